@@ -1,0 +1,162 @@
+#include "core/frame_decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/peak_assignment.h"
+
+namespace fbg {
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr float kV1WavelengthBase = 1510000.0f;  // pm, added to a v1.x peak
+constexpr uint32_t kSpectrumInitialMinimum = 30000;
+constexpr size_t kSpectrumMinimumLength = 7;
+
+class FrameBytes {
+ public:
+  FrameBytes(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  size_t size() const { return n_; }
+  uint8_t U8(size_t i) const { return i < n_ ? p_[i] : 0; }
+  uint16_t U16(size_t i) const { return static_cast<uint16_t>(U8(i) | (U8(i + 1) << 8)); }
+  uint32_t U32(size_t i) const {
+    return static_cast<uint32_t>(U16(i)) | (static_cast<uint32_t>(U16(i + 2)) << 16);
+  }
+  // For fields known to lie inside the frame.
+  uint16_t U16In(size_t i) const {
+    return static_cast<uint16_t>(p_[i] | (p_[i + 1] << 8));
+  }
+  float F32In(size_t i) const {
+    float f;
+    std::memcpy(&f, p_ + i, sizeof f);  // little-endian host
+    return f;
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+};
+
+template <typename... Args>
+void PostStatus(const DecodeContext& ctx, const char* format, Args... args) {
+  char text[96];
+  const int n = std::snprintf(text, sizeof text, format, args...);
+  ctx.sink.Post(WindowMessage::StatusText,
+                std::string_view(text, static_cast<size_t>(std::clamp(n, 0, 95))));
+}
+
+void FollowModeSwitch(const DecodeContext& ctx, uint8_t mode) {
+  ModeFlags& m = ctx.tables.modes;
+  const int32_t current = m.DeviceMode.load(kRelaxed);
+  if (mode == 0 && current == kSpectrumMode) {
+    m.DeviceMode.store(kWavelengthMode, kRelaxed);
+    ctx.sink.Post(WindowMessage::ModeChanged, "ResetWL");
+    ResetTrendIndexes(ctx.tables);
+  } else if (mode == 1 && current == kWavelengthMode) {
+    m.SpectrumRangeReset.store(1, kRelaxed);
+    m.DeviceMode.store(kSpectrumMode, kRelaxed);
+    ctx.sink.Post(WindowMessage::ModeChanged, "ResetOS");
+    ResetTrendIndexes(ctx.tables);
+    m.SpectrumAxisReset.store(1, kRelaxed);
+  }
+}
+
+void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, int d, bool v2) {
+  const size_t width = v2 ? 4 : 2;
+  size_t total = 0;
+  for (int c = 0; c < d; ++c) total += f.U8(header + c);
+  if (f.size() != header + d + width * total) return;
+
+  const size_t peaksAt = header + d;
+  size_t first = 0;
+  for (int c = 0; c < d; ++c) {
+    const int count = f.U8(header + c);
+    int used = count;
+    if (count > kSensorsPerChannel) {
+      PostStatus(ctx, "CH %d sensor %d more than MAX Sensor %d.", c + 1, count,
+                 kSensorsPerChannel);
+      used = kSensorsPerChannel;
+    }
+    for (int j = 0; j < used; ++j) {
+      const size_t at = peaksAt + width * (first + j);
+      if (at + width > f.size()) break;
+      const float wl = v2 ? f.F32In(at) : kV1WavelengthBase + static_cast<float>(f.U16In(at));
+      AssignPeak(ctx, c, j, wl);
+    }
+    first += count;
+  }
+}
+
+void DecodeSpectrum(const DecodeContext& ctx, const FrameBytes& f, int32_t version,
+                    bool withSerial, int ch) {
+  if (f.size() < kSpectrumMinimumLength) {
+    ctx.sink.Post(WindowMessage::StatusText, "无法解析数据,数据长度小于7.");
+    return;
+  }
+  if (ch >= kChannelCount) {
+    PostStatus(ctx, "Spectrum of CH %d ignored: the station has %d channels.", ch + 1,
+               kChannelCount);
+    return;
+  }
+  uint32_t count = 0;
+  size_t samplesAt = 0;
+  if (version == kProtocolV20) {
+    count = f.U16(7);
+    samplesAt = 9;
+  } else if (version == kProtocolV11) {
+    count = f.U16(withSerial ? 9 : 5);
+    samplesAt = withSerial ? 11 : 7;
+  }  // v1.0 carries no sample count: nothing is stored.
+
+  Tables& t = ctx.tables;
+  const int slot = SensorIndex(ch, 0);
+  std::atomic<float>* row = t.trend.SpectrumSamples(slot);
+  const uint32_t stored = std::min<uint32_t>(count, kTrendRowCapacity);
+  uint32_t minimum = kSpectrumInitialMinimum;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t v = f.U16(samplesAt + 2 * static_cast<size_t>(i));
+    minimum = std::min(minimum, v);
+    if (i < stored) row[i].store(static_cast<float>(v), kRelaxed);
+  }
+  const float base = static_cast<float>(minimum);
+  for (uint32_t i = 0; i < stored; ++i) {
+    row[i].store(row[i].load(kRelaxed) - base, kRelaxed);
+  }
+  t.sensors.SensorPresent[slot].store(1, kRelaxed);
+  t.ChannelPresent[ch].store(1, kRelaxed);
+  t.trend.PublishSpectrum(slot, static_cast<int32_t>(stored));
+}
+
+}  // namespace
+
+void DecodeFrame(const uint8_t* frame, size_t length, const DecodeContext& ctx) {
+  const FrameBytes f(frame, length);
+  const int32_t version = ctx.tables.modes.ProtocolVersion.load(kRelaxed);
+  const bool v2 = version == kProtocolV20;
+  const bool withSerial = !v2 && f.U8(2) == 1;
+
+  uint8_t channelByte;
+  if (withSerial) {
+    PostStatus(ctx, "SN:%ld", static_cast<long>(static_cast<int32_t>(f.U32(4))));
+    channelByte = f.U8(8);
+  } else {
+    channelByte = f.U8(v2 ? 6 : 4);
+  }
+  const uint8_t mode = channelByte >> 6;
+  const int d = channelByte & 0x3F;
+  FollowModeSwitch(ctx, mode);
+
+  if (d > kChannelCount) {
+    PostStatus(ctx, "CH Count:%d more than MAX CH %d.", d, kChannelCount);
+    return;
+  }
+  const size_t header = v2 ? 7 : (withSerial ? 9 : 5);
+  if (ctx.tables.modes.DeviceMode.load(kRelaxed) == kWavelengthMode) {
+    DecodePeaks(ctx, f, header, d, v2);
+  } else {
+    DecodeSpectrum(ctx, f, version, withSerial, d);
+  }
+}
+
+}  // namespace fbg

@@ -1,0 +1,128 @@
+#include "core/frame_reassembly.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/frame_decoder.h"
+
+namespace fbg {
+namespace {
+
+constexpr uint8_t kMarkerByte = 0xFF;
+constexpr int32_t kLastIndex = kReceiveBufferSize - 1;
+
+int MarkerLength(int32_t version) {
+  if (version == kProtocolV10 || version == kProtocolV11) return 2;
+  if (version == kProtocolV20) return 4;
+  return 0;  // an unknown version recognises no marker
+}
+
+bool MarkerAt(const ReceiveBuffer& rb, int markerLength, int32_t k) {
+  const uint8_t* b = rb.bytes;
+  if (markerLength == 2) {
+    return k < rb.ReceiveFill && b[k] == kMarkerByte && b[k + 1] == kMarkerByte;
+  }
+  if (markerLength == 4) {
+    return k < kReceiveBufferSize - 2 && k + 3 <= rb.ReceiveFill && b[k] == kMarkerByte &&
+           b[k + 1] == kMarkerByte && b[k + 2] == kMarkerByte && b[k + 3] == kMarkerByte;
+  }
+  return false;
+}
+
+// First marker starting in from..ReceiveFill-1, or -1.
+int32_t FindMarker(const ReceiveBuffer& rb, int markerLength, int32_t from) {
+  const int32_t end = rb.ReceiveFill;  // a marker must start below ReceiveFill
+  while (from < end) {
+    const void* hit = std::memchr(rb.bytes + from, kMarkerByte, static_cast<size_t>(end - from));
+    if (hit == nullptr) return -1;
+    const int32_t k = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - rb.bytes);
+    if (MarkerAt(rb, markerLength, k)) return k;
+    from = k + 1;
+  }
+  return -1;
+}
+
+// Cuts and decodes every complete frame, then moves the incomplete rest to the
+// start. Returns whether a frame was cut.
+bool CutFrames(ReceiveBuffer& rb, int markerLength, const DecodeContext& ctx) {
+  if (markerLength == 0 || rb.ReceiveFill < 0) return false;
+  int32_t start = FindMarker(rb, markerLength, 0);
+  if (start < 0) return false;
+  bool cut = false;
+  while (true) {
+    int32_t from = start + markerLength;
+    if (start == 0) from = std::max(from, rb.resumeSearchAt);
+    const int32_t next = FindMarker(rb, markerLength, from);
+    if (next < 0) break;
+    DecodeFrame(rb.bytes + start, static_cast<size_t>(next - start), ctx);
+    ctx.tables.counters.FramesDecoded.store(
+        ctx.tables.counters.FramesDecoded.load(std::memory_order_relaxed) + 1,
+        std::memory_order_relaxed);
+    cut = true;
+    start = next;
+  }
+  // No marker starts below here in the incomplete frame; later bytes may
+  // still complete one.
+  const int32_t searched = std::max(start + markerLength, rb.ReceiveFill - markerLength + 1);
+  if (start > 0) {
+    const int32_t kept = rb.ReceiveFill - start + 1;
+    std::memmove(rb.bytes, rb.bytes + start, static_cast<size_t>(kept));
+    std::memset(rb.bytes + kept, 0, static_cast<size_t>(start));
+    rb.ReceiveFill = kept - 1;
+  }
+  rb.resumeSearchAt = searched - start;
+  return cut;
+}
+
+// The buffer is full and nothing could be cut: keep only a trailing run of
+// marker bytes that the next read may complete.
+void Resynchronise(ReceiveBuffer& rb, int markerLength, const DecodeContext& ctx) {
+  int32_t keep = 0;
+  while (keep < markerLength - 1 && keep <= rb.ReceiveFill &&
+         rb.bytes[rb.ReceiveFill - keep] == kMarkerByte) {
+    ++keep;
+  }
+  const int32_t dropped = rb.ReceiveFill + 1 - keep;
+  std::memmove(rb.bytes, rb.bytes + dropped, static_cast<size_t>(keep));
+  std::memset(rb.bytes + keep, 0, static_cast<size_t>(dropped));
+  rb.ReceiveFill = keep - 1;
+  rb.resumeSearchAt = 0;
+  DecodeCounters& counters = ctx.tables.counters;
+  counters.BytesDiscarded.store(
+      counters.BytesDiscarded.load(std::memory_order_relaxed) + static_cast<uint64_t>(dropped),
+      std::memory_order_relaxed);
+  if (!rb.resyncReported) {
+    rb.resyncReported = true;
+    ctx.sink.Post(WindowMessage::StatusText,
+                  "Receive buffer full without a complete frame: data discarded, "
+                  "resynchronised at the next start marker.");
+  }
+}
+
+}  // namespace
+
+void ResetReceiveBuffer(ReceiveBuffer& rb) {
+  std::memset(rb.bytes, 0, sizeof rb.bytes);
+  rb.ReceiveFill = -1;
+  rb.resumeSearchAt = 0;
+  rb.resyncReported = false;
+}
+
+void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count,
+                  const DecodeContext& ctx) {
+  const int markerLength = MarkerLength(ctx.tables.modes.ProtocolVersion.load(std::memory_order_relaxed));
+  while (count > 0) {
+    const size_t room = static_cast<size_t>(kLastIndex - rb.ReceiveFill);
+    const size_t take = std::min(count, room);
+    std::memcpy(rb.bytes + rb.ReceiveFill + 1, bytes, take);
+    rb.ReceiveFill += static_cast<int32_t>(take);
+    bytes += take;
+    count -= take;
+
+    if (CutFrames(rb, markerLength, ctx)) rb.resyncReported = false;
+    if (rb.ReceiveFill == kLastIndex) Resynchronise(rb, std::max(markerLength, 1), ctx);
+  }
+}
+
+}  // namespace fbg

@@ -1,0 +1,109 @@
+#pragma once
+// The measurement tables every part of the station shares: per-sensor
+// configuration and live readings, the wavelength histories, channel presence
+// and the mode flags.
+//
+// Threads: the receive worker writes the live fields, the histories, DeviceMode
+// and the spectrum reset flags; the window thread runs the resets and writes the
+// configuration and the option flags; the recorder only reads. There is no lock:
+// every element is atomic, read and written whole with relaxed order, and a
+// reader may see fields of one sensor from two successive readings. Where an
+// order matters (a history sample before TrendLast), TrendHistory publishes with
+// release and reads with acquire. Indexes read from shared values are checked
+// where they are used.
+//
+// The whole set is large (the histories hold 960 x 24,576 floats); create it
+// once with std::make_unique<Tables>() and pass it by reference.
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/limits.h"
+#include "core/trend_history.h"
+
+namespace fbg {
+
+using AtomicFloat = std::atomic<float>;
+
+struct SensorTable {
+  // Configuration, named after its settings sections.
+  AtomicFloat FUNA[kSensorSlotCount];
+  AtomicFloat FUNB[kSensorSlotCount];
+  AtomicFloat FUNC[kSensorSlotCount];
+  AtomicFloat WL0[kSensorSlotCount];    // initial wavelength, pm
+  AtomicFloat MinWL[kSensorSlotCount];  // window edges, pm; 0 = no window
+  AtomicFloat MaxWL[kSensorSlotCount];
+  AtomicFloat TC[kSensorSlotCount];  // compensation coefficient; 0 = none
+  std::atomic<int32_t> TCH[kSensorSlotCount];  // reference channel, 0-based, unchecked
+  std::atomic<int32_t> TCS[kSensorSlotCount];  // reference sensor, 0-based, unchecked
+
+  // Live fields, written by peak assignment.
+  AtomicFloat LastWavelength[kSensorSlotCount];
+  AtomicFloat SensorValue[kSensorSlotCount];
+  AtomicFloat MinWavelengthSeen[kSensorSlotCount];  // 0 = none yet
+  AtomicFloat MaxWavelengthSeen[kSensorSlotCount];  // 0 = none yet
+  AtomicFloat MinValueSeen[kSensorSlotCount];
+  AtomicFloat MaxValueSeen[kSensorSlotCount];
+  AtomicFloat WavelengthStep[kSensorSlotCount];
+  AtomicFloat ValueStep[kSensorSlotCount];
+  std::atomic<uint8_t> SensorPresent[kSensorSlotCount];
+};
+
+enum ProtocolVersionId : int32_t { kProtocolV10 = 0, kProtocolV11 = 1, kProtocolV20 = 2 };
+enum LinkKindId : int32_t { kLinkSerial = 0, kLinkUdp = 1 };
+enum DeviceModeId : int32_t { kWavelengthMode = 0, kSpectrumMode = 1 };
+
+struct ModeFlags {
+  std::atomic<int32_t> ProtocolVersion{kProtocolV11};
+  std::atomic<int32_t> LinkKind{kLinkUdp};
+  std::atomic<int32_t> DeviceMode{kWavelengthMode};
+  std::atomic<int32_t> SpectrumRangeReset{0};
+  std::atomic<int32_t> SpectrumAxisReset{0};
+  // Never 0: a new divisor is stored in one write.
+  std::atomic<uint32_t> TrendDivisor{kDefaultTrendDivisor};
+  std::atomic<uint8_t> WindowMatching{0};
+  std::atomic<uint8_t> DynamicTracking{0};
+  std::atomic<int32_t> JumpMonitorOn{0};
+  std::atomic<int32_t> JumpThreshold{kDefaultJumpThreshold};
+};
+
+// Counters of the decoder, single writer (the receive worker), read by anyone.
+struct DecodeCounters {
+  std::atomic<uint64_t> FramesDecoded{0};  // frames cut from the stream and decoded
+  std::atomic<uint64_t> PeaksAssigned{0};
+  std::atomic<uint64_t> BytesDiscarded{0};  // dropped while resynchronising
+};
+
+struct Tables {
+  SensorTable sensors;
+  TrendHistory trend;
+  std::atomic<uint8_t> ChannelPresent[kChannelCount];
+  ModeFlags modes;
+  DecodeCounters counters;
+
+  // Rows in use for the present TrendDivisor.
+  int TrendRowLengthNow() const {
+    return TrendRowLength(modes.TrendDivisor.load(std::memory_order_relaxed));
+  }
+};
+
+// Channel presence 0, every history row cleared and empty, every live field 0
+// including LastWavelength. The configuration stays; reloading it belongs to
+// the settings (ResetAll).
+void ClearAllTables(Tables& t);
+
+// After a mode change, run by the window: like ClearAllTables but keeps
+// LastWavelength.
+void ResetLive(Tables& t);
+
+// After a mode switch in the stream, run by the decoder: TrendLast = -1 for
+// every present sensor of a present channel; nothing else changes.
+void ResetTrendIndexes(Tables& t);
+
+// TCH/TCS are stored unchecked; every user clamps them before indexing.
+inline int ClampChannel(int32_t c) { return c < 0 ? 0 : (c >= kChannelCount ? kChannelCount - 1 : c); }
+inline int ClampSensor(int32_t s) {
+  return s < 0 ? 0 : (s >= kSensorsPerChannel ? kSensorsPerChannel - 1 : s);
+}
+
+}  // namespace fbg

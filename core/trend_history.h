@@ -1,0 +1,78 @@
+#pragma once
+// TrendHistory: per sensor slot, the newest assigned wavelengths, oldest first,
+// newest at TrendLast. It doubles as the SpectrumStore: the row of sensor 0 of a
+// channel holds that channel's last spectrum, sample i at index i, and
+// TrendLast is then the sample count.
+//
+// A full row does not scroll. Each row is a mirrored ring: sample p of a ring
+// of capacity n is stored at p and at p + n, so the n newest samples are always
+// one contiguous run starting at the ring's start. Appending is O(1) whatever n
+// is, and every reader still gets the row oldest-first and contiguous.
+//
+// Threads: one writer (the receive worker; resets run on the window thread),
+// any number of readers. The samples are written before the row's cursor is
+// published (release); readers take the cursor once (acquire) and read within
+// it. A reader may see a sample overwritten by a newer one while it reads;
+// that is accepted, as for every other field of the tables. Whatever another
+// thread does, no access leaves the row.
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/limits.h"
+
+namespace fbg {
+
+// A snapshot of one row's position: logical row[i] is first[i], i in 0..last
+// for a wavelength row. For a spectrum row, last is the sample count and the
+// samples are first[0 .. last-1].
+struct TrendRowView {
+  const std::atomic<float>* first = nullptr;
+  int32_t last = -1;  // TrendLast: -1 = empty
+
+  float At(int32_t i) const { return first[i].load(std::memory_order_relaxed); }
+  bool Empty() const { return last < 0; }
+};
+
+class TrendHistory {
+ public:
+  // Storage of one row: the ring and its mirror.
+  static constexpr int kRowStorage = 2 * kTrendRowCapacity;
+
+  // The row of a slot as readers see it. Acquire: every sample inside the
+  // returned range was written before the view was published.
+  TrendRowView Row(int slot) const;
+
+  // The index of the newest sample; -1 when the row is empty.
+  int32_t TrendLast(int slot) const { return Row(slot).last; }
+
+  // Appends wavelength x to a wavelength row whose length in use is
+  // rowLength (12,288 / TrendDivisor). When the row already held a sample,
+  // *step receives x minus the previous newest sample and the call returns
+  // true; the first sample after a reset returns false. A row laid out for a
+  // different length keeps its newest samples that fit the new length.
+  // Writer thread only.
+  bool Append(int slot, float x, int rowLength, float* step);
+
+  // Stores a spectrum of count samples (count <= 12,288) into the slot's row
+  // and publishes count as TrendLast. Writer thread only.
+  void StoreSpectrum(int slot, const float* samples, int32_t count);
+  // Same, for a writer that has stored the samples through SpectrumSamples().
+  void PublishSpectrum(int slot, int32_t count);
+  std::atomic<float>* SpectrumSamples(int slot) { return samples_[slot]; }
+
+  // TrendLast = -1; the samples stay.
+  void MarkEmpty(int slot);
+  // TrendLast = -1 and the first rowLength entries (and their mirror) = 0.
+  void ClearRow(int slot, int rowLength);
+
+ private:
+  void Relayout(int slot, int32_t start, int32_t last, int32_t capacity, int newCapacity);
+
+  alignas(64) std::atomic<float> samples_[kSensorSlotCount][kRowStorage];
+  // Packed: bits 0-31 last (int32), 32-47 ring start, 48-63 ring capacity
+  // (0 = not laid out; a spectrum row has start 0 and capacity 0).
+  std::atomic<uint64_t> cursor_[kSensorSlotCount];
+};
+
+}  // namespace fbg

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the station builds and tests with, if missing.
+set -euo pipefail
+packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
+          qt6-base-dev libserialport-dev xvfb xauth fonts-wqy-microhei)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
