@@ -1,0 +1,61 @@
+#pragma once
+// Every section and key name of config.ini, in one place. Names are matched
+// without regard to case when the file is read, so these spellings matter only
+// for what a fresh file shows.
+
+#include <array>
+#include <string_view>
+
+namespace fbg::config {
+
+inline constexpr std::string_view kFileName = "config.ini";
+
+// The dialog's options.
+inline constexpr std::string_view kParameterSection = "parameter";
+
+inline constexpr std::string_view kCom = "COM";
+inline constexpr std::string_view kBaud = "BAUT";
+inline constexpr std::string_view kProtocol = "PROP";
+inline constexpr std::string_view kRate = "RATE";
+inline constexpr std::string_view kModbusIp = "ModbusIP";
+inline constexpr std::string_view kGraphMin = "MinWL";
+inline constexpr std::string_view kGraphMax = "MaxWL";
+inline constexpr std::string_view kDrawValue = "DRAWPV";
+inline constexpr std::string_view kRangeAdjust = "RANGEADJUST";
+inline constexpr std::string_view kSingleSensor = "SINGLESENSOR";
+inline constexpr std::string_view kAutoRange = "AUTORANGE";
+inline constexpr std::string_view kModbusTcp = "MODBUSTCP";
+inline constexpr std::string_view kImportantFirst = "IDC_MOD_IMP_FIRST";
+inline constexpr std::string_view kModbusTcpPort = "modbustcpport";
+inline constexpr std::string_view kAutoStart = "AUTOSTART";
+
+// Defaults of the "parameter" keys that have one.
+inline constexpr int kDefaultBaud = 0;      // 19200
+inline constexpr int kDefaultProtocol = 1;  // v1.1
+inline constexpr int kDefaultRate = 0;      // divisor 1
+inline constexpr float kDefaultGraphMin = 1510000.0f;           // pm
+inline constexpr float kDefaultGraphMax = 1510000.0f + 55000.0f;  // pm
+inline constexpr float kDefaultRangeAdjust = 2.0f;
+inline constexpr int kDefaultImportantFirst = 1;
+inline constexpr int kDefaultModbusTcpPort = 1502;  // also replaces a stored 0
+inline constexpr int kNoSelection = -1;   // a box without selection; COM never chosen
+
+// The nine per-sensor sections, in the order they are read and written.
+inline constexpr std::string_view kFUNA = "FUNA";
+inline constexpr std::string_view kFUNB = "FUNB";
+inline constexpr std::string_view kFUNC = "FUNC";
+inline constexpr std::string_view kWL0 = "WL0";
+inline constexpr std::string_view kMinWL = "MinWL";
+inline constexpr std::string_view kMaxWL = "MaxWL";
+inline constexpr std::string_view kTC = "TC";
+inline constexpr std::string_view kTCH = "TCH";
+inline constexpr std::string_view kTCS = "TCS";
+
+inline constexpr int kSensorFieldCount = 9;
+inline constexpr std::array<std::string_view, kSensorFieldCount> kSensorSections = {
+    kFUNA, kFUNB, kFUNC, kWL0, kMinWL, kMaxWL, kTC, kTCH, kTCS};
+
+// Key of a sensor inside its section: "CH%d_S%d" with 1-based numbers.
+inline constexpr int kSensorKeyCapacity = 16;  // "CH32_S30" and room to spare
+
+}  // namespace fbg::config

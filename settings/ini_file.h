@@ -1,0 +1,83 @@
+#pragma once
+// A private-profile text file ("[section]" lines followed by "key=value"
+// lines) held in memory: read once, looked up and changed many times, written
+// back in one atomic replace.
+//
+// Reading: section and key names match without regard to ASCII case; names
+// and values are trimmed of blanks; of duplicate sections or keys the first
+// wins; at most kMaxValueBytes bytes of a value are seen (cut at a UTF-8
+// character boundary). Lines that are not understood (comments, lines without
+// "=", binary garbage, overlong lines) are kept byte for byte.
+//
+// Writing: an existing key's value is replaced in place, a missing key goes
+// after the last non-blank line of its section, a missing section at the end
+// of the file. New lines take the line end of the file's first line (CR LF for
+// a new file). Everything else stays as it was read.
+//
+// Threads: an IniFile is a plain value; use one from one thread at a time.
+// The station uses config.ini only from the window thread.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace fbg {
+
+class IniFile {
+ public:
+  // A value is read into a buffer of 260 characters on the original platform.
+  static constexpr std::size_t kMaxValueBytes = 259;
+
+  enum class LoadState {
+    Loaded,      // the file was read
+    Missing,     // no such file: an empty document that Save may create
+    Unreadable,  // a folder, no permission, an I/O error: an empty document
+                 // that Save refuses to write, so the unread file is kept
+  };
+
+  IniFile();
+  ~IniFile();
+  IniFile(IniFile&&) noexcept;
+  IniFile& operator=(IniFile&&) noexcept;
+  IniFile(const IniFile&);
+  IniFile& operator=(const IniFile&);
+
+  // Reads the file at path. Never throws for a bad file: see LoadState.
+  static IniFile Load(const std::string& path);
+  // A document from a file's bytes (tests, fuzzing). State Loaded.
+  static IniFile Parse(std::string_view bytes);
+
+  LoadState State() const;
+
+  // The value of key in section; nullopt when either is missing. The view is
+  // valid until the next change of this document.
+  std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+
+  // Sets key in section to value (in memory); names are trimmed of blanks.
+  // Returns false and changes nothing when the pair cannot be stored so that
+  // it reads back: a line break or NUL in any of the three, an empty or
+  // "="-holding key, an empty or "]"-holding section name. Blanks around the
+  // value are written but, as everywhere, trimmed when read.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
+
+  // The file's bytes as Save would write them.
+  std::string Serialize() const;
+
+  // Replaces the file at path with Serialize(): written to a temporary file
+  // in the same folder, flushed to disk, then renamed over the old one, so a
+  // crash or a full disk leaves the previous file intact. A symbolic link is
+  // followed and its target replaced. Returns false, leaving the file as it
+  // was, when the document was Unreadable, the existing file is read-only,
+  // path is a folder, or any step fails.
+  bool Save(const std::string& path) const;
+
+ private:
+  struct Document;
+  std::unique_ptr<Document> doc_;
+};
+
+}  // namespace fbg

@@ -1,0 +1,32 @@
+#pragma once
+// How numbers are written into and read from config.ini. Always with "." as
+// the decimal point, whatever the desktop's locale: a German desktop must not
+// write "1550012,000000".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fbg {
+
+// The number at the start of a value: leading blanks skipped, an optional sign,
+// parsing stops at the first character that cannot continue the number.
+// nullopt when the text does not begin with a number (it then reads as 0).
+std::optional<double> ParseLeadingNumber(std::string_view text);
+
+// "%f": six decimals (1510000.000000, -0.000000, 3.000000).
+std::string FormatConfigFloat(double value);
+// "%ld".
+std::string FormatConfigInt(long value);
+
+// The read rules of a stored value (already trimmed). Empty text gives the
+// default; text that does not begin with a number gives 0.
+float ConfigFloatFromText(std::string_view text, float defaultValue);
+// Parsed as a decimal number and cut toward zero (2.9 -> 2, -1.5 -> -1);
+// beyond the int range it saturates, NaN gives 0.
+int ConfigIntFromText(std::string_view text, int defaultValue);
+
+// "CH%d_S%d" with channel + 1 and sensor + 1 (channel and sensor 0-based).
+std::string SensorKey(int channel, int sensor);
+
+}  // namespace fbg
