@@ -1,0 +1,51 @@
+#pragma once
+// One complete picture of the graph, drawn into an image the size of the
+// graph area: white background, curves, legends, axes. GraphView keeps the
+// image and shows it; tests render into their own images.
+//
+// Threads: window thread (QPainter on a QImage is safe on any one thread, but
+// the options belong to the window). The tables are read without a lock.
+
+#include <QImage>
+#include <QString>
+
+#include "core/tables.h"
+#include "ui/view_state/display_options.h"
+
+namespace fbg::ui {
+
+// What a graph pass changed that the dialog shows in its fields.
+struct GraphPassReport {
+  // False when CurveRefresh is off (nothing at all was done) or the area is empty.
+  bool drawn = false;
+  // Field 1053: written on every pass that runs (CurveRefresh on).
+  bool statusWritten = false;
+  QString statusText;
+  // Edits 1019 and 1020: the range changed by automatic ranging or by the
+  // spectrum axis reset; the texts to show.
+  bool rangeShown = false;
+  QString yMinText;
+  QString yMaxText;
+};
+
+enum class CurveDrawing {
+  // A curve with more samples than its plot has pixel columns is drawn as the
+  // first, minimum, maximum and last point of each column: the same pixels,
+  // far fewer segments.
+  kPerColumn,
+  // Every segment (the reference the per-column drawing is checked against).
+  kEverySegment,
+};
+
+// Runs steps 2 and 4-9 of a graph pass into image (which must be Format_RGB32
+// or Format_ARGB32_Premultiplied; its size is the graph area). CurveRefresh 0
+// returns a report with drawn = false and leaves image and options untouched.
+// Clears SpectrumRangeReset/SpectrumAxisReset in tables when it acts on them.
+GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& options,
+                            CurveDrawing drawing = CurveDrawing::kPerColumn);
+
+// The axes alone, as the paint handler draws them before a pass. Reads the
+// range and GraphXSpan only; never changes anything.
+void DrawAxesOnly(QImage& image, const DisplayOptions& options);
+
+}  // namespace fbg::ui

@@ -1,0 +1,47 @@
+#pragma once
+// The graph area (group box 1018): shows the last finished picture of the
+// trend or spectrum graph. GraphPass draws a whole new picture off-screen and
+// swaps it in, so the area never shows a half-drawn graph.
+//
+// Threads: window thread only.
+
+#include <QImage>
+#include <QWidget>
+
+#include "core/tables.h"
+#include "ui/graph/graph_render.h"
+#include "ui/view_state/display_options.h"
+
+namespace fbg::ui {
+
+class GraphView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit GraphView(QWidget* parent = nullptr);
+
+  // Draws the graph of the present tables and options at the widget's present
+  // size and shows it. Called by RefreshPass before ListPass. The report says
+  // which dialog fields (1053, 1019, 1020) to rewrite. Clears the tables'
+  // spectrum reset flags when it acts on them.
+  GraphPassReport GraphPass(Tables& tables, DisplayOptions& options);
+
+  // The picture shown now (null before the first pass).
+  const QImage& LastImage() const { return image_; }
+
+ signals:
+  // The area changed size: the picture shown is stale until the next pass.
+  void AreaResized();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QImage image_;
+  // Range and X span of the last pass, for the axes drawn when no picture of
+  // the present size exists yet.
+  DisplayOptions axesOptions_;
+};
+
+}  // namespace fbg::ui

@@ -1,0 +1,63 @@
+#pragma once
+// The two column layouts of the readings list: titles, widths and row counts.
+
+#include <array>
+
+#include "core/limits.h"
+
+namespace fbg::ui {
+
+inline constexpr int kFullColumnCount = 15;
+inline constexpr int kCompactColumnCount = 1 + kChannelCount;  // "NO" + CH01..CH32
+inline constexpr int kFullRowCount = kSensorSlotCount;          // one row per sensor
+inline constexpr int kCompactRowCount = kSensorsPerChannel;     // one row per sensor position
+inline constexpr int kSingleSensorRowCount = 1;
+
+inline constexpr int kCompactNumberColumnWidth = 30;
+inline constexpr int kCompactChannelColumnWidth = 75;
+
+// Columns of the full layout.
+enum FullColumn : int {
+  kColNumber = 0,
+  kColWavelength = 1,
+  kColValue = 2,
+  kColChannel = 3,
+  kColSensor = 4,
+  kColMinWavelength = 5,
+  kColMaxWavelength = 6,
+  kColWavelengthSpread = 7,
+  kColMinValue = 8,
+  kColMaxValue = 9,
+  kColValueSpread = 10,
+  kColWavelengthStep = 11,
+  kColValueStep = 12,
+  kColMinWindow = 13,
+  kColMaxWindow = 14,
+};
+
+struct ColumnSpec {
+  const char* title;  // UTF-8
+  int width;          // pixels
+};
+
+inline constexpr std::array<ColumnSpec, kFullColumnCount> kFullColumns = {{
+    {"编号", 40},
+    {"波长", 80},
+    {"物理量", 80},
+    {"通道", 40},
+    {"传感器", 80},
+    {"最小波长", 80},
+    {"最大波长", 80},
+    {"波长差距", 80},
+    {"最小物理量", 80},
+    {"最大物理量", 80},
+    {"物理量差距", 80},
+    {"相邻波长差距", 80},
+    {"相邻物理量差距", 100},
+    {"最小波长范围", 100},
+    {"最大波长范围", 100},
+}};
+
+inline constexpr const char* kCompactNumberTitle = "NO";
+
+}  // namespace fbg::ui

@@ -1,0 +1,74 @@
+#pragma once
+// The readings list (control 1003): per sensor the newest wavelength and
+// quantity with their extremes (full layout), or the newest wavelengths as a
+// sensor-by-channel grid (compact layout).
+//
+// Threads: window thread only. ListPass reads the tables without a lock while
+// the receive worker writes them; a row may combine two successive frames.
+
+#include <QString>
+#include <QTableView>
+
+#include "core/tables.h"
+#include "ui/view_state/display_options.h"
+
+namespace fbg::ui {
+
+class ReadingsModel;
+
+// What a list pass did, for the dialog and for measurements.
+struct ListPassReport {
+  // True when field 1053 must show statusText ("%02X" of StatusCode).
+  bool statusChanged = false;
+  QString statusText;
+  // Cells whose text changed and was rewritten.
+  int cellsWritten = 0;
+};
+
+// How a value cell of the full layout is formatted.
+enum class CellFormat {
+  kInteger,  // truncated toward zero, "%d"
+  kDecimal,  // "%.2f", empty for exactly 0
+};
+
+class ReadingsList : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit ReadingsList(QWidget* parent = nullptr);
+  ~ReadingsList() override;
+
+  // Start-up and check box 1064: builds the compact (33 columns, 30 rows) or
+  // the full layout (15 columns, 960 rows), whatever SingleSensorMode is.
+  void RebuildLayout(bool compact);
+  // Check box 1013 and start-up: one row "1" in single-sensor mode, otherwise
+  // the rows of the present layout.
+  void SingleSensorRows(bool singleSensorMode);
+  // ResetAll and the device-mode change: the rows of the present layout,
+  // whatever SingleSensorMode is.
+  void TableResetRows();
+  // After an idle reset: repaint the whole list at once.
+  void ForceRepaint();
+
+  // One refresh of the values from the tables (see the .cpp for the rules).
+  // Writes only cells whose text changes. In multi-sensor mode sets
+  // options.GraphXSpan to 0 (the graph shows that in single-sensor mode).
+  ListPassReport ListPass(const Tables& tables, DisplayOptions& options);
+
+  // Full layout only (a compact layout ignores it): formats value and writes
+  // it into the cell if its text differs. Returns true when the cell changed.
+  // A cell outside the present rows and columns is left alone.
+  bool SetCellIfChanged(int row, int column, float value, CellFormat format);
+
+  bool IsCompact() const;
+  // The present text of a cell; empty outside the list.
+  QString CellText(int row, int column) const;
+  int RowCount() const;
+  int ColumnCount() const;
+
+ private:
+  ReadingsModel* model_;
+  int shownStatusCode_;
+};
+
+}  // namespace fbg::ui
