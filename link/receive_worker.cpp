@@ -1,0 +1,222 @@
+#include "link/receive_worker.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "core/frame_reassembly.h"
+#include "link/link_request.h"
+#include "link/serial_port.h"
+#include "link/serial_port_registry.h"
+#include "link/status_texts.h"
+#include "link/udp_link.h"
+
+namespace fbg {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+constexpr int kReadWaitMs = 50;  // longest wait of one read: bounds the stop latency
+constexpr auto kReopenInterval = std::chrono::seconds(1);
+constexpr auto kStopCheckInterval = std::chrono::milliseconds(kReadWaitMs);
+constexpr auto kForeignReportInterval = std::chrono::seconds(1);
+// After a hard socket error the call fails at once; pause so the loop does not spin.
+constexpr auto kErrorPause = std::chrono::milliseconds(kReadWaitMs);
+
+class Worker {
+ public:
+  Worker(const LinkParams& p, const std::atomic<bool>& stop)
+      : params_(p), stop_(stop), ctx_{p.tables, p.sink, p.observer} {}
+
+  void Run() {
+    if (params_.linkKind == kLinkSerial) {
+      RunSerial();
+    } else {
+      RunUdp();
+    }
+  }
+
+ private:
+  bool Running() const {
+    return !stop_.load(std::memory_order_acquire) &&
+           params_.state.ReceiveRunning.load(kRelaxed) == 1;
+  }
+
+  void AnnounceOpen() {
+    ResetReceiveBuffer(buffer_);
+    params_.state.ReceiveRunning.store(1, kRelaxed);
+    params_.sink.Post(WindowMessage::StatusText, "");
+    params_.sink.Post(WindowMessage::LinkOpened, "");
+  }
+
+  // Bookkeeping of a read that delivered bytes, then reassembly and decoding.
+  void Deliver(const uint8_t* bytes, size_t count) {
+    LinkState& s = params_.state;
+    // Single writer: a plain increment on the unsigned value wraps cleanly.
+    const uint32_t received = static_cast<uint32_t>(s.ReceiveCount.load(kRelaxed)) + 1u;
+    s.ReceiveCount.store(static_cast<int32_t>(received), kRelaxed);
+    s.DataArrived.store(1, kRelaxed);
+    s.IdleTicks.store(0, kRelaxed);
+    s.IdleReset.store(0, kRelaxed);
+    AppendAndCut(buffer_, bytes, count, ctx_);
+  }
+
+  // Sleeps up to d in short steps; false when told to stop meanwhile.
+  bool PauseWhileRunning(Clock::duration d) {
+    const auto until = Clock::now() + d;
+    while (Running()) {
+      const auto now = Clock::now();
+      if (now >= until) return true;
+      std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kStopCheckInterval));
+    }
+    return false;
+  }
+
+  // ---- serial ------------------------------------------------------------
+
+  void PostSerialOpenError(SerialOpenError e) {
+    switch (e) {
+      case SerialOpenError::None: return;
+      case SerialOpenError::NoPort: params_.sink.Post(WindowMessage::StatusText, kNoSerialPortText); return;
+      case SerialOpenError::OpenFailed: params_.sink.Post(WindowMessage::StatusText, kOpenCommFailedText); return;
+      case SerialOpenError::SettingsRefused:
+        params_.sink.Post(WindowMessage::StatusText, kCommSettingsErrorText);
+        return;
+    }
+  }
+
+  void Publish(const SerialPort& port) {
+    if (params_.serialRegistry) params_.serialRegistry->Publish(port.Descriptor());
+  }
+  void Withdraw() {
+    if (params_.serialRegistry) params_.serialRegistry->Withdraw();
+  }
+
+  // The device went away (cable pulled, simulator ended): keep the link open
+  // and try the same path again about once a second until it answers or the
+  // link is closed.
+  void RecoverSerial(SerialPort& port) {
+    LinkState& s = params_.state;
+    const char* path = params_.serialPath.c_str();
+    Withdraw();
+    port.CloseSerial();
+    s.DeviceLost.store(1, kRelaxed);
+    s.DeviceLostCount.store(s.DeviceLostCount.load(kRelaxed) + 1, kRelaxed);
+    PostStatusFormat(params_.sink, kSerialDeviceLostFormat, path);
+    while (PauseWhileRunning(kReopenInterval)) {
+      if (port.OpenSerial(params_.serialPath, params_.baudRate) == SerialOpenError::None) {
+        // A frame cut short by the loss must not be glued to the new stream.
+        ResetReceiveBuffer(buffer_);
+        Publish(port);
+        s.DeviceLost.store(0, kRelaxed);
+        s.DeviceBackCount.store(s.DeviceBackCount.load(kRelaxed) + 1, kRelaxed);
+        PostStatusFormat(params_.sink, kSerialDeviceBackFormat, path);
+        return;
+      }
+    }
+  }
+
+  void RunSerial() {
+    SerialPort port;
+    const SerialOpenError e = port.OpenSerial(params_.serialPath, params_.baudRate);
+    if (e != SerialOpenError::None) {
+      PostSerialOpenError(e);
+      return;
+    }
+    Publish(port);
+    AnnounceOpen();
+    uint8_t area[kSerialReadSize];
+    while (Running()) {
+      if (!port.IsOpen()) break;
+      const SerialRead r = port.ReadSerial(area, kReadWaitMs);
+      if (r.count > 0) Deliver(area, r.count);
+      if (r.deviceGone) RecoverSerial(port);
+    }
+    Withdraw();
+    port.CloseSerial();
+    params_.state.DeviceLost.store(0, kRelaxed);
+  }
+
+  // ---- UDP ---------------------------------------------------------------
+
+  void NoteSource(uint32_t source) {
+    LinkState& s = params_.state;
+    if (s.LastSourceIpv4.load(kRelaxed) != source) {
+      s.LastSourceIpv4.store(source, kRelaxed);
+      s.SourceChanged.store(1, kRelaxed);
+    }
+  }
+
+  // At most one text a second about dropped foreign datagrams, and only when
+  // more have come since the last one.
+  void ReportForeign() {
+    const uint32_t dropped = params_.state.ForeignDatagrams.load(kRelaxed);
+    if (dropped == foreignReported_) return;
+    const auto now = Clock::now();
+    if (foreignReportedAt_ && now - *foreignReportedAt_ < kForeignReportInterval) return;
+    foreignReported_ = dropped;
+    foreignReportedAt_ = now;
+    const std::string accepted = Ipv4Text(*filter_);
+    const std::string last = Ipv4Text(lastForeign_);
+    PostStatusFormat(params_.sink, kForeignDatagramsFormat, dropped - foreignAtOpen_, accepted.c_str(),
+                     last.c_str());
+  }
+
+  void RunUdp() {
+    UdpLink udp;
+    if (!udp.OpenUdp(params_.receivePort, params_.sink)) return;
+    filter_ = ParseIpv4(params_.ipText);
+    udp.SetSenderFilter(filter_);
+    LinkState& s = params_.state;
+    foreignAtOpen_ = foreignReported_ = s.ForeignDatagrams.load(kRelaxed);
+    auto area = std::make_unique<uint8_t[]>(kUdpDatagramCapacity);
+    AnnounceOpen();
+    while (Running()) {
+      const UdpReceive r = udp.ReceiveUdp(area.get(), kReadWaitMs);
+      switch (r.status) {
+        case UdpReceiveStatus::Datagram:
+          NoteSource(r.sourceIpv4);
+          if (r.length > 0) Deliver(area.get(), r.length);
+          break;
+        case UdpReceiveStatus::Foreign:
+          lastForeign_ = r.sourceIpv4;
+          s.ForeignDatagrams.store(s.ForeignDatagrams.load(kRelaxed) + 1, kRelaxed);
+          ReportForeign();
+          break;
+        case UdpReceiveStatus::Timeout:
+          if (filter_) ReportForeign();
+          break;
+        case UdpReceiveStatus::Failed:
+          s.ReceiveErrors.store(s.ReceiveErrors.load(kRelaxed) + 1, kRelaxed);
+          PostStatusFormat(params_.sink, kRecvFromFailedFormat, r.error);
+          if (r.error != EMSGSIZE) PauseWhileRunning(kErrorPause);
+          break;
+      }
+    }
+    udp.CloseUdp();
+  }
+
+  const LinkParams& params_;
+  const std::atomic<bool>& stop_;
+  DecodeContext ctx_;
+  ReceiveBuffer buffer_;
+
+  std::optional<uint32_t> filter_;
+  uint32_t foreignAtOpen_ = 0;
+  uint32_t foreignReported_ = 0;
+  uint32_t lastForeign_ = 0;
+  std::optional<Clock::time_point> foreignReportedAt_;
+};
+
+}  // namespace
+
+void ReceiveWorker(const LinkParams& params, const std::atomic<bool>& stop) {
+  // The reassembly buffer is 13 KiB: keep it off the thread's stack.
+  auto worker = std::make_unique<Worker>(params, stop);
+  worker->Run();
+}
+
+}  // namespace fbg

@@ -1,0 +1,66 @@
+#pragma once
+// The UDP receive socket: IPv4, bound to every local address, a receive
+// buffer of at least kUdpReceiveBufferRequest bytes, datagrams of at most
+// kUdpDatagramCapacity bytes. One owner thread (the receive worker).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "core/message_sink.h"
+
+namespace fbg {
+
+inline constexpr size_t kUdpDatagramCapacity = 12800;
+inline constexpr int kUdpReceiveBufferRequest = 4 * 1024 * 1024;
+
+enum class UdpReceiveStatus {
+  Datagram,  // length bytes in the area (0 for an empty datagram), source set
+  Timeout,   // nothing arrived within the wait
+  Foreign,   // a datagram from another sender than the filter: dropped, source set
+  Failed,    // error holds the errno (EMSGSIZE for an oversized datagram; no bytes kept)
+};
+
+struct UdpReceive {
+  UdpReceiveStatus status = UdpReceiveStatus::Timeout;
+  size_t length = 0;
+  uint32_t sourceIpv4 = 0;  // network byte order
+  int error = 0;
+};
+
+class UdpLink {
+ public:
+  UdpLink() = default;
+  ~UdpLink() { CloseUdp(); }
+  UdpLink(const UdpLink&) = delete;
+  UdpLink& operator=(const UdpLink&) = delete;
+
+  // Creates and binds the socket; on failure posts the error text with errno
+  // and returns false, leaving nothing open.
+  bool OpenUdp(int32_t port, MessageSink& sink);
+
+  // Only datagrams from this IPv4 address (network order) are delivered;
+  // nullopt accepts any sender.
+  void SetSenderFilter(std::optional<uint32_t> ipv4) { filter_ = ipv4; }
+
+  // Takes one datagram, waiting at most timeoutMs when none is queued.
+  // area must hold kUdpDatagramCapacity bytes.
+  UdpReceive ReceiveUdp(uint8_t* area, int timeoutMs);
+
+  // Closes the socket; a second call finds nothing to do.
+  void CloseUdp();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // The receive buffer the system granted (bytes, as getsockopt reports it).
+  int ReceiveBufferBytes() const { return receiveBufferBytes_; }
+  // Local port actually bound (useful when 0 was asked for in tests).
+  int32_t BoundPort() const { return boundPort_; }
+
+ private:
+  int fd_ = -1;
+  int receiveBufferBytes_ = 0;
+  int32_t boundPort_ = 0;
+  std::optional<uint32_t> filter_;
+};
+
+}  // namespace fbg
