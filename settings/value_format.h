@@ -26,6 +26,9 @@ float ConfigFloatFromText(std::string_view text, float defaultValue);
 // beyond the int range it saturates, NaN gives 0.
 int ConfigIntFromText(std::string_view text, int defaultValue);
 
+// Cut toward zero; saturates beyond the int range; NaN gives 0.
+int TruncateToInt(double value);
+
 // "CH%d_S%d" with channel + 1 and sensor + 1 (channel and sensor 0-based).
 std::string SensorKey(int channel, int sensor);
 

@@ -1,0 +1,61 @@
+#include "settings/config_batch.h"
+
+#include <utility>
+
+#include "settings/value_format.h"
+
+namespace fbg {
+
+ConfigBatch::ConfigBatch(std::string path) : path_(std::move(path)), ini_(IniFile::Load(path_)) {}
+
+float ConfigBatch::ReadFloat(std::string_view section, std::string_view key, float defaultValue) const {
+  return ConfigFloatFromText(ini_.Find(section, key).value_or(std::string_view()), defaultValue);
+}
+
+int ConfigBatch::ReadInt(std::string_view section, std::string_view key, int defaultValue) const {
+  return ConfigIntFromText(ini_.Find(section, key).value_or(std::string_view()), defaultValue);
+}
+
+std::string ConfigBatch::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const {
+  const std::string_view v = ini_.Find(section, key).value_or(std::string_view());
+  return std::string(v.empty() ? defaultValue : v);
+}
+
+float ConfigBatch::ReadSensor(std::string_view quantity, int channel, int sensor,
+                              float defaultValue) const {
+  return ReadFloat(quantity, SensorKey(channel, sensor), defaultValue);
+}
+
+bool ConfigBatch::WriteString(std::string_view section, std::string_view key, std::string_view text) {
+  if (!ini_.Set(section, key, text)) {
+    refused_ = true;
+    return false;
+  }
+  changed_ = true;
+  return true;
+}
+
+bool ConfigBatch::WriteInt(std::string_view section, std::string_view key, long value) {
+  return WriteString(section, key, FormatConfigInt(value));
+}
+
+bool ConfigBatch::WriteFloat(std::string_view section, std::string_view key, double value) {
+  return WriteString(section, key, FormatConfigFloat(value));
+}
+
+bool ConfigBatch::WriteSensor(std::string_view quantity, int channel, int sensor, double value) {
+  return WriteFloat(quantity, SensorKey(channel, sensor), value);
+}
+
+bool ConfigBatch::Commit() {
+  if (changed_) {
+    if (!ini_.Save(path_)) return false;
+    changed_ = false;
+  }
+  const bool refused = refused_;
+  refused_ = false;
+  return !refused;
+}
+
+}  // namespace fbg

@@ -1,0 +1,51 @@
+#include "settings/dialog_settings.h"
+
+#include "settings/config_batch.h"
+
+namespace fbg {
+
+DialogSettings LoadDialogSettings(const std::string& path) {
+  using namespace config;
+  const ConfigBatch b(path);
+  const std::string_view p = kParameterSection;
+  DialogSettings s;
+  s.baudIndex = b.ReadInt(p, kBaud, kDefaultBaud);
+  s.protocolIndex = b.ReadInt(p, kProtocol, kDefaultProtocol);
+  s.rateIndex = b.ReadInt(p, kRate, kDefaultRate);
+  s.modbusIp = b.ReadString(p, kModbusIp, "");
+  s.graphYMin = b.ReadFloat(p, kGraphMin, kDefaultGraphMin);
+  s.graphYMax = b.ReadFloat(p, kGraphMax, kDefaultGraphMax);
+  s.drawPhysicalValue = b.ReadInt(p, kDrawValue, 0);
+  s.rangeAdjust = b.ReadFloat(p, kRangeAdjust, kDefaultRangeAdjust);
+  s.singleSensor = b.ReadInt(p, kSingleSensor, 0);
+  s.autoRange = b.ReadInt(p, kAutoRange, 0);
+  s.modbusTcp = b.ReadInt(p, kModbusTcp, 0);
+  s.importantFirst = b.ReadInt(p, kImportantFirst, kDefaultImportantFirst);
+  s.modbusTcpPort = b.ReadInt(p, kModbusTcpPort, kDefaultModbusTcpPort);
+  if (s.modbusTcpPort == 0) s.modbusTcpPort = kDefaultModbusTcpPort;
+  s.autoStart = b.ReadInt(p, kAutoStart, 0);
+  return s;
+}
+
+bool SaveDialogSettings(const std::string& path, const DialogSettings& s) {
+  using namespace config;
+  ConfigBatch b(path);
+  const std::string_view p = kParameterSection;
+  b.WriteInt(p, kCom, s.comPortIndex);
+  b.WriteInt(p, kBaud, s.baudIndex);
+  b.WriteInt(p, kProtocol, s.protocolIndex);
+  b.WriteInt(p, kRate, s.rateIndex);
+  b.WriteString(p, kModbusIp, s.modbusIp);
+  b.WriteFloat(p, kGraphMin, s.graphYMin);
+  b.WriteFloat(p, kGraphMax, s.graphYMax);
+  b.WriteInt(p, kDrawValue, s.drawPhysicalValue);
+  b.WriteFloat(p, kRangeAdjust, s.rangeAdjust);
+  b.WriteInt(p, kSingleSensor, s.singleSensor);
+  b.WriteInt(p, kAutoRange, s.autoRange);
+  b.WriteInt(p, kModbusTcp, s.modbusTcp);
+  b.WriteInt(p, kImportantFirst, s.importantFirst);
+  b.WriteInt(p, kModbusTcpPort, s.modbusTcpPort);
+  return b.Commit();
+}
+
+}  // namespace fbg
