@@ -1,0 +1,372 @@
+#include "tools/fbg_sim/sim_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace fbg::sim {
+namespace {
+
+// Largest spectrum whose frame the station can cut in every protocol.
+constexpr int kMaxSamples = 6648;
+constexpr double kMaxRateHz = 10'000'000.0;
+
+struct Fail {
+  std::string what;
+};
+
+template <typename T>
+bool ParseInteger(std::string_view s, T& v) {
+  if (s.empty()) return false;
+  const char* end = s.data() + s.size();
+  auto r = std::from_chars(s.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+bool ParseDouble(std::string_view s, double& v) {
+  if (s.empty()) return false;
+  const char* end = s.data() + s.size();
+  auto r = std::from_chars(s.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+}
+
+std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t p = s.find(sep, start);
+    parts.push_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+    if (p == std::string_view::npos) break;
+    start = p + 1;
+  }
+  return parts;
+}
+
+long long IntIn(std::string_view opt, std::string_view v, long long lo, long long hi) {
+  long long x = 0;
+  if (!ParseInteger(v, x) || x < lo || x > hi) {
+    throw Fail{std::string(opt) + ": expected an integer " + std::to_string(lo) + ".." +
+               std::to_string(hi) + ", got '" + std::string(v) + "'"};
+  }
+  return x;
+}
+
+double NumberIn(std::string_view opt, std::string_view v, double lo, double hi) {
+  double x = 0;
+  if (!ParseDouble(v, x) || x < lo || x > hi) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, ": expected a number %g..%g, got '", lo, hi);
+    throw Fail{std::string(opt) + buf + std::string(v) + "'"};
+  }
+  return x;
+}
+
+}  // namespace
+
+const char* ProtocolName(Protocol p) {
+  switch (p) {
+    case Protocol::kV10: return "v1.0";
+    case Protocol::kV11: return "v1.1";
+    case Protocol::kV20: return "v2.0";
+  }
+  return "?";
+}
+
+std::string HelpText() {
+  return R"(Usage: fbg-sim [OPTIONS] OUTPUT...
+The FBG Station's stand-in device: produces the interrogator's byte stream
+(wavelength or spectrum frames, protocol v1.0, v1.1 or v2.0) over UDP, over a
+pseudo-terminal that acts as the serial port, or into a capture file.
+At least one output is required; several may be combined (e.g. --udp and --out).
+Numbers use '.' as the decimal point. Options take their value as the next
+argument or after '=' (--rate=500).
+
+Outputs:
+  --udp [HOST:]PORT     send the stream as UDP datagrams to HOST:PORT; HOST defaults
+                        to 127.0.0.1 (loopback). Another host is used only when named,
+                        and a warning says so. The station listens on port 7070.
+  --pack K              UDP: K frames per datagram (default 1). A warning is printed
+                        when a datagram exceeds the station's 12,800-byte receive area.
+  --split B             UDP: cut the byte stream into datagrams of B bytes (1..65507)
+                        regardless of frame boundaries. Not together with --pack.
+  --pty                 create a pseudo-terminal and act as the device on it: prints
+                        'pty: /dev/pts/N' on standard output, sends the frames there and
+                        answers the station's mode commands "*chw!;" (wavelength mode)
+                        and "*chs!;" (spectrum mode) by switching mode ('mode: NAME'
+                        is printed). Open the printed path like a serial port.
+  --pty-link PATH       with --pty: also make PATH a symbolic link to the slave, so the
+                        station can open the same name across runs; replaced if it
+                        exists, removed at the end of the run.
+  --reopen-after S      with --pty: every S seconds close the pseudo-terminal (the
+                        station sees the device vanish), stay away for --down-for
+                        seconds, then create a new one (new 'pty:' line, link updated).
+  --down-for S          how long the device stays away on --reopen-after (default 2).
+  --out FILE            write the raw byte stream into a capture file ('-' = standard
+                        output; the report lines then go to standard error).
+  --replay FILE         send a capture file instead of generating frames. The file is
+                        cut into frames at the start markers of --protocol (bytes in
+                        front of the first marker travel as one piece) and sent byte
+                        for byte, paced by --rate. Generator options are ignored.
+  --loop                with --replay: start again at the end of the file.
+
+Frames:
+  --protocol V          v1.0, v1.1 (default) or v2.0.
+  --serial-number N     v1.0/v1.1: send the serial-number form (frame type 1) with
+                        this unsigned 32-bit number. Numbers whose bytes hold FF FF
+                        are refused: they would form a start marker.
+  --mode M              wavelength (default) or spectrum: the mode the device starts in.
+  --channels C          channels 1..32 (default 4).
+  --sensors S|LIST      sensors per channel, 0..30: one number for every channel
+                        (default 5), or a comma list with one entry per channel
+                        (e.g. 3,0,30); a list alone also sets --channels.
+  --wavelengths LIST    base wavelengths (pm) of sensors 1, 2, ... in every channel,
+                        comma-separated; default: spread evenly over
+                        1,520,000..1,570,000 pm (+10 pm per channel). v1.x peaks must
+                        stay within 1,510,000..1,575,279 pm and are clamped to it.
+  --noise-pm X          standard deviation of the Gaussian noise per frame (default 1).
+  --drift-pm X          amplitude of the slow sinusoidal drift (default 20), each
+                        sensor with its own phase.
+  --drift-period S      period of the drift in simulated seconds (default 60);
+                        simulated time is frame / rate (frame / 1000 at --rate 0).
+  --jump CH:S:AT:DELTA  from frame AT on (the first frame sent is 0), sensor S of
+                        channel CH (both 1-based, as the station shows them) reads
+                        DELTA pm higher (negative: lower). Repeatable.
+  --seed N              seed of the noise and drift phases (default 1); a run is
+                        reproducible byte for byte with the same options.
+
+Spectrum mode (one channel per frame, in turn):
+  --samples N           samples per spectrum, 1..6648 (default 2048), spread over
+                        1,510,000..1,575,000 pm. Frames above 12,800 bytes do not fit
+                        one datagram: use --split for more than 6394 samples over UDP.
+  --baseline X          baseline in counts (default 2000).
+  --peak-height X       height of each grating's Gaussian peak (default 30000).
+  --peak-width-pm X     standard deviation of the peak in pm (default 80).
+  --spectrum-noise X    noise of the samples in counts (default 20).
+                        Samples are 16-bit and clamped to 0..65279 (FF FF never occurs).
+
+Pacing and bounds:
+  --rate HZ             frames per second (default 100); 0 = as fast as possible.
+  --frames N            stop after N frames.
+  --duration S          stop after S seconds.
+  Without a bound the run goes on until SIGINT or SIGTERM. --out with --rate 0
+  needs a bound.
+
+Other:
+  --quiet               no report lines except errors.
+  --help                this text.
+
+Report (standard output, one 'name: value unit' per line, at the end of a run):
+  frames sent: N / bytes sent: N bytes / datagrams sent: N / frames dropped: N /
+  duration: X s / rate: X frames/s / throughput: X MB/s
+
+Exit codes: 0 done, 1 runtime failure (socket, pty, file), 2 bad arguments.
+
+Examples:
+  fbg-sim --udp 7070                              beside a station on this machine
+  fbg-sim --udp 127.0.0.1:7070 --channels 32 --sensors 30 --rate 1000
+  fbg-sim --udp 7070 --jump 1:2:500:800           exercise the jump monitor
+  fbg-sim --pty --pty-link /tmp/fbg-tty           then open /tmp/fbg-tty in the station
+  fbg-sim --out cap.bin --frames 1000 --rate 0    record a capture file
+  fbg-sim --replay cap.bin --udp 7070 --rate 200  replay it
+)";
+}
+
+ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string& error) {
+  o = SimOptions{};
+  bool channelsGiven = false;
+  std::vector<int> sensorList;
+  bool sensorsGiven = false;
+  std::optional<uint32_t> serial;
+  bool packGiven = false;
+  try {
+    using Handler = std::function<void(std::string_view, std::string_view)>;
+    const std::map<std::string_view, Handler> withValue = {
+        {"--udp",
+         [&](std::string_view opt, std::string_view v) {
+           o.udp = true;
+           const size_t colon = v.rfind(':');
+           std::string_view port = v;
+           if (colon != std::string_view::npos) {
+             o.udpHost = std::string(v.substr(0, colon));
+             port = v.substr(colon + 1);
+             if (o.udpHost.empty()) throw Fail{std::string(opt) + ": empty host in '" + std::string(v) + "'"};
+           }
+           o.udpPort = static_cast<uint16_t>(IntIn(opt, port, 1, 65535));
+         }},
+        {"--pack", [&](auto opt, auto v) { o.pack = static_cast<int>(IntIn(opt, v, 1, 10000)); packGiven = true; }},
+        {"--split", [&](auto opt, auto v) { o.split = static_cast<size_t>(IntIn(opt, v, 1, 65507)); }},
+        {"--pty-link", [&](auto opt, auto v) {
+           if (v.empty()) throw Fail{std::string(opt) + ": empty path"};
+           o.ptyLink = std::string(v);
+         }},
+        {"--reopen-after", [&](auto opt, auto v) { o.reopenAfterS = NumberIn(opt, v, 0.01, 1e9); }},
+        {"--down-for", [&](auto opt, auto v) { o.downForS = NumberIn(opt, v, 0.0, 1e6); }},
+        {"--out", [&](auto opt, auto v) {
+           if (v.empty()) throw Fail{std::string(opt) + ": empty file name"};
+           o.outFile = std::string(v);
+         }},
+        {"--replay", [&](auto opt, auto v) {
+           if (v.empty()) throw Fail{std::string(opt) + ": empty file name"};
+           o.replayFile = std::string(v);
+         }},
+        {"--protocol",
+         [&](std::string_view opt, std::string_view v) {
+           if (v == "v1.0" || v == "1.0") o.format.protocol = Protocol::kV10;
+           else if (v == "v1.1" || v == "1.1") o.format.protocol = Protocol::kV11;
+           else if (v == "v2.0" || v == "2.0") o.format.protocol = Protocol::kV20;
+           else throw Fail{std::string(opt) + ": expected v1.0, v1.1 or v2.0, got '" + std::string(v) + "'"};
+         }},
+        {"--serial-number", [&](auto opt, auto v) { serial = static_cast<uint32_t>(IntIn(opt, v, 0, 4294967295LL)); }},
+        {"--mode",
+         [&](std::string_view opt, std::string_view v) {
+           if (v == "wavelength") o.mode = DeviceMode::kWavelength;
+           else if (v == "spectrum") o.mode = DeviceMode::kSpectrum;
+           else throw Fail{std::string(opt) + ": expected wavelength or spectrum, got '" + std::string(v) + "'"};
+         }},
+        {"--channels", [&](auto opt, auto v) {
+           o.channels = static_cast<int>(IntIn(opt, v, 1, kMaxChannels));
+           channelsGiven = true;
+         }},
+        {"--sensors",
+         [&](std::string_view opt, std::string_view v) {
+           sensorList.clear();
+           for (std::string_view part : SplitOn(v, ',')) {
+             sensorList.push_back(static_cast<int>(IntIn(opt, part, 0, kMaxSensorsPerChannel)));
+           }
+           if (sensorList.size() > static_cast<size_t>(kMaxChannels)) {
+             throw Fail{std::string(opt) + ": at most 32 entries, got " + std::to_string(sensorList.size())};
+           }
+           sensorsGiven = true;
+         }},
+        {"--wavelengths",
+         [&](std::string_view opt, std::string_view v) {
+           o.baseWavelengthsPm.clear();
+           for (std::string_view part : SplitOn(v, ',')) {
+             o.baseWavelengthsPm.push_back(NumberIn(opt, part, 0.0, 1e9));
+           }
+           if (o.baseWavelengthsPm.size() > static_cast<size_t>(kMaxSensorsPerChannel)) {
+             throw Fail{std::string(opt) + ": at most 30 wavelengths"};
+           }
+         }},
+        {"--noise-pm", [&](auto opt, auto v) { o.noisePm = NumberIn(opt, v, 0.0, 1e5); }},
+        {"--drift-pm", [&](auto opt, auto v) { o.driftPm = NumberIn(opt, v, 0.0, 1e5); }},
+        {"--drift-period", [&](auto opt, auto v) { o.driftPeriodS = NumberIn(opt, v, 1e-6, 1e9); }},
+        {"--jump",
+         [&](std::string_view opt, std::string_view v) {
+           const auto parts = SplitOn(v, ':');
+           if (parts.size() != 4) {
+             throw Fail{std::string(opt) + ": expected CH:S:AT_FRAME:DELTA_PM, got '" + std::string(v) + "'"};
+           }
+           Jump j;
+           j.channel = static_cast<int>(IntIn(opt, parts[0], 1, kMaxChannels)) - 1;
+           j.sensor = static_cast<int>(IntIn(opt, parts[1], 1, kMaxSensorsPerChannel)) - 1;
+           j.atFrame = static_cast<uint64_t>(IntIn(opt, parts[2], 0, (1LL << 62)));
+           j.deltaPm = NumberIn(opt, parts[3], -1e6, 1e6);
+           o.jumps.push_back(j);
+         }},
+        {"--seed", [&](auto opt, auto v) { o.seed = static_cast<uint64_t>(IntIn(opt, v, 0, (1LL << 62))); }},
+        {"--samples", [&](auto opt, auto v) { o.samples = static_cast<int>(IntIn(opt, v, 1, kMaxSamples)); }},
+        {"--baseline", [&](auto opt, auto v) { o.baseline = NumberIn(opt, v, 0.0, kMaxSafeWord); }},
+        {"--peak-height", [&](auto opt, auto v) { o.peakHeight = NumberIn(opt, v, 0.0, kMaxSafeWord); }},
+        {"--peak-width-pm", [&](auto opt, auto v) { o.peakWidthPm = NumberIn(opt, v, 0.1, 1e5); }},
+        {"--spectrum-noise", [&](auto opt, auto v) { o.spectrumNoise = NumberIn(opt, v, 0.0, 1e4); }},
+        {"--rate", [&](auto opt, auto v) { o.rateHz = NumberIn(opt, v, 0.0, kMaxRateHz); }},
+        {"--frames", [&](auto opt, auto v) { o.frames = static_cast<uint64_t>(IntIn(opt, v, 0, (1LL << 62))); }},
+        {"--duration", [&](auto opt, auto v) { o.durationS = NumberIn(opt, v, 0.0, 1e9); }},
+    };
+
+    for (int i = 1; i < argc; ++i) {
+      std::string_view arg = argv[i];
+      if (arg == "--help" || arg == "-h") return ParseStatus::kHelp;
+      if (arg == "--pty") { o.pty = true; continue; }
+      if (arg == "--loop") { o.loop = true; continue; }
+      if (arg == "--quiet") { o.quiet = true; continue; }
+      std::string_view name = arg;
+      std::optional<std::string_view> value;
+      if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+      }
+      auto it = withValue.find(name);
+      if (it == withValue.end()) {
+        if (name == "--pty" || name == "--loop" || name == "--quiet") {
+          throw Fail{std::string(name) + " takes no value"};
+        }
+        throw Fail{"unknown option '" + std::string(arg) + "'"};
+      }
+      if (!value) {
+        if (i + 1 >= argc) throw Fail{std::string(name) + ": missing value"};
+        value = std::string_view(argv[++i]);
+      }
+      it->second(name, *value);
+    }
+
+    // Cross-checks.
+    if (sensorsGiven && sensorList.size() > 1) {
+      if (channelsGiven && static_cast<int>(sensorList.size()) != o.channels) {
+        throw Fail{"--sensors: the list has " + std::to_string(sensorList.size()) +
+                   " entries but --channels is " + std::to_string(o.channels)};
+      }
+      o.channels = static_cast<int>(sensorList.size());
+      o.sensorsPerChannel = sensorList;
+    } else {
+      const int each = sensorsGiven ? sensorList[0] : 5;
+      o.sensorsPerChannel.assign(static_cast<size_t>(o.channels), each);
+    }
+    if (serial) {
+      if (o.format.protocol == Protocol::kV20) {
+        throw Fail{"--serial-number: protocol v2.0 has no serial-number form"};
+      }
+      if (!SerialNumberIsSafe(*serial)) {
+        throw Fail{"--serial-number: " + std::to_string(*serial) +
+                   " holds the bytes FF FF, which would form a start marker"};
+      }
+      o.format.serialNumber = serial;
+    }
+    if (o.format.protocol != Protocol::kV20) {
+      for (double wl : o.baseWavelengthsPm) {
+        if (wl < kV1BaseWavelengthPm || wl > kV1MaxWavelengthPm) {
+          throw Fail{"--wavelengths: " + std::to_string(static_cast<long long>(wl)) +
+                     " pm is outside 1510000..1575279 pm, which protocol v1.x can carry"};
+        }
+      }
+    }
+    int maxSensors = 0;
+    for (int s : o.sensorsPerChannel) maxSensors = std::max(maxSensors, s);
+    if (!o.baseWavelengthsPm.empty() && o.baseWavelengthsPm.size() < static_cast<size_t>(maxSensors)) {
+      throw Fail{"--wavelengths: " + std::to_string(o.baseWavelengthsPm.size()) +
+                 " wavelengths given but a channel has " + std::to_string(maxSensors) + " sensors"};
+    }
+    for (const Jump& j : o.jumps) {
+      if (j.channel >= o.channels || j.sensor >= o.sensorsPerChannel[static_cast<size_t>(j.channel)]) {
+        throw Fail{"--jump: channel " + std::to_string(j.channel + 1) + " has no sensor " +
+                   std::to_string(j.sensor + 1)};
+      }
+    }
+    if (packGiven && o.split > 0) throw Fail{"--pack and --split cannot be combined"};
+    if ((packGiven || o.split > 0) && !o.udp) throw Fail{"--pack and --split need --udp"};
+    if (!o.ptyLink.empty() && !o.pty) throw Fail{"--pty-link needs --pty"};
+    if (o.reopenAfterS && !o.pty) throw Fail{"--reopen-after needs --pty"};
+    if (o.loop && o.replayFile.empty()) throw Fail{"--loop needs --replay"};
+    if (!o.udp && !o.pty && o.outFile.empty()) {
+      throw Fail{"no output: give --udp, --pty or --out (see --help)"};
+    }
+    if (!o.outFile.empty() && o.outFile == o.replayFile) {
+      throw Fail{"--out and --replay name the same file"};
+    }
+    if (!o.outFile.empty() && o.rateHz == 0.0 && !o.frames && !o.durationS &&
+        !(o.replayFile.size() && !o.loop)) {
+      throw Fail{"--out with --rate 0 needs --frames or --duration (it would fill the disk)"};
+    }
+  } catch (const Fail& f) {
+    error = f.what;
+    return ParseStatus::kError;
+  }
+  return ParseStatus::kRun;
+}
+
+}  // namespace fbg::sim
