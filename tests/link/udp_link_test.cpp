@@ -1,0 +1,237 @@
+// The UDP link end to end: real sockets on 127.0.0.1, the real controller,
+// worker, reassembler and decoder.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "link/udp_link.h"
+#include "tests/core/frame_builder.h"
+#include "tests/link/link_test_support.h"
+
+namespace fbg::test {
+namespace {
+
+const Bytes kFrameA = V1Frame({{100, 200}, {300}});
+const Bytes kFrameB = V1Frame({{110, 210}, {310}});
+
+Bytes Concat(const std::vector<Bytes>& parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(UdpLinkLifecycle, OpenCloseCyclesReportInOrderAndReopen) {
+  LinkRig rig;
+  const int32_t port = FreeUdpPort();
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    rig.sink.Clear();
+    const ToggleResult opened = rig.link.ToggleLink(UdpRequest(port));
+    ASSERT_EQ(opened.outcome, ToggleOutcome::Started);
+    ASSERT_TRUE(rig.WaitOpen());
+    EXPECT_EQ(rig.link.State().ReceiveRunning.load(), 1);
+    // A second "打开" while running starts nothing.
+    EXPECT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Busy);
+    const std::vector<RecordingSink::Message> expected{{WindowMessage::StatusText, ""},
+                                                       {WindowMessage::LinkOpened, ""}};
+    EXPECT_EQ(rig.sink.Messages(), expected);
+
+    EXPECT_EQ(rig.link.ToggleLink(UdpRequest(port)).outcome, ToggleOutcome::Closed);
+    EXPECT_EQ(rig.link.Phase(), LinkPhase::Closed);
+    EXPECT_EQ(rig.link.State().ReceiveRunning.load(), 0);
+  }
+  EXPECT_EQ(rig.tables->modes.LinkKind.load(), kLinkUdp);
+  EXPECT_EQ(rig.link.Close(), ToggleOutcome::Refused);  // nothing left to close
+}
+
+TEST(UdpLinkLifecycle, OperatorMistakesAreRefusedWithTheirMessageBox) {
+  LinkRig rig;
+  rig.tables->modes.ProtocolVersion = kProtocolV10;
+  LinkRequest serial = SerialRequest("   ");
+  serial.portIndex = 3;
+  serial.protocolIndex = kProtocolV20;
+  const ToggleResult noPort = rig.link.ToggleLink(serial);
+  EXPECT_EQ(noPort.outcome, ToggleOutcome::Refused);
+  EXPECT_EQ(noPort.messageBox, "请选择串口号.");
+  EXPECT_EQ(rig.link.ComPortIndex(), -1);
+
+  for (const char* text : {"", "0", "abc", "-7070", "99999"}) {
+    LinkRequest udp = UdpRequest(0);
+    udp.udpPortText = text;
+    udp.protocolIndex = kProtocolV20;
+    const ToggleResult r = rig.link.ToggleLink(udp);
+    EXPECT_EQ(r.outcome, ToggleOutcome::Refused) << text;
+    EXPECT_EQ(r.messageBox, "请输入端口号.") << text;
+  }
+  // Nothing was started and nothing taken from the refused requests.
+  EXPECT_EQ(rig.link.Phase(), LinkPhase::Closed);
+  EXPECT_EQ(rig.tables->modes.ProtocolVersion.load(), kProtocolV10);
+  EXPECT_TRUE(rig.sink.Messages().empty());
+}
+
+TEST(UdpLinkLifecycle, PortInUseFailsWithTheBindTextAndASecondPressRetries) {
+  LinkRig rig;
+  const int32_t port = FreeUdpPort();
+  {
+    UdpLink holder;
+    NullMessageSink quiet;
+    ASSERT_TRUE(holder.OpenUdp(port, quiet));
+    ASSERT_EQ(rig.link.ToggleLink(UdpRequest(port)).outcome, ToggleOutcome::Started);
+    ASSERT_TRUE(WaitFor([&] { return !rig.sink.Messages().empty(); }));
+    EXPECT_TRUE(rig.WaitClosedAfterFailure());
+    const std::vector<RecordingSink::Message> expected{
+        {WindowMessage::StatusText, "Bind failed with error code:" + std::to_string(EADDRINUSE)}};
+    EXPECT_EQ(rig.sink.Messages(), expected);
+    EXPECT_EQ(rig.link.State().ReceiveRunning.load(), 0);
+  }
+  rig.sink.Clear();
+  ASSERT_EQ(rig.link.ToggleLink(UdpRequest(port)).outcome, ToggleOutcome::Started);
+  EXPECT_TRUE(rig.WaitOpen());
+}
+
+class UdpTraffic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = FreeUdpPort();
+    ASSERT_EQ(rig_.link.Open(UdpRequest(port_, ipFilter_)).outcome, ToggleOutcome::Started);
+    ASSERT_TRUE(rig_.WaitOpen());
+    rig_.sink.Clear();
+  }
+  LinkRig rig_;
+  int32_t port_ = 0;
+  std::string ipFilter_;
+};
+
+TEST_F(UdpTraffic, FramesSplitOverAndPackedIntoDatagramsAreAllDecoded) {
+  UdpSender device(port_);
+  // Three frames in one datagram: the last one waits for the next marker.
+  ASSERT_TRUE(device.Send(Concat({kFrameA, kFrameB, kFrameA})));
+  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 2; }));
+  // One frame split over three datagrams, each byte run arriving separately.
+  const Bytes f = kFrameB;
+  ASSERT_TRUE(device.Send(f.data(), 1));
+  ASSERT_TRUE(device.Send(f.data() + 1, 4));
+  ASSERT_TRUE(device.Send(f.data() + 5, f.size() - 5));
+  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 3; }));
+  ASSERT_TRUE(device.Send(kFrameA));
+  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 4; }));
+
+  const LinkState& s = rig_.link.State();
+  EXPECT_EQ(s.ReceiveCount.load(), 5);
+  EXPECT_EQ(s.DataArrived.load(), 1);
+  EXPECT_EQ(rig_.tables->sensors.LastWavelength[SensorIndex(0, 0)].load(), 1510110.0f);
+  EXPECT_EQ(rig_.tables->sensors.LastWavelength[SensorIndex(1, 0)].load(), 1510310.0f);
+  EXPECT_EQ(s.LastSourceAddress(), "127.0.0.1");
+  EXPECT_TRUE(rig_.sink.Messages().empty());
+}
+
+TEST_F(UdpTraffic, DataResetsTheIdleWatchAndAFailedReceiveDoesNot) {
+  LinkState& s = rig_.link.State();
+  s.IdleTicks = 57;
+  s.IdleReset = 1;
+  UdpSender device(port_);
+  const Bytes oversize(kUdpDatagramCapacity + 1, 0x11);
+  ASSERT_TRUE(device.Send(oversize));
+  ASSERT_TRUE(WaitFor([&] { return s.ReceiveErrors.load() == 1; }));
+  EXPECT_EQ(rig_.sink.StatusTexts(),
+            std::vector<std::string>{"recvfrom() failed with error code:" + std::to_string(EMSGSIZE)});
+  EXPECT_EQ(s.ReceiveCount.load(), 0);
+  EXPECT_EQ(s.DataArrived.load(), 0);
+  EXPECT_EQ(s.IdleTicks.load(), 57);
+  EXPECT_EQ(s.IdleReset.load(), 1);
+
+  // Exactly the limit arrives whole: filler (dropped before the first marker)
+  // and then frames, all but the last decoded at once.
+  constexpr size_t kFrames = 900;
+  Bytes full(kUdpDatagramCapacity - kFrames * kFrameA.size(), 0x00);
+  for (size_t i = 0; i < kFrames; ++i) full.insert(full.end(), kFrameA.begin(), kFrameA.end());
+  ASSERT_EQ(full.size(), kUdpDatagramCapacity);
+  ASSERT_TRUE(device.Send(full));
+  ASSERT_TRUE(WaitFor([&] { return s.ReceiveCount.load() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return rig_.Decoded() == kFrames - 1; }));
+  EXPECT_EQ(s.DataArrived.load(), 1);
+  EXPECT_EQ(s.IdleTicks.load(), 0);
+  EXPECT_EQ(s.IdleReset.load(), 0);
+}
+
+TEST_F(UdpTraffic, AnEmptyDatagramOnlyNamesItsSender) {
+  LinkState& s = rig_.link.State();
+  UdpSender device(port_, "127.0.0.3");
+  ASSERT_TRUE(device.Send(nullptr, 0));
+  ASSERT_TRUE(WaitFor([&] { return s.SourceChanged.load() == 1; }));
+  EXPECT_EQ(s.LastSourceAddress(), "127.0.0.3");
+  EXPECT_EQ(s.ReceiveCount.load(), 0);
+  EXPECT_EQ(s.DataArrived.load(), 0);
+  EXPECT_EQ(rig_.Decoded(), 0u);
+  EXPECT_TRUE(rig_.sink.Messages().empty());
+}
+
+TEST_F(UdpTraffic, AlternatingSendersChangeTheSourceEveryTime) {
+  LinkState& s = rig_.link.State();
+  UdpSender first(port_, "127.0.0.1");
+  UdpSender second(port_, "127.0.0.2");
+  for (int i = 0; i < 6; ++i) {
+    const UdpSender& sender = i % 2 == 0 ? first : second;
+    const char* expected = i % 2 == 0 ? "127.0.0.1" : "127.0.0.2";
+    s.SourceChanged = 0;  // what the refresh pass does after showing it
+    ASSERT_TRUE(sender.Send(kFrameA));
+    ASSERT_TRUE(WaitFor([&] { return s.SourceChanged.load() == 1; })) << i;
+    EXPECT_EQ(s.LastSourceAddress(), expected);
+  }
+  // The same sender again leaves the flag alone.
+  s.SourceChanged = 0;
+  ASSERT_TRUE(second.Send(kFrameA));
+  ASSERT_TRUE(WaitFor([&] { return s.ReceiveCount.load() == 7; }));
+  EXPECT_EQ(s.SourceChanged.load(), 0);
+}
+
+class FilteredUdpTraffic : public UdpTraffic {
+ protected:
+  FilteredUdpTraffic() { ipFilter_ = "127.0.0.2"; }
+};
+
+TEST_F(FilteredUdpTraffic, OnlyTheNamedSenderIsHeardOthersAreCountedAndReported) {
+  LinkState& s = rig_.link.State();
+  UdpSender device(port_, "127.0.0.2");
+  UdpSender stranger(port_, "127.0.0.5");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(stranger.Send(kFrameB));
+  ASSERT_TRUE(device.Send(Concat({kFrameA, kFrameA})));
+  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 1 && s.ForeignDatagrams.load() == 3; }));
+  EXPECT_EQ(s.ReceiveCount.load(), 1);
+  EXPECT_EQ(s.LastSourceAddress(), "127.0.0.2");
+  EXPECT_EQ(rig_.tables->sensors.LastWavelength[SensorIndex(0, 0)].load(), 1510100.0f);
+  // The count reaches the status field, at most once a second, with the latest total.
+  ASSERT_TRUE(WaitFor([&] { return HasStatus(rig_.sink, "Ignored 3 datagram(s)"); }));
+  const std::vector<std::string> texts = rig_.sink.StatusTexts();
+  EXPECT_LE(texts.size(), 2u);
+  EXPECT_EQ(texts.back(), "Ignored 3 datagram(s) from senders other than 127.0.0.2 (last from 127.0.0.5).");
+}
+
+TEST(UdpLinkLifecycle, ClosingDuringABurstStopsPromptlyAndCleanly) {
+  LinkRig rig;
+  const int32_t port = FreeUdpPort();
+  std::atomic<bool> sending{true};
+  std::thread device([&] {
+    UdpSender sender(port);
+    const Bytes frames = Concat({kFrameA, kFrameB, kFrameA, kFrameB});
+    for (int i = 0; i < 2000000 && sending.load(); ++i) sender.Send(frames);
+  });
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    ASSERT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Started);
+    ASSERT_TRUE(rig.WaitOpen());
+    ASSERT_TRUE(WaitFor([&] { return rig.Decoded() > 0; }));
+    EXPECT_EQ(rig.link.Close(), ToggleOutcome::Closed);
+    const uint64_t afterClose = rig.Decoded();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rig.Decoded(), afterClose);  // nothing is read once Close returned
+  }
+  sending = false;
+  device.join();
+}
+
+}  // namespace
+}  // namespace fbg::test
