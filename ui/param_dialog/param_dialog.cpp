@@ -1,0 +1,123 @@
+#include "ui/param_dialog/param_dialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/param_dialog/param_columns.h"
+#include "ui/param_dialog/param_grid.h"
+#include "ui/param_dialog/param_store.h"
+#include "ui/param_dialog/param_text.h"
+
+namespace fbg::ui {
+
+namespace {
+const char* const kControlIdProperty = "controlId";
+
+bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
+}  // namespace
+
+CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* parent)
+    : QDialog(parent), tables_(tables), configPath_(std::move(configPath)) {
+  setWindowTitle(QStringLiteral("传感器参数配置"));
+
+  channelList_ = new QComboBox();
+  channelList_->setProperty(kControlIdProperty, kChannelListId);
+  for (int c = 1; c <= param::kListChannelCount; ++c) channelList_->addItem(QString::number(c));
+
+  clearButton_ = new QPushButton(QStringLiteral("清空配置"));
+  clearButton_->setProperty(kControlIdProperty, kClearButtonId);
+  // Enter must never clear everything by accident: it belongs to OK.
+  clearButton_->setAutoDefault(false);
+
+  auto* top = new QHBoxLayout();
+  top->addWidget(new QLabel(QStringLiteral("通道")));
+  top->addWidget(channelList_);
+  top->addWidget(clearButton_);
+  top->addWidget(new QLabel(
+      QStringLiteral("公式=A*(wl-wl0)(wl-wl0) + B*(wl-wl0)+C  注:wl当前波长,wl0初始波长")));
+  top->addStretch();
+
+  grid_ = new param::ParamGrid();
+
+  okButton_ = new QPushButton(QStringLiteral("OK"));
+  okButton_->setProperty(kControlIdProperty, kOkButtonId);
+  okButton_->setDefault(true);
+  cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+  cancelButton_->setProperty(kControlIdProperty, kCancelButtonId);
+  cancelButton_->setAutoDefault(false);
+  auto* bottom = new QHBoxLayout();
+  bottom->addStretch();
+  bottom->addWidget(okButton_);
+  bottom->addWidget(cancelButton_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(grid_);
+  layout->addLayout(bottom);
+
+  pageChannel_ = 0;
+  channelList_->setCurrentIndex(0);
+  FillParameterPage(pageChannel_);
+
+  // Connected after the first fill: selecting the first item is no switch.
+  connect(channelList_, &QComboBox::currentIndexChanged, this, &CKxParaConfig::OnChannelSelected);
+  connect(clearButton_, &QPushButton::clicked, this, &CKxParaConfig::ClearAllParameters);
+  connect(okButton_, &QPushButton::clicked, this, &CKxParaConfig::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &CKxParaConfig::reject);
+}
+
+CKxParaConfig::~CKxParaConfig() = default;
+
+QLineEdit* CKxParaConfig::FieldEdit(int row, int column) const { return grid_->Edit(row, column); }
+
+void CKxParaConfig::FillParameterPage(int channel) {
+  if (!ValidChannel(channel)) return;
+  for (int row = 1; row <= param::kBoundRowCount; ++row) {
+    const int slot = SensorIndex(channel, row - 1);
+    for (int col = 0; col < param::kColumnCount; ++col) {
+      const param::ColumnInfo& info = param::kColumns[col];
+      if (!info.field) continue;
+      const double value = param::FieldValue(tables_.sensors, *info.field, slot);
+      grid_->Edit(row, col + 1)->setText(QString::fromStdString(param::FieldText(info.form, value)));
+    }
+  }
+}
+
+void CKxParaConfig::CommitParameterPage(int channel) {
+  if (!ValidChannel(channel)) return;
+  for (int row = 1; row <= param::kBoundRowCount; ++row) {
+    const int slot = SensorIndex(channel, row - 1);
+    for (int col = 0; col < param::kColumnCount; ++col) {
+      const param::ColumnInfo& info = param::kColumns[col];
+      if (!info.field) continue;
+      const float value = param::ReadEditNumber(grid_->Edit(row, col + 1)->text().toStdString());
+      param::StoreField(tables_.sensors, *info.field, slot, value);
+    }
+  }
+  // A failed write changes nothing on disk and is not reported; the tables
+  // hold the page either way.
+  param::SaveChannelParameters(configPath_, tables_.sensors, channel);
+}
+
+void CKxParaConfig::ClearAllParameters() {
+  param::ClearSensorParameters(tables_.sensors);
+  param::SaveAllParameters(configPath_, tables_.sensors);
+  FillParameterPage(pageChannel_);
+}
+
+void CKxParaConfig::OnChannelSelected(int index) {
+  CommitParameterPage(pageChannel_);
+  pageChannel_ = index;
+  FillParameterPage(pageChannel_);
+}
+
+void CKxParaConfig::accept() {
+  CommitParameterPage(pageChannel_);
+  QDialog::accept();
+}
+
+}  // namespace fbg::ui

@@ -1,0 +1,97 @@
+#pragma once
+// The sensor parameter dialog "传感器参数配置": the nine configuration fields
+// of the 30 sensors of one channel at a time, edited on a page that is filled
+// from the SensorTable and committed back into the table and config.ini.
+//
+// Opening (the main dialog's button 1029):
+//
+//   fbg::ui::CKxParaConfig dialog(tables, configPath, this);
+//   dialog.exec();  // result not needed: every change is already stored
+//
+// Behaviour:
+// - The page of channel 1 is shown at first. Choosing another channel in list
+//   1021 ("1" to "32") commits the page being left, then fills the new one.
+// - OK (also Enter) commits the shown page and closes. Cancel, Escape and the
+//   close box close without committing it; pages committed by a channel
+//   switch and a clear stay committed.
+// - "清空配置" (1035) clears every sensor of all 32 channels at once, in the
+//   tables and the file, keeping each WL0, and refills the page. No question
+//   is asked.
+// - Nothing is checked: a minimum above the maximum or any number is stored as
+//   typed, text that is not a number stores 0, and no message is shown.
+// - The wavelength columns show whole picometres, so committing a page stores
+//   WL0, MinWL and MaxWL of its sensors as whole picometres.
+// - Rows 31..40 are disabled and empty; the ModbusID column is never read.
+// - A commit writes its 270 values, a clear its 8,640, in one update of the
+//   file, so neither holds up the window noticeably.
+//
+// Threads: GUI thread. The receive worker goes on reading the fields while a
+// page is committed; each field is written whole. The tables must outlive the
+// dialog; the dialog keeps its own copy of the path.
+
+#include <string>
+
+#include <QDialog>
+
+#include "core/tables.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace fbg::ui {
+
+namespace param {
+class ParamGrid;
+}
+
+class CKxParaConfig : public QDialog {
+  Q_OBJECT
+ public:
+  // Control numbers, also set as the dynamic property "controlId".
+  static constexpr int kChannelListId = 1021;
+  static constexpr int kClearButtonId = 1035;
+  static constexpr int kOkButtonId = 1;
+  static constexpr int kCancelButtonId = 2;
+
+  CKxParaConfig(Tables& tables, std::string configPath, QWidget* parent = nullptr);
+  ~CKxParaConfig() override;
+
+  // 0-based channel whose page is shown.
+  int PageChannel() const { return pageChannel_; }
+
+  // Fills the page from the tables for channel 0..31; other values do nothing.
+  void FillParameterPage(int channel);
+  // Stores the page into the fields of channel 0..31 and writes the channel's
+  // 270 values to the file; other values do nothing.
+  void CommitParameterPage(int channel);
+  // Clears all 32 channels (WL0 kept) in the tables and the file, then
+  // refills the page.
+  void ClearAllParameters();
+
+  // The edit of row 1..40, column 1..10 (1 "系数A" .. 10 "温补传感器");
+  // nullptr outside the grid.
+  QLineEdit* FieldEdit(int row, int column) const;
+  QComboBox* ChannelList() const { return channelList_; }
+  QPushButton* ClearButton() const { return clearButton_; }
+  QPushButton* OkButton() const { return okButton_; }
+  QPushButton* CancelButton() const { return cancelButton_; }
+
+  // OK and Enter: commit the shown page, then close with Accepted.
+  void accept() override;
+
+ private:
+  void OnChannelSelected(int index);
+
+  Tables& tables_;
+  const std::string configPath_;
+  int pageChannel_ = 0;
+
+  QComboBox* channelList_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
+  param::ParamGrid* grid_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+};
+
+}  // namespace fbg::ui

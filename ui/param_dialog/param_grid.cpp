@@ -1,0 +1,68 @@
+#include "ui/param_dialog/param_grid.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+#include "ui/float_edit/float_edit.h"
+
+namespace fbg::ui::param {
+
+namespace {
+// Horizontal dialog units are a quarter of the font's average character width.
+constexpr int kQuartersPerCharWidth = 4;
+constexpr int kHalfSpacing = 12;  // pixels between the two halves
+constexpr int kCellSpacing = 1;
+
+QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+ParamGrid::ParamGrid(QWidget* parent) : QWidget(parent) {
+  // One validator for every digits-only field; pasted text is held to digits too.
+  auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  const int charWidth = fontMetrics().averageCharWidth();
+
+  auto* halves = new QHBoxLayout(this);
+  halves->setContentsMargins(0, 0, 0, 0);
+  halves->setSpacing(kHalfSpacing);
+  for (int half = 0; half < kHalfCount; ++half) {
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(kCellSpacing);
+    grid->setVerticalSpacing(kCellSpacing);
+    grid->addWidget(new QLabel(Utf8(kRowHeading)), 0, 0);
+    for (int col = 0; col < kColumnCount; ++col) {
+      grid->addWidget(new QLabel(Utf8(kColumns[col].heading)), 0, col + 1);
+    }
+    for (int k = 0; k < kRowsPerHalf; ++k) {
+      const int row = half * kRowsPerHalf + k + 1;
+      const bool bound = row <= kBoundRowCount;
+      grid->addWidget(new QLabel(QString::number(row)), k + 1, 0);
+      for (int col = 0; col < kColumnCount; ++col) {
+        const ColumnInfo& info = kColumns[col];
+        QLineEdit* edit = nullptr;
+        if (info.edit == EditKind::Numeric) {
+          edit = new CFloatEdit();
+        } else {
+          edit = new QLineEdit();
+          edit->setValidator(digits);
+        }
+        edit->setObjectName(QStringLiteral("param_r%1_c%2").arg(row).arg(col + 1));
+        edit->setMinimumWidth(info.widthUnits * charWidth / kQuartersPerCharWidth);
+        edit->setEnabled(bound);
+        grid->addWidget(edit, k + 1, col + 1);
+        edits_[row - 1][col] = edit;
+      }
+    }
+    halves->addLayout(grid);
+  }
+}
+
+QLineEdit* ParamGrid::Edit(int row, int column) const {
+  if (row < 1 || row > kRowCount || column < 1 || column > kColumnCount) return nullptr;
+  return edits_[row - 1][column - 1];
+}
+
+}  // namespace fbg::ui::param
