@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/channel_windows.h"
 #include "core/peak_assignment.h"
 
 namespace fbg {
@@ -70,7 +71,12 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
 
   const size_t peaksAt = header + d;
   size_t first = 0;
+  ChannelWindows windows;
   for (int c = 0; c < d; ++c) {
+    // Tracking and the sensors' windows are taken once per channel.
+    const bool tracking = ctx.tables.modes.DynamicTracking.load(kRelaxed) != 0;
+    const bool windowed = !tracking && ctx.tables.modes.WindowMatching.load(kRelaxed) != 0;
+    if (windowed) windows.Load(ctx.tables, c);
     const int count = f.U8(header + c);
     int used = count;
     if (count > kSensorsPerChannel) {
@@ -82,7 +88,12 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
       const size_t at = peaksAt + width * (first + j);
       if (at + width > f.size()) break;
       const float wl = v2 ? f.F32In(at) : kV1WavelengthBase + static_cast<float>(f.U16In(at));
-      AssignPeak(ctx, c, j, wl);
+      if (tracking) {
+        AssignPeak(ctx, c, j, wl);
+      } else {
+        const int s = windowed ? windows.FirstHolding(wl) : -1;
+        UpdateSensor(ctx, c, s >= 0 ? s : j, wl);
+      }
     }
     first += count;
   }

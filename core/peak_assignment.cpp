@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/channel_windows.h"
 #include "core/physical_value.h"
 
 namespace fbg {
@@ -33,29 +34,26 @@ std::optional<int> NearestByTracking(const Tables& t, int c, float x) {
   return chosen;
 }
 
-int FirstWindowHolding(const Tables& t, int j, int c, float x) {
-  const int base = SensorIndex(c, 0);
-  for (int i = 0; i < kSensorsPerChannel; ++i) {
-    const float lo = t.sensors.MinWL[base + i].load(kRelaxed);
-    const float hi = t.sensors.MaxWL[base + i].load(kRelaxed);
-    if (lo != 0.0f && hi != 0.0f && lo <= x && x <= hi) return i;
-  }
-  return j;
-}
-
 }  // namespace
 
 std::optional<int> SelectSensor(const Tables& t, int j, int c, float x) {
   if (t.modes.DynamicTracking.load(kRelaxed) != 0) return NearestByTracking(t, c, x);
-  if (t.modes.WindowMatching.load(kRelaxed) != 0) return FirstWindowHolding(t, j, c, x);
+  if (t.modes.WindowMatching.load(kRelaxed) != 0) {
+    ChannelWindows windows;
+    windows.Load(t, c);
+    const int s = windows.FirstHolding(x);
+    return s >= 0 ? s : j;
+  }
   return j;
 }
 
 void AssignPeak(const DecodeContext& ctx, int c, int j, float x) {
+  const std::optional<int> selected = SelectSensor(ctx.tables, j, c, x);
+  if (selected) UpdateSensor(ctx, c, *selected, x);
+}
+
+void UpdateSensor(const DecodeContext& ctx, int c, int s, float x) {
   Tables& t = ctx.tables;
-  const std::optional<int> selected = SelectSensor(t, j, c, x);
-  if (!selected) return;
-  const int s = *selected;
   const int k = SensorIndex(c, s);
   SensorTable& st = t.sensors;
   const bool first = st.SensorPresent[k].load(kRelaxed) == 0;

@@ -17,4 +17,7 @@ std::optional<int> SelectSensor(const Tables& t, int j, int c, float x);
 // value, extremes, steps, presence, history append, then the observer.
 void AssignPeak(const DecodeContext& ctx, int c, int j, float x);
 
+// The update half of AssignPeak, for a sensor s (0..29) already chosen.
+void UpdateSensor(const DecodeContext& ctx, int c, int s, float x);
+
 }  // namespace fbg

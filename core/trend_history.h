@@ -38,6 +38,10 @@ class TrendHistory {
  public:
   // Storage of one row: the ring and its mirror.
   static constexpr int kRowStorage = 2 * kTrendRowCapacity;
+  // Rows a whole number of pages apart would all fall into the same cache
+  // sets and evict each other on every frame; one cache line of padding per
+  // row spreads them.
+  static constexpr int kRowStride = kRowStorage + 16;
 
   // The row of a slot as readers see it. Acquire: every sample inside the
   // returned range was written before the view was published.
@@ -69,7 +73,7 @@ class TrendHistory {
  private:
   void Relayout(int slot, int32_t start, int32_t last, int32_t capacity, int newCapacity);
 
-  alignas(64) std::atomic<float> samples_[kSensorSlotCount][kRowStorage];
+  alignas(64) std::atomic<float> samples_[kSensorSlotCount][kRowStride];
   // Packed: bits 0-31 last (int32), 32-47 ring start, 48-63 ring capacity
   // (0 = not laid out; a spectrum row has start 0 and capacity 0).
   std::atomic<uint64_t> cursor_[kSensorSlotCount];
