@@ -69,6 +69,8 @@ class ReadingsList : public QTableView {
  private:
   ReadingsModel* model_;
   int shownStatusCode_;
+  // Inside ListPass: changed cells are announced once at the end.
+  bool inPass_ = false;
 };
 
 }  // namespace fbg::ui

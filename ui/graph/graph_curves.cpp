@@ -1,0 +1,211 @@
+#include "ui/graph/graph_curves.h"
+
+#include <algorithm>
+
+#include "core/physical_value.h"
+#include "ui/graph/curve_polyline.h"
+#include "ui/graph/graph_geometry.h"
+#include "ui/graph/graph_style.h"
+
+namespace fbg::ui {
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+// Spectra stop this many samples before GraphXSpan, which is the longest
+// spectrum plus this margin.
+constexpr int kSpectrumSpanMargin = 10;
+// Automatic widening that meets a constant value opens the range downward by
+// this much, so the range never becomes empty while drawing.
+constexpr float kEqualRangeDrop = 2.0f;
+
+QString LegendText(int channel, int sensor, bool spectrum) {
+  // Channel and sensor are 1-based on screen.
+  return spectrum ? QStringLiteral("CH:%1").arg(channel + 1)
+                  : QStringLiteral("CH:%1 S:%2").arg(channel + 1).arg(sensor + 1);
+}
+
+void DrawLegend(const CurveContext& ctx, int line, int colour, const QString& text) {
+  const int top = kLegendTop + kLegendLineStep * line;
+  // Legends below the picture are clipped anyway; 960 curves would otherwise
+  // lay out hundreds of invisible texts per pass.
+  if (top >= ctx.h) return;
+  ctx.painter.setPen(CurveColours()[colour]);
+  DrawTextAt(ctx.painter, ctx.w - kLegendFromRight, top, text);
+}
+
+void StrokeCurve(const CurveContext& ctx, int colour, const QPolygon& points) {
+  if (points.size() < 2) return;  // a curve of one point is only a pen move
+  ctx.painter.setPen(ThinPen(CurveColours()[colour]));
+  ctx.painter.drawPolyline(points);
+}
+
+// One wavelength curve of the multi-sensor drawing. Values outside the range
+// are skipped without breaking the line.
+void WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
+                     int count, int d, PassExtremes& extremes, CurvePolyline& poly) {
+  const DisplayOptions& o = ctx.options;
+  const float ymin = o.GraphYMin;
+  const float ymax = o.GraphYMax;
+  const bool physical = o.DrawPhysical;
+  const bool autoRange = o.AutoRange;
+  auto value = [&](int i) {
+    const float wl = row.At(i);
+    return physical ? PhysicalValue(ctx.tables, channel, sensor, wl) : wl;
+  };
+
+  const int pw = PlotWidth(ctx.w);
+  if (ctx.drawing == CurveDrawing::kEverySegment || pw <= 0 || d <= pw) {
+    for (int i = 0; i < count; ++i) {
+      const float v = value(i);
+      if (autoRange) extremes.Take(v);
+      if (!(ymin <= v && v <= ymax)) continue;
+      poly.Add(SampleToX(i, d, ctx.w), ValueToY(v, ymin, ymax, ctx.h), i == 0);
+    }
+    return;
+  }
+
+  // More samples than columns: reduce each column to its first, lowest,
+  // highest and last value. y is monotonic in v, so the extreme values give
+  // the extreme pixels, and only four values per column are mapped.
+  for (int64_t col = 0;; ++col) {
+    const int64_t begin = FirstSampleOfColumn(col, d, ctx.w);
+    if (begin >= count) break;
+    const int end = static_cast<int>(std::min<int64_t>(FirstSampleOfColumn(col + 1, d, ctx.w), count));
+    bool any = false;
+    bool move = false;
+    float first = 0, last = 0, lo = 0, hi = 0;
+    for (int i = static_cast<int>(begin); i < end; ++i) {
+      const float v = value(i);
+      if (autoRange) extremes.Take(v);
+      if (!(ymin <= v && v <= ymax)) continue;
+      if (!any) {
+        any = true;
+        move = i == 0;
+        first = lo = hi = v;
+      } else {
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+      }
+      last = v;
+    }
+    if (!any) continue;
+    const int h = ctx.h;
+    const int yLo = ValueToY(lo, ymin, ymax, h);
+    const int yHi = ValueToY(hi, ymin, ymax, h);
+    poly.AddColumn(kGraphMargin + static_cast<int>(col), ValueToY(first, ymin, ymax, h),
+                   std::min(yLo, yHi), std::max(yLo, yHi), ValueToY(last, ymin, ymax, h), move);
+  }
+}
+
+// One spectrum of the multi-sensor drawing: nothing is skipped.
+void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, int d,
+                   CurvePolyline& poly) {
+  const float ymin = ctx.options.GraphYMin;
+  const float ymax = ctx.options.GraphYMax;
+  for (int i = 0; i < count; ++i) {
+    poly.Add(SampleToX(i, d, ctx.w), ValueToY(row.At(i), ymin, ymax, ctx.h), i == 0);
+  }
+}
+
+int ComputeXSpan(const Tables& t, bool spectrum) {
+  int span = 0;
+  if (spectrum) {
+    for (int c = 0; c < kChannelCount; ++c) {
+      if (!t.ChannelPresent[c].load(kRelaxed)) continue;
+      for (int s = 0; s < kSensorsPerChannel; ++s) {
+        const int r = SensorIndex(c, s);
+        if (!t.sensors.SensorPresent[r].load(kRelaxed)) continue;
+        const int32_t last = t.trend.TrendLast(r);
+        if (last > span) span = last + kSpectrumSpanMargin;
+      }
+    }
+  }
+  return span > 0 ? span : kTrendRowCapacity;
+}
+
+}  // namespace
+
+void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes) {
+  DisplayOptions& o = ctx.options;
+  const int c = ClampChannel(o.SelectedChannel);
+  const int s = ClampSensor(o.SelectedSensor);
+  const int r = SensorIndex(c, s);
+  const TrendRowView row = ctx.tables.trend.Row(r);
+  if (row.last < 0) return;
+  // A spectrum row publishes its sample count, a wavelength row its newest index.
+  const int last = std::min<int32_t>(ctx.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
+  const int n = ctx.tables.TrendRowLengthNow();
+  const bool physical = o.DrawPhysical && !ctx.spectrum;
+  const bool widen = o.AutoRange && !ctx.spectrum;
+  const int axis = AxisY(ctx.h);
+
+  CurvePolyline poly(ctx.drawing == CurveDrawing::kPerColumn);
+  poly.Begin(QPoint(0, 0));
+  extremes.fresh = true;
+  for (int i = 0; i <= last; ++i) {
+    float v = row.At(i);
+    if (physical) v = PhysicalValue(ctx.tables, c, s, v);
+    if (widen) {
+      // Later points of this pass already use the widened range.
+      if (v < o.GraphYMin) o.GraphYMin = v;
+      if (v > o.GraphYMax) o.GraphYMax = v;
+      if (o.GraphYMin == o.GraphYMax) o.GraphYMin = o.GraphYMax - kEqualRangeDrop;
+    }
+    const int y = v == 0.0f ? axis : ValueToY(v, o.GraphYMin, o.GraphYMax, ctx.h);
+    poly.Add(SampleToX(i, n, ctx.w), y, i == 0);
+    extremes.Take(v);
+  }
+  // The legend lies under the curve, as the curve is drawn after it.
+  DrawLegend(ctx, 0, 0, LegendText(c, s, false));
+  StrokeCurve(ctx, 0, poly.Finish());
+}
+
+void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes) {
+  const Tables& t = ctx.tables;
+  DisplayOptions& o = ctx.options;
+  o.GraphXSpan = ComputeXSpan(t, ctx.spectrum);
+  const int n = t.TrendRowLengthNow();
+
+  int colour = 0;
+  int lastLegendColour = -1;
+  int legendLines = 0;
+  extremes.fresh = true;
+  // The pen starts each pass at the picture's top-left corner.
+  QPoint pen(0, 0);
+  CurvePolyline poly(ctx.drawing == CurveDrawing::kPerColumn);
+
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (!t.ChannelPresent[c].load(kRelaxed) || !o.ChannelShown[c]) continue;
+    for (int s = 0; s < kSensorsPerChannel; ++s) {
+      const int r = SensorIndex(c, s);
+      if (!t.sensors.SensorPresent[r].load(kRelaxed)) continue;
+      poly.Begin(pen);
+      const TrendRowView row = t.trend.Row(r);
+      if (row.last >= 0) {
+        if (ctx.spectrum) {
+          const int count = std::clamp<int>(std::min(row.last, o.GraphXSpan - kSpectrumSpanMargin), 0,
+                                            kTrendRowCapacity);
+          SpectrumCurve(ctx, row, count, o.GraphXSpan, poly);
+        } else {
+          const int count = std::min<int32_t>(row.last + 1, kTrendRowCapacity);
+          WavelengthCurve(ctx, c, s, row, count, n, extremes, poly);
+        }
+      }
+      const QPolygon& points = poly.Finish();
+      if (!poly.Empty()) {
+        StrokeCurve(ctx, colour, points);
+        pen = poly.PenPosition();
+      }
+      // One legend line per change of colour: a curve that drew nothing keeps
+      // its colour for the next curve, which then gets no legend of its own.
+      if (lastLegendColour != colour) {
+        lastLegendColour = colour;
+        DrawLegend(ctx, legendLines, colour, LegendText(c, s, ctx.spectrum));
+        ++legendLines;
+      }
+      if (!poly.Empty()) colour = (colour + 1) % kCurveColourCount;
+    }
+  }
+}
+
+}  // namespace fbg::ui

@@ -1,0 +1,53 @@
+#pragma once
+// The curves of one graph pass: one chosen sensor, or every shown sensor (or
+// every channel's spectrum), each as one polyline in its colour, with legends.
+//
+// Threads: window thread. The tables are read without a lock.
+
+#include <QPainter>
+
+#include "core/tables.h"
+#include "ui/graph/graph_render.h"
+#include "ui/view_state/display_options.h"
+
+namespace fbg::ui {
+
+// Lowest and highest value drawn in a pass, for automatic ranging. `fresh`:
+// the next value replaces both (the first value of the pass). NaN values are
+// ignored, so one undefined quantity cannot poison the range.
+struct PassExtremes {
+  float lo = 0.0f;
+  float hi = 0.0f;
+  bool fresh = true;
+
+  void Take(float v) {
+    if (v != v) return;
+    if (fresh) {
+      lo = hi = v;
+      fresh = false;
+      return;
+    }
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+};
+
+struct CurveContext {
+  QPainter& painter;
+  int w;
+  int h;
+  const Tables& tables;
+  DisplayOptions& options;
+  bool spectrum;  // DeviceMode read once for the pass
+  CurveDrawing drawing;
+};
+
+// Curve of SelectedChannel/SelectedSensor in red, with automatic widening of
+// the range while drawing (check box 1023, wavelength mode).
+void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes);
+
+// Curves of every present sensor of every present, shown channel; recomputes
+// GraphXSpan. Points outside the range are skipped in wavelength mode.
+void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes);
+
+}  // namespace fbg::ui

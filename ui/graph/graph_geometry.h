@@ -1,0 +1,91 @@
+#pragma once
+// Where things go in the graph area: the mapping of sample indexes and values
+// to pixels, and the tick layout of the axes. Pure integer/float arithmetic on
+// the area's size, so it is tested without a display.
+
+#include <cstdint>
+
+#include "ui/view_state/number_text.h"
+
+namespace fbg::ui {
+
+// Blank border on every side of the plot; the axes run along its inner edge.
+inline constexpr int kGraphMargin = 30;
+// The X axis carries 306 tick steps of (plot width / 256) pixels; the label
+// of tick j shows GraphXSpan * j / 306.
+inline constexpr int kXTickDivisor = 256;
+inline constexpr int kXTickCount = 306;
+inline constexpr int kXMajorTickEvery = 10;
+inline constexpr int kXMinorTickEvery = 5;
+inline constexpr int kXMajorTickLength = 10;
+inline constexpr int kXMinorTickLength = 5;
+inline constexpr int kXLabelGap = 5;  // below the axis
+// The Y axis has 25 tick steps; every fifth is labelled.
+inline constexpr int kYTickCount = 25;
+inline constexpr int kYLabelEvery = 5;
+inline constexpr int kYMajorTickOutside = 10;  // labelled ticks cross the axis
+inline constexpr int kYMajorTickInside = 5;
+inline constexpr int kYMinorTickLength = 5;
+inline constexpr int kYLabelRise = 15;
+// Legends: a column 80 pixels from the right edge, lines 13 pixels apart.
+inline constexpr int kLegendFromRight = 80;
+inline constexpr int kLegendTop = 20;
+inline constexpr int kLegendLineStep = 13;
+// Arrow heads at the far ends of both axes.
+inline constexpr int kArrowLength = 20;
+inline constexpr int kArrowHalfWidth = 10;
+
+// Width and height of the plot area between the margins (may be negative for
+// a tiny area; the drawing then lies outside the picture and is clipped).
+constexpr int PlotWidth(int w) { return w - 2 * kGraphMargin; }
+constexpr int PlotHeight(int h) { return h - 2 * kGraphMargin; }
+constexpr int AxisY(int h) { return h - kGraphMargin; }
+
+// x of sample i when D samples span the plot width: 30 + ((w - 60) * i) / D,
+// integer division. D <= 0 (no scale) puts every sample on the Y axis.
+constexpr int SampleToX(int64_t i, int64_t d, int w) {
+  if (d <= 0) return kGraphMargin;
+  return kGraphMargin + static_cast<int>((static_cast<int64_t>(PlotWidth(w)) * i) / d);
+}
+
+// The first sample index whose x lies in plot column `column` or further
+// right (column 0 = the Y axis), for D samples over width w > 60. Lets the
+// per-column drawing walk columns without a division per sample.
+constexpr int64_t FirstSampleOfColumn(int64_t column, int64_t d, int w) {
+  const int64_t pw = PlotWidth(w);
+  if (pw <= 0 || column <= 0) return 0;
+  return (column * d + pw - 1) / pw;  // ceil(column * D / pw)
+}
+
+// y of value v for the range ymin..ymax over height h:
+// (h - 30) - trunc((v - ymin) * (h - 60) / (ymax - ymin)), in single precision
+// as the rest of the station computes. An empty range (ymax == ymin) has no
+// scale: every value is put on the X axis instead of dividing by zero.
+// Results beyond the int range (and NaN) are bounded by TruncToInt.
+inline int ValueToY(float v, float ymin, float ymax, int h) {
+  const float span = ymax - ymin;
+  if (span == 0.0f) return AxisY(h);
+  const float scaled = (v - ymin) * static_cast<float>(PlotHeight(h)) / span;
+  const int64_t y = static_cast<int64_t>(AxisY(h)) - TruncToInt(scaled);
+  if (y > INT32_MAX) return INT32_MAX;
+  if (y < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(y);
+}
+
+// Pixel step between X ticks: (w - 60) / 256, truncated toward zero.
+constexpr int XTickStep(int w) { return PlotWidth(w) / kXTickDivisor; }
+constexpr int XTickPosition(int j, int w) { return kGraphMargin + j * XTickStep(w); }
+// Label of X tick j: trunc(GraphXSpan * j / 306).
+constexpr int64_t XTickLabelValue(int xSpan, int j) {
+  return static_cast<int64_t>(xSpan) * j / kXTickCount;
+}
+
+// Pixel step between Y ticks: (h - 60) / 25, truncated toward zero.
+constexpr int YTickStep(int h) { return PlotHeight(h) / kYTickCount; }
+constexpr int YTickPosition(int j, int h) { return AxisY(h) - j * YTickStep(h); }
+// Label of Y tick j: GraphYMin + (GraphYMax - GraphYMin) * j / 25.
+inline float YTickLabelValue(float ymin, float ymax, int j) {
+  return ymin + (ymax - ymin) * static_cast<float>(j) / static_cast<float>(kYTickCount);
+}
+
+}  // namespace fbg::ui

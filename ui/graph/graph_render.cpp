@@ -1,0 +1,92 @@
+#include "ui/graph/graph_render.h"
+
+#include <QPainter>
+
+#include "ui/graph/graph_axes.h"
+#include "ui/graph/graph_curves.h"
+#include "ui/graph/graph_style.h"
+#include "ui/view_state/number_text.h"
+
+namespace fbg::ui {
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+// Range a new spectrum is drawn with, before the axes switch to the
+// spectrum's full scale.
+constexpr float kSpectrumDrawMax = 5000.0f;
+constexpr float kSpectrumAxisMax = 4096.0f;
+// Automatic ranging shows more decimals for one sensor than for many.
+constexpr int kSingleRangeDecimals = 4;
+constexpr int kMultiRangeDecimals = 2;
+constexpr int kRangeDecimals = 2;
+
+void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
+  report.rangeShown = true;
+  report.yMinText = FixedText(o.GraphYMin, decimals).ToQString();
+  report.yMaxText = FixedText(o.GraphYMax, decimals).ToQString();
+}
+
+}  // namespace
+
+GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& options,
+                            CurveDrawing drawing) {
+  GraphPassReport report;
+  if (!options.CurveRefresh) return report;
+  report.statusWritten = true;
+  report.statusText = HexStatusText(options.StatusCode).ToQString();
+
+  const int w = image.width();
+  const int h = image.height();
+  if (w <= 0 || h <= 0) return report;
+  report.drawn = true;
+  image.fill(Qt::white);
+
+  if (tables.modes.SpectrumRangeReset.exchange(0, kRelaxed) != 0) {
+    // Not shown in the range edits: the axis reset below replaces it at once.
+    options.GraphYMin = 0.0f;
+    options.GraphYMax = kSpectrumDrawMax;
+  }
+
+  PassExtremes extremes;
+  extremes.lo = options.GraphYMin;
+  extremes.hi = options.GraphYMax;
+  extremes.fresh = false;
+
+  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setFont(GraphFont());
+  const CurveContext ctx{painter, w, h, tables, options, spectrum, drawing};
+  const bool single = options.SingleSensorMode;
+  if (single) {
+    DrawSingleSensor(ctx, extremes);
+  } else {
+    DrawMultiSensor(ctx, extremes);
+  }
+
+  if (!spectrum && options.AutoRange && options.DataArrived) {
+    // The labels of this pass show the new range; its curves used the old one.
+    const float b = options.RangeBoundary;
+    options.GraphYMin = extremes.lo - b;
+    options.GraphYMax = extremes.hi + b;
+    ShowRange(report, options, single ? kSingleRangeDecimals : kMultiRangeDecimals);
+  }
+
+  if (spectrum && tables.modes.SpectrumAxisReset.exchange(0, kRelaxed) != 0) {
+    options.GraphYMin = 0.0f;
+    options.GraphYMax = kSpectrumAxisMax;
+    ShowRange(report, options, kRangeDecimals);
+  }
+  DrawAxes(painter, w, h, options);
+  return report;
+}
+
+void DrawAxesOnly(QImage& image, const DisplayOptions& options) {
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  DrawAxes(painter, image.width(), image.height(), options);
+}
+
+}  // namespace fbg::ui

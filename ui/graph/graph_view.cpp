@@ -1,0 +1,50 @@
+#include "ui/graph/graph_view.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace fbg::ui {
+namespace {
+// One of the two fast raster formats; no alpha needed.
+constexpr QImage::Format kGraphImageFormat = QImage::Format_RGB32;
+}  // namespace
+
+GraphView::GraphView(QWidget* parent) : QWidget(parent) {
+  // Every pixel is painted from the picture: no background fill needed.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
+  if (!options.CurveRefresh) return GraphPassReport{};
+  // A new picture each pass, drawn completely before it replaces the shown one.
+  QImage next(size(), kGraphImageFormat);
+  GraphPassReport report = RenderGraph(next, tables, options);
+  if (report.drawn) {
+    image_ = std::move(next);
+    axesOptions_ = options;
+    update();
+  }
+  return report;
+}
+
+void GraphView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  if (!image_.isNull() && image_.size() == size()) {
+    painter.drawImage(event->rect(), image_, event->rect());
+    return;
+  }
+  // No picture of this size yet (start-up, or the area was resized): show the
+  // axes of the last range on white until the next pass.
+  QImage blank(size(), kGraphImageFormat);
+  blank.fill(Qt::white);
+  DrawAxesOnly(blank, axesOptions_);
+  painter.drawImage(0, 0, blank);
+}
+
+void GraphView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  emit AreaResized();
+}
+
+}  // namespace fbg::ui
