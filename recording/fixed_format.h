@@ -1,0 +1,36 @@
+#pragma once
+// Fixed-point text of single-precision readings, written the way the C
+// library's "%.Nf" writes a float promoted to double, byte for byte, but
+// several times faster and always with "." as the decimal point whatever the
+// desktop's locale. The recording writer formats up to 1,920 numbers per row
+// at rates of thousands of rows per second, which is why this is not snprintf.
+//
+// Pure functions; any thread.
+
+#include <cstdint>
+
+namespace fbg {
+
+// Decimals of the recorded readings: wavelength "%.4f", physical value "%f".
+inline constexpr int kWavelengthDecimals = 4;
+inline constexpr int kValueDecimals = 6;
+inline constexpr int kMaxFixedDecimals = 9;
+
+// A float is below 2^128, so its integer part has at most 39 digits.
+inline constexpr int kMaxFloatIntegerDigits = 39;
+// Longest text FormatFixed writes: sign, integer part, point, decimals.
+inline constexpr int kMaxFixedChars = 1 + kMaxFloatIntegerDigits + 1 + kMaxFixedDecimals;
+
+// Writes value with `decimals` digits after the point (1..kMaxFixedDecimals;
+// any other count writes kMaxFixedDecimals)
+// exactly as snprintf("%.*f", decimals, (double)value) does in the "C" locale:
+// the exact binary value rounded half to even, a '-' for every negative value
+// including -0 and those that round to zero, "inf"/"-inf"/"nan"/"-nan" for the
+// non-finite ones. out must have room for kMaxFixedChars. Returns the end.
+char* FormatFixed(char* out, float value, int decimals);
+
+// Writes the decimal digits of value, at least minDigits of them (leading
+// zeros), as "%0*u" does. out needs room for 20 characters. Returns the end.
+char* FormatUnsigned(char* out, uint64_t value, int minDigits = 1);
+
+}  // namespace fbg

@@ -1,0 +1,48 @@
+#pragma once
+// A file opened for appending, written with plain system calls so that a
+// failed write is seen (and its reason known) instead of vanishing in a
+// library buffer. Used for the recordings and the column export.
+//
+// Threads: one object is used by one thread at a time; the recorder guards
+// its file with a mutex because the sampler and the writer both write to it.
+
+#include <cstddef>
+#include <string>
+
+namespace fbg {
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+
+  // Opens (creating if needed) path for appending. On failure returns false,
+  // the object stays closed and LastError() tells why.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+  // Writes all bytes, retrying short writes and interrupted calls. false: a
+  // write failed (disk full, ...); part of the bytes may have been written.
+  bool Write(const char* data, size_t size);
+
+  // Closes the file; false when the system reported an error on closing.
+  bool Close();
+
+  // errno of the last failure.
+  int LastError() const { return lastError_; }
+
+ private:
+  int fd_ = -1;
+  int lastError_ = 0;
+  std::string path_;
+};
+
+// Text for a status field: the system's description of an errno value.
+std::string ErrorText(int error);
+
+}  // namespace fbg

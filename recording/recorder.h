@@ -1,0 +1,184 @@
+#pragma once
+// Recording of the newest readings of all sensors into CSV files at a fixed
+// rate (check box 1028 "保存数据"). A sampler thread copies LastWavelength and
+// SensorValue of all 960 slots once per period; in immediate mode it writes
+// and flushes the row itself, in buffered mode it fills two banks of 100,000
+// samples that a writer thread writes out a whole bank at a time, each
+// further bank into a follow-up file "kx<date><time>.csv" in the directory of
+// SavePath.
+//
+// Threads:
+// - StartRecording, StopRecording, WaitUntilStopped, SetSavePath and the
+//   destructor are for one controlling thread (the window thread, or the
+//   main thread of the headless recorder).
+// - FixedColumns and WriteImmediately may be set from any thread at any time
+//   and take effect at the next row; Summary(), Recording() and
+//   WorkersRunning() may be read from any thread.
+// - The sampler and the writer are std::threads owned here. The recorder only
+//   reads the tables; the tables, the gate's flags and the sink must outlive it.
+// - Whoever writes the file closes it: the writer closes it only after the
+//   sampler has stopped, so every sample taken is written.
+//
+// Failures reach the status field through the sink: an unopenable file (and
+// recording does not start), the first failed write of a recording (recording
+// goes on), and at the end the number of samples skipped because the writer
+// fell a whole bank behind (the sampler never overwrites an unwritten bank).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/message_sink.h"
+#include "core/tables.h"
+#include "recording/record_banks.h"
+#include "recording/record_file.h"
+#include "recording/record_row.h"
+#include "recording/record_time.h"
+
+namespace fbg {
+
+// Texts for the operator (message boxes; the first is also posted).
+inline constexpr std::string_view kChooseSaveDirectoryText = "请选择保存目录.";
+inline constexpr std::string_view kSetValidRateText = "请设置正确的频率.";
+inline constexpr std::string_view kEnterSavePathText = "请输入或选择数据保存目录.";
+inline constexpr std::string_view kStillWritingText = "上次记录的数据仍在写入文件,请稍候.";
+
+// How often the writer looks for a full bank (and for a stop).
+inline constexpr std::chrono::milliseconds kBankWriterPollInterval{10};
+// How often a paused sampler (link closed, data stale) looks again.
+inline constexpr std::chrono::milliseconds kPausePollInterval{2};
+// How long StartRecording waits for the previous recording's writer.
+inline constexpr std::chrono::milliseconds kRestartWait{500};
+// Rows the writer collects before one write call.
+inline constexpr size_t kWriterChunkBytes = size_t{1} << 20;
+
+// The two conditions under which the sampler takes samples, owned by the
+// caller: the link is open (ReceiveRunning 1) and data are arriving
+// (DataStale 0, set by the caller's watchdog after about 0.34 s without data).
+struct SamplingGate {
+  const std::atomic<int32_t>& ReceiveRunning;
+  const std::atomic<int32_t>& DataStale;
+};
+
+enum class StartOutcome {
+  Started,
+  NoPath,            // path empty: kChooseSaveDirectoryText posted and for a box
+  BadRate,           // rate not above 0 (or not a number): kSetValidRateText for a box
+  OpenFailed,        // the file cannot be opened: the reason was posted
+  NoMemory,          // the banks cannot be mapped: the reason was posted
+  StillWriting,      // the previous recording is still being written: kStillWritingText
+  AlreadyRecording,  // nothing changed
+};
+
+struct StartResult {
+  StartOutcome outcome = StartOutcome::Started;
+  // Text for a modal message box (OK only); empty: no box.
+  std::string messageBox;
+  bool Started() const { return outcome == StartOutcome::Started; }
+};
+
+// Counts of the present (or last) recording, reset when one starts.
+struct RecordingSummary {
+  uint64_t samplesTaken = 0;     // rows written immediately plus samples put into a bank
+  uint64_t rowsWritten = 0;      // rows the file system accepted
+  uint64_t rowsLost = 0;         // rows whose write failed
+  uint64_t samplesSkipped = 0;   // not taken: the writer was a whole bank behind
+  uint64_t filesOpened = 0;      // the first file and every follow-up file
+  uint64_t missedDeadlines = 0;  // periods that went by without a sample (system too busy)
+};
+
+class Recorder {
+ public:
+  // bankSamples: samples per bank. The product keeps kRecordBankSamples.
+  Recorder(const Tables& tables, SamplingGate gate, MessageSink& sink,
+           int32_t bankSamples = kRecordBankSamples);
+  ~Recorder();  // stops, writes everything taken, closes the file, joins
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // 1028 ticked: path is the text of edit 1004, rate the number read from
+  // edit 1060. Opens the file and starts both workers. On any failure nothing
+  // runs and no file stays open; the caller clears 1028 and shows messageBox
+  // when it is not empty.
+  StartResult StartRecording(std::string_view path, float rate);
+
+  // 1028 cleared: returns at once. The sampler stops within about 10 ms; the
+  // writer then writes what the banks hold and closes the file by itself.
+  void StopRecording();
+
+  // Waits up to timeout for both workers to end and joins them. true: no
+  // worker runs (also when none was started).
+  bool WaitUntilStopped(std::chrono::milliseconds timeout);
+
+  // RecordingOn: 1 from a successful start until StopRecording.
+  bool Recording() const { return RecordingOn.load(std::memory_order_acquire) == 1; }
+  // A worker still runs (after a stop: the writer is still writing).
+  bool WorkersRunning() const { return !writerDone_.load(std::memory_order_acquire); }
+
+  float SaveFrequency() const { return saveFrequency_; }
+  RecordingSummary Summary() const;
+
+  // Directory source of the follow-up files (button 1000 "路径..."); read by
+  // the writer at each file switch.
+  void SetSavePath(std::string path);
+  std::string SavePath() const;
+
+  std::atomic<uint8_t> FixedColumns{1};      // check box 1067
+  std::atomic<uint8_t> WriteImmediately{1};  // check box 1068
+
+ private:
+  bool OpenRecordFile(const std::string& path);
+  void OpenFollowUpFile();
+  void SampleWorker();
+  void TakeSample(LocalClock& clock);
+  bool TrySwitchBank(int fullBank);
+  void BankWriter();
+  void WriteBank(int bank);
+  void WriteRows(const char* data, size_t size, uint64_t rows);  // fileMutex_ held
+  void ReportWriteFailure(int error, const std::string& path);
+  bool SamplingAllowed() const;
+  void JoinWorkers();
+
+  const Tables& tables_;
+  SamplingGate gate_;
+  MessageSink& sink_;
+  const int32_t bankSamples_;
+
+  std::atomic<int32_t> RecordingOn{0};
+  float saveFrequency_ = 1.0f;  // SaveFrequency; written before the workers start
+
+  RecordBanks banks_;
+
+  std::mutex fileMutex_;  // RecordFile: sampler (immediate rows) and writer
+  RecordFile file_;
+
+  mutable std::mutex savePathMutex_;
+  std::string savePath_;
+
+  // Sampler's own buffers, made once so that sampling never allocates.
+  std::unique_ptr<RecordSample> immediateSample_;
+  std::vector<char> immediateRow_;
+  // Writer's text chunk.
+  std::vector<char> chunk_;
+
+  std::atomic<uint64_t> samplesTaken_{0};
+  std::atomic<uint64_t> rowsWritten_{0};
+  std::atomic<uint64_t> rowsLost_{0};
+  std::atomic<uint64_t> samplesSkipped_{0};
+  std::atomic<uint64_t> filesOpened_{0};
+  std::atomic<uint64_t> missedDeadlines_{0};
+  std::atomic<bool> writeFailureReported_{false};
+
+  std::atomic<bool> samplerDone_{true};
+  std::atomic<bool> writerDone_{true};
+  std::thread sampler_;
+  std::thread writer_;
+};
+
+}  // namespace fbg

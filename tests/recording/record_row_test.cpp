@@ -1,0 +1,128 @@
+#include "recording/record_row.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "recording/record_time.h"
+#include "recording/sample_clock.h"
+
+namespace fbg::test {
+namespace {
+
+const RecordTime kExampleTime{2024, 3, 5, 14, 30, 59, 123};
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string Row(const RecordSample& sample, bool fixedColumns) {
+  std::string out(kMaxRecordRowBytes, '\0');
+  out.resize(FormatRecordRow(sample, fixedColumns, out.data()));
+  return out;
+}
+
+// One channel with two sensors, as in the description of the file format.
+std::unique_ptr<RecordSample> ExampleSample() {
+  auto s = std::make_unique<RecordSample>();
+  *s = RecordSample{};
+  s->time = kExampleTime;
+  s->channelPresent[0] = 1;
+  s->wavelength[SensorIndex(0, 0)] = 1550012.0f;
+  s->value[SensorIndex(0, 0)] = 12.0f;
+  s->wavelength[SensorIndex(0, 1)] = 1551020.0f;
+  s->value[SensorIndex(0, 1)] = 3.5f;
+  return s;
+}
+
+TEST(RecordRowTest, ExampleRowWithFixedAndFreeColumns) {
+  const auto sample = ExampleSample();
+  const std::string head = "2024-03-05 14:30:59,1,1550012.0000,12.000000,1551020.0000,3.500000,";
+  EXPECT_EQ(Row(*sample, true), head + Repeat("0,0,", 28) + "\r\n");
+  EXPECT_EQ(Row(*sample, false), head + "\r\n");
+}
+
+TEST(RecordRowTest, OnlyPresentChannelsInAscendingOrderWithTheirNumbers) {
+  auto s = ExampleSample();
+  s->channelPresent[0] = 0;  // data in the table, but the channel is absent
+  s->channelPresent[2] = 1;
+  s->channelPresent[31] = 1;
+  s->wavelength[SensorIndex(2, 29)] = 1560044.5f;
+  s->value[SensorIndex(2, 29)] = -0.25f;
+  s->wavelength[SensorIndex(31, 0)] = -0.0f;  // no wavelength: like 0
+  EXPECT_EQ(Row(*s, false), "2024-03-05 14:30:59,3,1560044.5000,-0.250000,32,\r\n");
+
+  *s = RecordSample{};
+  s->time = kExampleTime;
+  EXPECT_EQ(Row(*s, true), "2024-03-05 14:30:59,\r\n");  // no channel at all
+}
+
+TEST(RecordRowTest, LongestPossibleRowFitsTheBound) {
+  auto s = std::make_unique<RecordSample>();
+  s->time = RecordTime{2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 0};
+  for (auto& p : s->channelPresent) p = 1;
+  for (auto& w : s->wavelength) w = -std::numeric_limits<float>::max();
+  for (auto& v : s->value) v = -std::numeric_limits<float>::max();
+  EXPECT_LE(Row(*s, true).size(), kMaxRecordRowBytes);
+}
+
+TEST(RecordRowTest, SnapshotCopiesPresenceWavelengthsAndValues) {
+  auto tables = std::make_unique<Tables>();
+  tables->ChannelPresent[4] = 1;
+  tables->sensors.LastWavelength[SensorIndex(4, 7)] = 1555555.25f;
+  tables->sensors.SensorValue[SensorIndex(4, 7)] = 7.0f;
+  RecordSample sample;
+  TakeSnapshot(*tables, kExampleTime, sample);
+  EXPECT_EQ(sample.channelPresent[4], 1);
+  EXPECT_EQ(sample.channelPresent[3], 0);
+  EXPECT_EQ(sample.wavelength[SensorIndex(4, 7)], 1555555.25f);
+  EXPECT_EQ(sample.value[SensorIndex(4, 7)], 7.0f);
+  EXPECT_EQ(sample.time.second, 59);
+}
+
+TEST(RecordTimeTest, FollowUpFileNames) {
+  const struct {
+    const char* savePath;
+    const char* name;
+  } rows[] = {
+      {"/data/run/first.csv", "/data/run/kx20240305143059.csv"},
+      {"first.csv", "kx20240305143059.csv"},  // no directory: the current one
+      {"", "kx20240305143059.csv"},           // typed path, nothing chosen
+      {"/data/run/", "/data/run/kx20240305143059.csv"},
+      {"/", "/kx20240305143059.csv"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(FollowUpFileName(r.savePath, kExampleTime), r.name);
+  EXPECT_EQ(TimeStampedStem(RecordTime{2026, 1, 2, 3, 4, 5, 0}), "kx20260102030405");
+}
+
+TEST(RecordTimeTest, LocalClockAgreesWithTheCalendar) {
+  LocalClock clock;
+  const std::time_t before = std::time(nullptr);
+  const RecordTime t = clock.Now();
+  const std::time_t after = std::time(nullptr);
+  const RecordTime a = LocalTimeOf(before);
+  const RecordTime b = LocalTimeOf(after);
+  EXPECT_TRUE((t.year == a.year && t.second == a.second && t.minute == a.minute) ||
+              (t.year == b.year && t.second == b.second && t.minute == b.minute));
+  EXPECT_GE(t.millisecond, 0);
+  EXPECT_LT(t.millisecond, 1000);
+}
+
+TEST(SamplePeriodTest, TruncatedToWholeMicroseconds) {
+  const struct {
+    float rate;
+    int64_t micros;
+  } rows[] = {{1.0f, 1000000}, {3.0f, 333333}, {1000.0f, 1000}, {10000.0f, 100},
+              {7.0f, 142857},  {2000000.0f, 0}};
+  for (const auto& r : rows) EXPECT_EQ(SamplePeriod(r.rate).count(), r.micros) << r.rate;
+  EXPECT_EQ(SamplePeriod(1e-30f), kMaxSamplePeriod);
+}
+
+}  // namespace
+}  // namespace fbg::test

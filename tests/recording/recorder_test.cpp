@@ -1,0 +1,349 @@
+#include "recording/recorder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
+
+namespace fbg::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds kPatience{20};
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Waits (bounded) until cond holds.
+template <typename Cond>
+bool Eventually(Cond cond, std::chrono::milliseconds limit = kPatience) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  RecorderTest() : tables_(std::make_unique<Tables>()) {
+    receiveRunning_ = 1;
+    dataStale_ = 0;
+    // Channel 1 with two sensors, channel 3 with one.
+    tables_->ChannelPresent[0] = 1;
+    tables_->ChannelPresent[2] = 1;
+    Set(0, 0, 1550012.0f, 12.0f);
+    Set(0, 1, 1551020.0f, 3.5f);
+    Set(2, 0, 1560044.5f, -0.125f);
+  }
+
+  void Set(int c, int s, float wavelength, float value) {
+    tables_->sensors.LastWavelength[SensorIndex(c, s)] = wavelength;
+    tables_->sensors.SensorValue[SensorIndex(c, s)] = value;
+  }
+
+  std::unique_ptr<Recorder> MakeRecorder(int32_t bankSamples = kRecordBankSamples) {
+    return std::make_unique<Recorder>(*tables_, SamplingGate{receiveRunning_, dataStale_}, sink_,
+                                      bankSamples);
+  }
+
+  static void StopAndWait(Recorder& r) {
+    r.StopRecording();
+    ASSERT_TRUE(r.WaitUntilStopped(kPatience));
+  }
+
+  // The data part of a row of the fixture's tables with free columns.
+  static constexpr const char* kFreeRowData =
+      "1,1550012.0000,12.000000,1551020.0000,3.500000,3,1560044.5000,-0.125000,";
+
+  static void ExpectRows(const std::vector<std::string>& lines, const std::string& data) {
+    static const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},)");
+    for (const std::string& line : lines) {
+      ASSERT_GT(line.size(), 20u) << line;
+      EXPECT_TRUE(std::regex_match(line.substr(0, 20), stamp)) << line;
+      EXPECT_EQ(line.substr(20), data);
+    }
+  }
+
+  std::unique_ptr<Tables> tables_;
+  std::atomic<int32_t> receiveRunning_{0};
+  std::atomic<int32_t> dataStale_{1};
+  RecordingSink sink_;
+  TempDir dir_;
+};
+
+TEST_F(RecorderTest, StartChecksGiveTheTextsForTheWindow) {
+  auto r = MakeRecorder();
+  StartResult s = r->StartRecording("", 1.0f);
+  EXPECT_EQ(s.outcome, StartOutcome::NoPath);
+  EXPECT_EQ(s.messageBox, "请选择保存目录.");
+  EXPECT_EQ(sink_.StatusTexts(), std::vector<std::string>{"请选择保存目录."});
+
+  const float badRates[] = {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()};
+  for (float rate : badRates) {
+    s = r->StartRecording((dir_ / "a.csv").string(), rate);
+    EXPECT_EQ(s.outcome, StartOutcome::BadRate);
+    EXPECT_EQ(s.messageBox, "请设置正确的频率.");
+  }
+
+  // A directory cannot be opened as a file: reported, nothing starts.
+  sink_.Clear();
+  s = r->StartRecording(dir_.path().string(), 1.0f);
+  EXPECT_EQ(s.outcome, StartOutcome::OpenFailed);
+  EXPECT_TRUE(s.messageBox.empty());
+  const auto texts = sink_.StatusTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find(dir_.path().string()), std::string::npos) << texts.back();
+  EXPECT_FALSE(r->Recording());
+  EXPECT_FALSE(r->WorkersRunning());
+  EXPECT_FALSE(fs::exists(dir_ / "a.csv"));
+}
+
+TEST_F(RecorderTest, ImmediateModeWritesRowsOfThePresentTablesWithFreeOrFixedColumns) {
+  for (bool fixed : {false, true}) {
+    const fs::path file = dir_ / (fixed ? "fixed.csv" : "free.csv");
+    auto r = MakeRecorder();
+    r->FixedColumns = fixed ? 1 : 0;
+    ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
+    ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 20; }));
+    // Rows are on disk while recording runs.
+    EXPECT_GE(ReadLines(file).size(), 20u);
+    StopAndWait(*r);
+    const auto lines = ReadLines(file);
+    EXPECT_EQ(lines.size(), r->Summary().rowsWritten);
+    EXPECT_EQ(r->Summary().samplesTaken, r->Summary().rowsWritten);
+    std::string data = kFreeRowData;
+    if (fixed) {
+      std::string z28, z29;
+      for (int i = 0; i < 28; ++i) z28 += "0,0,";
+      z29 = z28 + "0,0,";
+      data = "1,1550012.0000,12.000000,1551020.0000,3.500000," + z28 +
+             "3,1560044.5000,-0.125000," + z29;
+    }
+    ExpectRows(lines, data);
+  }
+}
+
+TEST_F(RecorderTest, AppendsToAnExistingFile) {
+  const fs::path file = dir_ / "old.csv";
+  { std::ofstream(file, std::ios::binary) << "old line\r\n"; }
+  auto r = MakeRecorder();
+  r->FixedColumns = 0;
+  ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
+  ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 3; }));
+  StopAndWait(*r);
+  auto lines = ReadLines(file);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.front(), "old line");
+  lines.erase(lines.begin());
+  ExpectRows(lines, kFreeRowData);
+}
+
+// Whatever the mode, and also when it changes while recording, every sample
+// taken ends up in the file once stopped.
+TEST_F(RecorderTest, StopWritesEverySampleTaken) {
+  enum class Mode { Immediate, Buffered, Toggled };
+  for (Mode mode : {Mode::Immediate, Mode::Buffered, Mode::Toggled}) {
+    const fs::path file = dir_ / ("stop" + std::to_string(static_cast<int>(mode)) + ".csv");
+    auto r = MakeRecorder();
+    r->FixedColumns = 0;
+    r->WriteImmediately = mode == Mode::Immediate ? 1 : 0;
+    ASSERT_TRUE(r->StartRecording(file.string(), 2000.0f).Started());
+    ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 50; }));
+    if (mode == Mode::Buffered) {
+      // Buffered rows reach the disk only when a bank is full or at the stop.
+      EXPECT_EQ(r->Summary().rowsWritten, 0u);
+    }
+    if (mode == Mode::Toggled) {
+      r->WriteImmediately = 1;
+      ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 20; }));
+      r->WriteImmediately = 0;
+      ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 120; }));
+    }
+    StopAndWait(*r);
+    const RecordingSummary s = r->Summary();
+    EXPECT_EQ(s.rowsWritten, s.samplesTaken);
+    EXPECT_EQ(s.samplesSkipped, 0u);
+    const auto lines = ReadLines(file);
+    EXPECT_EQ(lines.size(), s.samplesTaken);
+    ExpectRows(lines, kFreeRowData);
+    EXPECT_EQ(s.filesOpened, 1u);
+  }
+}
+
+TEST_F(RecorderTest, NoSamplesWhileTheLinkIsClosedOrTheDataAreStale) {
+  for (std::atomic<int32_t>* gate : {&receiveRunning_, &dataStale_}) {
+    const int32_t blocked = gate == &dataStale_ ? 1 : 0;
+    auto r = MakeRecorder();
+    const fs::path file = dir_ / (blocked ? "stale.csv" : "closed.csv");
+    ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
+    ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 5; }));
+    gate->store(blocked);
+    std::this_thread::sleep_for(30ms);  // a sample under way finishes
+    const uint64_t paused = r->Summary().samplesTaken;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(r->Summary().samplesTaken, paused);
+    EXPECT_TRUE(r->Recording());
+    gate->store(1 - blocked);  // resumes by itself
+    ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= paused + 5; }));
+    StopAndWait(*r);
+    EXPECT_EQ(ReadLines(file).size(), r->Summary().samplesTaken);
+  }
+}
+
+TEST_F(RecorderTest, BufferedModeOpensFollowUpFilesInTheDirectoryOfSavePath) {
+  const fs::path chosenDir = dir_ / "chosen";
+  fs::create_directories(chosenDir);
+  const fs::path first = dir_ / "typed.csv";  // typed elsewhere than the chosen one
+  constexpr int32_t kBank = 40;
+  auto r = MakeRecorder(kBank);
+  r->FixedColumns = 0;
+  r->WriteImmediately = 0;
+  r->SetSavePath((chosenDir / "chosen.csv").string());
+  ASSERT_TRUE(r->StartRecording(first.string(), 2000.0f).Started());
+  ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 2 * kBank + 10; }));
+  ASSERT_TRUE(Eventually([&] { return ReadLines(first).size() == kBank; }));
+  StopAndWait(*r);
+  const RecordingSummary s = r->Summary();
+  EXPECT_EQ(s.rowsWritten, s.samplesTaken);
+
+  EXPECT_EQ(ReadLines(first).size(), static_cast<size_t>(kBank));
+  ExpectRows(ReadLines(first), kFreeRowData);
+  // Banks closed within the same second share a follow-up file.
+  size_t followUpRows = 0;
+  const std::regex name(R"(kx\d{14}\.csv)");
+  for (const auto& entry : fs::directory_iterator(chosenDir)) {
+    EXPECT_TRUE(std::regex_match(entry.path().filename().string(), name)) << entry.path();
+    const auto lines = ReadLines(entry.path());
+    ExpectRows(lines, kFreeRowData);
+    followUpRows += lines.size();
+  }
+  EXPECT_EQ(followUpRows, s.samplesTaken - kBank);
+  EXPECT_GE(s.filesOpened, 2u);
+}
+
+TEST_F(RecorderTest, FullSizeBankSwitchesToAFollowUpFileAfter100000Samples) {
+  const fs::path first = dir_ / "first.csv";
+  auto r = MakeRecorder();
+  r->FixedColumns = 0;
+  r->WriteImmediately = 0;
+  r->SetSavePath(first.string());
+  // As fast as the sampler can go, so a real bank fills in well under a second.
+  ASSERT_TRUE(r->StartRecording(first.string(), 1e7f).Started());
+  ASSERT_TRUE(
+      Eventually([&] { return r->Summary().rowsWritten >= kRecordBankSamples; }, 120s));
+  StopAndWait(*r);
+  const RecordingSummary s = r->Summary();
+  EXPECT_EQ(ReadLines(first).size(), static_cast<size_t>(kRecordBankSamples));
+  size_t rows = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) rows += ReadLines(entry.path()).size();
+  EXPECT_EQ(rows, s.rowsWritten);
+  EXPECT_EQ(s.rowsWritten, s.samplesTaken);
+}
+
+// A writer that cannot keep up (here: a pipe nobody reads) must not lose the
+// bank it is writing: the sampler skips samples instead, counts and reports them.
+TEST_F(RecorderTest, WriterABankBehindMakesTheSamplerSkipInsteadOfOverwriting) {
+  const fs::path fifo = dir_ / "slow.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  constexpr int32_t kBank = 400;  // far more than a pipe holds
+  auto r = MakeRecorder(kBank);
+  r->WriteImmediately = 0;
+  r->SetSavePath((dir_ / "x").string());
+  ASSERT_TRUE(r->StartRecording(fifo.string(), 20000.0f).Started());
+  ASSERT_TRUE(Eventually([&] { return r->Summary().samplesSkipped > 0; }));
+  r->StopRecording();
+
+  // Drain the pipe until the writer has closed it.
+  std::string piped;
+  char buffer[65536];
+  ASSERT_TRUE(Eventually([&] {
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n > 0) piped.append(buffer, static_cast<size_t>(n));
+    return n == 0 && !r->WorkersRunning();
+  }));
+  close(reader);
+  ASSERT_TRUE(r->WaitUntilStopped(kPatience));
+  const RecordingSummary s = r->Summary();
+  size_t rows = 0;
+  for (size_t p = piped.find("\r\n"); p != std::string::npos; p = piped.find("\r\n", p + 2)) ++rows;
+  EXPECT_EQ(rows, static_cast<size_t>(kBank));  // the first bank, whole
+  size_t followUp = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    if (entry.path() != fifo) followUp += ReadLines(entry.path()).size();
+  }
+  EXPECT_EQ(rows + followUp, s.samplesTaken);
+  EXPECT_EQ(s.rowsWritten, s.samplesTaken);
+  const auto texts = sink_.StatusTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find(std::to_string(s.samplesSkipped) + " samples skipped"),
+            std::string::npos)
+      << texts.back();
+}
+
+TEST_F(RecorderTest, FirstWriteFailureIsReportedOnceAndRecordingGoesOn) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto r = MakeRecorder();
+  ASSERT_TRUE(r->StartRecording("/dev/full", 1000.0f).Started());
+  ASSERT_TRUE(Eventually([&] { return r->Summary().rowsLost >= 10; }));
+  EXPECT_TRUE(r->Recording());
+  StopAndWait(*r);
+  int failures = 0;
+  for (const std::string& t : sink_.StatusTexts()) failures += t.rfind("Write failed: /dev/full", 0) == 0;
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(r->Summary().rowsWritten, 0u);
+  EXPECT_EQ(r->Summary().rowsLost, r->Summary().samplesTaken);
+}
+
+TEST_F(RecorderTest, CanRecordAgainAfterAStop) {
+  auto r = MakeRecorder();
+  r->FixedColumns = 0;
+  for (const char* name : {"one.csv", "two.csv"}) {
+    ASSERT_TRUE(r->StartRecording((dir_ / name).string(), 1000.0f).Started());
+    EXPECT_EQ(r->StartRecording((dir_ / name).string(), 1000.0f).outcome,
+              StartOutcome::AlreadyRecording);
+    ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 3; }));
+    r->StopRecording();  // no wait: the next start waits for the writer
+  }
+  ASSERT_TRUE(r->WaitUntilStopped(kPatience));
+  EXPECT_GE(ReadLines(dir_ / "one.csv").size(), 3u);
+  EXPECT_EQ(ReadLines(dir_ / "two.csv").size(), r->Summary().rowsWritten);
+}
+
+}  // namespace
+}  // namespace fbg::test
