@@ -14,8 +14,10 @@ namespace fbg {
 // Room for the longest name ("CHANGLOG" + 14 digits + ".log") and its NUL;
 // the same size as the name buffer the window reads.
 inline constexpr std::size_t kChangeLogNameCapacity = 100;
-// Room for the longest row, its line end included.
-inline constexpr std::size_t kChangeLogRowCapacity = 128;
+// Room for the longest row, its line end and a NUL included: eight ints of
+// 11 characters, 8 separators, a float of up to 39 digits with sign, point
+// and six decimals (47), CR LF.
+inline constexpr std::size_t kChangeLogRowCapacity = 160;
 
 // "#时间,通道号,传感器号,波长" in GBK, as earlier readers of these logs expect.
 inline constexpr unsigned char kChangeLogHeaderGbk[] = {
