@@ -1,0 +1,250 @@
+#pragma once
+// The station's main window: every control of the panel, the start-up and
+// shutdown sequences, the handlers of the worker messages, the refresh pass
+// and the clock. The work itself is done by the Qt-free libraries (link,
+// settings, monitor, recording) and by the list and graph widgets; this class
+// reads the controls, calls them and shows what they report.
+//
+// Threads: every member runs on the GUI thread, except Post(), which any
+// thread may call: it posts an event that is handled later, in posting order,
+// on the GUI thread. The receive worker and the recording workers are joined
+// before the objects they use are closed (OnDestroy).
+//
+// Files: the handlers are split by concern over corvex_dlg_*.cpp.
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "core/message_sink.h"
+#include "core/tables.h"
+#include "link/link_controller.h"
+#include "link/modbus_group.h"
+#include "monitor/jump_monitor.h"
+#include "ui/main_dialog/refresh_watchdog.h"
+#include "ui/main_dialog/user_prompts.h"
+#include "ui/view_state/display_options.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace fbg {
+class Recorder;
+}
+
+namespace fbg::ui {
+
+class CFloatEdit;
+class GraphView;
+class ReadingsList;
+
+// One refresh pass after another while the link is open; each pass re-arms a
+// single-shot timer at its end, so passes never queue. 16 ms is about one
+// tick of the timer the watchdog counts were tuned on (21 passes ~ 0.34 s,
+// 101 passes ~ 1.6 s).
+inline constexpr int kRefreshPeriodMs = 16;
+inline constexpr int kClockPeriodMs = 500;
+
+inline constexpr const char* kWindowTitle = "解调仪监控系统V2.2.6";
+
+class CCorvexDlg : public QDialog, public MessageSink {
+  Q_OBJECT
+
+ public:
+  // tables must outlive the dialog. prompts may be null (the real Qt
+  // dialogs); tests pass their own. The constructor builds the controls and
+  // runs the start-up sequence, with the current directory's config.ini.
+  explicit CCorvexDlg(Tables& tables, UserPrompts* prompts = nullptr, QWidget* parent = nullptr);
+  ~CCorvexDlg() override;
+
+  // MessageSink: any thread.
+  void Post(WindowMessage kind, std::string_view text) noexcept override;
+
+  // State that tests and the refresh pass look at.
+  const DisplayOptions& Options() const { return options_; }
+  LinkController& Link() { return *link_; }
+  const RefreshWatchdog& Watchdog() const { return watchdog_; }
+  std::atomic<int32_t>& DataStale() { return watchdog_.DataStale; }
+  int TickCount() const { return tickCount_; }
+  int ShownReceiveCount() const { return shownReceiveCount_; }
+  const std::string& ConfigFilePath() const { return configPath_; }
+  bool RefreshTimerActive() const { return refreshTimer_.isActive(); }
+
+  // One pass of the refresh timer, as the timer runs it (exposed so that
+  // tests can drive passes one by one without waiting for the timer).
+  void RefreshPass();
+  // One tick of the clock.
+  void ClockTick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void customEvent(QEvent* event) override;
+  void done(int result) override;
+
+ private:
+  // Layout (corvex_dlg_layout.cpp).
+  void BuildControls();
+  QWidget* BuildGraphAndList();
+  QWidget* BuildChannelBoxes();
+  QWidget* BuildControlPanel();
+  QWidget* BuildModbusGroup();
+  void ConnectHandlers();
+
+  // Start-up (corvex_dlg_startup.cpp).
+  void OnInitDialog();
+  void FillSerialPorts();
+  void FillModbusAddresses(const std::string& savedAddress);
+  void AutoStartLink();
+
+  // Worker messages (corvex_dlg_messages.cpp).
+  void OnStatusText(const QString& text);
+  void OnLinkOpened();
+  void OnModeChanged();
+
+  // Link (corvex_dlg_link.cpp).
+  void OnOpenClose();
+  void OnSerialRadio();
+  void OnUdpRadio();
+  void OnDeviceCommand(bool spectrum);
+  void OnModbusEnable();
+  void SetLinkControlsEnabled(bool enabled);
+
+  // Recording and export (corvex_dlg_recording.cpp).
+  void OnSaveData();
+  void OnChooseRecordFile();
+  void OnExportColumns();
+  void OnFixedColumns(bool on);
+  void OnWriteImmediately(bool on);
+  void StopRecordingAndWait();
+
+  // Monitoring and calibration (corvex_dlg_monitor.cpp).
+  void OnJumpMonitor();
+  void OnJumpThresholdEdited();
+  void OnShowChangeLog();
+  void OnAutoConfigure();
+  void OnZeroSensors();
+  void OnSensorConfig();
+  void OnAutoStart();
+
+  // Display options and range commands (corvex_dlg_display.cpp).
+  void OnSingleSensor();
+  void OnCompactList();
+  void OnChannelBox(int channel);
+  void OnHideAllChannels();
+  void OnRefreshSpeed();
+  void OnDrawPhysical();
+  void OnSetRange();
+  void OnResetRange();
+  void ShowRange(const QString& yMin, const QString& yMax);
+  void ResetAllWithRows();
+  void SyncOptionsFromControls();
+
+  // Shutdown (corvex_dlg_shutdown.cpp).
+  void SaveSettingsAtClose();
+  void OnDestroy();
+
+  UserPrompts& Prompts() { return *prompts_; }
+
+  Tables& tables_;
+  std::unique_ptr<UserPrompts> ownPrompts_;
+  UserPrompts* prompts_;
+  std::string configPath_;
+  DisplayOptions options_;
+  RefreshWatchdog watchdog_;
+  ModbusGroupState modbus_;
+  int tickCount_ = 0;
+  int shownReceiveCount_ = 0;
+  bool destroyed_ = false;
+
+  QTimer refreshTimer_;
+  QTimer clockTimer_;
+
+  // Declared so that the link (which calls the monitor from its worker) goes
+  // first: the worker is joined before the change log is closed.
+  std::unique_ptr<JumpMonitor> jumpMonitor_;
+  // recorder: see corvex_dlg_recording.cpp
+  std::unique_ptr<LinkController> link_;
+
+  // Controls (readable names; their numbers are in control_ids.h).
+  GraphView* graph_ = nullptr;
+  QGroupBox* graphArea_ = nullptr;
+  ReadingsList* list_ = nullptr;
+  std::array<QCheckBox*, kChannelCount> channelBoxes_{};
+  QPushButton* hideAllChannels_ = nullptr;
+
+  CFloatEdit* yMinEdit_ = nullptr;
+  CFloatEdit* yMaxEdit_ = nullptr;
+  QPushButton* setRange_ = nullptr;
+  QPushButton* resetRange_ = nullptr;
+  QCheckBox* autoRange_ = nullptr;
+  CFloatEdit* rangeBoundary_ = nullptr;
+
+  QRadioButton* serialRadio_ = nullptr;
+  QRadioButton* udpRadio_ = nullptr;
+  QComboBox* serialPort_ = nullptr;
+  QLineEdit* sourceAddress_ = nullptr;
+  CFloatEdit* receivePort_ = nullptr;
+  QLineEdit* sendPort_ = nullptr;
+  QComboBox* baudRate_ = nullptr;
+  QComboBox* protocol_ = nullptr;
+  QPushButton* openClose_ = nullptr;
+  QPushButton* wavelengthMode_ = nullptr;
+  QPushButton* spectrumMode_ = nullptr;
+
+  QCheckBox* saveData_ = nullptr;
+  QLineEdit* saveFolder_ = nullptr;
+  QPushButton* chooseRecordFile_ = nullptr;
+  QLineEdit* saveFrequency_ = nullptr;
+  QCheckBox* fixedColumns_ = nullptr;
+  QCheckBox* writeImmediately_ = nullptr;
+  QPushButton* exportColumns_ = nullptr;
+
+  QCheckBox* jumpMonitorBox_ = nullptr;
+  CFloatEdit* jumpThreshold_ = nullptr;
+  QPushButton* changeLog_ = nullptr;
+
+  QComboBox* refreshSpeed_ = nullptr;
+  QCheckBox* singleSensor_ = nullptr;
+  QComboBox* selectedChannel_ = nullptr;
+  QComboBox* selectedSensor_ = nullptr;
+  QCheckBox* compactList_ = nullptr;
+  QCheckBox* refreshOnData_ = nullptr;
+  QCheckBox* drawPhysical_ = nullptr;
+  QCheckBox* windowMatching_ = nullptr;
+  QCheckBox* autoStart_ = nullptr;
+  QCheckBox* dynamicTracking_ = nullptr;
+  QCheckBox* curveRefresh_ = nullptr;
+
+  CFloatEdit* autoHalfWidth_ = nullptr;
+  CFloatEdit* autoInitialValue_ = nullptr;
+  CFloatEdit* autoCoefficient_ = nullptr;
+  QPushButton* autoConfigure_ = nullptr;
+  QPushButton* zeroSensors_ = nullptr;
+  QPushButton* sensorConfig_ = nullptr;
+
+  QLineEdit* statusText_ = nullptr;
+  QLabel* clock_ = nullptr;
+  QLineEdit* passCounter_ = nullptr;
+  QLineEdit* receiveField_ = nullptr;
+  QLineEdit* statusCode_ = nullptr;
+  QLabel* deviceMode_ = nullptr;
+  QLabel* receiveCounter_ = nullptr;
+  QLabel* spareLabel_ = nullptr;
+
+  QGroupBox* modbusGroup_ = nullptr;
+  QCheckBox* modbusEnable_ = nullptr;
+  QCheckBox* modbusImportantFirst_ = nullptr;
+  QComboBox* modbusAddress_ = nullptr;
+  QLineEdit* modbusPort_ = nullptr;
+};
+
+}  // namespace fbg::ui

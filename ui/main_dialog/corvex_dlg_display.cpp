@@ -1,0 +1,83 @@
+// Display options and the graph's range commands.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "settings/reset_all.h"
+#include "ui/float_edit/float_edit.h"
+#include "ui/graph/graph_range.h"
+#include "ui/list/readings_list.h"
+#include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/edit_number.h"
+
+namespace fbg::ui {
+
+void CCorvexDlg::OnSingleSensor() {
+  options_.SingleSensorMode = singleSensor_->isChecked();
+  list_->SingleSensorRows(options_.SingleSensorMode);
+}
+
+void CCorvexDlg::OnCompactList() {
+  options_.CompactList = compactList_->isChecked();
+  list_->RebuildLayout(options_.CompactList);
+}
+
+void CCorvexDlg::OnChannelBox(int channel) {
+  options_.ChannelShown[channel] = channelBoxes_[channel]->isChecked() ? 1 : 0;
+}
+
+void CCorvexDlg::OnHideAllChannels() {
+  for (int c = 0; c < kChannelCount; ++c) {
+    options_.ChannelShown[c] = 0;
+    channelBoxes_[c]->setChecked(false);
+  }
+}
+
+void CCorvexDlg::OnRefreshSpeed() {
+  const int index = refreshSpeed_->currentIndex();
+  if (index < 0 || index >= static_cast<int>(std::size(kTrendDivisors))) return;
+  tables_.modes.TrendDivisor.store(kTrendDivisors[index], std::memory_order_relaxed);
+}
+
+void CCorvexDlg::OnDrawPhysical() {
+  options_.RangeBoundary = ReadEditNumber(rangeBoundary_);
+  const auto texts = DrawPhysicalToggled(tables_, options_, drawPhysical_->isChecked());
+  if (texts) ShowRange(texts->yMin, texts->yMax);
+}
+
+void CCorvexDlg::OnSetRange() {
+  const ManualRangeResult result =
+      ApplyManualRange(options_, ReadEditNumber(yMinEdit_), ReadEditNumber(yMaxEdit_));
+  if (!result.applied) {
+    statusText_->setText(result.statusText);
+    return;
+  }
+  if (result.yMaxText) yMaxEdit_->setText(*result.yMaxText);
+}
+
+void CCorvexDlg::OnResetRange() {
+  const RangeTexts texts = RestoreInitialRange(options_);
+  ShowRange(texts.yMin, texts.yMax);
+  ResetAllWithRows();
+  drawPhysical_->setChecked(false);
+  options_.DrawPhysical = false;
+}
+
+void CCorvexDlg::ShowRange(const QString& yMin, const QString& yMax) {
+  yMinEdit_->setText(yMin);
+  yMaxEdit_->setText(yMax);
+}
+
+void CCorvexDlg::ResetAllWithRows() {
+  list_->TableResetRows();
+  ResetAll(tables_, configPath_);
+}
+
+void CCorvexDlg::SyncOptionsFromControls() {
+  options_.AutoRange = autoRange_->isChecked();
+  options_.DrawPhysical = drawPhysical_->isChecked();
+  options_.RangeBoundary = ReadEditNumber(rangeBoundary_);
+}
+
+}  // namespace fbg::ui

@@ -1,0 +1,251 @@
+// Construction of the main dialog's controls and their layout: graph area on
+// top, the readings list below it, two rows of sixteen channel boxes, then the
+// control panel whose last line is the status line.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "ui/float_edit/float_edit.h"
+#include "ui/graph/graph_view.h"
+#include "ui/list/readings_list.h"
+#include "ui/main_dialog/control_ids.h"
+#include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/find_control.h"
+
+namespace fbg::ui {
+
+namespace {
+
+constexpr int kGraphMinHeight = 280;
+constexpr int kListMinHeight = 180;
+constexpr int kChannelBoxesPerRow = 16;
+constexpr int kNumberEditWidth = 90;
+constexpr int kShortEditWidth = 60;
+constexpr int kStatusMinWidth = 260;
+constexpr int kPassCounterWidth = 70;
+constexpr int kInitialWidth = 1180;
+constexpr int kInitialHeight = 860;
+
+template <typename T, typename... Args>
+T* Make(int id, Args&&... args) {
+  T* w = new T(std::forward<Args>(args)...);
+  SetControlId(w, id);
+  return w;
+}
+
+QLabel* Label(const char* text) { return new QLabel(QString::fromUtf8(text)); }
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// A row of controls from left to right, with a stretch at the end so the row
+// keeps its natural widths.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : widgets) row->addWidget(w);
+  row->addStretch(1);
+  return row;
+}
+
+}  // namespace
+
+void CCorvexDlg::BuildControls() {
+  setWindowTitle(Utf8(kWindowTitle));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+
+  auto* root = new QVBoxLayout(this);
+  root->addWidget(BuildGraphAndList(), 1);
+  root->addWidget(BuildChannelBoxes());
+  root->addWidget(BuildControlPanel());
+  root->addWidget(BuildModbusGroup());
+  resize(kInitialWidth, kInitialHeight);
+}
+
+QWidget* CCorvexDlg::BuildGraphAndList() {
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+
+  graphArea_ = Make<QGroupBox>(ids::kGraphArea);
+  auto* graphLayout = new QVBoxLayout(graphArea_);
+  graphLayout->setContentsMargins(2, 2, 2, 2);
+  graph_ = new GraphView;
+  graph_->setMinimumHeight(kGraphMinHeight);
+  graphLayout->addWidget(graph_);
+  column->addWidget(graphArea_, 3);
+
+  list_ = Make<ReadingsList>(ids::kReadingsList);
+  list_->setMinimumHeight(kListMinHeight);
+  column->addWidget(list_, 2);
+  return holder;
+}
+
+QWidget* CCorvexDlg::BuildChannelBoxes() {
+  auto* holder = new QWidget;
+  auto* grid = new QGridLayout(holder);
+  grid->setContentsMargins(0, 0, 0, 0);
+  for (int c = 0; c < kChannelCount; ++c) {
+    const QString caption = Utf8("通道") + QString::asprintf("%02d", c + 1);
+    channelBoxes_[c] = Make<QCheckBox>(ids::kChannelBoxes[c], caption);
+    grid->addWidget(channelBoxes_[c], c / kChannelBoxesPerRow, c % kChannelBoxesPerRow);
+  }
+  hideAllChannels_ = Make<QPushButton>(ids::kHideAllChannels, Utf8("取消所有通道"));
+  hideAllChannels_->setAutoDefault(false);
+  grid->addWidget(hideAllChannels_, 0, kChannelBoxesPerRow, 2, 1);
+  return holder;
+}
+
+QWidget* CCorvexDlg::BuildControlPanel() {
+  auto* panel = Make<QGroupBox>(ids::kControlPanel);
+  auto* rows = new QVBoxLayout(panel);
+
+  // Graph range.
+  yMinEdit_ = Make<CFloatEdit>(ids::kGraphYMin);
+  yMaxEdit_ = Make<CFloatEdit>(ids::kGraphYMax);
+  setRange_ = Make<QPushButton>(ids::kSetRange, Utf8("设置范围"));
+  resetRange_ = Make<QPushButton>(ids::kResetRange, Utf8("恢复初始值"));
+  autoRange_ = Make<QCheckBox>(ids::kAutoRange, Utf8("自动调整座标"));
+  rangeBoundary_ = Make<CFloatEdit>(ids::kRangeBoundary);
+  for (QLineEdit* e : {static_cast<QLineEdit*>(yMinEdit_), static_cast<QLineEdit*>(yMaxEdit_)}) {
+    e->setFixedWidth(kNumberEditWidth);
+  }
+  rangeBoundary_->setFixedWidth(kShortEditWidth);
+
+  // Link.
+  serialRadio_ = Make<QRadioButton>(ids::kSerialRadio, Utf8("串口"));
+  udpRadio_ = Make<QRadioButton>(ids::kUdpRadio, Utf8("UDP"));
+  serialPort_ = Make<QComboBox>(ids::kSerialPort);
+  // Any device path, a pseudo-terminal too, can be typed.
+  serialPort_->setEditable(true);
+  serialPort_->setInsertPolicy(QComboBox::NoInsert);
+  serialPort_->setMinimumContentsLength(12);
+  auto* ipLabel = Make<QLabel>(ids::kIpLabel, Utf8("IP:"));
+  sourceAddress_ = Make<QLineEdit>(ids::kSourceAddress);
+  sourceAddress_->setFixedWidth(kNumberEditWidth + 20);
+  receivePort_ = Make<CFloatEdit>(ids::kReceivePort);
+  receivePort_->setFixedWidth(kShortEditWidth);
+  sendPort_ = Make<QLineEdit>(ids::kSendPort);
+  sendPort_->setFixedWidth(kShortEditWidth);
+  baudRate_ = Make<QComboBox>(ids::kBaudRate);
+  baudRate_->addItems({"19200", "115200", "921600"});
+  protocol_ = Make<QComboBox>(ids::kProtocol);
+  protocol_->addItems({"v1.0", "v1.1", "v2.0"});
+  openClose_ = Make<QPushButton>(ids::kOpenClose, Utf8("打开"));
+  wavelengthMode_ = Make<QPushButton>(ids::kWavelengthMode, Utf8("波长模式"));
+  spectrumMode_ = Make<QPushButton>(ids::kSpectrumMode, Utf8("光谱模式"));
+
+  // Recording and export.
+  saveData_ = Make<QCheckBox>(ids::kSaveData, Utf8("保存数据"));
+  saveFolder_ = Make<QLineEdit>(ids::kSaveFolder);
+  saveFolder_->setMinimumWidth(kStatusMinWidth);
+  chooseRecordFile_ = Make<QPushButton>(ids::kChooseRecordFile, Utf8("路径..."));
+  saveFrequency_ = Make<QLineEdit>(ids::kSaveFrequency);
+  saveFrequency_->setFixedWidth(kShortEditWidth);
+  fixedColumns_ = Make<QCheckBox>(ids::kFixedColumns, Utf8("每行固定列"));
+  writeImmediately_ = Make<QCheckBox>(ids::kWriteImmediately, Utf8("数据立即写入文件"));
+  exportColumns_ = Make<QPushButton>(ids::kExportColumns, Utf8("列式保存波长..."));
+
+  // Monitoring and display options.
+  jumpMonitorBox_ = Make<QCheckBox>(ids::kJumpMonitor, Utf8("跳变监测(pm):"));
+  jumpThreshold_ = Make<CFloatEdit>(ids::kJumpThreshold);
+  jumpThreshold_->setFixedWidth(kShortEditWidth);
+  changeLog_ = Make<QPushButton>(ids::kChangeLog, Utf8("监测日志..."));
+  refreshSpeed_ = Make<QComboBox>(ids::kRefreshSpeed);
+  refreshSpeed_->addItems({"1", "2", "4", "8", "16"});
+  singleSensor_ = Make<QCheckBox>(ids::kSingleSensor, Utf8("单传感器模式"));
+  selectedChannel_ = Make<QComboBox>(ids::kSelectedChannel);
+  for (int c = 1; c <= kChannelCount; ++c) selectedChannel_->addItem(QString::number(c));
+  selectedSensor_ = Make<QComboBox>(ids::kSelectedSensor);
+  for (int s = 1; s <= kSensorsPerChannel; ++s) selectedSensor_->addItem(QString::number(s));
+  compactList_ = Make<QCheckBox>(ids::kCompactList, Utf8("波长极简显示"));
+  refreshOnData_ = Make<QCheckBox>(ids::kRefreshOnData, Utf8("收到数据才刷新"));
+  drawPhysical_ = Make<QCheckBox>(ids::kDrawPhysical, Utf8("画物理量曲线"));
+  windowMatching_ = Make<QCheckBox>(ids::kWindowMatching, Utf8("用波长范围匹配"));
+  autoStart_ = Make<QCheckBox>(ids::kAutoStart, Utf8("启动自动打开"));
+  dynamicTracking_ = Make<QCheckBox>(ids::kDynamicTracking, Utf8("通道内波长动态跟踪"));
+  curveRefresh_ = Make<QCheckBox>(ids::kCurveRefresh, Utf8("刷新曲线"));
+
+  // Automatic configuration.
+  auto* autoGroup = new QGroupBox(Utf8("自动配置"));
+  autoHalfWidth_ = Make<CFloatEdit>(ids::kAutoHalfWidth);
+  autoInitialValue_ = Make<CFloatEdit>(ids::kAutoInitialValue);
+  autoCoefficient_ = Make<CFloatEdit>(ids::kAutoCoefficient);
+  for (CFloatEdit* e : {autoHalfWidth_, autoInitialValue_, autoCoefficient_}) {
+    e->setFixedWidth(kShortEditWidth);
+  }
+  autoConfigure_ = Make<QPushButton>(ids::kAutoConfigure, Utf8("配置"));
+  zeroSensors_ = Make<QPushButton>(ids::kZeroSensors, Utf8("归零"));
+  sensorConfig_ = Make<QPushButton>(ids::kSensorConfig, Utf8("传感配置..."));
+  autoGroup->setLayout(Row({Label("波长间隔(pm):"), autoHalfWidth_, Label("初始物理量:"),
+                            autoInitialValue_, Label("系数:"), autoCoefficient_, autoConfigure_,
+                            zeroSensors_, sensorConfig_}));
+
+  // Status line.
+  statusText_ = Make<QLineEdit>(ids::kStatusText);
+  statusText_->setReadOnly(true);
+  statusText_->setMinimumWidth(kStatusMinWidth);
+  clock_ = Make<QLabel>(ids::kClock);
+  passCounter_ = Make<QLineEdit>(ids::kPassCounter);
+  passCounter_->setReadOnly(true);
+  passCounter_->setAlignment(Qt::AlignRight);
+  passCounter_->setFixedWidth(kPassCounterWidth);
+  receiveField_ = Make<QLineEdit>(ids::kReceiveField);
+  receiveField_->setReadOnly(true);
+  receiveField_->setFixedWidth(kShortEditWidth);
+  statusCode_ = Make<QLineEdit>(ids::kStatusCode);
+  statusCode_->setFixedWidth(kShortEditWidth / 2);
+  deviceMode_ = Make<QLabel>(ids::kDeviceModeLabel, Utf8("波长模式"));
+  receiveCounter_ = Make<QLabel>(ids::kReceiveCounter);
+  receiveCounter_->setMinimumWidth(kShortEditWidth);
+  spareLabel_ = Make<QLabel>(ids::kSpareLabel);
+
+  rows->addLayout(Row({Label("Y轴最小值:"), yMinEdit_, Label("Y轴最大值:"), yMaxEdit_, setRange_,
+                       resetRange_, autoRange_, Label("边界调整:"), rangeBoundary_}));
+  rows->addLayout(Row({serialRadio_, udpRadio_, serialPort_, ipLabel, sourceAddress_,
+                       Label("收端口:"), receivePort_, Label("发端口:"), sendPort_,
+                       Label("波特率:"), baudRate_, Label("协议:"), protocol_, openClose_,
+                       wavelengthMode_, spectrumMode_}));
+  rows->addLayout(Row({saveData_, Label("保存目录:"), saveFolder_, chooseRecordFile_,
+                       Label("数据保存频率(Hz):"), saveFrequency_, fixedColumns_,
+                       writeImmediately_, exportColumns_}));
+  rows->addLayout(Row({jumpMonitorBox_, jumpThreshold_, changeLog_, Label("刷新速度:"),
+                       refreshSpeed_, singleSensor_, Label("通道:"), selectedChannel_,
+                       Label("传感器:"), selectedSensor_}));
+  rows->addLayout(Row({compactList_, refreshOnData_, drawPhysical_, windowMatching_, autoStart_,
+                       dynamicTracking_, curveRefresh_}));
+  rows->addWidget(autoGroup);
+  rows->addLayout(Row({statusText_, clock_, passCounter_, Label("接收:"), receiveField_,
+                       Label("状态:"), statusCode_, deviceMode_, receiveCounter_, spareLabel_}));
+
+  // Only 1017 is a default button: Enter anywhere else opens or closes the link.
+  for (QPushButton* b : panel->findChildren<QPushButton*>()) b->setAutoDefault(false);
+  openClose_->setDefault(true);
+  return panel;
+}
+
+QWidget* CCorvexDlg::BuildModbusGroup() {
+  modbusGroup_ = new QGroupBox(Utf8("ModbusTCP"));
+  modbusEnable_ = Make<QCheckBox>(ids::kModbusEnable, Utf8("启用"));
+  modbusImportantFirst_ = Make<QCheckBox>(ids::kModbusImportantFirst, Utf8("重要数据优先"));
+  modbusAddress_ = Make<QComboBox>(ids::kModbusAddress);
+  modbusAddress_->setEditable(true);
+  modbusAddress_->setInsertPolicy(QComboBox::NoInsert);
+  auto* addressLabel = Make<QLabel>(ids::kModbusAddressLabel, Utf8("IP:"));
+  modbusPort_ = Make<QLineEdit>(ids::kModbusPort);
+  modbusGroup_->setLayout(Row({modbusEnable_, modbusImportantFirst_, addressLabel,
+                               modbusAddress_, Label("端口:"), modbusPort_}));
+  // No Modbus service exists; the group only keeps its settings.
+  modbusGroup_->setVisible(false);
+  return modbusGroup_;
+}
+
+}  // namespace fbg::ui

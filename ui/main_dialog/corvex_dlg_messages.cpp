@@ -1,0 +1,69 @@
+// The worker messages: status texts, the opening of the link and device mode
+// changes, all handled on the GUI thread in the order they were posted.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/graph/graph_range.h"
+#include "ui/list/readings_list.h"
+#include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/window_message_event.h"
+
+namespace fbg::ui {
+
+void CCorvexDlg::Post(WindowMessage kind, std::string_view text) noexcept {
+  try {
+    QCoreApplication::postEvent(
+        this, new WindowMessageEvent(
+                  kind, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+  } catch (...) {
+    // Out of memory: the message is lost, as a message the sender could not
+    // allocate; the sender must never see an exception.
+  }
+}
+
+void CCorvexDlg::customEvent(QEvent* event) {
+  if (event->type() != WindowMessageEvent::kType) {
+    QDialog::customEvent(event);
+    return;
+  }
+  const auto* message = static_cast<WindowMessageEvent*>(event);
+  if (destroyed_) return;
+  switch (message->Kind()) {
+    case WindowMessage::StatusText:
+      OnStatusText(message->Text());
+      break;
+    case WindowMessage::LinkOpened:
+      OnLinkOpened();
+      break;
+    case WindowMessage::ModeChanged:
+      OnModeChanged();
+      break;
+  }
+}
+
+void CCorvexDlg::OnStatusText(const QString& text) { statusText_->setText(text); }
+
+void CCorvexDlg::OnLinkOpened() {
+  SetLinkControlsEnabled(false);
+  openClose_->setText(QString::fromUtf8("关闭"));
+  tickCount_ = 0;
+  refreshTimer_.start();
+}
+
+void CCorvexDlg::OnModeChanged() {
+  const bool spectrum = tables_.modes.DeviceMode.load(std::memory_order_relaxed) == kSpectrumMode;
+  deviceMode_->setText(QString::fromUtf8(spectrum ? "光谱模式" : "波长模式"));
+  const RangeTexts texts = DefaultRange(options_);
+  ShowRange(texts.yMin, texts.yMax);
+  list_->TableResetRows();
+  ResetLive(tables_);
+  drawPhysical_->setChecked(false);
+  options_.DrawPhysical = false;
+}
+
+}  // namespace fbg::ui

@@ -1,0 +1,99 @@
+// The refresh pass and the clock: the window polls the tables, never the
+// other way round.
+
+#include <time.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <chrono>
+
+#include "ui/graph/graph_view.h"
+#include "ui/list/readings_list.h"
+#include "ui/main_dialog/corvex_dlg.h"
+#include "ui/view_state/number_text.h"
+
+namespace fbg::ui {
+
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr int kClockTextCapacity = 48;
+}  // namespace
+
+void CCorvexDlg::RefreshPass() {
+  if (destroyed_) return;
+  // 1. No further tick is queued while the pass runs.
+  refreshTimer_.stop();
+  LinkState& state = link_->State();
+
+  // 2. The protocol in use wins over a selection made while the link is open.
+  const int32_t protocol = tables_.modes.ProtocolVersion.load(kRelaxed);
+  if (protocol >= 0 && protocol < protocol_->count() && protocol_->currentIndex() != protocol) {
+    const QSignalBlocker quiet(protocol_);
+    protocol_->setCurrentIndex(protocol);
+  }
+
+  // 3.
+  if (state.SourceChanged.load(kRelaxed) != 0) {
+    const std::string address = state.LastSourceAddress();
+    if (!address.empty()) {
+      sourceAddress_->setText(QString::fromStdString(address));
+      state.SourceChanged.store(0, kRelaxed);
+    }
+  }
+
+  // Taken and cleared in one step, so data arriving while this pass runs is
+  // seen by the next pass instead of being cleared unseen at its end.
+  const bool dataArrived = state.DataArrived.exchange(0, kRelaxed) != 0;
+
+  // 4.
+  StepDataWatchdog(watchdog_, dataArrived);
+
+  // 5.
+  const bool refreshOnData = refreshOnData_->isChecked();
+  if (!refreshOnData && StepIdleWatchdog(state, dataArrived)) {
+    list_->ForceRepaint();
+    ResetAllWithRows();
+  }
+
+  // 6.
+  const int32_t received = state.ReceiveCount.load(kRelaxed);
+  if (received != shownReceiveCount_) {
+    shownReceiveCount_ = received;
+    receiveCounter_->setText(IntText(received).ToQString());
+  }
+
+  // 7.
+  if (!refreshOnData || dataArrived) {
+    SyncOptionsFromControls();
+    options_.DataArrived = dataArrived;
+    const GraphPassReport graph = graph_->GraphPass(tables_, options_);
+    if (graph.statusWritten) statusCode_->setText(graph.statusText);
+    if (graph.rangeShown) ShowRange(graph.yMinText, graph.yMaxText);
+    const ListPassReport listed = list_->ListPass(tables_, options_);
+    if (listed.statusChanged) statusCode_->setText(listed.statusText);
+  }
+
+  // 9.
+  ++tickCount_;
+  passCounter_->setText(IntText(tickCount_).ToQString());
+
+  // 10.
+  refreshTimer_.start();
+}
+
+void CCorvexDlg::ClockTick() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[kClockTextCapacity];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", local.tm_year + 1900,
+                static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
+                static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                static_cast<unsigned>(local.tm_sec));
+  clock_->setText(QString::fromLatin1(text));
+}
+
+}  // namespace fbg::ui

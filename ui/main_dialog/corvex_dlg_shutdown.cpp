@@ -1,0 +1,67 @@
+// Closing: the close box saves the options, Escape does not; either way the
+// workers are stopped and joined before the files they write are closed.
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "settings/dialog_settings.h"
+#include "ui/float_edit/float_edit.h"
+#include "ui/graph/graph_range.h"
+#include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/edit_number.h"
+#include "ui/view_state/number_text.h"
+
+namespace fbg::ui {
+
+namespace {
+constexpr const char* kSettingsNotSavedText = "配置文件无法写入, 本次的设置没有保存.";
+}
+
+void CCorvexDlg::closeEvent(QCloseEvent* event) {
+  if (!destroyed_) SaveSettingsAtClose();
+  QDialog::closeEvent(event);
+}
+
+void CCorvexDlg::done(int result) {
+  OnDestroy();
+  QDialog::done(result);
+}
+
+void CCorvexDlg::SaveSettingsAtClose() {
+  DialogSettings s;
+  s.comPortIndex = link_->ComPortIndex();
+  s.baudIndex = baudRate_->currentIndex();
+  s.protocolIndex = protocol_->currentIndex();
+  s.rateIndex = refreshSpeed_->currentIndex();
+  s.modbusIp = modbusAddress_->currentText().toStdString();
+  options_.RangeBoundary = ReadEditNumber(rangeBoundary_);
+  const SavedRange range = RangeToSave(options_);
+  s.graphYMin = range.MinWL;
+  s.graphYMax = range.MaxWL;
+  s.rangeAdjust = range.RangeAdjust;
+  s.drawPhysicalValue = drawPhysical_->isChecked() ? 1 : 0;
+  s.singleSensor = singleSensor_->isChecked() ? 1 : 0;
+  s.autoRange = autoRange_->isChecked() ? 1 : 0;
+  s.modbusTcp = modbusEnable_->isChecked() ? 1 : 0;
+  s.importantFirst = modbusImportantFirst_->isChecked() ? 1 : 0;
+  s.modbusTcpPort = TruncToInt(ReadEditNumber(modbusPort_));
+  if (!SaveDialogSettings(configPath_, s)) {
+    // The window is about to go: say so now, or the loss goes unnoticed.
+    Prompts().ShowMessage(this, QString::fromUtf8(kSettingsNotSavedText));
+  }
+}
+
+void CCorvexDlg::OnDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  refreshTimer_.stop();
+  clockTimer_.stop();
+  // The receive worker writes the change log and the tables: joined first.
+  if (link_) link_->OnDestroy();
+  StopRecordingAndWait();
+  if (jumpMonitor_) jumpMonitor_->Close();
+}
+
+}  // namespace fbg::ui

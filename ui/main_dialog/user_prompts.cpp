@@ -1,0 +1,38 @@
+#include "ui/main_dialog/user_prompts.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace fbg::ui {
+
+namespace {
+constexpr const char* kCsvSuffix = "csv";
+constexpr const char* kCsvFilter = "Data(*.csv);;Allfiles(*.*)";
+}  // namespace
+
+void QtUserPrompts::ShowMessage(QWidget* parent, const QString& text) {
+  const QString title = parent != nullptr ? parent->windowTitle() : QString();
+  QMessageBox::information(parent, title, text, QMessageBox::Ok);
+}
+
+QString QtUserPrompts::AskSaveFileName(QWidget* parent, const QString& proposedName) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QString::fromLatin1(kCsvFilter));
+  dialog.setDefaultSuffix(QString::fromLatin1(kCsvSuffix));
+  dialog.setDirectory(QDir::current());
+  dialog.selectFile(proposedName);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
+}
+
+void QtUserPrompts::OpenInViewer(const QString& path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace fbg::ui

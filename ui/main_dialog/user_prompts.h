@@ -1,0 +1,38 @@
+#pragma once
+// The modal conversations of the main dialog (message boxes, the save-file
+// dialog, handing a file to the desktop's viewer) behind one small interface,
+// so that tests replace it and never block on a modal window.
+// GUI thread only.
+
+#include <QString>
+
+class QWidget;
+
+namespace fbg::ui {
+
+class UserPrompts {
+ public:
+  virtual ~UserPrompts() = default;
+
+  // A message box with an OK button only; returns when it was dismissed.
+  virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+
+  // A save-file dialog proposing proposedName (without extension) in the
+  // current folder, default extension "csv", asking before overwriting.
+  // The chosen full path, or an empty string on cancel.
+  virtual QString AskSaveFileName(QWidget* parent, const QString& proposedName) = 0;
+
+  // Opens a file in whatever viewer the desktop associates with it; the
+  // result is not used.
+  virtual void OpenInViewer(const QString& path) = 0;
+};
+
+// The real dialogs.
+class QtUserPrompts final : public UserPrompts {
+ public:
+  void ShowMessage(QWidget* parent, const QString& text) override;
+  QString AskSaveFileName(QWidget* parent, const QString& proposedName) override;
+  void OpenInViewer(const QString& path) override;
+};
+
+}  // namespace fbg::ui
