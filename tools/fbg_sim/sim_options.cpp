@@ -65,7 +65,20 @@ double NumberIn(std::string_view opt, std::string_view v, double lo, double hi) 
   return x;
 }
 
+constexpr std::string_view kOptionNames[] = {
+    "--udp", "--pack", "--split", "--pty", "--pty-link", "--reopen-after", "--down-for", "--out",
+    "--replay", "--loop", "--protocol", "--serial-number", "--mode", "--channels", "--sensors",
+    "--wavelengths", "--noise-pm", "--drift-pm", "--drift-period", "--jump", "--seed", "--samples",
+    "--baseline", "--peak-height", "--peak-width-pm", "--spectrum-noise", "--rate", "--frames",
+    "--duration", "--quiet", "--help"};
+
+bool Listed(std::string_view name) {
+  return std::find(std::begin(kOptionNames), std::end(kOptionNames), name) != std::end(kOptionNames);
+}
+
 }  // namespace
+
+std::span<const std::string_view> OptionNames() { return kOptionNames; }
 
 const char* ProtocolName(Protocol p) {
   switch (p) {
@@ -278,6 +291,12 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
         {"--frames", [&](auto opt, auto v) { o.frames = static_cast<uint64_t>(IntIn(opt, v, 0, (1LL << 62))); }},
         {"--duration", [&](auto opt, auto v) { o.durationS = NumberIn(opt, v, 0.0, 1e9); }},
     };
+
+    // The help test walks kOptionNames; an option missing there would go
+    // undocumented unnoticed.
+    for (const auto& [name, handler] : withValue) {
+      if (!Listed(name)) throw Fail{"internal: option " + std::string(name) + " is not listed"};
+    }
 
     for (int i = 1; i < argc; ++i) {
       std::string_view arg = argv[i];

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,9 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& out, std
 
 // The --help text (every option, defaults, examples).
 std::string HelpText();
+
+// Every option the parser knows, "--help" included.
+std::span<const std::string_view> OptionNames();
 
 const char* ProtocolName(Protocol p);
 
