@@ -51,9 +51,9 @@ size_t FormatRecordRow(const RecordSample& sample, bool fixedColumns, char* out)
       const int k = SensorIndex(c, s);
       const float wavelength = sample.wavelength[k];
       if (wavelength != 0.0f) {
-        p = FormatFixed(p, wavelength, kWavelengthDecimals);
+        p = FormatWavelength(p, wavelength);
         *p++ = ',';
-        p = FormatFixed(p, sample.value[k], kValueDecimals);
+        p = FormatValue(p, sample.value[k]);
         *p++ = ',';
       } else if (fixedColumns) {
         std::memcpy(p, kPlaceholder, kPlaceholderLength);
