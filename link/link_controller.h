@@ -5,7 +5,7 @@
 //
 // Threads: every member function is for ONE controlling thread (the window
 // thread), except State() and Phase(), which any thread may read. The worker
-// runs on a std::thread owned here; it owns its port or socket and closes it
+// runs on a std::thread owned here (named "fbg-receive"); it owns its port or socket and closes it
 // itself. Close() and OnDestroy() return only after the worker has ended
 // (within about 50 ms), so the caller may then close whatever the worker wrote
 // to (the change log, through the PeakObserver) without a race.
