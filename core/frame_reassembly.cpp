@@ -115,7 +115,7 @@ void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count,
   while (count > 0) {
     const size_t room = static_cast<size_t>(kLastIndex - rb.ReceiveFill);
     const size_t take = std::min(count, room);
-    std::memcpy(rb.bytes + rb.ReceiveFill + 1, bytes, take);
+    std::memcpy(rb.bytes + (rb.ReceiveFill + 1), bytes, take);
     rb.ReceiveFill += static_cast<int32_t>(take);
     bytes += take;
     count -= take;

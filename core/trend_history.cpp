@@ -44,12 +44,14 @@ bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
   if (c.last < 0) {
     row[0].store(x, std::memory_order_relaxed);
     row[rowLength].store(x, std::memory_order_relaxed);
+    newest_[slot] = x;
     cursor_[slot].store(Pack(Cursor{0, 0, rowLength}), std::memory_order_release);
     return false;
   }
 
   const int n = c.capacity;
-  *step = x - row[c.start + c.last].load(std::memory_order_relaxed);
+  *step = x - newest_[slot];
+  newest_[slot] = x;
   if (c.last + 1 < n) {
     const int32_t t = c.last + 1;  // start is 0 until the ring is full
     row[t].store(x, std::memory_order_relaxed);
@@ -80,6 +82,7 @@ void TrendHistory::Relayout(int slot, int32_t start, int32_t last, int32_t capac
     row[i + newCapacity].store(row[i].load(std::memory_order_relaxed),
                                std::memory_order_relaxed);
   }
+  if (keep > 0) newest_[slot] = row[keep - 1].load(std::memory_order_relaxed);
   cursor_[slot].store(Pack(Cursor{keep - 1, 0, newCapacity}), std::memory_order_release);
 }
 

@@ -77,6 +77,9 @@ class TrendHistory {
   // Packed: bits 0-31 last (int32), 32-47 ring start, 48-63 ring capacity
   // (0 = not laid out; a spectrum row has start 0 and capacity 0).
   std::atomic<uint64_t> cursor_[kSensorSlotCount];
+  // The newest sample of each wavelength row, kept beside the row so an
+  // append needs no read of the row's far end. Writer thread only.
+  float newest_[kSensorSlotCount];
 };
 
 }  // namespace fbg
