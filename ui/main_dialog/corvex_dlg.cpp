@@ -19,8 +19,9 @@ CCorvexDlg::CCorvexDlg(Tables& tables, UserPrompts* prompts, QWidget* parent)
       ownPrompts_(prompts == nullptr ? std::make_unique<QtUserPrompts>() : nullptr),
       prompts_(prompts != nullptr ? prompts : ownPrompts_.get()) {
   BuildControls();
-  jumpMonitor_ = std::make_unique<JumpMonitor>(tables_, *this);
-  link_ = std::make_unique<LinkController>(tables_, *this, jumpMonitor_.get());
+  CreateJumpMonitor();
+  link_ = std::make_unique<LinkController>(tables_, *this, JumpObserver());
+  CreateRecorder();
 
   refreshTimer_.setSingleShot(true);
   refreshTimer_.setInterval(kRefreshPeriodMs);

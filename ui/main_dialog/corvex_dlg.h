@@ -24,7 +24,6 @@
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "link/modbus_group.h"
-#include "monitor/jump_monitor.h"
 #include "ui/main_dialog/refresh_watchdog.h"
 #include "ui/main_dialog/user_prompts.h"
 #include "ui/view_state/display_options.h"
@@ -38,6 +37,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace fbg {
+class JumpMonitor;
 class Recorder;
 }
 
@@ -168,11 +168,25 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QTimer refreshTimer_;
   QTimer clockTimer_;
 
-  // Declared so that the link (which calls the monitor from its worker) goes
-  // first: the worker is joined before the change log is closed.
-  std::unique_ptr<JumpMonitor> jumpMonitor_;
-  // recorder: see corvex_dlg_recording.cpp
+  // The monitor and the recorder are made and deleted in their own files
+  // (their headers cannot share one translation unit).
+  struct JumpMonitorDeleter {
+    void operator()(JumpMonitor* monitor) const;
+  };
+  struct RecorderDeleter {
+    void operator()(Recorder* recorder) const;
+  };
+  void CreateJumpMonitor();
+  PeakObserver* JumpObserver();
+  void CloseChangeLog();
+  void CreateRecorder();
+
+  // Declared in this order so that they go in reverse: the recorder (which
+  // reads the link's flags) first, then the link (whose worker calls the
+  // monitor), then the monitor with its change log.
+  std::unique_ptr<JumpMonitor, JumpMonitorDeleter> jumpMonitor_;
   std::unique_ptr<LinkController> link_;
+  std::unique_ptr<Recorder, RecorderDeleter> recorder_;
 
   // Controls (readable names; their numbers are in control_ids.h).
   GraphView* graph_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "monitor/auto_configure.h"
+#include "monitor/jump_monitor.h"
 #include "monitor/zeroing.h"
 #include "settings/config_access.h"
 #include "settings/config_keys.h"
@@ -21,6 +22,22 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // Button 1041 before the first jump: there is no log to show yet.
 constexpr const char* kNoChangeLogText = "监测日志尚未生成.";
 }  // namespace
+
+void CCorvexDlg::JumpMonitorDeleter::operator()(JumpMonitor* monitor) const { delete monitor; }
+
+void CCorvexDlg::CreateJumpMonitor() {
+  jumpMonitor_.reset(new JumpMonitor(tables_, *this));
+}
+
+PeakObserver* CCorvexDlg::JumpObserver() { return jumpMonitor_.get(); }
+
+void CCorvexDlg::CloseChangeLog() {
+  // Only after the receive worker, the log's writer, has been joined.
+  if (jumpMonitor_ && !jumpMonitor_->Close()) {
+    statusText_->setText(QString::fromUtf8(kChangeLogFailedText.data(),
+                                           static_cast<qsizetype>(kChangeLogFailedText.size())));
+  }
+}
 
 void CCorvexDlg::OnJumpMonitor() {
   tables_.modes.JumpMonitorOn.store(jumpMonitorBox_->isChecked() ? 1 : 0, kRelaxed);

@@ -61,7 +61,7 @@ void CCorvexDlg::OnDestroy() {
   // The receive worker writes the change log and the tables: joined first.
   if (link_) link_->OnDestroy();
   StopRecordingAndWait();
-  if (jumpMonitor_) jumpMonitor_->Close();
+  CloseChangeLog();
 }
 
 }  // namespace fbg::ui

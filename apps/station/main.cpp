@@ -1,0 +1,67 @@
+// fbg-station: the monitoring station's window. Runs the main dialog modally;
+// the process ends when the dialog closes.
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/tables.h"
+#include "ui/main_dialog/corvex_dlg.h"
+
+namespace {
+
+// For documentation pictures: FBG_SCREENSHOT=file.png makes the station save
+// a picture of its window after FBG_SCREENSHOT_DELAY_MS (default below) and
+// end without saving its options.
+constexpr int kDefaultScreenshotDelayMs = 1500;
+
+void PrintUsage() {
+  std::puts(
+      "Usage: fbg-station [--help]\n"
+      "\n"
+      "Monitoring station of a fibre-grating wavelength interrogator. Opens the\n"
+      "station's window; settings are kept in config.ini in the current folder.\n"
+      "\n"
+      "Environment:\n"
+      "  FBG_SCREENSHOT=path.png     save a picture of the window and quit\n"
+      "  FBG_SCREENSHOT_DELAY_MS=n   wait n ms before taking it (default 1500)");
+}
+
+void ArmScreenshot(fbg::ui::CCorvexDlg& dialog) {
+  const char* path = std::getenv("FBG_SCREENSHOT");
+  if (path == nullptr || *path == '\0') return;
+  int delay = kDefaultScreenshotDelayMs;
+  if (const char* d = std::getenv("FBG_SCREENSHOT_DELAY_MS")) delay = std::atoi(d);
+  const QString file = QString::fromLocal8Bit(path);
+  QTimer::singleShot(delay, &dialog, [&dialog, file] {
+    if (!dialog.grab().save(file)) std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+    dialog.reject();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before QApplication, so that --help works without a display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      PrintUsage();
+      return 0;
+    }
+  }
+  QApplication app(argc, argv);  // takes Qt's own options (-platform ...)
+  const QStringList rest = QCoreApplication::arguments();
+  if (rest.size() > 1) {
+    std::fprintf(stderr, "fbg-station: unknown argument %s (try --help)\n", qPrintable(rest.at(1)));
+    return 2;
+  }
+  auto tables = std::make_unique<fbg::Tables>();
+  fbg::ui::CCorvexDlg dialog(*tables);
+  ArmScreenshot(dialog);
+  dialog.exec();
+  return 0;
+}
