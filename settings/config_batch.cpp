@@ -27,6 +27,18 @@ float ConfigBatch::ReadSensor(std::string_view quantity, int channel, int sensor
   return ReadFloat(quantity, SensorKey(channel, sensor), defaultValue);
 }
 
+void ConfigBatch::ReadSensorSection(std::string_view quantity, float defaultValue,
+                                    float (&out)[kSensorSlotCount]) const {
+  bool seen[kSensorSlotCount] = {};
+  for (float& v : out) v = defaultValue;
+  ini_.ForEachKey(quantity, [&](std::string_view key, std::string_view value) {
+    const std::optional<int> slot = SensorSlotOfKey(key);
+    if (!slot || seen[*slot]) return;  // of duplicate keys the first wins
+    seen[*slot] = true;
+    out[*slot] = ConfigFloatFromText(value, defaultValue);
+  });
+}
+
 bool ConfigBatch::WriteString(std::string_view section, std::string_view key, std::string_view text) {
   if (!ini_.Set(section, key, text)) {
     refused_ = true;

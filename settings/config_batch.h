@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/limits.h"
 #include "settings/ini_file.h"
 
 namespace fbg {
@@ -32,6 +33,9 @@ class ConfigBatch {
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
   float ReadSensor(std::string_view quantity, int channel, int sensor, float defaultValue) const;
+  // ReadSensor for all 960 sensors of one section at once, in one pass over
+  // the section: out[slot] gets exactly what ReadSensor would give.
+  void ReadSensorSection(std::string_view quantity, float defaultValue, float (&out)[kSensorSlotCount]) const;
 
   // The write formats of config_access.h, in memory. False when the value
   // cannot be stored (a line break in it); the batch is then unchanged.

@@ -251,6 +251,17 @@ std::optional<std::string_view> IniFile::Find(std::string_view section, std::str
   return CutValue(Trim(line.substr(line.find('=') + 1)));
 }
 
+void IniFile::VisitSection(std::string_view section,
+                           void (*visit)(void* ctx, std::string_view key, std::string_view value),
+                           void* ctx) const {
+  const auto s = doc_->sectionIndex.find(Lower(Trim(section)));
+  if (s == doc_->sectionIndex.end()) return;
+  for (const Document::Line& line : doc_->sections[s->second].lines) {
+    const std::string_view text = line.text;
+    if (const auto key = KeyName(text)) visit(ctx, *key, CutValue(Trim(text.substr(text.find('=') + 1))));
+  }
+}
+
 bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);

@@ -57,6 +57,18 @@ class IniFile {
   // valid until the next change of this document.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
+  // Calls visit(key, value) for every key line of the section that Find
+  // reads from (the first of that name), in file order, with the key trimmed
+  // and the value as Find gives it. Later duplicates of a key are visited
+  // too: a caller that wants Find's answer keeps the first. One pass over
+  // the lines, for reading a whole section without a lookup per key.
+  template <typename Visit>
+  void ForEachKey(std::string_view section, Visit&& visit) const {
+    VisitSection(section, [](void* ctx, std::string_view k, std::string_view v) {
+      (*static_cast<Visit*>(ctx))(k, v);
+    }, &visit);
+  }
+
   // Sets key in section to value (in memory); names are trimmed of blanks.
   // Returns false and changes nothing when the pair cannot be stored so that
   // it reads back: a line break or NUL in any of the three, an empty or
@@ -76,6 +88,10 @@ class IniFile {
   bool Save(const std::string& path) const;
 
  private:
+  void VisitSection(std::string_view section,
+                    void (*visit)(void* ctx, std::string_view key, std::string_view value),
+                    void* ctx) const;
+
   struct Document;
   std::unique_ptr<Document> doc_;
 };

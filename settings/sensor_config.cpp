@@ -1,5 +1,7 @@
 #include "settings/sensor_config.h"
 
+#include <memory>
+
 #include "settings/config_keys.h"
 #include "settings/value_format.h"
 
@@ -25,8 +27,24 @@ void LoadSensorConfig(const ConfigBatch& batch, SensorTable& table, int channel,
 }
 
 void LoadAllSensorConfig(const ConfigBatch& batch, SensorTable& table) {
-  for (int c = 0; c < kChannelCount; ++c) {
-    for (int s = 0; s < kSensorsPerChannel; ++s) LoadSensorConfig(batch, table, c, s);
+  // One pass per section instead of a lookup per key: a reset runs on the
+  // window thread, after the table clearing has left the caches cold.
+  auto values = std::make_unique<float[][kSensorSlotCount]>(config::kSensorFieldCount);
+  for (int f = 0; f < config::kSensorFieldCount; ++f) {
+    batch.ReadSensorSection(config::kSensorSections[static_cast<std::size_t>(f)], 0.0f, values[f]);
+  }
+  enum { A, B, C, W0, Lo, Hi, Tc, Tch, Tcs };
+  static_assert(config::kSensorSections[A] == config::kFUNA && config::kSensorSections[Tcs] == config::kTCS);
+  for (int k = 0; k < kSensorSlotCount; ++k) {
+    table.FUNA[k].store(values[A][k], kRelaxed);
+    table.FUNB[k].store(values[B][k], kRelaxed);
+    table.FUNC[k].store(values[C][k], kRelaxed);
+    table.WL0[k].store(values[W0][k], kRelaxed);
+    table.MinWL[k].store(values[Lo][k], kRelaxed);
+    table.MaxWL[k].store(values[Hi][k], kRelaxed);
+    table.TC[k].store(values[Tc][k], kRelaxed);
+    table.TCH[k].store(TruncateToInt(values[Tch][k]), kRelaxed);
+    table.TCS[k].store(TruncateToInt(values[Tcs][k]), kRelaxed);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "core/limits.h"
+
 namespace fbg {
 namespace {
 
@@ -91,6 +93,40 @@ std::string SensorKey(int channel, int sensor) {
   key += "_S";
   key += std::to_string(sensor + 1);
   return key;
+}
+
+namespace {
+
+// A positive decimal number without leading zeros at the front of text, at
+// most maxValue; advances text past it.
+std::optional<int> TakeNumber(std::string_view& text, int maxValue) {
+  std::size_t n = 0;
+  int value = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
+    value = value * 10 + (text[n] - '0');
+    if (value > maxValue) return std::nullopt;
+    ++n;
+  }
+  if (n == 0 || text[0] == '0') return std::nullopt;
+  text.remove_prefix(n);
+  return value;
+}
+
+bool TakePrefix(std::string_view& text, char upper, char lower) {
+  if (text.empty() || (text[0] != upper && text[0] != lower)) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> SensorSlotOfKey(std::string_view key) {
+  if (!TakePrefix(key, 'C', 'c') || !TakePrefix(key, 'H', 'h')) return std::nullopt;
+  const std::optional<int> channel = TakeNumber(key, kChannelCount);
+  if (!channel || !TakePrefix(key, '_', '_') || !TakePrefix(key, 'S', 's')) return std::nullopt;
+  const std::optional<int> sensor = TakeNumber(key, kSensorsPerChannel);
+  if (!sensor || !key.empty()) return std::nullopt;
+  return SensorIndex(*channel - 1, *sensor - 1);
 }
 
 }  // namespace fbg

@@ -32,4 +32,10 @@ int TruncateToInt(double value);
 // "CH%d_S%d" with channel + 1 and sensor + 1 (channel and sensor 0-based).
 std::string SensorKey(int channel, int sensor);
 
+// The sensor slot (channel * 30 + sensor) of a key that SensorKey makes,
+// matched as a lookup would match it: without regard to case, numbers
+// exactly as SensorKey writes them (no leading zeros or signs), channel 1..32,
+// sensor 1..30. nullopt for any other key.
+std::optional<int> SensorSlotOfKey(std::string_view key);
+
 }  // namespace fbg

@@ -10,6 +10,7 @@
 #include "settings/config_access.h"
 #include "settings/config_batch.h"
 #include "settings/config_keys.h"
+#include "core/limits.h"
 #include "tests/settings/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,6 +97,43 @@ TEST_F(ConfigFileTest, BatchEqualsSingleWrites) {
   EXPECT_EQ(FileBytes(Path("batch.ini")), start);  // nothing on disk before Commit
   ASSERT_TRUE(batch.Commit());
   EXPECT_EQ(FileBytes(Path("batch.ini")), FileBytes(Path("single.ini")));
+}
+
+// Reading a whole section in one pass answers exactly as a lookup per key.
+TEST_F(ConfigFileTest, SectionReadEqualsKeyReads) {
+  WriteBytes(Path(),
+             "[wl0]\r\n"
+             "CH1_S1=1.5\r\n"
+             "ch1_s1=2.5\r\n"       // a later duplicate, any case: unseen
+             "  Ch1_S2  =  3 \r\n"  // blanks and case
+             "CH01_S3=4\r\n"        // not the key "CH1_S3"
+             "CH1_S03=4\r\n"
+             "CH+1_S4=4\r\n"
+             "CH33_S1=5\r\n"        // no such channel
+             "CH1_S31=5\r\n"
+             "CH1_S0=5\r\n"
+             "CH1_S5x=5\r\n"
+             "CH2_S=5\r\n"
+             "CH32_S30=abc\r\n"     // present, no number: 0
+             "CH32_S29=\r\n"        // empty: the default
+             "CH10_S10\r\n"         // no value line at all
+             "CH10_S11=" + std::string(300, '7') + "\r\n"
+             "[WL0]\r\n"
+             "CH5_S5=6\r\n"         // a later duplicate section: unseen
+             "[MinWL]\r\n"
+             "CH1_S1=9\r\n");
+  const ConfigBatch batch(Path());
+  float section[kSensorSlotCount];
+  constexpr float kDefault = -8.0f;
+  batch.ReadSensorSection("WL0", kDefault, section);
+  for (int k = 0; k < kSensorSlotCount; ++k) {
+    ASSERT_EQ(section[k], batch.ReadSensor("WL0", k / kSensorsPerChannel, k % kSensorsPerChannel, kDefault)) << k;
+  }
+  EXPECT_EQ(section[0], 1.5f);
+  EXPECT_EQ(section[1], 3.0f);
+  EXPECT_EQ(section[2], kDefault);
+  EXPECT_EQ(section[kSensorSlotCount - 1], 0.0f);
+  EXPECT_EQ(section[kSensorSlotCount - 2], kDefault);
 }
 
 TEST_F(ConfigFileTest, WritesToAFileThatCannotBeWrittenChangeNothing) {
