@@ -2,12 +2,14 @@
 // config.ini in a temporary folder.
 
 #include <clocale>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -433,6 +435,27 @@ class ParamDialogTest : public QObject {
     QCOMPARE(sensors().FUNA[SensorIndex(1, 0)].load(), float(kA + 1));
     QCOMPARE(sensors().WL0[SensorIndex(1, 9)].load(), float(1540000 + SensorIndex(1, 9)));
     QVERIFY(ChannelAbsentFromFile(1));
+  }
+
+  // A config.ini that cannot be written: the tables still take the values,
+  // the operator is told, and OK does not close as if all were saved.
+  void unwritableFileIsReported() {
+    std::filesystem::create_directory(path_);  // a folder named config.ini
+    auto dialog = OpenDialog();
+    QVERIFY(!dialog->SaveNotice()->isVisible());
+
+    QTest::keyClicks(dialog->FieldEdit(1, kA), "2");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->SaveNotice()->isVisible());
+    QCOMPARE(dialog->SaveNotice()->text(), QString("配置文件无法写入."));
+    QCOMPARE(sensors().FUNA[0].load(), 2.0f);
+
+    std::filesystem::remove(path_);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(Stored(kA, 0, 0), std::optional<std::string>("2.000000"));
   }
 
   // The entry point the main dialog uses: a modal run that Escape ends.

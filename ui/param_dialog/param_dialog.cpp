@@ -17,6 +17,9 @@ namespace fbg::ui {
 namespace {
 const char* const kControlIdProperty = "controlId";
 
+// The words the main window uses for the same failure.
+const char* const kNotSavedText = "配置文件无法写入.";
+
 bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
 }  // namespace
 
@@ -49,7 +52,11 @@ CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* pa
   cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
   cancelButton_->setProperty(kControlIdProperty, kCancelButtonId);
   cancelButton_->setAutoDefault(false);
+  saveNotice_ = new QLabel(QString::fromUtf8(kNotSavedText));
+  saveNotice_->setStyleSheet(QStringLiteral("color: red"));
+  saveNotice_->hide();
   auto* bottom = new QHBoxLayout();
+  bottom->addWidget(saveNotice_);
   bottom->addStretch();
   bottom->addWidget(okButton_);
   bottom->addWidget(cancelButton_);
@@ -82,13 +89,18 @@ void CKxParaConfig::FillParameterPage(int channel) {
       const param::ColumnInfo& info = param::kColumns[col];
       if (!info.field) continue;
       const double value = param::FieldValue(tables_.sensors, *info.field, slot);
-      grid_->Edit(row, col + 1)->setText(QString::fromStdString(param::FieldText(info.form, value)));
+      QLineEdit* edit = grid_->Edit(row, col + 1);
+      edit->setText(QString::fromStdString(param::FieldText(info.form, value)));
+      // The fields are narrow: show the sign and the whole part, not the decimals.
+      edit->setCursorPosition(0);
     }
   }
 }
 
-void CKxParaConfig::CommitParameterPage(int channel) {
-  if (!ValidChannel(channel)) return;
+void CKxParaConfig::CommitParameterPage(int channel) { CommitPage(channel); }
+
+bool CKxParaConfig::CommitPage(int channel) {
+  if (!ValidChannel(channel)) return true;
   for (int row = 1; row <= param::kBoundRowCount; ++row) {
     const int slot = SensorIndex(channel, row - 1);
     for (int col = 0; col < param::kColumnCount; ++col) {
@@ -98,14 +110,13 @@ void CKxParaConfig::CommitParameterPage(int channel) {
       param::StoreField(tables_.sensors, *info.field, slot, value);
     }
   }
-  // A failed write changes nothing on disk and is not reported; the tables
-  // hold the page either way.
-  param::SaveChannelParameters(configPath_, tables_.sensors, channel);
+  // The tables hold the page whether or not the file could take it.
+  return NoteSaveResult(param::SaveChannelParameters(configPath_, tables_.sensors, channel));
 }
 
 void CKxParaConfig::ClearAllParameters() {
   param::ClearSensorParameters(tables_.sensors);
-  param::SaveAllParameters(configPath_, tables_.sensors);
+  NoteSaveResult(param::SaveAllParameters(configPath_, tables_.sensors));
   FillParameterPage(pageChannel_);
 }
 
@@ -115,8 +126,15 @@ void CKxParaConfig::OnChannelSelected(int index) {
   FillParameterPage(pageChannel_);
 }
 
+bool CKxParaConfig::NoteSaveResult(bool saved) {
+  // Once shown the notice stays: the file still lacks what failed earlier.
+  if (!saved) saveNotice_->show();
+  return saved;
+}
+
 void CKxParaConfig::accept() {
-  CommitParameterPage(pageChannel_);
+  // Closing now would hide that the file did not take the page.
+  if (!CommitPage(pageChannel_)) return;
   QDialog::accept();
 }
 

@@ -24,6 +24,10 @@
 // - Rows 31..40 are disabled and empty; the ModbusID column is never read.
 // - A commit writes its 270 values, a clear its 8,640, in one update of the
 //   file, so neither holds up the window noticeably.
+// - When config.ini cannot be written (read-only, a folder of that name, full
+//   disk) the tables still take the values, the file stays as it was, and the
+//   dialog shows "配置文件无法写入." under the grid. OK then keeps the dialog
+//   open so that the operator sees it; OK again retries, Cancel closes.
 //
 // Threads: GUI thread. The receive worker goes on reading the fields while a
 // page is committed; each field is written whole. The tables must outlive the
@@ -36,6 +40,7 @@
 #include "core/tables.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -76,12 +81,18 @@ class CKxParaConfig : public QDialog {
   QPushButton* ClearButton() const { return clearButton_; }
   QPushButton* OkButton() const { return okButton_; }
   QPushButton* CancelButton() const { return cancelButton_; }
+  // The notice of a failed write; hidden until a write fails.
+  QLabel* SaveNotice() const { return saveNotice_; }
 
   // OK and Enter: commit the shown page, then close with Accepted.
   void accept() override;
 
  private:
   void OnChannelSelected(int index);
+  // CommitParameterPage; false when the file could not take the page.
+  bool CommitPage(int channel);
+  // Shows the notice when a write to the file failed; returns saved.
+  bool NoteSaveResult(bool saved);
 
   Tables& tables_;
   const std::string configPath_;
@@ -92,6 +103,7 @@ class CKxParaConfig : public QDialog {
   param::ParamGrid* grid_ = nullptr;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+  QLabel* saveNotice_ = nullptr;
 };
 
 }  // namespace fbg::ui
