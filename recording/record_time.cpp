@@ -29,7 +29,7 @@ RecordTime LocalTimeOf(std::time_t seconds) {
   return t;
 }
 
-RecordTime LocalClock::Now() {
+RecordTime RecordClock::Now() {
   using namespace std::chrono;
   const auto sinceEpoch = system_clock::now().time_since_epoch();
   const auto ms = duration_cast<milliseconds>(sinceEpoch).count();

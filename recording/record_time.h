@@ -2,7 +2,7 @@
 // Local time of a recorded sample, and the names of the follow-up files that
 // are named after it.
 //
-// Threads: a LocalClock belongs to one thread (the sampler); the free
+// Threads: a RecordClock belongs to one thread (the sampler); the free
 // functions are pure.
 
 #include <cstdint>
@@ -27,7 +27,7 @@ struct RecordTime {
 // Reads the local time with milliseconds. The calendar conversion runs once
 // per second and is reused in between, so sampling at 10 kHz does not pay for
 // a time-zone conversion per sample.
-class LocalClock {
+class RecordClock {
  public:
   RecordTime Now();
 

@@ -162,7 +162,7 @@ bool Recorder::SamplingAllowed() const {
 void Recorder::SampleWorker() {
   SampleClock::TightenTimerSlack();
   SampleClock clock(SamplePeriod(saveFrequency_));
-  LocalClock localClock;
+  RecordClock recordClock;
   bool paused = true;
   while (Recording()) {
     if (!SamplingAllowed()) {
@@ -175,7 +175,7 @@ void Recorder::SampleWorker() {
       clock.Restart(Clock::now());
       paused = false;
     }
-    TakeSample(localClock);
+    TakeSample(recordClock);
     if (!clock.WaitNext(RecordingOn)) break;
   }
   missedDeadlines_.store(clock.MissedDeadlines(), kRelaxed);
@@ -183,7 +183,7 @@ void Recorder::SampleWorker() {
   samplerDone_.notify_all();
 }
 
-void Recorder::TakeSample(LocalClock& clock) {
+void Recorder::TakeSample(RecordClock& clock) {
   const RecordTime time = clock.Now();
   if (WriteImmediately.load(kRelaxed) != 0) {
     TakeSnapshot(tables_, time, *immediateSample_);

@@ -136,7 +136,7 @@ class Recorder {
   bool OpenRecordFile(const std::string& path);
   void OpenFollowUpFile();
   void SampleWorker();
-  void TakeSample(LocalClock& clock);
+  void TakeSample(RecordClock& clock);
   bool TrySwitchBank(int fullBank);
   void BankWriter();
   void WriteBank(int bank);

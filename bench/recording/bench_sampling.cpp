@@ -52,14 +52,14 @@ void Run(const Case& c, const fbg::Tables& tables, double scale) {
   std::thread sampler([&] {
     fbg::SampleClock::TightenTimerSlack();
     auto sample = std::make_unique<fbg::RecordSample>();
-    fbg::LocalClock localClock;
+    fbg::RecordClock recordClock;
     fbg::SampleClock clock(period);
     const double cpuStart = ThreadCpuSeconds();
     const auto start = Clock::now();
     clock.Restart(start);
     while (stamps.size() < samples) {
       stamps.push_back(Clock::now());
-      fbg::TakeSnapshot(tables, localClock.Now(), *sample);
+      fbg::TakeSnapshot(tables, recordClock.Now(), *sample);
       if (!clock.WaitNext(running)) break;
     }
     wall = std::chrono::duration<double>(Clock::now() - start).count();

@@ -102,7 +102,7 @@ TEST(RecordTimeTest, FollowUpFileNames) {
 }
 
 TEST(RecordTimeTest, LocalClockAgreesWithTheCalendar) {
-  LocalClock clock;
+  RecordClock clock;
   const std::time_t before = std::time(nullptr);
   const RecordTime t = clock.Now();
   const std::time_t after = std::time(nullptr);

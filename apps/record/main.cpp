@@ -1,0 +1,45 @@
+// fbg-record: the station's acquisition, peak assignment, jump monitoring and
+// recording without a window, for unattended logging. See HelpText().
+
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "apps/record/record_options.h"
+#include "apps/record/record_session.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int) { stopRequested.store(true, std::memory_order_release); }
+
+void InstallStopHandlers() {
+  struct sigaction sa{};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fbg::record::RecordOptions options;
+  std::string error;
+  switch (fbg::record::ParseRecordOptions(argc, argv, options, error)) {
+    case fbg::record::ParseStatus::Help:
+      std::fputs(fbg::record::HelpText().c_str(), stdout);
+      return fbg::record::kExitOk;
+    case fbg::record::ParseStatus::Error:
+      std::fprintf(stderr, "fbg-record: %s\n", error.c_str());
+      return fbg::record::kExitBadArguments;
+    case fbg::record::ParseStatus::Run:
+      break;
+  }
+  InstallStopHandlers();
+  return fbg::record::RunRecording(options, stopRequested, stdout, stderr);
+}

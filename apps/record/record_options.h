@@ -1,0 +1,50 @@
+#pragma once
+// Command line of fbg-record, the headless recorder: options, defaults,
+// checks and the help text. Parsing never exits; the caller maps the result
+// to an exit code (kExitBadArguments for bad arguments).
+//
+// Numbers are read with "." as the decimal point whatever the locale.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/tables.h"
+
+namespace fbg::record {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitBadArguments = 2;
+
+enum class MatchMode {
+  Order,   // peak j goes to sensor j
+  Window,  // the sensor whose wavelength window holds the peak (the station's start-up state)
+  Track,   // the sensor whose last wavelength is nearest
+};
+
+struct RecordOptions {
+  int32_t linkKind = kLinkUdp;
+  int32_t udpPort = 0;            // --udp PORT
+  std::string serialPath;         // --serial PATH
+  uint32_t baudRate = 115200;     // --baud B
+  int32_t protocol = kProtocolV11;  // --protocol v1.0|v1.1|v2.0
+  MatchMode match = MatchMode::Window;
+  std::string outPath;            // --out FILE
+  float rate = 1.0f;              // --rate HZ
+  bool buffered = false;          // --buffered
+  bool fixedColumns = true;       // --no-fixed-columns clears it
+  std::optional<int32_t> jumpThreshold;  // --jump-threshold PM
+  std::optional<double> durationS;       // --duration S
+};
+
+enum class ParseStatus { Run, Help, Error };
+
+// Parses argv[1..argc-1]. Options take their value as the next argument or
+// after '=' (--rate=500). On Error, `error` says what is wrong in one line.
+ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out,
+                               std::string& error);
+
+std::string HelpText();
+
+}  // namespace fbg::record
