@@ -1,5 +1,7 @@
 #include "tools/fbg_sim/frame_encoder.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -96,7 +98,19 @@ size_t EncodeWavelengthFrame(uint8_t* dst, const FrameFormat& f, std::span<const
     }
     p += 4 * n;
   } else {
-    for (size_t i = 0; i < n; ++i) PutU16(p + 2 * i, V1Offset(wl[i]));
+    // Converted in blocks into an aligned scratch array so the compiler can
+    // vectorise the conversion; a flat-out run spends most of its time here.
+    constexpr size_t kBlock = 256;
+    uint16_t words[kBlock];
+    for (size_t at = 0; at < n; at += kBlock) {
+      const size_t m = std::min(kBlock, n - at);
+      for (size_t i = 0; i < m; ++i) words[i] = V1Offset(wl[at + i]);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p + 2 * at, words, 2 * m);
+      } else {
+        for (size_t i = 0; i < m; ++i) PutU16(p + 2 * (at + i), words[i]);
+      }
+    }
     p += 2 * n;
   }
   return static_cast<size_t>(p - dst);

@@ -77,10 +77,13 @@ size_t EncodeSpectrumFrame(uint8_t* dst, const FrameFormat& f, int channel,
 
 // The 16-bit v1.x word for a wavelength, clamped to 0..kMaxSafeWord.
 inline uint16_t V1Offset(float wavelengthPm) {
+  constexpr float kTop = static_cast<float>(kMaxSafeWord);
   float x = wavelengthPm - static_cast<float>(kV1BaseWavelengthPm);
-  x = x < 0.0f ? 0.0f : x;
-  x = x > static_cast<float>(kMaxSafeWord) ? static_cast<float>(kMaxSafeWord) : x;
-  return static_cast<uint16_t>(x + 0.5f);
+  // Written as max/min in the form the processor's min/max instructions take
+  // (NaN becomes 0), so the loops over all peaks vectorise without branches.
+  x = x > 0.0f ? x : 0.0f;
+  x = x < kTop ? x : kTop;
+  return static_cast<uint16_t>(static_cast<int32_t>(x + 0.5f));
 }
 
 }  // namespace fbg::sim

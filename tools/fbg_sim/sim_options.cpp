@@ -174,7 +174,9 @@ Other:
 
 Report (standard output, one 'name: value unit' per line, at the end of a run):
   frames sent: N / bytes sent: N bytes / datagrams sent: N / frames dropped: N /
-  duration: X s / rate: X frames/s / throughput: X MB/s
+  duration: X s / rate: X frames/s / throughput: X MB/s / cpu: X s
+  ('datagrams sent' with --udp, 'frames dropped' with --pty: frames the terminal
+  had no room for.)
 
 Exit codes: 0 done, 1 runtime failure (socket, pty, file), 2 bad arguments.
 

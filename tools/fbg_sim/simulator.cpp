@@ -1,5 +1,7 @@
 #include "tools/fbg_sim/simulator.h"
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -22,6 +24,15 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kFlatOutFlushEvery = 64;
 
 volatile std::sig_atomic_t g_stop = 0;
+
+// User plus system time of this process: on a shared machine it tells what
+// the run cost one core, whatever the others were doing.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 void OnStopSignal(int) { g_stop = 1; }
 
@@ -162,6 +173,7 @@ class Run {
   void Loop() {
     mode_ = o_.mode;
     start_ = Clock::now();
+    cpuAtStart_ = CpuSeconds();
     Pacer pacer(o_.rateHz, start_);
     const bool bounded = o_.durationS.has_value();
     const auto deadline =
@@ -218,6 +230,7 @@ class Run {
     std::fprintf(info_, "duration: %.3f s\n", s);
     std::fprintf(info_, "rate: %.1f frames/s\n", s > 0 ? static_cast<double>(sent_) / s : 0.0);
     std::fprintf(info_, "throughput: %.2f MB/s\n", s > 0 ? static_cast<double>(bytes_) / s / 1e6 : 0.0);
+    std::fprintf(info_, "cpu: %.3f s\n", CpuSeconds() - cpuAtStart_);
     std::fflush(info_);
   }
 
@@ -233,6 +246,7 @@ class Run {
   Clock::time_point start_, end_, ptyOpenedAt_, ptyClosedAt_;
   uint64_t sent_ = 0;
   uint64_t bytes_ = 0;
+  double cpuAtStart_ = 0.0;
 };
 
 }  // namespace
