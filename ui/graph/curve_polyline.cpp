@@ -11,8 +11,7 @@ void CurvePolyline::Begin(QPoint penPosition) {
 
 void CurvePolyline::Emit(int x, int y) {
   const QPoint p(x, y);
-  // A repeated point adds no pixel; dropping it keeps the reduced polyline short.
-  if (reduce_ && !points_.isEmpty() && points_.constLast() == p) return;
+  if (!points_.isEmpty() && points_.constLast() == p) return;
   points_.append(p);
 }
 
@@ -40,7 +39,7 @@ void CurvePolyline::Add(int x, int y, bool moveTo) {
     if (!moveTo) points_.append(pen_);
   }
   if (!reduce_) {
-    points_.append(QPoint(x, y));
+    Emit(x, y);
     pen_ = QPoint(x, y);
     return;
   }
@@ -64,9 +63,9 @@ void CurvePolyline::AddColumn(int x, int firstY, int minY, int maxY, int lastY, 
   lastY_ = lastY;
   if (!reduce_) {
     // Without reduction the column is drawn through its extremes in order.
-    points_.append(QPoint(x, minY));
-    points_.append(QPoint(x, maxY));
-    points_.append(QPoint(x, lastY));
+    Emit(x, minY);
+    Emit(x, maxY);
+    Emit(x, lastY);
   }
   pen_ = QPoint(x, lastY);
 }

@@ -1,6 +1,9 @@
 #include "ui/graph/graph_curves.h"
 
 #include <algorithm>
+#include <vector>
+
+#include <QLine>
 
 #include "core/physical_value.h"
 #include "ui/graph/curve_polyline.h"
@@ -33,10 +36,19 @@ void DrawLegend(const CurveContext& ctx, int line, int colour, const QString& te
   DrawTextAt(ctx.painter, ctx.w - kLegendFromRight, top, text);
 }
 
+// The polyline goes to the painter as its chain of segments in one call. The
+// raster engine's polyline joins drop a join pixel or not depending on the
+// path's shape, so two polylines through the same pixels could differ; each
+// segment drawn whole (both ends) makes the picture the union of the
+// segments, whatever points a column was reduced to.
 void StrokeCurve(const CurveContext& ctx, int colour, const QPolygon& points) {
   if (points.size() < 2) return;  // a curve of one point is only a pen move
+  thread_local std::vector<QLine> segments;
+  segments.clear();
+  segments.reserve(static_cast<size_t>(points.size()));
+  for (qsizetype i = 1; i < points.size(); ++i) segments.emplace_back(points[i - 1], points[i]);
   ctx.painter.setPen(ThinPen(CurveColours()[colour]));
-  ctx.painter.drawPolyline(points);
+  ctx.painter.drawLines(segments.data(), static_cast<int>(segments.size()));
 }
 
 // One wavelength curve of the multi-sensor drawing. Values outside the range

@@ -36,6 +36,8 @@ inline QFont GraphFont() {
   QFont font(QStringLiteral("Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(kGraphFontPoints);
+  // Solid glyphs in the exact legend colours, like every other pixel drawn.
+  font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
 

@@ -1,0 +1,96 @@
+#include "ui/graph/graph_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace fbg::ui {
+namespace {
+
+TEST(GraphGeometry, SampleToXUsesIntegerDivisionOverPlotWidth) {
+  struct Case {
+    int64_t i, d;
+    int w;
+    int x;
+  } cases[] = {
+      {0, 12288, 660, 30},          // sample 0 on the Y axis
+      {12288, 12288, 660, 630},     // one past the last sample: axis end
+      {12287, 12288, 660, 629},     // 600 * 12287 / 12288 = 599.95 -> 599
+      {767, 768, 660, 629},         // 600 * 767 / 768 = 599.2 -> 599
+      {1, 3, 660, 230},             // 600 / 3
+      {5, 0, 660, 30},              // no scale: on the axis, no division
+      {4096, 4106, 1000, 30 + 940 * 4096 / 4106},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SampleToX(c.i, c.d, c.w), c.x) << c.i << "/" << c.d << " w=" << c.w;
+  }
+}
+
+TEST(GraphGeometry, ValueToYTruncatesTowardZeroAndPlacesTheRangeEnds) {
+  const int h = 260;  // plot height 200, X axis at 230
+  struct Case {
+    float v, lo, hi;
+    int y;
+  } cases[] = {
+      {1510000.0f, 1510000.0f, 1565000.0f, 230},  // GraphYMin on the X axis
+      {1565000.0f, 1510000.0f, 1565000.0f, 30},   // GraphYMax 30 below the top
+      {1537500.0f, 1510000.0f, 1565000.0f, 130},
+      {1.0f, 0.0f, 3.0f, 230 - 66},               // 66.67 truncated
+      {-1.0f, 0.0f, 3.0f, 230 + 66},              // -66.67 toward zero, not -67
+      {5.0f, 0.0f, 1.0f, 230 - 1000},             // outside: beyond the top
+      {1.0f, 3.0f, 0.0f, 230 - 133},              // reversed range still maps
+      {7.0f, 7.0f, 7.0f, 230},                    // empty range: on the X axis
+      {9.0f, 7.0f, 7.0f, 230},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValueToY(c.v, c.lo, c.hi, h), c.y) << c.v << " in " << c.lo << ".." << c.hi;
+  }
+}
+
+TEST(GraphGeometry, ValueToYStaysBoundedForHugeAndUndefinedValues) {
+  EXPECT_EQ(ValueToY(std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f, 260), 230);
+  EXPECT_LT(ValueToY(3e38f, 0.0f, 1.0f, 260), -1000000);
+  EXPECT_GT(ValueToY(-3e38f, 0.0f, 1.0f, 260), 1000000);
+  EXPECT_EQ(ValueToY(1.0f, 0.0f, std::numeric_limits<float>::infinity(), 260), 230);
+}
+
+TEST(GraphGeometry, FirstSampleOfColumnMatchesSampleToX) {
+  // Every sample of a column has the column's x, and the next column starts
+  // right after: the per-column walk visits exactly the samples SampleToX
+  // puts there.
+  for (int w : {61, 100, 683, 1000}) {
+    for (int64_t d : {768, 1536, 4106, 12288}) {
+      const int pw = PlotWidth(w);
+      for (int64_t col = 0; col <= pw; ++col) {
+        const int64_t b = FirstSampleOfColumn(col, d, w);
+        const int64_t e = FirstSampleOfColumn(col + 1, d, w);
+        if (b < e) {
+          EXPECT_EQ(SampleToX(b, d, w), kGraphMargin + col);
+          EXPECT_EQ(SampleToX(e - 1, d, w), kGraphMargin + col);
+        }
+        EXPECT_NE(SampleToX(e, d, w), kGraphMargin + col) << w << " " << d << " " << col;
+      }
+    }
+  }
+}
+
+TEST(GraphGeometry, TickSteps) {
+  EXPECT_EQ(XTickStep(660), 2);   // 600 / 256
+  EXPECT_EQ(XTickStep(571), 1);   // 511 / 256
+  EXPECT_EQ(XTickStep(315), 0);   // too narrow: every tick on the axis
+  EXPECT_EQ(XTickPosition(305, 660), 30 + 610);  // 306 steps overrun the 600-pixel axis
+  EXPECT_EQ(YTickStep(260), 8);   // 200 / 25
+  EXPECT_EQ(YTickPosition(25, 260), 30);
+  EXPECT_EQ(YTickPosition(5, 260), 190);
+}
+
+TEST(GraphGeometry, TickLabels) {
+  EXPECT_EQ(XTickLabelValue(12288, 0), 0);
+  EXPECT_EQ(XTickLabelValue(12288, 10), 401);   // 122880 / 306 = 401.56
+  EXPECT_EQ(XTickLabelValue(12288, 300), 12047);
+  EXPECT_EQ(XTickLabelValue(0, 300), 0);
+  EXPECT_FLOAT_EQ(YTickLabelValue(1510000.0f, 1565000.0f, 5), 1521000.0f);
+  EXPECT_FLOAT_EQ(YTickLabelValue(0.0f, 4096.0f, 25), 4096.0f);
+  EXPECT_STREQ(std::string(FixedText(YTickLabelValue(0.0f, 4096.0f, 5), 2).View()).c_str(), "819.20");
+}
+
+}  // namespace
+}  // namespace fbg::ui

@@ -1,0 +1,340 @@
+#include "ui/graph/graph_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "tests/ui_display/display_fixture.h"
+#include "ui/graph/graph_geometry.h"
+#include "ui/graph/graph_range.h"
+#include "ui/graph/graph_style.h"
+
+namespace fbg::ui::test {
+namespace {
+
+// Plot 600 x 200 pixels: X axis at y = 230, values 0..200 map one to one.
+constexpr int kW = 660;
+constexpr int kH = 260;
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kGreen(0, 255, 0);
+
+class GraphRender : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(16);  // rows of 768: x_i = 30 + 600 * i / 768
+    O().GraphYMin = 0;
+    O().GraphYMax = 200;
+  }
+
+  GraphPassReport Render(CurveDrawing drawing = CurveDrawing::kPerColumn, int w = kW, int h = kH) {
+    image_ = QImage(w, h, QImage::Format_RGB32);
+    image_.fill(Qt::magenta);
+    return RenderGraph(image_, T(), O(), drawing);
+  }
+  QColor At(int x, int y) const { return image_.pixelColor(x, y); }
+  // Whether any pixel of the rectangle has the colour.
+  bool Has(const QRect& r, const QColor& c) const {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (image_.pixelColor(x, y) == c) return true;
+      }
+    }
+    return false;
+  }
+  bool AllWhite(const QRect& r) const {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (image_.pixelColor(x, y) != QColor(Qt::white)) return false;
+      }
+    }
+    return true;
+  }
+  static QRect LegendLine(int m) {
+    return QRect(kW - kLegendFromRight, kLegendTop + kLegendLineStep * m, 70, kLegendLineStep - 1);
+  }
+  static int X(int i) { return SampleToX(i, 768, kW); }
+
+  QImage image_;
+};
+
+TEST_F(GraphRender, CurveRefreshOffDoesNothing) {
+  AddSensor(0, 0, {100, 100});
+  O().CurveRefresh = false;
+  const GraphPassReport r = Render();
+  EXPECT_FALSE(r.drawn);
+  EXPECT_FALSE(r.statusWritten);
+  EXPECT_EQ(At(10, 10), QColor(Qt::magenta));
+}
+
+TEST_F(GraphRender, PassWritesStatusAndDrawsAxesOnWhite) {
+  const GraphPassReport r = Render();
+  EXPECT_TRUE(r.drawn);
+  EXPECT_TRUE(r.statusWritten);
+  EXPECT_EQ(r.statusText, "00");
+  EXPECT_FALSE(r.rangeShown);
+  EXPECT_EQ(At(kW - 1, 0), QColor(Qt::white));
+  const QColor grey(128, 128, 128);
+  EXPECT_EQ(At(30, 80), grey);                  // Y axis, between two labels
+  EXPECT_EQ(At(300, 230), grey);                // X axis
+  EXPECT_EQ(At(50, 225), grey);                 // X tick j = 10 (t = 2), 10 long
+  EXPECT_EQ(At(40, 227), grey);                 // minor tick j = 5, 5 long
+  EXPECT_EQ(At(40, 224), QColor(Qt::white));
+  EXPECT_EQ(At(22, 190), grey);                 // labelled Y tick j = 5 crosses the axis
+  EXPECT_EQ(At(kW - 40, 225), grey);            // X arrow head
+  EXPECT_EQ(O().GraphXSpan, 12288);             // wavelength mode, whatever the divisor
+}
+
+TEST_F(GraphRender, OutOfRangePointsAreSkippedWithoutBreakingTheLine) {
+  std::vector<float> samples(101, 210.0f);  // above the range 0..200: y = 20, in the margin
+  samples[0] = 100;
+  samples[100] = 100;
+  AddSensor(0, 0, samples);
+  Render();
+  for (int x = X(0) + 1; x <= X(100); ++x) EXPECT_EQ(At(x, 130), kRed) << x;
+  EXPECT_TRUE(AllWhite(QRect(50, 10, 80, 18)));  // nothing drawn for the skipped points
+}
+
+TEST_F(GraphRender, CurveWithSkippedFirstSampleStartsFromThePreviousCurve) {
+  AddSensor(0, 0, std::vector<float>(100, 100.0f));  // red, ends at (X(99), 130)
+  std::vector<float> second(201, 500.0f);
+  second[200] = 100;
+  AddSensor(0, 1, second);  // blue, its first drawn point is sample 200
+  Render();
+  EXPECT_EQ(At(X(50), 130), kRed);
+  for (int x = X(99) + 1; x <= X(200); ++x) EXPECT_EQ(At(x, 130), kBlue) << x;
+}
+
+TEST_F(GraphRender, FirstCurveOfAPassStartsFromTheTopLeftCorner) {
+  std::vector<float> samples(101, 500.0f);
+  samples[100] = 0;  // (X(100), 230)
+  AddSensor(0, 0, samples);
+  Render();
+  // The line from (0, 0) to (108, 230) crosses y = 115 near x = 54.
+  EXPECT_TRUE(Has(QRect(52, 115, 5, 1), kRed));
+}
+
+TEST_F(GraphRender, LegendsOnlyOnColourChange) {
+  // Five one-sample curves (a pen move each, no visible line): four colours,
+  // then red again.
+  for (int s = 0; s < 5; ++s) AddSensor(0, s, {10.0f});
+  Render();
+  const QColor colours[] = {kRed, kBlue, kBlack, kGreen, kRed};
+  for (int m = 0; m < 5; ++m) EXPECT_TRUE(Has(LegendLine(m), colours[m])) << m;
+  EXPECT_TRUE(AllWhite(LegendLine(5)));
+}
+
+TEST_F(GraphRender, CurveWithoutPointsKeepsItsColourAndTheNextGetsNoLegend) {
+  AddSensor(0, 0, std::vector<float>(50, 100.0f));  // red
+  AddSensor(0, 1, std::vector<float>(50, 900.0f));  // nothing in range: blue legend only
+  AddSensor(0, 2, std::vector<float>(50, 150.0f));  // drawn blue, no legend of its own
+  AddSensor(0, 3, std::vector<float>(50, 170.0f));  // black
+  Render();
+  EXPECT_TRUE(Has(LegendLine(0), kRed));
+  EXPECT_TRUE(Has(LegendLine(1), kBlue));
+  EXPECT_TRUE(Has(LegendLine(2), kBlack));
+  EXPECT_TRUE(AllWhite(LegendLine(3)));
+  EXPECT_EQ(At(X(20), 230 - 150), kBlue);
+  EXPECT_EQ(At(X(20), 230 - 170), kBlack);
+}
+
+TEST_F(GraphRender, HiddenAndAbsentChannelsAreNotDrawn) {
+  AddSensor(0, 0, std::vector<float>(50, 100.0f));
+  AddSensor(1, 0, std::vector<float>(50, 150.0f));
+  O().ChannelShown[0] = 0;
+  Render();
+  EXPECT_EQ(At(X(20), 230 - 150), kRed);  // channel 2 is now the first curve
+  EXPECT_EQ(At(X(20), 230 - 100), QColor(Qt::white));
+}
+
+TEST_F(GraphRender, EmptyRangePutsCurvesOnTheAxisAndKeepsTheAxes) {
+  AddSensor(0, 0, std::vector<float>(50, 7.0f));
+  O().GraphYMin = O().GraphYMax = 7.0f;
+  const GraphPassReport r = Render();
+  EXPECT_TRUE(r.drawn);
+  EXPECT_EQ(At(100, 230), QColor(128, 128, 128));  // axis drawn over the curve
+  EXPECT_TRUE(AllWhite(QRect(80, 31, 450, 185)));
+}
+
+TEST_F(GraphRender, SingleSensorDrawsZeroOnTheAxisAndItsLegend) {
+  std::vector<float> samples(12, 1537500.0f);  // y = 130 in the default range
+  samples[10] = 0;
+  AddSensor(3, 4, samples);
+  O().SingleSensorMode = true;
+  O().SelectedChannel = 3;
+  O().SelectedSensor = 4;
+  DefaultRange(O());
+  Render();
+  EXPECT_EQ(At(X(10), 200), kRed);  // down to the axis
+  EXPECT_NE(At(X(10), 240), kRed);  // and not to where 0 would lie in this range
+  EXPECT_TRUE(Has(LegendLine(0), kRed));
+  EXPECT_EQ(O().GraphXSpan, kStartupGraphXSpan);  // left alone by the single drawing
+}
+
+TEST_F(GraphRender, AutomaticRangeAfterSingleAndMultiSensorPasses) {
+  AddSensor(0, 0, {1550000, 1550010, 1550004});
+  O().AutoRange = true;
+  O().RangeBoundary = 2;
+  DefaultRange(O());
+
+  O().DataArrived = false;
+  EXPECT_FALSE(Render().rangeShown);
+  EXPECT_EQ(O().GraphYMin, 1510000.0f);
+
+  O().DataArrived = true;
+  O().SingleSensorMode = true;
+  GraphPassReport r = Render();
+  EXPECT_TRUE(r.rangeShown);
+  EXPECT_EQ(O().GraphYMin, 1549998.0f);
+  EXPECT_EQ(O().GraphYMax, 1550012.0f);
+  EXPECT_EQ(r.yMinText, "1549998.0000");
+  EXPECT_EQ(r.yMaxText, "1550012.0000");
+
+  O().SingleSensorMode = false;
+  O().RangeBoundary = 0.5f;
+  r = Render();
+  EXPECT_EQ(r.yMinText, "1549999.50");
+  EXPECT_EQ(r.yMaxText, "1550010.50");
+}
+
+TEST_F(GraphRender, AutomaticRangeWithoutSamplesWidensByTheBoundaryEachPass) {
+  O().AutoRange = true;
+  O().DataArrived = true;
+  O().RangeBoundary = 1;
+  Render();
+  Render();
+  EXPECT_EQ(O().GraphYMin, -2.0f);
+  EXPECT_EQ(O().GraphYMax, 202.0f);
+}
+
+TEST_F(GraphRender, SingleSensorWideningNeverLeavesAnEmptyRange) {
+  AddSensor(0, 0, {50, 50});
+  O().SingleSensorMode = true;
+  O().AutoRange = true;
+  O().GraphYMin = O().GraphYMax = 50;
+  Render();
+  EXPECT_EQ(O().GraphYMin, 48.0f);
+  EXPECT_EQ(O().GraphYMax, 50.0f);
+}
+
+TEST_F(GraphRender, SpectrumResetsDrawWithTheFirstRangeThenLabelTheSecond) {
+  T().modes.DeviceMode.store(kSpectrumMode);
+  T().modes.SpectrumRangeReset.store(1);
+  T().modes.SpectrumAxisReset.store(1);
+  AddSpectrum(0, std::vector<float>(100, 2500.0f));
+  const GraphPassReport r = Render();
+  EXPECT_EQ(T().modes.SpectrumRangeReset.load(), 0);
+  EXPECT_EQ(T().modes.SpectrumAxisReset.load(), 0);
+  EXPECT_EQ(O().GraphXSpan, 110);  // N + 10
+  const int x99 = SampleToX(99, 110, kW);
+  EXPECT_EQ(At(x99, 130), kRed);   // 2500 of 0..5000
+  EXPECT_EQ(At(x99 + 1, 130), QColor(Qt::white));
+  EXPECT_EQ(O().GraphYMin, 0.0f);
+  EXPECT_EQ(O().GraphYMax, 4096.0f);
+  EXPECT_TRUE(r.rangeShown);
+  EXPECT_EQ(r.yMinText, "0.00");
+  EXPECT_EQ(r.yMaxText, "4096.00");
+
+  const GraphPassReport next = Render();
+  EXPECT_FALSE(next.rangeShown);
+  EXPECT_EQ(At(x99, 230 - 122), kRed);  // 2500 of 0..4096
+}
+
+TEST_F(GraphRender, SpectraLongerThanTheFirstLoseTheirTail) {
+  T().modes.DeviceMode.store(kSpectrumMode);
+  O().GraphYMin = 0;
+  O().GraphYMax = 200;
+  AddSpectrum(0, std::vector<float>(100, 100.0f));
+  AddSpectrum(1, std::vector<float>(105, 150.0f));
+  Render();
+  EXPECT_EQ(O().GraphXSpan, 110);
+  EXPECT_EQ(At(SampleToX(99, 110, kW), 80), kBlue);
+  EXPECT_EQ(At(SampleToX(103, 110, kW), 80), QColor(Qt::white));
+  EXPECT_TRUE(Has(LegendLine(1), kBlue));  // "CH:2"
+}
+
+TEST_F(GraphRender, AllChannelsHiddenShowsOnlyAxesButSpectraStillSetTheSpan) {
+  T().modes.DeviceMode.store(kSpectrumMode);
+  AddSpectrum(5, std::vector<float>(300, 100.0f));
+  for (auto& shown : O().ChannelShown) shown = 0;
+  Render();
+  EXPECT_EQ(O().GraphXSpan, 310);
+  EXPECT_TRUE(AllWhite(QRect(80, 31, 500, 185)));
+}
+
+// Random walks with spikes, some of them outside the range so that points
+// are skipped and lines join across them.
+std::vector<float> Walk(std::mt19937& rng, int n, float start, float spread) {
+  std::normal_distribution<float> step(0.0f, spread);
+  std::uniform_int_distribution<int> spike(0, 200);
+  std::vector<float> out(n);
+  float v = start;
+  for (int i = 0; i < n; ++i) {
+    v += step(rng);
+    out[i] = spike(rng) == 0 ? v + 40 * spread : v;
+  }
+  return out;
+}
+
+TEST_F(GraphRender, PerColumnDrawingSetsTheSamePixelsAsEverySegment) {
+  struct Case {
+    const char* name;
+    uint32_t divisor;
+    bool single;
+    bool physical;
+    bool autoRange;
+    int w, h;
+  } cases[] = {
+      {"multi, full rows", 1, false, false, false, 683, 300},
+      {"multi, rows of 768", 16, false, false, false, 683, 300},
+      {"multi, physical", 2, false, true, false, 500, 240},
+      {"single, widening", 1, true, false, true, 683, 300},
+      {"narrow area", 1, false, false, false, 90, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(c.divisor);
+    std::mt19937 rng(7);
+    const int n = T().TrendRowLengthNow();
+    for (int s = 0; s < 6; ++s) {
+      AddSensor(s / 3, s % 3, Walk(rng, n, 1550000.0f + 30 * s, 3.0f));
+      T().sensors.FUNB[SensorIndex(s / 3, s % 3)].store(0.5f);
+      T().sensors.WL0[SensorIndex(s / 3, s % 3)].store(1550000.0f);
+    }
+    O().SingleSensorMode = c.single;
+    O().DrawPhysical = c.physical;
+    O().AutoRange = c.autoRange;
+    O().GraphYMin = c.physical ? -40.0f : 1549980.0f;
+    O().GraphYMax = c.physical ? 80.0f : 1550160.0f;
+    const DisplayOptions before = O();
+
+    QImage reduced(c.w, c.h, QImage::Format_RGB32);
+    RenderGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
+    const DisplayOptions afterReduced = O();
+    O() = before;
+    QImage full(c.w, c.h, QImage::Format_RGB32);
+    RenderGraph(full, T(), O(), CurveDrawing::kEverySegment);
+
+    EXPECT_EQ(afterReduced.GraphYMin, O().GraphYMin);
+    EXPECT_EQ(afterReduced.GraphYMax, O().GraphYMax);
+    ASSERT_EQ(reduced.size(), full.size());
+    int differing = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) differing += reduced.pixel(x, y) != full.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    // Guard against comparing two blank pictures.
+    int red = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) red += full.pixelColor(x, y) == kRed;
+    }
+    EXPECT_GT(red, 20);
+  }
+}
+
+}  // namespace
+}  // namespace fbg::ui::test
