@@ -1,0 +1,333 @@
+// fbg-record: its command line, its data watchdog, and the program end to
+// end against fbg-sim over UDP on 127.0.0.1.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/record/record_options.h"
+#include "apps/record/stale_watchdog.h"
+#include "core/frame_reassembly.h"
+#include "recording/fixed_format.h"
+#include "tests/recording/child_process.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
+
+namespace fbg::test {
+namespace {
+
+using namespace std::chrono_literals;
+using record::ParseRecordOptions;
+using record::ParseStatus;
+using record::RecordOptions;
+
+ParseStatus Parse(std::vector<const char*> args, RecordOptions& o, std::string& error) {
+  args.insert(args.begin(), "fbg-record");
+  return ParseRecordOptions(static_cast<int>(args.size()), args.data(), o, error);
+}
+
+TEST(RecordOptionsTest, GoodCommandLines) {
+  RecordOptions o;
+  std::string error;
+  ASSERT_EQ(Parse({"--udp", "7070", "--out", "a.csv"}, o, error), ParseStatus::Run) << error;
+  EXPECT_EQ(o.linkKind, kLinkUdp);
+  EXPECT_EQ(o.udpPort, 7070);
+  EXPECT_EQ(o.protocol, kProtocolV11);
+  EXPECT_EQ(o.match, record::MatchMode::Window);
+  EXPECT_EQ(o.rate, 1.0f);
+  EXPECT_FALSE(o.buffered);
+  EXPECT_TRUE(o.fixedColumns);
+  EXPECT_FALSE(o.jumpThreshold);
+  EXPECT_FALSE(o.durationS);
+
+  ASSERT_EQ(Parse({"--serial", "/dev/pts/3", "--baud", "921600", "--protocol=v2.0", "--match",
+                   "track", "--out=b.csv", "--rate", "2.5e3", "--buffered", "--no-fixed-columns",
+                   "--jump-threshold", "300", "--duration", "0.5"},
+                  o, error),
+            ParseStatus::Run)
+      << error;
+  EXPECT_EQ(o.linkKind, kLinkSerial);
+  EXPECT_EQ(o.serialPath, "/dev/pts/3");
+  EXPECT_EQ(o.baudRate, 921600u);
+  EXPECT_EQ(o.protocol, kProtocolV20);
+  EXPECT_EQ(o.match, record::MatchMode::Track);
+  EXPECT_EQ(o.outPath, "b.csv");
+  EXPECT_EQ(o.rate, 2500.0f);
+  EXPECT_TRUE(o.buffered);
+  EXPECT_FALSE(o.fixedColumns);
+  EXPECT_EQ(o.jumpThreshold, 300);
+  EXPECT_EQ(o.durationS, 0.5);
+
+  EXPECT_EQ(Parse({"--help"}, o, error), ParseStatus::Help);
+}
+
+TEST(RecordOptionsTest, BadCommandLinesSayWhatIsWrong) {
+  const struct {
+    std::vector<const char*> args;
+    const char* mentions;
+  } rows[] = {
+      {{"--out", "a.csv"}, "--udp PORT or --serial PATH"},
+      {{"--udp", "1", "--serial", "/dev/x", "--out", "a"}, "exactly one link"},
+      {{"--udp", "7070"}, "--out FILE is required"},
+      {{"--udp", "0", "--out", "a"}, "--udp"},
+      {{"--udp", "65536", "--out", "a"}, "--udp"},
+      {{"--udp", "70x", "--out", "a"}, "--udp"},
+      {{"--udp", "7070", "--baud", "115200", "--out", "a"}, "--serial only"},
+      {{"--serial", "/dev/x", "--baud", "9600", "--out", "a"}, "--baud"},
+      {{"--udp", "1", "--out", "a", "--protocol", "v3"}, "--protocol"},
+      {{"--udp", "1", "--out", "a", "--match", "nearest"}, "--match"},
+      {{"--udp", "1", "--out", "a", "--rate", "0"}, "--rate"},
+      {{"--udp", "1", "--out", "a", "--rate", "-3"}, "--rate"},
+      {{"--udp", "1", "--out", "a", "--rate", "1,5"}, "--rate"},  // "." is the decimal point
+      {{"--udp", "1", "--out", "a", "--rate", "nan"}, "--rate"},
+      {{"--udp", "1", "--out", "a", "--rate", "1e-60"}, "--rate"},
+      {{"--udp", "1", "--out", "a", "--jump-threshold", "-1"}, "--jump-threshold"},
+      {{"--udp", "1", "--out", "a", "--duration", "0"}, "--duration"},
+      {{"--udp", "1", "--out", "a", "--rate"}, "needs a value"},
+      {{"--udp", "1", "--out", "a", "--buffered=yes"}, "takes no value"},
+      {{"--udp", "1", "--out", "a", "--verbose"}, "unknown argument '--verbose'"},
+  };
+  for (const auto& r : rows) {
+    RecordOptions o;
+    std::string error;
+    EXPECT_EQ(Parse(r.args, o, error), ParseStatus::Error) << r.mentions;
+    EXPECT_NE(error.find(r.mentions), std::string::npos) << error;
+  }
+}
+
+TEST(StaleWatchdogTest, StaleOnThe21stPassWithoutDataAndFreshOnTheFirstWithData) {
+  record::StaleWatchdog w;
+  EXPECT_TRUE(w.Stale());  // nothing arrived yet
+  EXPECT_FALSE(w.Pass(true));
+  for (int pass = 1; pass <= 20; ++pass) EXPECT_FALSE(w.Pass(false)) << pass;
+  EXPECT_TRUE(w.Pass(false));
+  EXPECT_TRUE(w.Pass(false));
+  EXPECT_FALSE(w.Pass(true));
+  // The count starts again after data.
+  for (int pass = 1; pass <= 20; ++pass) EXPECT_FALSE(w.Pass(false)) << pass;
+  EXPECT_TRUE(w.Pass(false));
+}
+
+// ---- end to end ------------------------------------------------------------
+
+constexpr const char* kRecordPath = FBG_RECORD_PATH;
+constexpr const char* kSimPath = FBG_SIM_PATH;
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::stringstream ss(s);
+  for (std::string p; std::getline(ss, p, sep);) parts.push_back(p);
+  return parts;
+}
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+int FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Every wavelength the station assigns to each slot when it decodes a
+// capture, found by running the capture through the core.
+class SentWavelengths final : public PeakObserver {
+ public:
+  explicit SentWavelengths(const std::string& capture) : tables_(std::make_unique<Tables>()) {
+    tables_->modes.ProtocolVersion = kProtocolV11;
+    auto rb = std::make_unique<ReceiveBuffer>();
+    ResetReceiveBuffer(*rb);
+    RecordingSink sink;
+    DecodeContext ctx{*tables_, sink, this};
+    std::string bytes = capture + std::string("\xFF\xFF");  // ends the last frame
+    AppendAndCut(*rb, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ctx);
+    frames_ = tables_->counters.FramesDecoded.load();
+  }
+  void CheckJump(int channel, int sensor, bool, float) override {
+    seen_[SensorIndex(channel, sensor)].insert(
+        tables_->sensors.LastWavelength[SensorIndex(channel, sensor)].load());
+  }
+  bool Sent(int slot, float w) const {
+    auto it = seen_.find(slot);
+    return it != seen_.end() && it->second.count(w) != 0;
+  }
+  uint64_t Frames() const { return frames_; }
+
+ private:
+  std::unique_ptr<Tables> tables_;
+  std::map<int, std::set<float>> seen_;
+  uint64_t frames_ = 0;
+};
+
+std::map<std::string, unsigned long long> SummaryOf(const std::string& output) {
+  std::map<std::string, unsigned long long> m;
+  static const std::regex line(R"(([a-z ]+): (\d+)\s*)");
+  for (const std::string& l : Split(output, '\n')) {
+    std::smatch match;
+    if (std::regex_match(l, match, line)) m[match[1]] = std::stoull(match[2]);
+  }
+  return m;
+}
+
+class RecordProgramTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  TempDir dir_;
+};
+
+TEST_F(RecordProgramTest, BadArgumentsExitWith2AndAMessage) {
+  ChildProcess p(kRecordPath, {"--udp", "7070"}, dir_.path().string(), Path("err.txt"));
+  ASSERT_TRUE(p.Started());
+  EXPECT_EQ(p.Wait(10s), std::optional<int>(2));
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("--out FILE is required"), std::string::npos);
+}
+
+TEST_F(RecordProgramTest, DurationEndsARunWithoutDataCleanly) {
+  ChildProcess p(kRecordPath,
+                 {"--udp", std::to_string(FreeUdpPort()), "--out", "quiet.csv", "--rate", "100",
+                  "--duration", "0.5"},
+                 dir_.path().string(), Path("err.txt"));
+  ASSERT_EQ(p.Wait(20s), std::optional<int>(0)) << ReadFile(dir_ / "err.txt");
+  const auto summary = SummaryOf(p.RestOfOutput());
+  EXPECT_EQ(summary.at("rows written"), 0u);  // no data: stale throughout
+  EXPECT_EQ(summary.at("samples dropped"), 0u);
+  EXPECT_EQ(summary.at("frames decoded"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "quiet.csv"));
+}
+
+TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
+  // Sensor 1 of channel 1 gets a formula, so its values are checked too.
+  {
+    std::ofstream ini(dir_ / "config.ini", std::ios::binary);
+    ini << "[FUNB]\r\nCH1_S1=1.0\r\n[WL0]\r\nCH1_S1=1520000\r\n";
+  }
+  const std::vector<std::string> device = {"--protocol", "v1.1", "--channels", "2", "--sensors",
+                                           "3", "--seed", "9", "--drift-pm", "200",
+                                           "--jump", "1:2:150:2000"};
+  std::vector<std::string> capture = device;
+  for (const char* a : {"--rate", "0", "--frames", "300", "--out", "capture.bin"}) capture.push_back(a);
+  {
+    ChildProcess sim(kSimPath, capture, dir_.path().string(), Path("sim1.txt"));
+    ASSERT_EQ(sim.Wait(30s), std::optional<int>(0)) << ReadFile(dir_ / "sim1.txt");
+  }
+  const SentWavelengths sent(ReadFile(dir_ / "capture.bin"));
+  ASSERT_EQ(sent.Frames(), 300u);
+
+  const int port = FreeUdpPort();
+  ChildProcess rec(kRecordPath,
+                   {"--udp", std::to_string(port), "--protocol", "v1.1", "--match", "order",
+                    "--out", "rec.csv", "--rate", "50", "--no-fixed-columns", "--jump-threshold", "500"},
+                   dir_.path().string(), Path("rec_err.txt"));
+  const auto linkLine = rec.ReadLine(20s);
+  ASSERT_TRUE(linkLine) << ReadFile(dir_ / "rec_err.txt");
+  EXPECT_EQ(*linkLine, "link: udp port " + std::to_string(port) + ", protocol v1.1");
+
+  const auto sendStart = std::chrono::steady_clock::now();
+  {
+    ChildProcess sim(kSimPath,
+                     {"--replay", "capture.bin", "--protocol", "v1.1", "--rate", "200", "--udp",
+                      "127.0.0.1:" + std::to_string(port)},
+                     dir_.path().string(), Path("sim2.txt"));
+    ASSERT_EQ(sim.Wait(60s), std::optional<int>(0)) << ReadFile(dir_ / "sim2.txt");
+  }
+  const double sendSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - sendStart).count();
+  std::this_thread::sleep_for(1s);  // well past the 0.34 s after which data are stale
+  rec.Signal(SIGINT);
+  ASSERT_EQ(rec.Wait(60s), std::optional<int>(0)) << ReadFile(dir_ / "rec_err.txt");
+
+  const auto summary = SummaryOf(rec.RestOfOutput());
+  const auto lines = CrLfLines(ReadFile(dir_ / "rec.csv"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(summary.at("rows written"), lines.size());
+  EXPECT_EQ(summary.at("samples dropped"), 0u);
+  EXPECT_GT(summary.at("frames decoded"), 0u);
+  EXPECT_LE(summary.at("frames decoded"), 300u);
+  // Rows only while data came: the sending time, the stale delay, one row
+  // of slack per second for scheduling.
+  EXPECT_LE(lines.size(), static_cast<size_t>((sendSeconds + 0.34) * 50 + 10)) << sendSeconds;
+
+  const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+  size_t fullRows = 0;
+  for (const std::string& line : lines) {
+    const auto cells = Split(line, ',');
+    ASSERT_FALSE(cells.empty());
+    EXPECT_TRUE(std::regex_match(cells[0], stamp)) << line;
+    EXPECT_EQ(line.back(), ',') << line;
+    if (cells.size() == 1) continue;  // data had arrived, no frame decoded yet
+    ASSERT_EQ(cells.size(), 1u + 2 * (1 + 3 * 2)) << line;
+    ++fullRows;
+    for (int c = 0; c < 2; ++c) {
+      const size_t base = 1 + c * 7;
+      EXPECT_EQ(cells[base], std::to_string(c + 1)) << line;
+      for (int s = 0; s < 3; ++s) {
+        const std::string& w = cells[base + 1 + 2 * s];
+        const std::string& v = cells[base + 2 + 2 * s];
+        const float wavelength = std::strtof(w.c_str(), nullptr);
+        EXPECT_TRUE(sent.Sent(SensorIndex(c, s), wavelength)) << "channel " << c + 1 << " sensor "
+                                                             << s + 1 << ": " << w;
+        char text[kMaxFixedChars];
+        EXPECT_EQ(w, std::string(text, FormatWavelength(text, wavelength)));
+        const double expected = (c == 0 && s == 0) ? wavelength - 1520000.0 : 0.0;
+        EXPECT_NEAR(std::strtod(v.c_str(), nullptr), expected, 1e-3) << line;
+      }
+    }
+  }
+  EXPECT_GE(fullRows, lines.size() - 1);
+  EXPECT_GE(fullRows, 10u);
+
+  // The jump of sensor 2 of channel 1 (0-based 0 and 1 in the log), and only it.
+  const std::string output = rec.RestOfOutput();
+  const size_t at = output.find("change log: ");
+  ASSERT_NE(at, std::string::npos) << output;
+  const std::string logPath = output.substr(at + 12, output.find('\n', at) - at - 12);
+  const std::string log = ReadFile(logPath);
+  size_t jumpRows = 0;
+  for (const std::string& row : CrLfLines(log)) {
+    const auto cells = Split(row, ',');
+    // Skip the header ("#...") and the empty line after each event.
+    if (cells.size() != 4 || row.front() == '#') continue;
+    EXPECT_EQ(cells[1] + "," + cells[2], "0,1") << row;
+    ++jumpRows;
+  }
+  EXPECT_GE(jumpRows, 2u) << log;
+}
+
+}  // namespace
+}  // namespace fbg::test
