@@ -18,7 +18,7 @@ namespace {
 constexpr std::chrono::milliseconds kShutdownWriteWait{std::chrono::minutes(5)};
 
 QString ProposedFileName() {
-  LocalClock clock;
+  RecordClock clock;
   return QString::fromStdString(TimeStampedStem(clock.Now()));
 }
 

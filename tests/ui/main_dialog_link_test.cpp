@@ -1,0 +1,112 @@
+// Opening and closing the link from the dialog, over a real UDP socket on the
+// loopback interface.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QRadioButton>
+#include <QTest>
+
+#include "tests/ui/dialog_fixture.h"
+#include "ui/main_dialog/control_ids.h"
+
+namespace fbg::test {
+namespace {
+
+using namespace ui::ids;
+
+// A UDP port that was free a moment ago.
+int FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+void SendDatagram(int port, const std::string& bytes) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  close(fd);
+}
+
+TEST_F(DialogTest, OperatorMistakesShowTheirMessageBoxes) {
+  StartDialog();
+  auto* port = Control<QComboBox>(kSerialPort);
+  port->setCurrentIndex(-1);
+  port->setEditText("");
+  Click(kOpenClose);
+  EXPECT_EQ(prompts.messages.value(0), QString::fromUtf8("请选择串口号."));
+
+  Click(kUdpRadio);
+  EXPECT_TRUE(Control<QWidget>(kReceivePort)->isEnabled());
+  EXPECT_FALSE(Control<QWidget>(kSerialPort)->isEnabled());
+  Control<QLineEdit>(kReceivePort)->setText("0");
+  // Enter in a field that is no button acts as a click on 1017.
+  auto* threshold = Control<QLineEdit>(kJumpThreshold);
+  threshold->setFocus();
+  QTest::keyClick(threshold, Qt::Key_Return);
+  EXPECT_EQ(prompts.messages.value(1), QString::fromUtf8("请输入端口号."));
+  EXPECT_EQ(prompts.messages.size(), 2);
+  EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
+}
+
+TEST_F(DialogTest, UdpLinkOpensCountsDataShowsSenderAndCloses) {
+  StartDialog();
+  Click(kUdpRadio);
+  const int port = FreeUdpPort();
+  Control<QLineEdit>(kReceivePort)->setText(QString::number(port) + ".9");
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return Text(kOpenClose) == QString::fromUtf8("关闭"); }));
+  EXPECT_TRUE(dialog->RefreshTimerActive());
+  for (int id : {kSerialPort, kSerialRadio, kUdpRadio, kBaudRate, kProtocol}) {
+    EXPECT_FALSE(Control<QWidget>(id)->isEnabled()) << id;
+  }
+
+  SendDatagram(port, std::string("\x01\x02\x03", 3));
+  ASSERT_TRUE(WaitFor([&] { return Text(kReceiveCounter) == "1"; }));
+  EXPECT_TRUE(WaitFor([&] { return Text(kSourceAddress) == "127.0.0.1"; }));
+  EXPECT_TRUE(WaitFor([&] { return Text(kPassCounter).toInt() > 2; }));
+
+  Click(kOpenClose);
+  EXPECT_EQ(Text(kOpenClose), QString::fromUtf8("打开"));
+  EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
+  EXPECT_FALSE(dialog->RefreshTimerActive());
+  for (int id : {kSerialPort, kSerialRadio, kUdpRadio, kBaudRate, kProtocol}) {
+    EXPECT_TRUE(Control<QWidget>(id)->isEnabled()) << id;
+  }
+  EXPECT_TRUE(prompts.messages.isEmpty());
+
+  // Reopened: the pass counter starts again from 0.
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
+  HandleMessages();
+  EXPECT_LE(dialog->TickCount(), 2);
+}
+
+TEST_F(DialogTest, ClosingTheWindowWithTheLinkOpenStopsTheWorker) {
+  StartDialog();
+  Click(kUdpRadio);
+  const int port = FreeUdpPort();
+  Control<QLineEdit>(kReceivePort)->setText(QString::number(port));
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
+  CloseWithCloseBox();
+  EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
+  EXPECT_FALSE(dialog->RefreshTimerActive());
+  EXPECT_EQ(ConfigKeys().at("COM"), "-1");
+  dialog.reset();
+}
+
+}  // namespace
+}  // namespace fbg::test

@@ -1,0 +1,142 @@
+// The refresh pass driven one pass at a time, the worker's flags set by hand
+// as the receive worker sets them.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <arpa/inet.h>
+
+#include "ui/list/readings_list.h"
+
+#include "tests/ui/dialog_fixture.h"
+#include "ui/main_dialog/control_ids.h"
+
+namespace fbg::test {
+namespace {
+
+using namespace ui::ids;
+
+class RefreshPassTest : public DialogTest {
+ protected:
+  void SetUp() override { StartDialog(); }
+  LinkState& State() { return dialog->Link().State(); }
+  // What the worker does on a read that delivered bytes.
+  void DataArrives() {
+    State().ReceiveCount.fetch_add(1);
+    State().DataArrived = 1;
+    State().IdleTicks = 0;
+    State().IdleReset = 0;
+  }
+  void GiveSensorData() {
+    const int k = SensorIndex(0, 0);
+    float step = 0;
+    tables->trend.Append(k, 1550000.0f, tables->TrendRowLengthNow(), &step);
+    tables->sensors.SensorPresent[k] = 1;
+    tables->ChannelPresent[0] = 1;
+  }
+  int Stale() { return dialog->DataStale().load(); }
+};
+
+TEST_F(RefreshPassTest, DataGoesStaleOnThe21stPassWithoutDataAndRecoversAtOnce) {
+  EXPECT_EQ(Stale(), 1);  // nothing recorded before the first data
+  DataArrives();
+  dialog->RefreshPass();
+  EXPECT_EQ(Stale(), 0);
+  for (int pass = 1; pass <= 20; ++pass) {
+    dialog->RefreshPass();
+    ASSERT_EQ(Stale(), 0) << pass;
+  }
+  dialog->RefreshPass();  // 21st
+  EXPECT_EQ(Stale(), 1);
+  DataArrives();
+  dialog->RefreshPass();
+  EXPECT_EQ(Stale(), 0);
+}
+
+TEST_F(RefreshPassTest, IdleResetOnce101PassesAfterTheLastDataOnlyWhenRefreshOnDataIsClear) {
+  Click(kRefreshOnData);
+  ASSERT_FALSE(Checked(kRefreshOnData));
+  DataArrives();
+  GiveSensorData();
+  dialog->RefreshPass();
+  for (int pass = 1; pass <= 100; ++pass) dialog->RefreshPass();
+  EXPECT_EQ(tables->ChannelPresent[0].load(), 1);
+  dialog->RefreshPass();  // 101st
+  EXPECT_EQ(tables->ChannelPresent[0].load(), 0);
+  EXPECT_EQ(State().IdleReset.load(), 1);
+
+  // Not again until data has arrived in between.
+  GiveSensorData();
+  for (int pass = 0; pass < 300; ++pass) dialog->RefreshPass();
+  EXPECT_EQ(tables->ChannelPresent[0].load(), 1);
+  DataArrives();
+  dialog->RefreshPass();
+  for (int pass = 1; pass <= 101; ++pass) dialog->RefreshPass();
+  EXPECT_EQ(tables->ChannelPresent[0].load(), 0);
+}
+
+TEST_F(RefreshPassTest, NoIdleResetWhileRefreshOnDataIsTicked) {
+  ASSERT_TRUE(Checked(kRefreshOnData));
+  DataArrives();
+  GiveSensorData();
+  for (int pass = 0; pass < 300; ++pass) dialog->RefreshPass();
+  EXPECT_EQ(State().IdleTicks.load(), 0);
+  EXPECT_EQ(tables->ChannelPresent[0].load(), 1);
+}
+
+TEST_F(RefreshPassTest, ReceiveCounterFieldChangesOnlyWithTheCount) {
+  State().ReceiveCount = 5;
+  dialog->RefreshPass();
+  EXPECT_EQ(Text(kReceiveCounter), "5");
+  Control<QLabel>(kReceiveCounter)->setText("marker");
+  dialog->RefreshPass();
+  EXPECT_EQ(Text(kReceiveCounter), "marker");
+  State().ReceiveCount = 6;
+  dialog->RefreshPass();
+  EXPECT_EQ(Text(kReceiveCounter), "6");
+}
+
+TEST_F(RefreshPassTest, PassCounterRestartsWhenTheLinkOpens) {
+  for (int pass = 0; pass < 7; ++pass) dialog->RefreshPass();
+  EXPECT_EQ(Text(kPassCounter), "7");
+  dialog->Post(WindowMessage::LinkOpened, "");
+  HandleMessages();
+  EXPECT_EQ(dialog->TickCount(), 0);
+  EXPECT_TRUE(dialog->RefreshTimerActive());
+  dialog->RefreshPass();
+  EXPECT_EQ(Text(kPassCounter), "1");
+}
+
+TEST_F(RefreshPassTest, ProtocolBoxSnapsBackToTheProtocolInUse) {
+  tables->modes.ProtocolVersion = kProtocolV20;
+  Choose(kProtocol, 0);
+  dialog->RefreshPass();
+  EXPECT_EQ(Text(kProtocol), "v2.0");
+}
+
+TEST_F(RefreshPassTest, SenderAddressIsShownOnceWhenItChanges) {
+  State().LastSourceIpv4 = htonl(0x7F000001);
+  State().SourceChanged = 1;
+  dialog->RefreshPass();
+  EXPECT_EQ(Text(kSourceAddress), "127.0.0.1");
+  EXPECT_EQ(State().SourceChanged.load(), 0);
+  Control<QLineEdit>(kSourceAddress)->setText("typed");
+  dialog->RefreshPass();
+  EXPECT_EQ(Text(kSourceAddress), "typed");
+}
+
+TEST_F(RefreshPassTest, HiddenChannelsGetNoNewValuesInTheCompactList) {
+  GiveSensorData();
+  tables->sensors.LastWavelength[0] = 1550000.0f;
+  Click(kHideAllChannels);
+  DataArrives();
+  dialog->RefreshPass();
+  auto* list = Control<ui::ReadingsList>(kReadingsList);
+  EXPECT_EQ(list->CellText(0, 1), "");
+  Click(kChannelBoxes[0]);
+  DataArrives();
+  dialog->RefreshPass();
+  EXPECT_EQ(list->CellText(0, 1), "1550000.00");
+}
+
+}  // namespace
+}  // namespace fbg::test
