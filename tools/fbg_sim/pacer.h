@@ -12,13 +12,20 @@ class Pacer {
  public:
   using Clock = std::chrono::steady_clock;
   // The longest lag that is made up by sending faster.
-  static constexpr std::chrono::milliseconds kMaxCatchUp{100};
-  // The last part of every wait is spun: sleeps overshoot by tens of µs.
-  static constexpr std::chrono::microseconds kSpin{150};
+  static constexpr std::chrono::milliseconds kMaxCatchUp{1000};
+  // The last part of every wait is spun, as a sleep may wake a little late
+  // (the process asks for a timer slack of 1 ns, so it is a few µs).
+  static constexpr std::chrono::microseconds kSpin{20};
+  // Below this frame interval, waking (or spinning) for every frame would
+  // cost a core: the frames go out in bursts, once per kBurstTick, each at
+  // most one tick late. The average rate stays exact.
+  static constexpr std::chrono::microseconds kBurstBelow{200};
+  static constexpr std::chrono::milliseconds kBurstTick{1};
 
   Pacer(double rateHz, Clock::time_point start) : rate_(rateHz), base_(start) {}
 
   bool Paced() const { return rate_ > 0.0; }
+  bool Bursts() const { return Paced() && 1.0 / rate_ < std::chrono::duration<double>(kBurstBelow).count(); }
 
   // When frame n (counted from 0) is due.
   Clock::time_point Due(uint64_t n, Clock::time_point now) {

@@ -151,10 +151,12 @@ void PtyDevice::Flush(bool final) {
   for (int i = 0; i < 100 && !DrainPending(); ++i) usleep(10'000);
 }
 
-std::optional<DeviceMode> PtyDevice::PollCommands(int timeoutMs) {
+std::optional<DeviceMode> PtyDevice::PollCommands(std::chrono::nanoseconds timeout) {
   if (master_ < 0) return std::nullopt;
   pollfd p{master_, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN)) return std::nullopt;
+  const long long ns = timeout.count() < 0 ? 0 : timeout.count();
+  const timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  if (ppoll(&p, 1, &ts, nullptr) <= 0 || !(p.revents & POLLIN)) return std::nullopt;
   std::optional<DeviceMode> mode;
   char buf[256];
   while (true) {

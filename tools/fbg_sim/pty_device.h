@@ -47,9 +47,9 @@ class PtyDevice final : public Output {
   void Write(std::span<const uint8_t> bytes) override;
   void Flush(bool final) override;
 
-  // Waits up to timeoutMs (0: no wait) for bytes from the station and
+  // Waits up to `timeout` (0: no wait) for bytes from the station and
   // returns the mode the last complete command asks for, if any.
-  std::optional<DeviceMode> PollCommands(int timeoutMs);
+  std::optional<DeviceMode> PollCommands(std::chrono::nanoseconds timeout);
 
   uint64_t FramesDropped() const { return dropped_; }
   uint64_t BytesWritten() const { return written_; }

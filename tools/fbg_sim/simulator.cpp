@@ -1,7 +1,9 @@
 #include "tools/fbg_sim/simulator.h"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -37,6 +39,8 @@ double CpuSeconds() {
 void OnStopSignal(int) { g_stop = 1; }
 
 void InstallSignals() {
+  // Wake from sleeps on time rather than up to 50 µs late; only this process.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
@@ -142,20 +146,31 @@ class Run {
     }
   }
 
-  // Sleeps until `due`, answering the terminal meanwhile. Returns false when
-  // a stop signal came.
-  void WaitUntil(Clock::time_point due) {
+  // Sleeps until `due`, answering the terminal meanwhile, and spins the last
+  // few µs. At burst rates it wakes at most once per tick instead.
+  void WaitUntil(Clock::time_point due, const Pacer& pacer) {
+    auto now = Clock::now();
+    if (now >= due) return;
+    if (pacer.Bursts()) {
+      const Clock::time_point target = std::max(due, lastWake_ + Pacer::kBurstTick);
+      Sleep(target);
+      lastWake_ = Clock::now();
+      return;
+    }
+    Sleep(due - Pacer::kSpin);
+    while (!g_stop && Clock::now() < due) {
+    }
+  }
+
+  // Sleeps until `until` or a stop signal, answering the terminal meanwhile.
+  void Sleep(Clock::time_point until) {
     while (!g_stop) {
       const auto now = Clock::now();
-      if (now >= due) return;
-      const auto left = due - now;
-      if (left <= Pacer::kSpin) continue;  // spin the last stretch
-      const auto sleep = left - Pacer::kSpin;
-      const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(sleep).count());
-      if (pty_ && pty_->IsOpen() && ms > 0) {
-        HandleCommand(pty_->PollCommands(ms));
+      if (now >= until) return;
+      if (pty_ && pty_->IsOpen()) {
+        HandleCommand(pty_->PollCommands(until - now));
       } else {
-        std::this_thread::sleep_for(sleep);
+        std::this_thread::sleep_until(until);
       }
     }
   }
@@ -185,16 +200,20 @@ class Run {
       if (now >= deadline) break;
       if (pacer.Paced()) {
         const auto due = pacer.Due(sent_, now);
+        // Hand over what was written before waiting for the next frame.
+        if (due > now) {
+          for (Output* out : outputs_) out->Flush(false);
+        }
         if (due >= deadline) {
-          WaitUntil(deadline);
+          Sleep(deadline);
           break;
         }
-        WaitUntil(due);
+        WaitUntil(due, pacer);
         if (g_stop) break;
         now = Clock::now();
-        if (pty_) HandleCommand(pty_->PollCommands(0));
+        if (pty_ && !pacer.Bursts()) HandleCommand(pty_->PollCommands({}));
       } else if (pty_ && sent_ % kFlatOutFlushEvery == 0) {
-        HandleCommand(pty_->PollCommands(0));
+        HandleCommand(pty_->PollCommands({}));
       }
       ReopenIfDue(now);
       bool end = false;
@@ -203,7 +222,7 @@ class Run {
       for (Output* out : outputs_) out->Write(piece);
       ++sent_;
       bytes_ += piece.size();
-      if (pacer.Paced() || sent_ % kFlatOutFlushEvery == 0) {
+      if (!pacer.Paced() && sent_ % kFlatOutFlushEvery == 0) {
         for (Output* out : outputs_) out->Flush(false);
       }
     }
@@ -243,7 +262,7 @@ class Run {
   std::unique_ptr<ReplaySource> replay_;
   std::vector<Output*> outputs_;
   DeviceMode mode_ = DeviceMode::kWavelength;
-  Clock::time_point start_, end_, ptyOpenedAt_, ptyClosedAt_;
+  Clock::time_point start_, end_, ptyOpenedAt_, ptyClosedAt_, lastWake_;
   uint64_t sent_ = 0;
   uint64_t bytes_ = 0;
   double cpuAtStart_ = 0.0;
