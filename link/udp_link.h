@@ -12,7 +12,9 @@
 namespace fbg {
 
 inline constexpr size_t kUdpDatagramCapacity = 12800;
-inline constexpr int kUdpReceiveBufferRequest = 4 * 1024 * 1024;
+// Enough for about half a second of large frames at 15,000 frames/s, so a
+// worker that loses the processor for a moment drops nothing.
+inline constexpr int kUdpReceiveBufferRequest = 16 * 1024 * 1024;
 
 enum class UdpReceiveStatus {
   Datagram,  // length bytes in the area (0 for an empty datagram), source set

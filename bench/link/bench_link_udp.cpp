@@ -2,7 +2,9 @@
 // every frame the simulator sends, for a large and a small v1.1 frame, and
 // where the receive worker's time goes (socket, copy, decoder).
 //
-// Usage: bench_link_udp [--quick]
+// Usage: bench_link_udp [--quick] [--only SHAPE]
+//   --quick       only the goal rate of each shape
+//   --only SHAPE  only v11_32x30 or v11_4x8
 // Every figure is printed on its own line as "name: value unit".
 
 #include <arpa/inet.h>
@@ -186,7 +188,7 @@ RunResult RunAtRate(Tables& tables, LinkController& link, const FrameShape& shap
   const SimResult sim = RunSim({"--udp", "127.0.0.1:" + std::to_string(port), "--protocol", "v1.1",
                                 "--channels", std::to_string(shape.channels), "--sensors",
                                 std::to_string(shape.sensors), "--rate", std::to_string(rate),
-                                "--frames", std::to_string(frames), "--quiet"});
+                                "--frames", std::to_string(frames)});
   // Done when no frame has been decoded for kSettleTime.
   uint64_t last = tables.counters.FramesDecoded.load();
   auto lastChange = Clock::now();
@@ -221,7 +223,10 @@ void MeasureRates(const FrameShape& shape) {
     if (!r.lossless()) r = RunAtRate(*tables, link, shape, rate);  // a busy moment on a shared machine
     const std::string tag = std::string(shape.name) + "_rate_" + (rate > 0 ? std::to_string(static_cast<long>(rate)) : std::string("max"));
     std::printf("%s_sent: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.sent));
-    std::printf("%s_decoded: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.decoded + 1));
+    // The last frame of a run waits for a marker that never comes.
+    std::printf("%s_decoded: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.decoded));
+    std::printf("%s_lost: %lld frames\n", tag.c_str(),
+                static_cast<long long>(r.sent) - 1 - static_cast<long long>(r.decoded));
     std::printf("%s_achieved: %.0f frames/s\n", tag.c_str(), r.achievedRate);
     std::printf("%s_worker_cpu: %.0f %%\n", tag.c_str(), 100.0 * r.workerCpuShare);
     std::fflush(stdout);
@@ -298,7 +303,12 @@ void MeasureBreakdown(const FrameShape& shape) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  bool quick = false;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+  }
   const FrameShape shapes[] = {
       {"v11_32x30", 32, 30,
        quick ? std::vector<double>{15000} : std::vector<double>{10000, 15000, 20000, 30000, 45000, 0},
@@ -308,7 +318,11 @@ int main(int argc, char** argv) {
        400000},
   };
   ::signal(SIGPIPE, SIG_IGN);
-  for (const FrameShape& shape : shapes) MeasureBreakdown(shape);
-  for (const FrameShape& shape : shapes) MeasureRates(shape);
+  for (const FrameShape& shape : shapes) {
+    if (only.empty() || only == shape.name) MeasureBreakdown(shape);
+  }
+  for (const FrameShape& shape : shapes) {
+    if (only.empty() || only == shape.name) MeasureRates(shape);
+  }
   return 0;
 }

@@ -106,7 +106,7 @@ TEST(SimOverPty, ModeCommandsSwitchTheDeviceAndTheStationFollows) {
 TEST(SimOverPty, TheDeviceVanishesAndComesBackWithoutTheOperator) {
   TempDir dir;
   const std::string link = (dir / "tty").string();
-  SimProcess sim(kSim, {"--pty", "--pty-link", link, "--rate", "200", "--reopen-after", "1",
+  SimProcess sim(kSim, {"--pty", "--pty-link", link, "--rate", "200", "--reopen-after", "3",
                         "--down-for", "1.5", "--duration", "30"},
                  (dir / "sim.txt").string());
   ASSERT_TRUE(sim.started());
