@@ -1,12 +1,7 @@
 // The sensor parameter dialog with real widgets, real tables and a real
 // config.ini in a temporary folder.
 
-#include <clocale>
-#include <filesystem>
-#include <cmath>
-#include <memory>
-#include <optional>
-#include <string>
+#include "ui/param_dialog/param_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +9,12 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QtTest>
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "core/decode_context.h"
 #include "core/message_sink.h"
@@ -23,7 +24,6 @@
 #include "settings/ini_file.h"
 #include "settings/value_format.h"
 #include "tests/support/temp_dir.h"
-#include "ui/param_dialog/param_dialog.h"
 
 using fbg::SensorIndex;
 using fbg::ui::CKxParaConfig;
@@ -41,30 +41,48 @@ constexpr int kSensors = fbg::kSensorsPerChannel;
 // The settings section of a field column, in the order of the page.
 std::string_view SectionOf(int col) {
   switch (col) {
-    case kA: return fbg::config::kFUNA;
-    case kB: return fbg::config::kFUNB;
-    case kC: return fbg::config::kFUNC;
-    case kWL0: return fbg::config::kWL0;
-    case kMinWL: return fbg::config::kMinWL;
-    case kMaxWL: return fbg::config::kMaxWL;
-    case kTC: return fbg::config::kTC;
-    case kTCH: return fbg::config::kTCH;
-    case kTCS: return fbg::config::kTCS;
+    case kA:
+      return fbg::config::kFUNA;
+    case kB:
+      return fbg::config::kFUNB;
+    case kC:
+      return fbg::config::kFUNC;
+    case kWL0:
+      return fbg::config::kWL0;
+    case kMinWL:
+      return fbg::config::kMinWL;
+    case kMaxWL:
+      return fbg::config::kMaxWL;
+    case kTC:
+      return fbg::config::kTC;
+    case kTCH:
+      return fbg::config::kTCH;
+    case kTCS:
+      return fbg::config::kTCS;
   }
   return {};
 }
 
 double Field(const fbg::SensorTable& t, int col, int slot) {
   switch (col) {
-    case kA: return t.FUNA[slot].load(kRelaxed);
-    case kB: return t.FUNB[slot].load(kRelaxed);
-    case kC: return t.FUNC[slot].load(kRelaxed);
-    case kWL0: return t.WL0[slot].load(kRelaxed);
-    case kMinWL: return t.MinWL[slot].load(kRelaxed);
-    case kMaxWL: return t.MaxWL[slot].load(kRelaxed);
-    case kTC: return t.TC[slot].load(kRelaxed);
-    case kTCH: return t.TCH[slot].load(kRelaxed);
-    case kTCS: return t.TCS[slot].load(kRelaxed);
+    case kA:
+      return t.FUNA[slot].load(kRelaxed);
+    case kB:
+      return t.FUNB[slot].load(kRelaxed);
+    case kC:
+      return t.FUNC[slot].load(kRelaxed);
+    case kWL0:
+      return t.WL0[slot].load(kRelaxed);
+    case kMinWL:
+      return t.MinWL[slot].load(kRelaxed);
+    case kMaxWL:
+      return t.MaxWL[slot].load(kRelaxed);
+    case kTC:
+      return t.TC[slot].load(kRelaxed);
+    case kTCH:
+      return t.TCH[slot].load(kRelaxed);
+    case kTCS:
+      return t.TCS[slot].load(kRelaxed);
   }
   return 0;
 }
@@ -72,15 +90,33 @@ double Field(const fbg::SensorTable& t, int col, int slot) {
 void SetField(fbg::SensorTable& t, int col, int slot, double v) {
   const float f = static_cast<float>(v);
   switch (col) {
-    case kA: t.FUNA[slot].store(f, kRelaxed); break;
-    case kB: t.FUNB[slot].store(f, kRelaxed); break;
-    case kC: t.FUNC[slot].store(f, kRelaxed); break;
-    case kWL0: t.WL0[slot].store(f, kRelaxed); break;
-    case kMinWL: t.MinWL[slot].store(f, kRelaxed); break;
-    case kMaxWL: t.MaxWL[slot].store(f, kRelaxed); break;
-    case kTC: t.TC[slot].store(f, kRelaxed); break;
-    case kTCH: t.TCH[slot].store(static_cast<int32_t>(v), kRelaxed); break;
-    case kTCS: t.TCS[slot].store(static_cast<int32_t>(v), kRelaxed); break;
+    case kA:
+      t.FUNA[slot].store(f, kRelaxed);
+      break;
+    case kB:
+      t.FUNB[slot].store(f, kRelaxed);
+      break;
+    case kC:
+      t.FUNC[slot].store(f, kRelaxed);
+      break;
+    case kWL0:
+      t.WL0[slot].store(f, kRelaxed);
+      break;
+    case kMinWL:
+      t.MinWL[slot].store(f, kRelaxed);
+      break;
+    case kMaxWL:
+      t.MaxWL[slot].store(f, kRelaxed);
+      break;
+    case kTC:
+      t.TC[slot].store(f, kRelaxed);
+      break;
+    case kTCH:
+      t.TCH[slot].store(static_cast<int32_t>(v), kRelaxed);
+      break;
+    case kTCS:
+      t.TCS[slot].store(static_cast<int32_t>(v), kRelaxed);
+      break;
   }
 }
 
@@ -170,8 +206,8 @@ class ParamDialogTest : public QObject {
     QTest::newRow("WL0 whole pm") << int(kWL0) << 1550012.7 << "1550012" << 1550012.0
                                   << "1550012.000000";
     QTest::newRow("MinWL cut to 0 shows empty") << int(kMinWL) << 0.9 << "" << 0.0 << "0.000000";
-    QTest::newRow("MaxWL negative cut toward 0") << int(kMaxWL) << -3.9 << "-3" << -3.0
-                                                 << "-3.000000";
+    QTest::newRow("MaxWL negative cut toward 0")
+        << int(kMaxWL) << -3.9 << "-3" << -3.0 << "-3.000000";
     QTest::newRow("TC") << int(kTC) << 0.5 << "0.500000" << 0.5 << "0.500000";
     QTest::newRow("TCH") << int(kTCH) << 3.0 << "3" << 3.0 << "3.000000";
     QTest::newRow("TCS 0 shows empty") << int(kTCS) << 0.0 << "" << 0.0 << "0.000000";
@@ -200,43 +236,48 @@ class ParamDialogTest : public QObject {
   void typedInput_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("held");
     QTest::addColumn<double>("stored");
     QTest::addColumn<QString>("written");
-    QTest::newRow("row 1 A signed") << 1 << int(kA) << "-1.5" << false << "-1.5" << -1.5
-                                    << "-1.500000";
-    QTest::newRow("row 20 B point first") << 20 << int(kB) << "-.25" << false << "-.25" << -0.25
-                                          << "-0.250000";
-    QTest::newRow("row 21 A signed") << 21 << int(kA) << "-1.5" << false << "-1.5" << -1.5
-                                     << "-1.500000";
-    QTest::newRow("row 26 B fraction") << 26 << int(kB) << "0.75" << false << "0.75" << 0.75
-                                       << "0.750000";
-    QTest::newRow("row 30 C signed") << 30 << int(kC) << "-0.125" << false << "-0.125" << -0.125
-                                     << "-0.125000";
-    QTest::newRow("row 25 TC") << 25 << int(kTC) << "-2.5" << false << "-2.5" << -2.5
-                               << "-2.500000";
-    QTest::newRow("TCH 2.9 cut to 2") << 3 << int(kTCH) << "2.9" << false << "2.9" << 2.0
-                                      << "2.000000";
-    QTest::newRow("TCS -1.5 cut toward 0") << 4 << int(kTCS) << "-1.5" << false << "-1.5" << -1.0
-                                           << "-1.000000";
-    QTest::newRow("WL0 digits only") << 5 << int(kWL0) << "-1550.5" << false << "15505"
-                                     << 15505.0 << "15505.000000";
-    QTest::newRow("MaxWL digits only") << 22 << int(kMaxWL) << "1.5e3" << false << "153" << 153.0
-                                       << "153.000000";
-    QTest::newRow("letters refused") << 6 << int(kA) << "a1b,2" << false << "12" << 12.0
-                                     << "12.000000";
-    QTest::newRow("pasted non-number stores 0") << 7 << int(kB) << "abc" << true << "abc" << 0.0
-                                                << "0.000000";
-    QTest::newRow("pasted leading number") << 8 << int(kC) << " 12.5kg" << true << " 12.5kg"
-                                           << 12.5 << "12.500000";
-    QTest::newRow("pasted comma decimal") << 9 << int(kTC) << "1,5" << true << "1,5" << 1.0
-                                          << "1.000000";
+    QTest::newRow("row 1 A signed") << 1 << int(kA) << ""
+                                    << "-1.5" << false << "-1.5" << -1.5 << "-1.500000";
+    QTest::newRow("row 20 B point first") << 20 << int(kB) << ""
+                                          << "-.25" << false << "-.25" << -0.25 << "-0.250000";
+    QTest::newRow("row 21 A signed") << 21 << int(kA) << ""
+                                     << "-1.5" << false << "-1.5" << -1.5 << "-1.500000";
+    QTest::newRow("row 26 B fraction") << 26 << int(kB) << ""
+                                       << "0.75" << false << "0.75" << 0.75 << "0.750000";
+    QTest::newRow("row 30 C signed") << 30 << int(kC) << ""
+                                     << "-0.125" << false << "-0.125" << -0.125 << "-0.125000";
+    QTest::newRow("row 25 TC") << 25 << int(kTC) << ""
+                               << "-2.5" << false << "-2.5" << -2.5 << "-2.500000";
+    QTest::newRow("TCH 2.9 cut to 2") << 3 << int(kTCH) << ""
+                                      << "2.9" << false << "2.9" << 2.0 << "2.000000";
+    QTest::newRow("TCS -1.5 cut toward 0") << 4 << int(kTCS) << ""
+                                           << "-1.5" << false << "-1.5" << -1.0 << "-1.000000";
+    QTest::newRow("WL0 digits only") << 5 << int(kWL0) << ""
+                                     << "-1550.5" << false << "15505" << 15505.0 << "15505.000000";
+    QTest::newRow("MaxWL digits only") << 22 << int(kMaxWL) << ""
+                                       << "1.5e3" << false << "153" << 153.0 << "153.000000";
+    QTest::newRow("letters refused") << 6 << int(kA) << ""
+                                     << "a1b,2" << false << "12" << 12.0 << "12.000000";
+    QTest::newRow("pasted non-number stores 0") << 7 << int(kB) << ""
+                                                << "abc" << true << "abc" << 0.0 << "0.000000";
+    QTest::newRow("pasted leading number") << 8 << int(kC) << ""
+                                           << " 12.5kg" << true << " 12.5kg" << 12.5 << "12.500000";
+    QTest::newRow("negative from the file stays editable")
+        << 10 << int(kMaxWL) << "-3"
+        << "5" << false << "-35" << -35.0 << "-35.000000";
+    QTest::newRow("pasted comma decimal") << 9 << int(kTC) << ""
+                                          << "1,5" << true << "1,5" << 1.0 << "1.000000";
   }
   void typedInput() {
     QFETCH(int, row);
     QFETCH(int, col);
+    QFETCH(QString, initial);
     QFETCH(QString, input);
     QFETCH(bool, pasted);
     QFETCH(QString, held);
@@ -245,6 +286,7 @@ class ParamDialogTest : public QObject {
 
     auto dialog = OpenDialog();
     QLineEdit* edit = dialog->FieldEdit(row, col);
+    edit->setText(initial);
     if (pasted) {
       edit->setText(input);
     } else {
@@ -356,8 +398,7 @@ class ParamDialogTest : public QObject {
     // The page is refilled from the cleared tables.
     QCOMPARE(dialog->FieldEdit(3, kB)->text(), QString());
     QCOMPARE(dialog->FieldEdit(3, kA)->text(), QString());
-    QCOMPARE(dialog->FieldEdit(3, kWL0)->text(),
-             QString::number(1540000 + SensorIndex(4, 2)));
+    QCOMPARE(dialog->FieldEdit(3, kWL0)->text(), QString::number(1540000 + SensorIndex(4, 2)));
     QTest::keyClick(dialog->FieldEdit(3, kB), Qt::Key_Escape);
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
 

@@ -2,13 +2,12 @@
 // window's button 1029, writing into the config.ini of the current folder,
 // and the next peak converted with the edited parameters.
 
-#include <filesystem>
-#include <memory>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <filesystem>
+#include <memory>
 
 #include "core/decode_context.h"
 #include "core/message_sink.h"

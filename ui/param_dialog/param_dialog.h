@@ -33,9 +33,8 @@
 // page is committed; each field is written whole. The tables must outlive the
 // dialog; the dialog keeps its own copy of the path.
 
-#include <string>
-
 #include <QDialog>
+#include <string>
 
 #include "core/tables.h"
 

@@ -4,10 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 
 #include "ui/float_edit/float_edit.h"
+#include "ui/param_dialog/digit_edit.h"
 
 namespace fbg::ui::param {
 
@@ -17,12 +16,12 @@ constexpr int kQuartersPerCharWidth = 4;
 constexpr int kHalfSpacing = 12;  // pixels between the two halves
 constexpr int kCellSpacing = 1;
 
-QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Utf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 }  // namespace
 
 ParamGrid::ParamGrid(QWidget* parent) : QWidget(parent) {
-  // One validator for every digits-only field; pasted text is held to digits too.
-  auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
   const int charWidth = fontMetrics().averageCharWidth();
 
   auto* halves = new QHBoxLayout(this);
@@ -46,8 +45,7 @@ ParamGrid::ParamGrid(QWidget* parent) : QWidget(parent) {
         if (info.edit == EditKind::Numeric) {
           edit = new CFloatEdit();
         } else {
-          edit = new QLineEdit();
-          edit->setValidator(digits);
+          edit = new DigitEdit();
         }
         edit->setObjectName(QStringLiteral("param_r%1_c%2").arg(row).arg(col + 1));
         edit->setMinimumWidth(info.widthUnits * charWidth / kQuartersPerCharWidth);

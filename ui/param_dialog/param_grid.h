@@ -2,14 +2,13 @@
 // The grid of the parameter page: 40 numbered rows (1..20 on the left, 21..40
 // on the right) under the same ten column headings. Columns A, B, C and the
 // three compensation columns take signed decimals as typed in every row; the
-// wavelength and ModbusID columns take digits only. Rows 31..40 have no
+// wavelength and ModbusID columns take typed digits only. Rows 31..40 have no
 // sensor behind them and stay disabled and empty.
 //
 // GUI thread only.
 
-#include <array>
-
 #include <QWidget>
+#include <array>
 
 #include "ui/param_dialog/param_columns.h"
 

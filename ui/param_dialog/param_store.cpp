@@ -11,15 +11,23 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 AtomicFloat* FloatColumn(SensorTable& t, SensorField field) {
   switch (field) {
-    case SensorField::FUNA: return t.FUNA;
-    case SensorField::FUNB: return t.FUNB;
-    case SensorField::FUNC: return t.FUNC;
-    case SensorField::WL0: return t.WL0;
-    case SensorField::MinWL: return t.MinWL;
-    case SensorField::MaxWL: return t.MaxWL;
-    case SensorField::TC: return t.TC;
+    case SensorField::FUNA:
+      return t.FUNA;
+    case SensorField::FUNB:
+      return t.FUNB;
+    case SensorField::FUNC:
+      return t.FUNC;
+    case SensorField::WL0:
+      return t.WL0;
+    case SensorField::MinWL:
+      return t.MinWL;
+    case SensorField::MaxWL:
+      return t.MaxWL;
+    case SensorField::TC:
+      return t.TC;
     case SensorField::TCH:
-    case SensorField::TCS: break;
+    case SensorField::TCS:
+      break;
   }
   return nullptr;
 }
@@ -36,15 +44,24 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < kSensorSlotCount; }
 double FieldValue(const SensorTable& t, SensorField field, int slot) {
   if (!ValidSlot(slot)) return 0.0;
   switch (field) {
-    case SensorField::FUNA: return t.FUNA[slot].load(kRelaxed);
-    case SensorField::FUNB: return t.FUNB[slot].load(kRelaxed);
-    case SensorField::FUNC: return t.FUNC[slot].load(kRelaxed);
-    case SensorField::WL0: return t.WL0[slot].load(kRelaxed);
-    case SensorField::MinWL: return t.MinWL[slot].load(kRelaxed);
-    case SensorField::MaxWL: return t.MaxWL[slot].load(kRelaxed);
-    case SensorField::TC: return t.TC[slot].load(kRelaxed);
-    case SensorField::TCH: return t.TCH[slot].load(kRelaxed);
-    case SensorField::TCS: return t.TCS[slot].load(kRelaxed);
+    case SensorField::FUNA:
+      return t.FUNA[slot].load(kRelaxed);
+    case SensorField::FUNB:
+      return t.FUNB[slot].load(kRelaxed);
+    case SensorField::FUNC:
+      return t.FUNC[slot].load(kRelaxed);
+    case SensorField::WL0:
+      return t.WL0[slot].load(kRelaxed);
+    case SensorField::MinWL:
+      return t.MinWL[slot].load(kRelaxed);
+    case SensorField::MaxWL:
+      return t.MaxWL[slot].load(kRelaxed);
+    case SensorField::TC:
+      return t.TC[slot].load(kRelaxed);
+    case SensorField::TCH:
+      return t.TCH[slot].load(kRelaxed);
+    case SensorField::TCS:
+      return t.TCS[slot].load(kRelaxed);
   }
   return 0.0;
 }
