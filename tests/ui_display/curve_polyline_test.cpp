@@ -17,6 +17,19 @@ TEST(CurvePolyline, ReducesAColumnToFirstExtremesAndLast) {
   EXPECT_EQ(poly.PenPosition(), QPoint(31, 50));
 }
 
+TEST(CurvePolyline, JoinsAxisParallelRunsOnlyInTheSameDirection) {
+  CurvePolyline poly(true);
+  poly.Begin(QPoint(0, 0));
+  poly.Add(30, 50, true);
+  poly.Add(31, 50, false);
+  poly.Add(32, 50, false);  // flat: one segment
+  poly.Add(33, 52, false);
+  poly.Add(34, 54, false);  // slanted: kept point by point
+  poly.Add(34, 58, false);
+  poly.Add(34, 56, false);  // vertical turn: kept
+  EXPECT_EQ(poly.Finish(), Poly({{30, 50}, {32, 50}, {33, 52}, {34, 54}, {34, 58}, {34, 56}}));
+}
+
 TEST(CurvePolyline, FirstPointJoinsThePenUnlessItIsAMove) {
   CurvePolyline poly(true);
   poly.Begin(QPoint(400, 7));

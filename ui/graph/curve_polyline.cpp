@@ -11,7 +11,22 @@ void CurvePolyline::Begin(QPoint penPosition) {
 
 void CurvePolyline::Emit(int x, int y) {
   const QPoint p(x, y);
-  if (!points_.isEmpty() && points_.constLast() == p) return;
+  const qsizetype n = points_.size();
+  if (n > 0 && points_[n - 1] == p) return;
+  if (reduce_ && n >= 2) {
+    // A point that continues a horizontal or vertical run in the same
+    // direction replaces the run's end: an axis-parallel segment covers
+    // exactly the pixels of its parts. (Slanted runs are left alone, their
+    // pixels depend on the end points.)
+    QPoint& b = points_[n - 1];
+    const QPoint& a = points_[n - 2];
+    const bool horizontal = a.y() == b.y() && b.y() == y && (a.x() < b.x()) == (b.x() < x);
+    const bool vertical = a.x() == b.x() && b.x() == x && (a.y() < b.y()) == (b.y() < y);
+    if (horizontal || vertical) {
+      b = p;
+      return;
+    }
+  }
   points_.append(p);
 }
 

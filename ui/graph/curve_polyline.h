@@ -6,7 +6,8 @@
 // columns join the same last and first points: the reduced polyline sets the
 // same pixels as the full one with at most four points per column.
 //
-// A point equal to the one before it is dropped in both modes: a zero-length
+// The reduced polyline also joins horizontal and vertical runs into one
+// segment. A point equal to the one before it is dropped in both modes: a zero-length
 // segment sets no pixel of its own, and at the end of a polyline it would make
 // the raster engine leave out the end cap's pixel.
 //
