@@ -123,6 +123,7 @@ TEST_P(UdpDatagrams, StationReassemblesTheStream) {
   constexpr int kFrames = 30;
   fbg::test::TempDir dir;
   UdpReceiver rx;
+  rx.StartCollecting();
   std::vector<std::string> args = {"--udp", "127.0.0.1:" + std::to_string(rx.port()), "--rate",
                                    "0", "--frames", std::to_string(kFrames), "--out",
                                    (dir / "cap.bin").string()};
@@ -130,7 +131,7 @@ TEST_P(UdpDatagrams, StationReassemblesTheStream) {
   args.insert(args.end(), GetParam().cut.begin(), GetParam().cut.end());
   std::string out;
   ASSERT_EQ(RunSim(args, (dir / "err").string(), &out), 0) << out;
-  const auto datagrams = rx.Drain();
+  const auto datagrams = rx.StopCollecting();
   const auto stream = Concat(datagrams);
 
   // The bytes are exactly the generator's, and the capture holds the same.
@@ -321,6 +322,7 @@ TEST(Replay, SendsTheCaptureByteForByte) {
   }
 
   UdpReceiver rx;
+  rx.StartCollecting();
   std::string out;
   ASSERT_EQ(RunSim({"--replay", input.string(), "--protocol", "v2.0", "--udp",
                     std::to_string(rx.port()), "--out", (dir / "again.bin").string(), "--rate",
@@ -328,7 +330,7 @@ TEST(Replay, SendsTheCaptureByteForByte) {
                    (dir / "err").string(), &out),
             0)
       << out;
-  const auto datagrams = rx.Drain();
+  const auto datagrams = rx.StopCollecting();
   EXPECT_EQ(Concat(datagrams), file);
   EXPECT_EQ(ReadFile(dir / "again.bin"), file);
   // One piece per datagram: the junk, 100 frames, the torn tail.

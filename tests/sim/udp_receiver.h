@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace fbg::sim::test {
@@ -28,11 +31,41 @@ class UdpReceiver {
     getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
   }
-  ~UdpReceiver() { close(fd_); }
+  ~UdpReceiver() {
+    StopCollecting();
+    close(fd_);
+  }
+
   UdpReceiver(const UdpReceiver&) = delete;
   UdpReceiver& operator=(const UdpReceiver&) = delete;
 
   uint16_t port() const { return port_; }
+
+  // Receives on a thread of its own while the sender runs, so a small
+  // receive buffer (a developer's machine without root) loses nothing.
+  void StartCollecting() {
+    stop_ = false;
+    collector_ = std::thread([this] {
+      while (true) {
+        const bool last = stop_;
+        auto got = Drain(20);
+        std::lock_guard lock(mutex_);
+        for (auto& d : got) collected_.push_back(std::move(d));
+        // Loopback delivers at send time: once the sender is done and the
+        // socket has been quiet for a poll, everything is in.
+        if (last && got.empty()) break;
+      }
+    });
+  }
+  // Call after the sender has ended: returns everything received, in order.
+  std::vector<std::vector<uint8_t>> StopCollecting() {
+    if (collector_.joinable()) {
+      stop_ = true;
+      collector_.join();
+    }
+    std::lock_guard lock(mutex_);
+    return std::move(collected_);
+  }
 
   // Takes every datagram that arrives until none came for quietMs.
   std::vector<std::vector<uint8_t>> Drain(int quietMs = 300) {
@@ -51,6 +84,10 @@ class UdpReceiver {
  private:
   int fd_ = -1;
   uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread collector_;
+  std::mutex mutex_;
+  std::vector<std::vector<uint8_t>> collected_;
 };
 
 }  // namespace fbg::sim::test
