@@ -101,7 +101,8 @@ argument or after '=' (--rate=500).
 Outputs:
   --udp [HOST:]PORT     send the stream as UDP datagrams to HOST:PORT; HOST defaults
                         to 127.0.0.1 (loopback). Another host is used only when named,
-                        and a warning says so. The station listens on port 7070.
+                        and a note says so. The station listens on port 7070. Prints
+                        'udp: ADDRESS:PORT' on standard output when the socket is ready.
   --pack K              UDP: K frames per datagram (default 1). A warning is printed
                         when a datagram exceeds the station's 12,800-byte receive area.
   --split B             UDP: cut the byte stream into datagrams of B bytes (1..65507)

@@ -69,6 +69,9 @@ class Run {
       }
       udp_ = std::make_unique<UdpOutput>(*target, o_.pack, o_.split);
       outputs_.push_back(udp_.get());
+      // Scripts wait for this line before they start measuring.
+      std::fprintf(info_, "udp: %s\n", target->text.c_str());
+      std::fflush(info_);
     }
     if (!o_.outFile.empty()) {
       file_ = std::make_unique<FileOutput>(o_.outFile);
