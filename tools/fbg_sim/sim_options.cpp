@@ -139,8 +139,9 @@ Frames:
                         (e.g. 3,0,30); a list alone also sets --channels.
   --wavelengths LIST    base wavelengths (pm) of sensors 1, 2, ... in every channel,
                         comma-separated; default: spread evenly over
-                        1,520,000..1,570,000 pm (+10 pm per channel). v1.x peaks must
-                        stay within 1,510,000..1,575,279 pm and are clamped to it.
+                        1,520,000..1,570,000 pm (+10 pm per channel). With v1.x the
+                        values must lie within 1,510,000..1,575,279 pm, what v1.x can
+                        carry; drift, noise and jumps beyond it are clamped.
   --noise-pm X          standard deviation of the Gaussian noise per frame (default 1).
   --drift-pm X          amplitude of the slow sinusoidal drift (default 20), each
                         sensor with its own phase.
@@ -170,7 +171,8 @@ Pacing and bounds:
   needs a bound.
 
 Other:
-  --quiet               no report lines except errors.
+  --quiet               no report at the end and no 'mode:'/'pty closed:' lines
+                        (the 'pty:' and 'udp:' lines and errors still appear).
   --help                this text.
 
 Report (standard output, one 'name: value unit' per line, at the end of a run):
