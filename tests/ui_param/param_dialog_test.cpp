@@ -205,6 +205,9 @@ class ParamDialogTest : public QObject {
                              << "123456.500000";
     QTest::newRow("WL0 whole pm") << int(kWL0) << 1550012.7 << "1550012" << 1550012.0
                                   << "1550012.000000";
+    QTest::newRow("WL0 beyond the long range")
+        << int(kWL0) << 1e30 << "9223372036854775807" << 9223372036854775808.0
+        << "9223372036854775808.000000";
     QTest::newRow("MinWL cut to 0 shows empty") << int(kMinWL) << 0.9 << "" << 0.0 << "0.000000";
     QTest::newRow("MaxWL negative cut toward 0")
         << int(kMaxWL) << -3.9 << "-3" << -3.0 << "-3.000000";
@@ -271,6 +274,11 @@ class ParamDialogTest : public QObject {
     QTest::newRow("negative from the file stays editable")
         << 10 << int(kMaxWL) << "-3"
         << "5" << false << "-35" << -35.0 << "-35.000000";
+    QTest::newRow("pasted huge TCH saturates")
+        << 11 << int(kTCH) << ""
+        << "1e20" << true << "1e20" << 2147483647.0 << "2147483647.000000";
+    QTest::newRow("pasted nan TCS stores 0") << 12 << int(kTCS) << ""
+                                             << "nan" << true << "nan" << 0.0 << "0.000000";
     QTest::newRow("pasted comma decimal") << 9 << int(kTC) << ""
                                           << "1,5" << true << "1,5" << 1.0 << "1.000000";
   }
