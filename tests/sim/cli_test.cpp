@@ -192,6 +192,41 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--protocol", "v2.0", "--mode", "spectrum", "--samples", "1000"}}),
     [](const auto& info) { return info.param.name; });
 
+TEST(Cli, KeepsSendingWhileNobodyListensYet) {
+  // The station often starts after the device: the first datagrams meet a
+  // closed port (ICMP "port unreachable"), and sending must simply go on.
+  fbg::test::TempDir dir;
+  uint16_t port = 0;
+  {
+    UdpReceiver probe;  // a port that is free right now
+    port = probe.port();
+  }
+  SimProcess sim({"--udp", std::to_string(port), "--rate", "500", "--duration", "1.5"},
+                 (dir / "err").string());
+  ASSERT_TRUE(sim.Started());
+  ASSERT_TRUE(sim.WaitFor("udp: 127.0.0.1:" + std::to_string(port), 5s).has_value());
+  std::this_thread::sleep_for(300ms);
+  UdpReceiver late(port);
+  late.StartCollecting();
+  EXPECT_EQ(sim.Wait(10s), 0) << sim.Stderr();
+  const auto datagrams = late.StopCollecting();
+  EXPECT_GT(datagrams.size(), 100u);
+  StationSide station(Protocol::kV11);
+  for (const auto& d : datagrams) station.Feed(d);
+  EXPECT_GE(station.FramesDecoded(), datagrams.size() - 1);
+  EXPECT_NE(sim.Output().find("frames sent: 750\n"), std::string::npos) << sim.Output();
+}
+
+TEST(Cli, StreamToStandardOutputMovesTheReportToStandardError) {
+  fbg::test::TempDir dir;
+  SimProcess sim({"--out", "-", "--frames", "3", "--rate", "0", "--channels", "1", "--sensors",
+                  "2"},
+                 (dir / "err").string());
+  ASSERT_EQ(sim.Wait(10s), 0);
+  EXPECT_NE(sim.Stderr().find("frames sent: 3\n"), std::string::npos) << sim.Stderr();
+  EXPECT_EQ(sim.Output().find("frames sent"), std::string::npos);
+}
+
 // ---- the pseudo-terminal -------------------------------------------------------
 
 // The station's side of the serial port: opened by name, raw.

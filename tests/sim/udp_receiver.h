@@ -17,7 +17,8 @@ namespace fbg::sim::test {
 
 class UdpReceiver {
  public:
-  UdpReceiver() {
+  // port 0: an ephemeral port.
+  explicit UdpReceiver(uint16_t port = 0) {
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
     int size = 8 << 20;
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
@@ -25,7 +26,7 @@ class UdpReceiver {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(port);
     bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
