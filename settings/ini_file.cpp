@@ -354,6 +354,9 @@ bool IniFile::Save(const std::string& path) const {
   }
   if (fd < 0) return false;
 
+  if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Only root may hand a file to its owner; anyone else keeps owning it anyway.
+  }
   bool ok = (!exists || ::fchmod(fd, mode) == 0) && WriteAll(fd, Serialize()) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   const double clearMs = MedianMs([&] { fbg::ClearAllTables(*tables); });
   const double loadMs = MedianMs([&] { fbg::ConfigBatch batch(path); });
   const fbg::ConfigBatch loaded(path);
-  const double lookupMs = MedianMs([&] { fbg::LoadAllSensorConfig(loaded, tables->sensors); });
+  const double fieldsMs = MedianMs([&] { fbg::LoadAllSensorConfig(loaded, tables->sensors); });
 
   // ResetAll: one read of the file.
   const double resetMs = MedianMs([&] { fbg::ResetAll(*tables, path); });
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   std::printf("resetall_time: %.2f ms\n", resetMs);
   std::printf("resetall_clear_tables_time: %.2f ms\n", clearMs);
   std::printf("resetall_file_read_time: %.2f ms\n", loadMs);
-  std::printf("resetall_lookup_time: %.2f ms\n", lookupMs);
+  std::printf("resetall_fields_from_file_time: %.2f ms\n", fieldsMs);
   std::printf("resetall_baseline_time: %.1f ms\n", resetBaselineMs);
   std::printf("resetall_baseline_keys_timed: %d keys\n", readKeys);
   std::printf("resetall_speedup: %.0f x\n", resetBaselineMs / resetMs);

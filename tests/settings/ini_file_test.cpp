@@ -106,6 +106,8 @@ TEST(IniFile, NewLinesFollowTheFilesLineEnds) {
       {"[b]\r\nj=1", "[b]\r\nj=1\r\n[a]\r\nk=v\r\n"},
       {"[a]", "[a]\r\nk=v\r\n"},                 // header alone without line end
       {"x\n", "x\n[a]\nk=v\n"},                  // only an unknown line
+      {"[a]\nk=1\n[A]\nk=2\n", "[a]\nk=v\n[A]\nk=2\n"},     // the first of duplicates
+      {"[A]\nj=1\n\n[a]\n", "[A]\nj=1\nk=v\n\n[a]\n"},  // before the blank lines
   };
   for (const Row& r : rows) {
     IniFile f = IniFile::Parse(r.before);
