@@ -70,6 +70,7 @@ TEST_F(ResetAllTest, ReplacesTheConfigurationCompletely) {
              "[TC]\r\nCH1_S1=0.25\r\n"
              "[TCH]\r\nCH1_S1=3.000000\r\nCH2_S3=4.9\r\n"
              "[tcs]\r\nch1_s1=2\r\nCH32_S30=abc\r\n");
+  fs::permissions(Path(), fs::perms::owner_read);  // read-only reads the same
   FillTables();
   ResetAll(*t_, Path());
   ExpectEmptyLive();
