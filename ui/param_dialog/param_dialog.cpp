@@ -33,8 +33,6 @@ CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* pa
 
   clearButton_ = new QPushButton(QStringLiteral("清空配置"));
   clearButton_->setProperty(kControlIdProperty, kClearButtonId);
-  // Enter must never clear everything by accident: it belongs to OK.
-  clearButton_->setAutoDefault(false);
 
   auto* top = new QHBoxLayout();
   top->addWidget(new QLabel(QStringLiteral("通道")));
@@ -51,7 +49,6 @@ CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* pa
   okButton_->setDefault(true);
   cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
   cancelButton_->setProperty(kControlIdProperty, kCancelButtonId);
-  cancelButton_->setAutoDefault(false);
   saveNotice_ = new QLabel(QString::fromUtf8(kNotSavedText));
   saveNotice_->setStyleSheet(QStringLiteral("color: red"));
   saveNotice_->hide();

@@ -11,14 +11,14 @@
 // Behaviour:
 // - The page of channel 1 is shown at first. Choosing another channel in list
 //   1021 ("1" to "32") commits the page being left, then fills the new one.
-// - OK (also Enter) commits the shown page and closes. Cancel, Escape and the
+// - OK (also Enter in a field) commits the shown page and closes. Cancel, Escape and the
 //   close box close without committing it; pages committed by a channel
 //   switch and a clear stay committed.
 // - "清空配置" (1035) clears every sensor of all 32 channels at once, in the
 //   tables and the file, keeping each WL0, and refills the page. No question
 //   is asked.
-// - Nothing is checked: a minimum above the maximum or any number is stored as
-//   typed, text that is not a number stores 0, and no message is shown.
+// - No input is checked: a minimum above the maximum or any number is stored
+//   as typed, and text that is not a number stores 0.
 // - The wavelength columns show whole picometres, so committing a page stores
 //   WL0, MinWL and MaxWL of its sensors as whole picometres.
 // - Rows 31..40 are disabled and empty; the ModbusID column is never read.
