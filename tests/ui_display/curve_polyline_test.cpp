@@ -5,7 +5,7 @@
 namespace fbg::ui {
 namespace {
 
-QPolygon Poly(std::initializer_list<QPoint> pts) { return QPolygon(QList<QPoint>(pts)); }
+std::vector<QPoint> Poly(std::initializer_list<QPoint> pts) { return std::vector<QPoint>(pts); }
 
 TEST(CurvePolyline, ReducesAColumnToFirstExtremesAndLast) {
   CurvePolyline poly(true);

@@ -11,7 +11,7 @@ void CurvePolyline::Begin(QPoint penPosition) {
 
 void CurvePolyline::Emit(int x, int y) {
   const QPoint p(x, y);
-  const qsizetype n = points_.size();
+  const size_t n = points_.size();
   if (n > 0 && points_[n - 1] == p) return;
   if (reduce_ && n >= 2) {
     // A point that continues a horizontal or vertical run in the same
@@ -27,7 +27,7 @@ void CurvePolyline::Emit(int x, int y) {
       return;
     }
   }
-  points_.append(p);
+  points_.push_back(p);
 }
 
 void CurvePolyline::FlushColumn() {
@@ -51,7 +51,7 @@ void CurvePolyline::FlushColumn() {
 void CurvePolyline::Add(int x, int y, bool moveTo) {
   if (empty_) {
     empty_ = false;
-    if (!moveTo) points_.append(pen_);
+    if (!moveTo) points_.push_back(pen_);
   }
   if (!reduce_) {
     Emit(x, y);
@@ -85,7 +85,7 @@ void CurvePolyline::AddColumn(int x, int firstY, int minY, int maxY, int lastY, 
   pen_ = QPoint(x, lastY);
 }
 
-const QPolygon& CurvePolyline::Finish() {
+const std::vector<QPoint>& CurvePolyline::Finish() {
   if (reduce_) FlushColumn();
   return points_;
 }

@@ -11,10 +11,11 @@
 // segment sets no pixel of its own, and at the end of a polyline it would make
 // the raster engine leave out the end cap's pixel.
 //
-// Pure (QPolygon only), any thread.
+// Pure, any thread.
+
+#include <vector>
 
 #include <QPoint>
-#include <QPolygon>
 
 namespace fbg::ui {
 
@@ -35,7 +36,7 @@ class CurvePolyline {
   void AddColumn(int x, int firstY, int minY, int maxY, int lastY, bool moveTo);
 
   // Ends the curve: the points to draw (fewer than 2 draw nothing).
-  const QPolygon& Finish();
+  const std::vector<QPoint>& Finish();
   // True when no point was added since Begin.
   bool Empty() const { return empty_; }
   // Where the pen stands after the curve.
@@ -48,7 +49,7 @@ class CurvePolyline {
   bool reduce_;
   bool empty_ = true;
   QPoint pen_;
-  QPolygon points_;
+  std::vector<QPoint> points_;  // keeps its capacity from curve to curve
   // The column being collected (reduce_ only).
   bool columnOpen_ = false;
   int columnX_ = 0;

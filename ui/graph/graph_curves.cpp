@@ -9,6 +9,7 @@
 #include "ui/graph/curve_polyline.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_style.h"
+#include "ui/graph/segment_raster.h"
 
 namespace fbg::ui {
 namespace {
@@ -36,19 +37,57 @@ void DrawLegend(const CurveContext& ctx, int line, int colour, const QString& te
   DrawTextAt(ctx.painter, ctx.w - kLegendFromRight, top, text);
 }
 
-// The polyline goes to the painter as its chain of segments in one call. The
-// raster engine's polyline joins drop a join pixel or not depending on the
-// path's shape, so two polylines through the same pixels could differ; each
-// segment drawn whole (both ends) makes the picture the union of the
-// segments, whatever points a column was reduced to.
-void StrokeCurve(const CurveContext& ctx, int colour, const QPolygon& points) {
+// The polyline is drawn as its chain of segments, each whole (both ends).
+// The raster engine's polyline joins drop a join pixel or not depending on
+// the path's shape, so two polylines through the same pixels could differ;
+// whole segments make the picture the union of the segments, whatever points
+// a column was reduced to. Axis-parallel runs and unit steps, most of a
+// reduced curve, are written straight into the image (same pixels); the rest
+// goes to the painter in one call.
+void StrokeCurve(const CurveContext& ctx, int colour, const std::vector<QPoint>& points) {
   if (points.size() < 2) return;  // a curve of one point is only a pen move
   thread_local std::vector<QLine> segments;
   segments.clear();
-  segments.reserve(static_cast<size_t>(points.size()));
-  for (qsizetype i = 1; i < points.size(); ++i) segments.emplace_back(points[i - 1], points[i]);
-  ctx.painter.setPen(ThinPen(CurveColours()[colour]));
+  const QColor& c = CurveColours()[colour];
+  const QRgb rgb = c.rgb();
+  const bool direct = ctx.drawing == CurveDrawing::kPerColumn && ctx.pixels.bits != nullptr;
+  for (size_t i = 1; i < points.size(); ++i) {
+    if (direct && DrawSimpleSegment(ctx.pixels, points[i - 1], points[i], rgb)) continue;
+    segments.emplace_back(points[i - 1], points[i]);
+  }
+  if (segments.empty()) return;
+  ctx.painter.setPen(ThinPen(c));
   ctx.painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+}
+
+// The samples of one plot column of a wavelength curve, reduced to the first,
+// lowest, highest and last value drawn. Templated on the two options so the
+// loop over millions of samples carries no per-sample test of them.
+struct ColumnValues {
+  bool any = false;
+  bool move = false;  // the curve's sample 0 is drawn: the curve starts there
+  float first = 0, last = 0, lo = 0, hi = 0;
+};
+
+template <bool kPhysical, bool kAutoRange>
+ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const TrendRowView& row, int begin,
+                        int end, float ymin, float ymax, PassExtremes& extremes) {
+  ColumnValues col;
+  for (int i = begin; i < end; ++i) {
+    float v = row.At(i);
+    if constexpr (kPhysical) v = PhysicalValue(t, channel, sensor, v);
+    if constexpr (kAutoRange) extremes.Take(v);
+    if (!(ymin <= v && v <= ymax)) continue;
+    if (!col.any) {
+      col.any = true;
+      col.move = i == 0;
+      col.first = col.lo = col.hi = v;
+    }
+    col.lo = v < col.lo ? v : col.lo;
+    col.hi = v > col.hi ? v : col.hi;
+    col.last = v;
+  }
+  return col;
 }
 
 // One wavelength curve of the multi-sensor drawing. Values outside the range
@@ -60,15 +99,12 @@ void WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const Tre
   const float ymax = o.GraphYMax;
   const bool physical = o.DrawPhysical;
   const bool autoRange = o.AutoRange;
-  auto value = [&](int i) {
-    const float wl = row.At(i);
-    return physical ? PhysicalValue(ctx.tables, channel, sensor, wl) : wl;
-  };
 
   const int pw = PlotWidth(ctx.w);
   if (ctx.drawing == CurveDrawing::kEverySegment || pw <= 0 || d <= pw) {
     for (int i = 0; i < count; ++i) {
-      const float v = value(i);
+      float v = row.At(i);
+      if (physical) v = PhysicalValue(ctx.tables, channel, sensor, v);
       if (autoRange) extremes.Take(v);
       if (!(ymin <= v && v <= ymax)) continue;
       poly.Add(SampleToX(i, d, ctx.w), ValueToY(v, ymin, ymax, ctx.h), i == 0);
@@ -76,36 +112,23 @@ void WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const Tre
     return;
   }
 
+  auto scan = physical ? (autoRange ? ScanColumn<true, true> : ScanColumn<true, false>)
+                       : (autoRange ? ScanColumn<false, true> : ScanColumn<false, false>);
   // More samples than columns: reduce each column to its first, lowest,
   // highest and last value. y is monotonic in v, so the extreme values give
   // the extreme pixels, and only four values per column are mapped.
-  for (int64_t col = 0;; ++col) {
-    const int64_t begin = FirstSampleOfColumn(col, d, ctx.w);
+  for (int64_t c = 0;; ++c) {
+    const int64_t begin = FirstSampleOfColumn(c, d, ctx.w);
     if (begin >= count) break;
-    const int end = static_cast<int>(std::min<int64_t>(FirstSampleOfColumn(col + 1, d, ctx.w), count));
-    bool any = false;
-    bool move = false;
-    float first = 0, last = 0, lo = 0, hi = 0;
-    for (int i = static_cast<int>(begin); i < end; ++i) {
-      const float v = value(i);
-      if (autoRange) extremes.Take(v);
-      if (!(ymin <= v && v <= ymax)) continue;
-      if (!any) {
-        any = true;
-        move = i == 0;
-        first = lo = hi = v;
-      } else {
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
-      }
-      last = v;
-    }
-    if (!any) continue;
+    const int end = static_cast<int>(std::min<int64_t>(FirstSampleOfColumn(c + 1, d, ctx.w), count));
+    const ColumnValues col =
+        scan(ctx.tables, channel, sensor, row, static_cast<int>(begin), end, ymin, ymax, extremes);
+    if (!col.any) continue;
     const int h = ctx.h;
-    const int yLo = ValueToY(lo, ymin, ymax, h);
-    const int yHi = ValueToY(hi, ymin, ymax, h);
-    poly.AddColumn(kGraphMargin + static_cast<int>(col), ValueToY(first, ymin, ymax, h),
-                   std::min(yLo, yHi), std::max(yLo, yHi), ValueToY(last, ymin, ymax, h), move);
+    const int yLo = ValueToY(col.lo, ymin, ymax, h);
+    const int yHi = ValueToY(col.hi, ymin, ymax, h);
+    poly.AddColumn(kGraphMargin + static_cast<int>(c), ValueToY(col.first, ymin, ymax, h),
+                   std::min(yLo, yHi), std::max(yLo, yHi), ValueToY(col.last, ymin, ymax, h), col.move);
   }
 }
 
@@ -203,7 +226,7 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes) {
           WavelengthCurve(ctx, c, s, row, count, n, extremes, poly);
         }
       }
-      const QPolygon& points = poly.Finish();
+      const std::vector<QPoint>& points = poly.Finish();
       if (!poly.Empty()) {
         StrokeCurve(ctx, colour, points);
         pen = poly.PenPosition();

@@ -8,6 +8,7 @@
 
 #include "core/tables.h"
 #include "ui/graph/graph_render.h"
+#include "ui/graph/segment_raster.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
@@ -34,6 +35,7 @@ struct PassExtremes {
 
 struct CurveContext {
   QPainter& painter;
+  PixelTarget pixels;  // the painter's image, for segments written directly
   int w;
   int h;
   const Tables& tables;

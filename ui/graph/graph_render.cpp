@@ -53,11 +53,13 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   extremes.fresh = false;
 
   const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  // Taken before the painter starts, so the painter draws into these pixels.
+  const PixelTarget pixels = PixelTarget::Of(image);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, w, h, tables, options, spectrum, drawing};
+  const CurveContext ctx{painter, pixels, w, h, tables, options, spectrum, drawing};
   const bool single = options.SingleSensorMode;
   if (single) {
     DrawSingleSensor(ctx, extremes);
