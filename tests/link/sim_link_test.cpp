@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct UdpRun {
   std::vector<std::string> shaping;  // how frames are cut into datagrams
   int32_t datagrams;                 // expected receipts for kFrames frames
 };
+void PrintTo(const UdpRun& run, std::ostream* os) { *os << run.name; }
+
 constexpr int kFrames = 300;
 constexpr int kChannels = 4;
 constexpr int kSensors = 8;
