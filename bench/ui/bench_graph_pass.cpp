@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
               fbg::kTrendRowCapacity);
 
   fbg::ui::DisplayOptions o;
+  // For profiling: only the per-column passes.
+  if (argc > 1 && std::string(argv[1]) == "--per-column-only") {
+    Report("graph_pass_960_curves_per_column", Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kReducedPasses, time, true));
+    return 0;
+  }
   const auto reduced = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kReducedPasses, time, true);
   const auto full = Passes(t, o, fbg::ui::CurveDrawing::kEverySegment, kEverySegmentPasses, time, true);
   Report("graph_pass_960_curves_per_column", reduced);

@@ -60,6 +60,27 @@ void StrokeCurve(const CurveContext& ctx, int colour, const std::vector<QPoint>&
   ctx.painter.drawLines(segments.data(), static_cast<int>(segments.size()));
 }
 
+// First sample of every plot column for D samples over width w, up to the
+// column holding sample `count` - 1, plus the end. The same for every curve of
+// a pass, so it is computed once and kept until D or w change.
+const std::vector<int>& ColumnStarts(int d, int w, int count) {
+  thread_local std::vector<int> starts;
+  thread_local int forD = -1;
+  thread_local int forW = -1;
+  if (forD != d || forW != w || (!starts.empty() && starts.back() < count)) {
+    starts.clear();
+    const int64_t last = std::max<int64_t>(count, d);
+    for (int64_t c = 0;; ++c) {
+      const int64_t first = FirstSampleOfColumn(c, d, w);
+      starts.push_back(static_cast<int>(std::min<int64_t>(first, kTrendRowCapacity)));
+      if (first >= last || first >= kTrendRowCapacity) break;
+    }
+    forD = d;
+    forW = w;
+  }
+  return starts;
+}
+
 // The samples of one plot column of a wavelength curve, reduced to the first,
 // lowest, highest and last value drawn. Templated on the two options so the
 // loop over millions of samples carries no per-sample test of them.
@@ -69,13 +90,47 @@ struct ColumnValues {
   float first = 0, last = 0, lo = 0, hi = 0;
 };
 
+template <bool kPhysical>
+float SampleValue(const Tables& t, int channel, int sensor, const TrendRowView& row, int i) {
+  const float v = row.At(i);
+  if constexpr (kPhysical) return PhysicalValue(t, channel, sensor, v);
+  return v;
+}
+
 template <bool kPhysical, bool kAutoRange>
 ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const TrendRowView& row, int begin,
                         int end, float ymin, float ymax, PassExtremes& extremes) {
   ColumnValues col;
+  // Usually every value of a column lies in the range: then a branch-free
+  // min/max pass gives the answer (NaN never becomes an extreme, and one at
+  // either end sends the column to the careful loop below).
+  {
+    const float first = SampleValue<kPhysical>(t, channel, sensor, row, begin);
+    float lo = first;
+    float hi = first;
+    float v = first;
+    for (int i = begin + 1; i < end; ++i) {
+      v = SampleValue<kPhysical>(t, channel, sensor, row, i);
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+    const float last = v;
+    if (ymin <= first && first <= ymax && ymin <= last && last <= ymax && ymin <= lo && hi <= ymax) {
+      if constexpr (kAutoRange) {
+        extremes.Take(lo);
+        extremes.Take(hi);
+      }
+      col.any = true;
+      col.move = begin == 0;
+      col.first = first;
+      col.last = last;
+      col.lo = lo;
+      col.hi = hi;
+      return col;
+    }
+  }
   for (int i = begin; i < end; ++i) {
-    float v = row.At(i);
-    if constexpr (kPhysical) v = PhysicalValue(t, channel, sensor, v);
+    const float v = SampleValue<kPhysical>(t, channel, sensor, row, i);
     if constexpr (kAutoRange) extremes.Take(v);
     if (!(ymin <= v && v <= ymax)) continue;
     if (!col.any) {
@@ -117,18 +172,25 @@ void WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const Tre
   // More samples than columns: reduce each column to its first, lowest,
   // highest and last value. y is monotonic in v, so the extreme values give
   // the extreme pixels, and only four values per column are mapped.
-  for (int64_t c = 0;; ++c) {
-    const int64_t begin = FirstSampleOfColumn(c, d, ctx.w);
+  const std::vector<int>& starts = ColumnStarts(d, ctx.w, count);
+  for (size_t c = 0; c + 1 < starts.size(); ++c) {
+    const int begin = starts[c];
     if (begin >= count) break;
-    const int end = static_cast<int>(std::min<int64_t>(FirstSampleOfColumn(c + 1, d, ctx.w), count));
-    const ColumnValues col =
-        scan(ctx.tables, channel, sensor, row, static_cast<int>(begin), end, ymin, ymax, extremes);
+    const int end = std::min(starts[c + 1], count);
+    if (begin >= end) continue;
+    const ColumnValues col = scan(ctx.tables, channel, sensor, row, begin, end, ymin, ymax, extremes);
     if (!col.any) continue;
+    // Mapping a value costs a division; a flat column maps one value only.
     const int h = ctx.h;
-    const int yLo = ValueToY(col.lo, ymin, ymax, h);
-    const int yHi = ValueToY(col.hi, ymin, ymax, h);
-    poly.AddColumn(kGraphMargin + static_cast<int>(c), ValueToY(col.first, ymin, ymax, h),
-                   std::min(yLo, yHi), std::max(yLo, yHi), ValueToY(col.last, ymin, ymax, h), col.move);
+    const int yFirst = ValueToY(col.first, ymin, ymax, h);
+    const int yLo = col.lo == col.first ? yFirst : ValueToY(col.lo, ymin, ymax, h);
+    const int yHi = col.hi == col.first ? yFirst : ValueToY(col.hi, ymin, ymax, h);
+    const int yLast = col.last == col.first ? yFirst
+                      : col.last == col.lo  ? yLo
+                      : col.last == col.hi  ? yHi
+                                            : ValueToY(col.last, ymin, ymax, h);
+    poly.AddColumn(kGraphMargin + static_cast<int>(c), yFirst, std::min(yLo, yHi), std::max(yLo, yHi),
+                   yLast, col.move);
   }
 }
 
