@@ -77,6 +77,8 @@ TEST(Cli, BadArgumentsExitWithCode2) {
       {"--udp", "9", "--nonsense"},
       {"--udp", "no-such-host.invalid:7070", "--frames", "1"},
       {"--udp", "9", "--jump", "x"},
+      {"--replay", (dir / "missing.bin").string(), "--udp", "9"},
+      {"--out", (dir / "no" / "such" / "dir.bin").string(), "--frames", "1"},
   };
   for (const auto& args : cases) {
     SimProcess p(args, (dir / "err").string());

@@ -166,7 +166,8 @@ Spectrum mode (one channel per frame, in turn):
 Pacing and bounds:
   --rate HZ             frames per second (default 100); 0 = as fast as possible.
   --frames N            stop after N frames.
-  --duration S          stop after S seconds.
+  --duration S          stop after S seconds; a paced run sends the frames due
+                        before then (rate x S of them).
   Without a bound the run goes on until SIGINT or SIGTERM. --out with --rate 0
   needs a bound.
 
@@ -181,7 +182,8 @@ Report (standard output, one 'name: value unit' per line, at the end of a run):
   ('datagrams sent' with --udp, 'frames dropped' with --pty: frames the terminal
   had no room for.)
 
-Exit codes: 0 done, 1 runtime failure (socket, pty, file), 2 bad arguments.
+Exit codes: 0 done, 1 runtime failure (socket, pty, a write failing), 2 bad
+arguments (also a host that does not resolve, a file that cannot be opened).
 
 Examples:
   fbg-sim --udp 7070                              beside a station on this machine

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,20 +70,30 @@ class Run {
       }
       udp_ = std::make_unique<UdpOutput>(*target, o_.pack, o_.split);
       outputs_.push_back(udp_.get());
-      // Scripts wait for this line before they start measuring.
-      std::fprintf(info_, "udp: %s\n", target->text.c_str());
-      std::fflush(info_);
+      udpText_ = target->text;
     }
-    if (!o_.outFile.empty()) {
-      file_ = std::make_unique<FileOutput>(o_.outFile);
-      outputs_.push_back(file_.get());
+    // Files the user named that cannot be opened count as bad arguments.
+    try {
+      if (!o_.outFile.empty()) {
+        file_ = std::make_unique<FileOutput>(o_.outFile);
+        outputs_.push_back(file_.get());
+      }
+      if (!o_.replayFile.empty()) {
+        replay_ = std::make_unique<ReplaySource>(ReplaySource::Load(o_.replayFile),
+                                                 o_.format.protocol, o_.loop);
+      }
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "fbg-sim: %s\n", e.what());
+      return kExitBadArguments;
     }
-    if (o_.replayFile.empty()) {
+    if (!replay_) {
       generator_ = std::make_unique<GeneratorSource>(o_);
       WarnAboutSizes();
-    } else {
-      replay_ = std::make_unique<ReplaySource>(ReplaySource::Load(o_.replayFile),
-                                               o_.format.protocol, o_.loop);
+    }
+    if (udp_) {
+      // Scripts wait for this line before they start measuring.
+      std::fprintf(info_, "udp: %s\n", udpText_.c_str());
+      std::fflush(info_);
     }
     if (o_.pty) {
       pty_ = std::make_unique<PtyDevice>(o_.ptyLink);
@@ -200,7 +211,9 @@ class Run {
     while (!g_stop) {
       if (o_.frames && sent_ >= *o_.frames) break;
       auto now = Clock::now();
-      if (now >= deadline) break;
+      // A paced run sends every frame due before the deadline, even when it
+      // gets there late, so rate x duration frames go out.
+      if (!pacer.Paced() && now >= deadline) break;
       if (pacer.Paced()) {
         const auto due = pacer.Due(sent_, now);
         // Hand over what was written before waiting for the next frame.
@@ -264,6 +277,7 @@ class Run {
   std::unique_ptr<GeneratorSource> generator_;
   std::unique_ptr<ReplaySource> replay_;
   std::vector<Output*> outputs_;
+  std::string udpText_;
   DeviceMode mode_ = DeviceMode::kWavelength;
   Clock::time_point start_, end_, ptyOpenedAt_, ptyClosedAt_, lastWake_;
   uint64_t sent_ = 0;

@@ -7,8 +7,9 @@
 
 namespace fbg::sim {
 
-// Returns the process exit code: 0, kExitRuntimeError, or kExitBadArguments
-// when a host name cannot be resolved.
+// Returns the process exit code: 0, kExitRuntimeError (socket, terminal, a
+// write failing), or kExitBadArguments when a host name does not resolve or a
+// named file cannot be opened.
 int RunSimulator(const SimOptions& o);
 
 }  // namespace fbg::sim
