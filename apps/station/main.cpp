@@ -2,6 +2,7 @@
 // the process ends when the dialog closes.
 
 #include <QApplication>
+#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fbg-station: unknown argument %s (try --help)\n", qPrintable(rest.at(1)));
     return 2;
   }
+  // The installed icon and desktop entry (packaging/) share this name.
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fbg-station")));
+  QGuiApplication::setDesktopFileName(QStringLiteral("fbg-station"));
   auto tables = std::make_unique<fbg::Tables>();
   fbg::ui::CCorvexDlg dialog(*tables);
   ArmScreenshot(dialog);
