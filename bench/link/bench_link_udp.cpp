@@ -157,6 +157,7 @@ struct RunResult {
   uint64_t decoded = 0;
   double achievedRate = 0.0;
   double workerCpuShare = 0.0;  // worker CPU time / wall time of the run
+  double workerNsPerFrame = 0.0;  // worker CPU time (socket + copy + decode) per frame
   bool lossless() const { return ran && sent > 0 && decoded + 1 == sent; }
 };
 
@@ -209,6 +210,7 @@ RunResult RunAtRate(Tables& tables, LinkController& link, const FrameShape& shap
   result.decoded = last - decodedBefore;
   result.achievedRate = sim.achievedRate;
   result.workerCpuShare = wall > 0 ? cpu / wall : 0.0;
+  result.workerNsPerFrame = result.decoded > 0 ? cpu * 1e9 / static_cast<double>(result.decoded) : 0.0;
   return result;
 }
 
@@ -229,6 +231,7 @@ void MeasureRates(const FrameShape& shape) {
                 static_cast<long long>(r.sent) - 1 - static_cast<long long>(r.decoded));
     std::printf("%s_achieved: %.0f frames/s\n", tag.c_str(), r.achievedRate);
     std::printf("%s_worker_cpu: %.0f %%\n", tag.c_str(), 100.0 * r.workerCpuShare);
+    std::printf("%s_worker_time: %.0f ns/frame\n", tag.c_str(), r.workerNsPerFrame);
     std::fflush(stdout);
     if (!r.lossless()) break;
     if (r.achievedRate > best.achievedRate) best = r;
@@ -237,6 +240,7 @@ void MeasureRates(const FrameShape& shape) {
   std::printf("%s_lossless_rate: %.0f frames/s\n", shape.name, best.achievedRate);
   std::printf("%s_lossless_peaks: %.0f peaks/s\n", shape.name, peaks);
   std::printf("%s_worker_cpu_at_lossless_rate: %.0f %%\n", shape.name, 100.0 * best.workerCpuShare);
+  std::printf("%s_worker_time_at_lossless_rate: %.0f ns/frame\n", shape.name, best.workerNsPerFrame);
   std::fflush(stdout);
 }
 
