@@ -265,6 +265,25 @@ TEST_F(GraphRender, AllChannelsHiddenShowsOnlyAxesButSpectraStillSetTheSpan) {
   EXPECT_TRUE(AllWhite(QRect(80, 31, 500, 185)));
 }
 
+TEST_F(GraphRender, FarOutsideValuesAreClippedNotFatal) {
+  // Single-sensor points are never skipped: values far outside the range put
+  // segments millions of pixels beyond the picture.
+  std::vector<float> samples;
+  for (int i = 0; i < 300; ++i) {
+    const float far[] = {3e38f, 0.5f, -3e38f, std::numeric_limits<float>::infinity(), 0.75f,
+                         std::numeric_limits<float>::quiet_NaN()};
+    samples.push_back(far[i % 6]);
+  }
+  AddSensor(0, 0, samples);
+  O().SingleSensorMode = true;
+  O().GraphYMin = 0;
+  O().GraphYMax = 1;
+  for (CurveDrawing d : {CurveDrawing::kPerColumn, CurveDrawing::kEverySegment}) {
+    EXPECT_TRUE(Render(d).drawn);
+    EXPECT_TRUE(Has(QRect(31, 31, 200, 198), kRed));
+  }
+}
+
 // Random walks with spikes, some of them outside the range so that points
 // are skipped and lines join across them.
 std::vector<float> Walk(std::mt19937& rng, int n, float start, float spread) {

@@ -37,9 +37,11 @@ enum class CurveDrawing {
   kEverySegment,
 };
 
-// Runs steps 2 and 4-9 of a graph pass into image (which must be Format_RGB32
-// or Format_ARGB32_Premultiplied; its size is the graph area). CurveRefresh 0
-// returns a report with drawn = false and leaves image and options untouched.
+// One whole graph pass into image (its size is the graph area; any format,
+// fastest in Format_RGB32 or Format_ARGB32_Premultiplied): status text,
+// white background, spectrum range reset, curves, automatic ranging, axes.
+// CurveRefresh 0 returns a report with drawn = false and leaves image,
+// options and tables untouched; an empty image gives only the status text.
 // Clears SpectrumRangeReset/SpectrumAxisReset in tables when it acts on them.
 GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& options,
                             CurveDrawing drawing = CurveDrawing::kPerColumn);

@@ -50,9 +50,15 @@ class ReadingsList : public QTableView {
   // After an idle reset: repaint the whole list at once.
   void ForceRepaint();
 
-  // One refresh of the values from the tables (see the .cpp for the rules).
-  // Writes only cells whose text changes. In multi-sensor mode sets
+  // One refresh of the values from the tables; writes only cells whose text
+  // changes, and never adds or removes rows. Single-sensor mode: row 0 (full
+  // layout, window columns left out) or cell (sensor, channel + 1) of the
+  // grid with one decimal. Multi-sensor mode: one row per present sensor of
+  // each present, shown channel in channel-then-sensor order (rows after the
+  // last keep their texts), or the sensor's grid cell with two decimals; sets
   // options.GraphXSpan to 0 (the graph shows that in single-sensor mode).
+  // Spectrum mode writes no cell. The layout is the list's own (the one the
+  // last RebuildLayout built). The report says when field 1053 must change.
   ListPassReport ListPass(const Tables& tables, DisplayOptions& options);
 
   // Full layout only (a compact layout ignores it): formats value and writes
