@@ -63,6 +63,11 @@ int main(int argc, char** argv) {
   fbg::bench::Print("graph_pass_960_curves_speedup", fbg::bench::Median(full.wall) / fbg::bench::Median(reduced.wall), "x");
   fbg::bench::Print("graph_pass_960_curves_cpu_speedup", fbg::bench::Median(full.cpu) / fbg::bench::Median(reduced.cpu), "x");
 
+  // The start-up refresh speed: rows of 768 samples, fewer than the columns.
+  t.modes.TrendDivisor.store(16);
+  Report("graph_pass_960_curves_divisor_16", Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kReducedPasses, time, true));
+  t.modes.TrendDivisor.store(1);
+
   o.SingleSensorMode = true;
   o.SelectedChannel = 5;
   o.SelectedSensor = 7;
