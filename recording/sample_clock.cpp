@@ -69,7 +69,7 @@ bool SampleClock::WaitNext(const std::atomic<int32_t>& running) {
     missed_ += static_cast<uint64_t>(behind);
     next_ += behind * period_;
   }
-  if (now < next_ - kSpinMargin && !SleepUntil(next_ - kSpinMargin, running)) return false;
+  if (now < next_ - spinMargin_ && !SleepUntil(next_ - spinMargin_, running)) return false;
   while (Clock::now() < next_) CpuRelax();
   return Running(running);
 }

@@ -8,6 +8,7 @@
 // Threads: one object per sampler thread. The stop flag may be cleared from
 // any thread; a wait returns within kStopCheckInterval once it is.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -24,14 +25,17 @@ std::chrono::microseconds SamplePeriod(float rate);
 inline constexpr std::chrono::microseconds kMaxSamplePeriod{std::chrono::hours(24 * 365)};
 // Below this much time to the deadline the clock spins instead of sleeping:
 // a sleeping thread wakes some tens of microseconds late, more on a busy
-// machine.
+// machine. Short periods spin at most half of each period, so that at 10 kHz
+// the sampler still leaves the writer (and the disk's kernel threads) some
+// of its core.
 inline constexpr std::chrono::microseconds kSpinMargin{200};
 // Longest single sleep, so that a stop is noticed at low rates.
 inline constexpr std::chrono::milliseconds kStopCheckInterval{10};
 
 class SampleClock {
  public:
-  explicit SampleClock(std::chrono::microseconds period) : period_(period) {}
+  explicit SampleClock(std::chrono::microseconds period)
+      : period_(period), spinMargin_(std::min(kSpinMargin, period / 2)) {}
 
   // Makes `now` the deadline of the next sample (at start and after a pause).
   void Restart(SampleTimePoint now) { next_ = now; }
@@ -52,6 +56,7 @@ class SampleClock {
 
  private:
   std::chrono::microseconds period_;
+  std::chrono::microseconds spinMargin_;
   SampleTimePoint next_{};
   uint64_t missed_ = 0;
 };

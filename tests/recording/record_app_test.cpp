@@ -15,7 +15,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "core/frame_reassembly.h"
 #include "recording/fixed_format.h"
 #include "tests/recording/child_process.h"
+#include "tests/recording/text_checks.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -197,10 +197,12 @@ class SentWavelengths final : public PeakObserver {
 
 std::map<std::string, unsigned long long> SummaryOf(const std::string& output) {
   std::map<std::string, unsigned long long> m;
-  static const std::regex line(R"(([a-z ]+): (\d+)\s*)");
   for (const std::string& l : Split(output, '\n')) {
-    std::smatch match;
-    if (std::regex_match(l, match, line)) m[match[1]] = std::stoull(match[2]);
+    const size_t colon = l.find(": ");
+    if (colon == std::string::npos) continue;
+    const std::string number = l.substr(colon + 2);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+    m[l.substr(0, colon)] = std::stoull(number);
   }
   return m;
 }
@@ -283,12 +285,11 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
   // of slack per second for scheduling.
   EXPECT_LE(lines.size(), static_cast<size_t>((sendSeconds + 0.34) * 50 + 10)) << sendSeconds;
 
-  const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
   size_t fullRows = 0;
   for (const std::string& line : lines) {
     const auto cells = Split(line, ',');
     ASSERT_FALSE(cells.empty());
-    EXPECT_TRUE(std::regex_match(cells[0], stamp)) << line;
+    EXPECT_TRUE(IsTimeStamp(cells[0])) << line;
     EXPECT_EQ(line.back(), ',') << line;
     if (cells.size() == 1) continue;  // data had arrived, no frame decoded yet
     ASSERT_EQ(cells.size(), 1u + 2 * (1 + 3 * 2)) << line;

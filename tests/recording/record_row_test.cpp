@@ -5,7 +5,6 @@
 #include <ctime>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "recording/record_time.h"

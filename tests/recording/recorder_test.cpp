@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/recording/text_checks.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -90,10 +90,9 @@ class RecorderTest : public ::testing::Test {
       "1,1550012.0000,12.000000,1551020.0000,3.500000,3,1560044.5000,-0.125000,";
 
   static void ExpectRows(const std::vector<std::string>& lines, const std::string& data) {
-    static const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},)");
     for (const std::string& line : lines) {
       ASSERT_GT(line.size(), 20u) << line;
-      EXPECT_TRUE(std::regex_match(line.substr(0, 20), stamp)) << line;
+      EXPECT_TRUE(IsTimeStamp(line.substr(0, 19)) && line[19] == ',') << line;
       EXPECT_EQ(line.substr(20), data);
     }
   }
@@ -244,9 +243,8 @@ TEST_F(RecorderTest, BufferedModeOpensFollowUpFilesInTheDirectoryOfSavePath) {
   ExpectRows(ReadLines(first), kFreeRowData);
   // Banks closed within the same second share a follow-up file.
   size_t followUpRows = 0;
-  const std::regex name(R"(kx\d{14}\.csv)");
   for (const auto& entry : fs::directory_iterator(chosenDir)) {
-    EXPECT_TRUE(std::regex_match(entry.path().filename().string(), name)) << entry.path();
+    EXPECT_TRUE(IsFollowUpName(entry.path().filename().string())) << entry.path();
     const auto lines = ReadLines(entry.path());
     ExpectRows(lines, kFreeRowData);
     followUpRows += lines.size();
