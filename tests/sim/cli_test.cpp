@@ -358,28 +358,34 @@ TEST(Replay, SendsTheCaptureByteForByte) {
     f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
 
-  UdpReceiver rx;
-  rx.StartCollecting();
-  std::string out;
-  ASSERT_EQ(RunSim({"--replay", input.string(), "--protocol", "v2.0", "--udp",
-                    std::to_string(rx.port()), "--out", (dir / "again.bin").string(), "--rate",
-                    "2000"},
-                   (dir / "err").string(), &out),
-            0)
-      << out;
-  const auto datagrams = rx.StopCollecting();
-  EXPECT_EQ(Concat(datagrams), file);
-  EXPECT_EQ(ReadFile(dir / "again.bin"), file);
-  // One piece per datagram: the junk, 100 frames, the torn tail.
-  ASSERT_EQ(datagrams.size(), 102u);
-  EXPECT_EQ(datagrams[0].size(), 3u);
-  EXPECT_EQ(datagrams[1].size(), original.size() / 100);
-  EXPECT_NE(out.find("frames sent: 102\n"), std::string::npos) << out;
+  // Paced (a datagram at a time) and flat out (runs of equal datagrams go
+  // down the stack together and must come out as the same datagrams).
+  for (const char* rate : {"2000", "0"}) {
+    SCOPED_TRACE(std::string("--rate ") + rate);
+    UdpReceiver rx;
+    rx.StartCollecting();
+    std::string out;
+    ASSERT_EQ(RunSim({"--replay", input.string(), "--protocol", "v2.0", "--udp",
+                      std::to_string(rx.port()), "--out", (dir / "again.bin").string(), "--rate",
+                      rate},
+                     (dir / "err").string(), &out),
+              0)
+        << out;
+    const auto datagrams = rx.StopCollecting();
+    EXPECT_EQ(Concat(datagrams), file);
+    EXPECT_EQ(ReadFile(dir / "again.bin"), file);
+    // One piece per datagram: the junk, 100 frames, the torn tail.
+    ASSERT_EQ(datagrams.size(), 102u);
+    EXPECT_EQ(datagrams[0].size(), 3u);
+    EXPECT_EQ(datagrams[1].size(), original.size() / 100);
+    EXPECT_EQ(datagrams[101].size(), 20u);
+    EXPECT_NE(out.find("frames sent: 102\n"), std::string::npos) << out;
 
-  StationSide station(Protocol::kV20);
-  for (const auto& d : datagrams) station.Feed(d);
-  EXPECT_EQ(station.FramesDecoded(), 100u);  // the torn tail's marker ends frame 100
-  EXPECT_TRUE(station.Present(1, 2));
+    StationSide station(Protocol::kV20);
+    for (const auto& d : datagrams) station.Feed(d);
+    EXPECT_EQ(station.FramesDecoded(), 100u);  // the torn tail's marker ends frame 100
+    EXPECT_TRUE(station.Present(1, 2));
+  }
 }
 
 TEST(Replay, LoopRepeatsTheFile) {

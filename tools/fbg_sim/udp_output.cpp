@@ -1,6 +1,7 @@
 #include "tools/fbg_sim/udp_output.h"
 
 #include <arpa/inet.h>
+#include <netinet/udp.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +21,10 @@ namespace {
 // Datagrams per sendmmsg call.
 constexpr size_t kBatch = 64;
 constexpr size_t kMaxUdpPayload = 65507;
+// Segmentation offload limits: segments per send, and bytes per send (below
+// the 64 KiB of one IP packet with its headers).
+constexpr size_t kMaxGsoSegments = 64;
+constexpr size_t kMaxGsoBytes = 65000;
 
 }  // namespace
 
@@ -94,32 +99,50 @@ void UdpOutput::SendComplete() {
   if (cuts_.empty()) return;
   mmsghdr msgs[kBatch];
   iovec iovs[kBatch];
-  size_t done = 0;  // datagrams sent
-  size_t start = 0;
+  // Room for one UDP_SEGMENT control message per entry.
+  alignas(cmsghdr) char control[kBatch][CMSG_SPACE(sizeof(uint16_t))];
+  size_t segments[kBatch];  // datagrams carried by each entry
+  size_t done = 0;          // datagrams sent
+  size_t start = 0;         // where datagram `done` starts in buf_
   while (done < cuts_.size()) {
-    const size_t n = std::min(kBatch, cuts_.size() - done);
+    size_t m = 0;
+    size_t d = done;
     size_t s = start;
-    for (size_t i = 0; i < n; ++i) {
-      const size_t end = cuts_[done + i];
-      const size_t len = end - s;
-      if (len > kStationDatagramLimit) {
-        ++stats_.oversized;
-        if (!warnedOversize_) {
-          warnedOversize_ = true;
-          std::fprintf(stderr,
-                       "fbg-sim: warning: a datagram of %zu bytes exceeds the station's %zu-byte "
-                       "receive area; the station drops it (use --split or a smaller --pack)\n",
-                       len, kStationDatagramLimit);
+    while (m < kBatch && d < cuts_.size()) {
+      const size_t len = cuts_[d] - s;
+      CheckSize(len);
+      // A run of equally long datagrams goes down the stack as one piece
+      // (UDP segmentation offload); the kernel cuts it into the same
+      // datagrams just before delivery, which saves most of the per-datagram
+      // cost of a flat-out run.
+      size_t k = 1;
+      if (gso_ && len > 0) {
+        while (d + k < cuts_.size() && k < kMaxGsoSegments && cuts_[d + k] - cuts_[d + k - 1] == len &&
+               (k + 1) * len <= kMaxGsoBytes) {
+          ++k;
         }
       }
-      iovs[i].iov_base = buf_.data() + s;
-      iovs[i].iov_len = std::min(len, kMaxUdpPayload);
-      msgs[i] = mmsghdr{};
-      msgs[i].msg_hdr.msg_iov = &iovs[i];
-      msgs[i].msg_hdr.msg_iovlen = 1;
-      s = end;
+      msgs[m] = mmsghdr{};
+      iovs[m].iov_base = buf_.data() + s;
+      iovs[m].iov_len = std::min(k * len, kMaxUdpPayload);
+      msgs[m].msg_hdr.msg_iov = &iovs[m];
+      msgs[m].msg_hdr.msg_iovlen = 1;
+      if (k > 1) {
+        msgs[m].msg_hdr.msg_control = control[m];
+        msgs[m].msg_hdr.msg_controllen = sizeof control[m];
+        cmsghdr* c = CMSG_FIRSTHDR(&msgs[m].msg_hdr);
+        c->cmsg_level = SOL_UDP;
+        c->cmsg_type = UDP_SEGMENT;
+        c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+        const uint16_t size = static_cast<uint16_t>(len);
+        std::memcpy(CMSG_DATA(c), &size, sizeof size);
+      }
+      segments[m] = k;
+      d += k;
+      s = cuts_[d - 1];
+      ++m;
     }
-    const int rc = sendmmsg(fd_, msgs, static_cast<unsigned>(n), 0);
+    const int rc = sendmmsg(fd_, msgs, static_cast<unsigned>(m), 0);
     if (rc < 0) {
       const int e = errno;
       if (e == EINTR) continue;
@@ -133,20 +156,36 @@ void UdpOutput::SendComplete() {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
         continue;
       }
+      if (gso_ && (e == EIO || e == EINVAL || e == ENOPROTOOPT || e == EOPNOTSUPP)) {
+        gso_ = false;  // a kernel or route without segmentation offload
+        continue;
+      }
       throw std::runtime_error(std::string("sendmmsg: ") + std::strerror(e));
     }
     for (int i = 0; i < rc; ++i) {
       stats_.bytes += iovs[i].iov_len;
-      start = cuts_[done + static_cast<size_t>(i)];
+      stats_.datagrams += segments[i];
+      done += segments[i];
+      start = cuts_[done - 1];
     }
-    stats_.datagrams += static_cast<uint64_t>(rc);
-    done += static_cast<size_t>(rc);
   }
   // Keep only the incomplete datagram.
   const size_t sent = cuts_.back();
   buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(sent));
   open_ -= sent;
   cuts_.clear();
+}
+
+void UdpOutput::CheckSize(size_t len) {
+  if (len <= kStationDatagramLimit) return;
+  ++stats_.oversized;
+  if (!warnedOversize_) {
+    warnedOversize_ = true;
+    std::fprintf(stderr,
+                 "fbg-sim: warning: a datagram of %zu bytes exceeds the station's %zu-byte "
+                 "receive area; the station drops it (use --split or a smaller --pack)\n",
+                 len, kStationDatagramLimit);
+  }
 }
 
 }  // namespace fbg::sim

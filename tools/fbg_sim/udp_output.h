@@ -3,7 +3,9 @@
 // (--pack), or the bytes cut into datagrams of B bytes regardless of frame
 // boundaries (--split). The station reassembles all three alike.
 // Datagrams are sent in batches (sendmmsg) on a connected socket, so a
-// flat-out run costs one system call per batch, not per frame.
+// flat-out run costs one system call per batch, not per frame; runs of
+// equally long datagrams travel as one segmentation-offload piece that the
+// kernel cuts back into those datagrams before delivery.
 
 #include <netinet/in.h>
 
@@ -48,6 +50,7 @@ class UdpOutput final : public Output {
 
  private:
   void SendComplete();
+  void CheckSize(size_t len);
 
   int fd_ = -1;
   int pack_;
@@ -57,6 +60,7 @@ class UdpOutput final : public Output {
   size_t open_ = 0;            // start of the datagram being filled
   int framesInOpen_ = 0;
   bool warnedOversize_ = false;
+  bool gso_ = true;  // segmentation offload; off after the kernel refused it
   UdpStats stats_;
 };
 
