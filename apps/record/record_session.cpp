@@ -80,6 +80,12 @@ int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, st
   while (link.Phase() == LinkPhase::Opening && Clock::now() < openDeadline && !StopRequested(stop)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  if (link.Phase() != LinkPhase::Open && StopRequested(stop)) {
+    link.OnDestroy();
+    std::fprintf(out, "stopped before the link opened\nrows written: 0\nsamples dropped: 0\n"
+                 "frames decoded: 0\n");
+    return kExitOk;
+  }
   if (link.Phase() != LinkPhase::Open) {
     link.OnDestroy();
     std::fprintf(err, "fbg-record: the link did not open%s%s\n",

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -231,6 +232,34 @@ TEST_F(RecordProgramTest, DurationEndsARunWithoutDataCleanly) {
   EXPECT_EQ(summary.at("samples dropped"), 0u);
   EXPECT_EQ(summary.at("frames decoded"), 0u);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "quiet.csv"));
+}
+
+TEST_F(RecordProgramTest, RecordsFromASerialPortUntilTheDurationEnds) {
+  ChildProcess sim(kSimPath,
+                   {"--pty", "--protocol", "v2.0", "--channels", "1", "--sensors", "2", "--rate",
+                    "100", "--duration", "20"},
+                   dir_.path().string(), Path("sim.txt"));
+  std::optional<std::string> pty;
+  while ((pty = sim.ReadLine(10s)) && pty->rfind("pty: ", 0) != 0) {
+  }
+  ASSERT_TRUE(pty) << ReadFile(dir_ / "sim.txt");
+  ChildProcess rec(kRecordPath,
+                   {"--serial", pty->substr(5), "--baud", "921600", "--protocol", "v2.0", "--out",
+                    "serial.csv", "--rate", "20", "--buffered", "--duration", "1.5"},
+                   dir_.path().string(), Path("rec_err.txt"));
+  ASSERT_EQ(rec.Wait(30s), std::optional<int>(0)) << ReadFile(dir_ / "rec_err.txt");
+  const auto summary = SummaryOf(rec.RestOfOutput());
+  const auto lines = CrLfLines(ReadFile(dir_ / "serial.csv"));
+  EXPECT_EQ(summary.at("rows written"), lines.size());
+  EXPECT_GE(lines.size(), 5u);
+  EXPECT_GT(summary.at("frames decoded"), 0u);
+  // Fixed columns: channel 1 with 30 sensors, two of them read.
+  const auto cells = Split(lines.back(), ',');
+  ASSERT_EQ(cells.size(), 1u + 1 + 60) << lines.back();
+  EXPECT_EQ(cells[1], "1");
+  EXPECT_NE(cells[2], "0");
+  EXPECT_NE(cells[4], "0");
+  EXPECT_EQ(cells[6], "0");
 }
 
 TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
