@@ -47,8 +47,9 @@ TEST(GraphGeometry, ValueToYTruncatesTowardZeroAndPlacesTheRangeEnds) {
 
 TEST(GraphGeometry, ValueToYStaysBoundedForHugeAndUndefinedValues) {
   EXPECT_EQ(ValueToY(std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f, 260), 230);
-  EXPECT_LT(ValueToY(3e38f, 0.0f, 1.0f, 260), -1000000);
-  EXPECT_GT(ValueToY(-3e38f, 0.0f, 1.0f, 260), 1000000);
+  EXPECT_EQ(ValueToY(3e38f, 0.0f, 1.0f, 260), -kFarCoordinate);
+  EXPECT_EQ(ValueToY(-3e38f, 0.0f, 1.0f, 260), kFarCoordinate);
+  EXPECT_EQ(ValueToY(1e6f, 0.0f, 1.0f, 260), -kFarCoordinate);  // 2e8 pixels up
   EXPECT_EQ(ValueToY(1.0f, 0.0f, std::numeric_limits<float>::infinity(), 260), 230);
 }
 

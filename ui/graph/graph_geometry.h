@@ -61,14 +61,18 @@ constexpr int64_t FirstSampleOfColumn(int64_t column, int64_t d, int w) {
 // (h - 30) - trunc((v - ymin) * (h - 60) / (ymax - ymin)), in single precision
 // as the rest of the station computes. An empty range (ymax == ymin) has no
 // scale: every value is put on the X axis instead of dividing by zero.
-// Results beyond the int range (and NaN) are bounded by TruncToInt.
+// NaN lands on the X axis; results far outside the picture stop at
+// +-kFarCoordinate.
+inline constexpr int kFarCoordinate = 1 << 24;
 inline int ValueToY(float v, float ymin, float ymax, int h) {
   const float span = ymax - ymin;
   if (span == 0.0f) return AxisY(h);
   const float scaled = (v - ymin) * static_cast<float>(PlotHeight(h)) / span;
   const int64_t y = static_cast<int64_t>(AxisY(h)) - TruncToInt(scaled);
-  if (y > INT32_MAX) return INT32_MAX;
-  if (y < INT32_MIN) return INT32_MIN;
+  // A point millions of pixels away draws the same visible pixels from here,
+  // and the painter's fixed-point line setup stays within range.
+  if (y > kFarCoordinate) return kFarCoordinate;
+  if (y < -kFarCoordinate) return -kFarCoordinate;
   return static_cast<int>(y);
 }
 

@@ -1,7 +1,7 @@
 #include "ui/graph/segment_raster.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 
 namespace fbg::ui {
 
@@ -18,10 +18,10 @@ PixelTarget PixelTarget::Of(QImage& image) {
 }
 
 bool DrawSimpleSegment(const PixelTarget& t, QPoint a, QPoint b, QRgb colour) {
-  const int dx = b.x() - a.x();
-  const int dy = b.y() - a.y();
+  const int64_t dx = static_cast<int64_t>(b.x()) - a.x();
+  const int64_t dy = static_cast<int64_t>(b.y()) - a.y();
   if (dx != 0 && dy != 0) {
-    if (std::abs(dx) > 1 || std::abs(dy) > 1) return false;
+    if (dx > 1 || dx < -1 || dy > 1 || dy < -1) return false;
     // A diagonal step sets its two end pixels only.
     for (const QPoint& p : {a, b}) {
       if (p.x() >= 0 && p.x() < t.w && p.y() >= 0 && p.y() < t.h) t.Row(p.y())[p.x()] = colour;
