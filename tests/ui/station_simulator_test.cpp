@@ -1,0 +1,83 @@
+// End to end: the device simulator sends v1.1 wavelength frames over UDP on
+// the loopback interface, the dialog opens its link and shows the readings.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/ui/dialog_fixture.h"
+#include "tools/fbg_sim/simulator.h"
+#include "ui/list/readings_list.h"
+#include "ui/main_dialog/control_ids.h"
+
+namespace fbg::test {
+namespace {
+
+using namespace ui::ids;
+
+constexpr int kSimChannels = 2;
+constexpr int kSimSensors = 3;
+constexpr uint64_t kSimFrames = 300;
+constexpr double kSimRateHz = 200.0;
+
+uint16_t FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST_F(DialogTest, SimulatedDeviceReadingsReachTheListAndTheCounters) {
+  StartDialog();
+  Click(kUdpRadio);
+  const uint16_t port = FreeUdpPort();
+  Control<QLineEdit>(kReceivePort)->setText(QString::number(port));
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
+
+  sim::SimOptions options;
+  options.channels = kSimChannels;
+  options.sensorsPerChannel.assign(kSimChannels, kSimSensors);
+  options.udp = true;
+  options.udpPort = port;
+  options.frames = kSimFrames;
+  options.rateHz = kSimRateHz;
+  options.quiet = true;
+  int simResult = -1;
+  std::thread simulator([&] { simResult = sim::RunSimulator(options); });
+
+  auto* list = Control<ui::ReadingsList>(kReadingsList);
+  // Compact layout: row = sensor, column = channel + 1.
+  const bool shown = WaitFor(
+      [&] {
+        return !list->CellText(kSimSensors - 1, kSimChannels).isEmpty() &&
+               Text(kReceiveCounter).toInt() > 10;
+      },
+      10000);
+  simulator.join();
+  ASSERT_EQ(simResult, 0);
+  ASSERT_TRUE(shown);
+  const float first = list->CellText(0, 1).toFloat();
+  EXPECT_GT(first, 1510000.0f);
+  EXPECT_LT(first, 1575280.0f);
+  EXPECT_EQ(dialog->DataStale().load(), 0);
+  EXPECT_EQ(Text(kSourceAddress), "127.0.0.1");
+  EXPECT_EQ(Text(kProtocol), "v1.1");
+  EXPECT_TRUE(prompts.messages.isEmpty());
+
+  // Without data the recording watchdog reports stale data after ~20 passes.
+  EXPECT_TRUE(WaitFor([&] { return dialog->DataStale().load() == 1; }, 5000));
+  Click(kOpenClose);
+  EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
+}
+
+}  // namespace
+}  // namespace fbg::test
