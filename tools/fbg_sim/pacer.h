@@ -18,9 +18,11 @@ class Pacer {
   static constexpr std::chrono::microseconds kSpin{20};
   // Below this frame interval, waking (or spinning) for every frame would
   // cost a core: the frames go out in bursts, once per kBurstTick, each at
-  // most one tick late. The average rate stays exact.
+  // most one tick late. The average rate stays exact. The tick is short so a
+  // burst stays small next to a receiver's socket buffer (100 kHz of 32 x 30
+  // frames: 20 frames, 40 kB).
   static constexpr std::chrono::microseconds kBurstBelow{200};
-  static constexpr std::chrono::milliseconds kBurstTick{1};
+  static constexpr std::chrono::microseconds kBurstTick{200};
 
   Pacer(double rateHz, Clock::time_point start) : rate_(rateHz), base_(start) {}
 

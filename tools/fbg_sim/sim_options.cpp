@@ -165,6 +165,7 @@ Spectrum mode (one channel per frame, in turn):
 
 Pacing and bounds:
   --rate HZ             frames per second (default 100); 0 = as fast as possible.
+                        Above 5000, frames go out in small bursts every 0.2 ms.
   --frames N            stop after N frames.
   --duration S          stop after S seconds; a paced run sends the frames due
                         before then (rate x S of them).
