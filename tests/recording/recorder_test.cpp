@@ -253,6 +253,28 @@ TEST_F(RecorderTest, BufferedModeOpensFollowUpFilesInTheDirectoryOfSavePath) {
   EXPECT_GE(s.filesOpened, 2u);
 }
 
+// A follow-up file that cannot be created must not send rows nowhere: they
+// stay in the file already open, and the operator is told.
+TEST_F(RecorderTest, UnopenableFollowUpFileKeepsRowsInThePreviousFile) {
+  const fs::path first = dir_ / "first.csv";
+  constexpr int32_t kBank = 20;
+  auto r = MakeRecorder(kBank);
+  r->FixedColumns = 0;
+  r->WriteImmediately = 0;
+  r->SetSavePath((dir_ / "no-such-folder" / "x.csv").string());
+  ASSERT_TRUE(r->StartRecording(first.string(), 2000.0f).Started());
+  ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 3 * kBank; }));
+  StopAndWait(*r);
+  const RecordingSummary s = r->Summary();
+  const auto lines = ReadLines(first);
+  EXPECT_EQ(lines.size(), s.samplesTaken);
+  ExpectRows(lines, kFreeRowData);
+  EXPECT_EQ(s.rowsWritten, s.samplesTaken);
+  bool told = false;
+  for (const std::string& t : sink_.StatusTexts()) told = told || t.rfind("Open file failed: ", 0) == 0;
+  EXPECT_TRUE(told);
+}
+
 TEST_F(RecorderTest, FullSizeBankSwitchesToAFollowUpFileAfter100000Samples) {
   const fs::path first = dir_ / "first.csv";
   auto r = MakeRecorder();
