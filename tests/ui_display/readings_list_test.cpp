@@ -87,6 +87,8 @@ TEST_F(ReadingsListTest, RowOperations) {
     list_.SingleSensorRows(false);
     EXPECT_EQ(list_.RowCount(), c.rowsAfterMulti);
     EXPECT_EQ(list_.CellText(0, 0), c.firstNumber);
+    // Re-creating rows keeps the column widths of the layout.
+    EXPECT_EQ(list_.columnWidth(1), c.compact ? 75 : 80);
   }
 }
 
