@@ -47,8 +47,10 @@ int main(int argc, char** argv) {
   t.modes.TrendDivisor.store(1);
   int64_t time = 0;
   for (int i = 0; i < fbg::kTrendRowCapacity; ++i) fbg::bench::WriteReading(t, ++time);
-  std::printf("graph area: %d x %d pixels, 960 curves of %d samples\n", kGraphWidth, kGraphHeight,
-              fbg::kTrendRowCapacity);
+  fbg::bench::Print("graph_width", kGraphWidth, "px");
+  fbg::bench::Print("graph_height", kGraphHeight, "px");
+  fbg::bench::Print("curves", fbg::kSensorSlotCount, "curves");
+  fbg::bench::Print("samples_per_curve", fbg::kTrendRowCapacity, "samples");
 
   fbg::ui::DisplayOptions o;
   // For profiling: only the per-column passes.

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   fbg::ClearAllTables(*tables);
   tables->modes.TrendDivisor.store(16);
   int64_t time = 0;
-  std::printf("sensors: 960 present, a new reading each before every pass\n");
+  // Every sensor gets a new reading before every pass.
+  fbg::bench::Print("sensors_present", fbg::kSensorSlotCount, "sensors");
   Run("full", false, *tables, time);
   Run("compact", true, *tables, time);
   return 0;
