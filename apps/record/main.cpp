@@ -23,6 +23,9 @@ void InstallStopHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A pipe as --out (or as standard output) whose reader went away must give
+  // a reported write error, not end the process with rows still buffered.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
