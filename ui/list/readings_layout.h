@@ -35,12 +35,12 @@ enum FullColumn : int {
   kColMaxWindow = 14,
 };
 
-struct ColumnSpec {
+struct ColumnDef {
   const char* title;  // UTF-8
   int width;          // pixels
 };
 
-inline constexpr std::array<ColumnSpec, kFullColumnCount> kFullColumns = {{
+inline constexpr std::array<ColumnDef, kFullColumnCount> kFullColumns = {{
     {"编号", 40},
     {"波长", 80},
     {"物理量", 80},
