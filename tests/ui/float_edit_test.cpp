@@ -1,3 +1,5 @@
+#include "ui/float_edit/float_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,8 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include "ui/float_edit/float_edit.h"
 
 namespace fbg::ui {
 namespace {
@@ -33,7 +33,7 @@ TEST(FloatEditRules, DecidesOnCharacterTextAndSelection) {
       {u'a', "", 0, 0, false},    {u'+', "", 0, 0, false},
       {u'e', "1", 1, 1, false},   {u' ', "", 0, 0, false},
       {u',', "1", 1, 1, false},   {u'\u4e2d', "", 0, 0, false},
-      {3, "1", 1, 1, false},  // Ctrl+C as a character
+      {3, "1", 1, 1, false},   // Ctrl+C as a character
       {22, "1", 1, 1, false},  // Ctrl+V
   };
   for (const CharCase& c : cases) {

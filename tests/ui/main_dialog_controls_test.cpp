@@ -49,7 +49,8 @@ TEST_F(DialogTest, ModeChangeResetsLabelRangeRowsAndLiveValues) {
   tables->sensors.LastWavelength[k] = 1550000.0f;
 
   tables->modes.DeviceMode = fbg::kSpectrumMode;
-  for (int i = 0; i < 20; ++i) dialog->Post(WindowMessage::ModeChanged, i % 2 ? "ResetWL" : "ResetOS");
+  for (int i = 0; i < 20; ++i)
+    dialog->Post(WindowMessage::ModeChanged, i % 2 ? "ResetWL" : "ResetOS");
   HandleMessages();
   EXPECT_EQ(Text(kDeviceModeLabel), QString::fromUtf8("光谱模式"));
   EXPECT_FALSE(Checked(kDrawPhysical));

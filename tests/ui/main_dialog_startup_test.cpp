@@ -43,8 +43,8 @@ TEST_F(DialogTest, FirstStartWithoutConfigFileShowsDefaults) {
                  kDynamicTracking, kAutoStart, kUdpRadio, kModbusEnable}) {
     EXPECT_FALSE(Checked(id)) << id;
   }
-  for (int id : {kModbusImportantFirst, kSerialRadio, kRefreshOnData, kWindowMatching,
-                 kCompactList, kCurveRefresh, kFixedColumns, kWriteImmediately}) {
+  for (int id : {kModbusImportantFirst, kSerialRadio, kRefreshOnData, kWindowMatching, kCompactList,
+                 kCurveRefresh, kFixedColumns, kWriteImmediately}) {
     EXPECT_TRUE(Checked(id)) << id;
   }
   for (int id : kChannelBoxes) EXPECT_TRUE(Checked(id)) << id;
@@ -114,14 +114,20 @@ TEST_F(DialogTest, CloseBoxSavesFourteenKeysAndWritesBackWhatItRead) {
   CloseWithCloseBox();
   EXPECT_FALSE(dialog->isVisible());
   const auto keys = ConfigKeys();
-  const std::map<std::string, std::string> expected = {
-      {"COM", "-1"},          {"BAUT", "-1"},
-      {"PROP", "1"},          {"RATE", "0"},
-      {"ModbusIP", "127.0.0.1"}, {"MinWL", "1510000.000000"},
-      {"MaxWL", "1565000.000000"}, {"DRAWPV", "0"},
-      {"RANGEADJUST", "2.000000"}, {"SINGLESENSOR", "1"},
-      {"AUTORANGE", "0"},     {"MODBUSTCP", "0"},
-      {"IDC_MOD_IMP_FIRST", "1"}, {"modbustcpport", "1502"}};
+  const std::map<std::string, std::string> expected = {{"COM", "-1"},
+                                                       {"BAUT", "-1"},
+                                                       {"PROP", "1"},
+                                                       {"RATE", "0"},
+                                                       {"ModbusIP", "127.0.0.1"},
+                                                       {"MinWL", "1510000.000000"},
+                                                       {"MaxWL", "1565000.000000"},
+                                                       {"DRAWPV", "0"},
+                                                       {"RANGEADJUST", "2.000000"},
+                                                       {"SINGLESENSOR", "1"},
+                                                       {"AUTORANGE", "0"},
+                                                       {"MODBUSTCP", "0"},
+                                                       {"IDC_MOD_IMP_FIRST", "1"},
+                                                       {"modbustcpport", "1502"}};
   EXPECT_EQ(keys, expected);
 }
 
@@ -145,9 +151,8 @@ TEST_F(DialogTest, AutoStartBoxIsWrittenAtOnceAndOpensTheLinkNextTime) {
   // reports its failure, the worker was started).
   StartDialog();
   EXPECT_TRUE(Checked(kAutoStart));
-  EXPECT_TRUE(WaitFor([&] {
-    return dialog->Link().Phase() != LinkPhase::Closed || !Text(kStatusText).isEmpty();
-  }));
+  EXPECT_TRUE(WaitFor(
+      [&] { return dialog->Link().Phase() != LinkPhase::Closed || !Text(kStatusText).isEmpty(); }));
   EXPECT_TRUE(prompts.messages.isEmpty());
 }
 

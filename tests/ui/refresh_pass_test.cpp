@@ -1,13 +1,13 @@
 // The refresh pass driven one pass at a time, the worker's flags set by hand
 // as the receive worker sets them.
 
-#include <QCheckBox>
-#include <QLabel>
 #include <arpa/inet.h>
 
-#include "ui/list/readings_list.h"
+#include <QCheckBox>
+#include <QLabel>
 
 #include "tests/ui/dialog_fixture.h"
+#include "ui/list/readings_list.h"
 #include "ui/main_dialog/control_ids.h"
 
 namespace fbg::test {

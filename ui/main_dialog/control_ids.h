@@ -74,9 +74,8 @@ inline constexpr int kCurveRefresh = 1089;
 // Channel boxes, index 0 = channel 1. The second row skips 1089, which is
 // the curve refresh box.
 inline constexpr std::array<int, kChannelCount> kChannelBoxes = {
-    1069, 1070, 1071, 1072, 1073, 1074, 1075, 1076, 1077, 1078, 1079,
-    1080, 1081, 1082, 1083, 1084, 1087, 1088, 1090, 1091, 1092, 1093,
-    1094, 1095, 1096, 1097, 1098, 1099, 1100, 1101, 1102, 1103};
+    1069, 1070, 1071, 1072, 1073, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1083, 1084,
+    1087, 1088, 1090, 1091, 1092, 1093, 1094, 1095, 1096, 1097, 1098, 1099, 1100, 1101, 1102, 1103};
 
 // Channel (0-based) of a channel box number, -1 when the number is no channel box.
 constexpr int ChannelOfBox(int id) {

@@ -39,7 +39,7 @@ class QRadioButton;
 namespace fbg {
 class JumpMonitor;
 class Recorder;
-}
+}  // namespace fbg
 
 namespace fbg::ui {
 

@@ -185,9 +185,9 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   autoConfigure_ = Make<QPushButton>(ids::kAutoConfigure, Utf8("配置"));
   zeroSensors_ = Make<QPushButton>(ids::kZeroSensors, Utf8("归零"));
   sensorConfig_ = Make<QPushButton>(ids::kSensorConfig, Utf8("传感配置..."));
-  autoGroup->setLayout(Row({Label("波长间隔(pm):"), autoHalfWidth_, Label("初始物理量:"),
-                            autoInitialValue_, Label("系数:"), autoCoefficient_, autoConfigure_,
-                            zeroSensors_, sensorConfig_}));
+  autoGroup->setLayout(
+      Row({Label("波长间隔(pm):"), autoHalfWidth_, Label("初始物理量:"), autoInitialValue_,
+           Label("系数:"), autoCoefficient_, autoConfigure_, zeroSensors_, sensorConfig_}));
 
   // Status line.
   statusText_ = Make<QLineEdit>(ids::kStatusText);
@@ -210,16 +210,16 @@ QWidget* CCorvexDlg::BuildControlPanel() {
 
   rows->addLayout(Row({Label("Y轴最小值:"), yMinEdit_, Label("Y轴最大值:"), yMaxEdit_, setRange_,
                        resetRange_, autoRange_, Label("边界调整:"), rangeBoundary_}));
-  rows->addLayout(Row({serialRadio_, udpRadio_, serialPort_, ipLabel, sourceAddress_,
-                       Label("收端口:"), receivePort_, Label("发端口:"), sendPort_,
-                       Label("波特率:"), baudRate_, Label("协议:"), protocol_, openClose_,
-                       wavelengthMode_, spectrumMode_}));
+  rows->addLayout(
+      Row({serialRadio_, udpRadio_, serialPort_, ipLabel, sourceAddress_, Label("收端口:"),
+           receivePort_, Label("发端口:"), sendPort_, Label("波特率:"), baudRate_, Label("协议:"),
+           protocol_, openClose_, wavelengthMode_, spectrumMode_}));
   rows->addLayout(Row({saveData_, Label("保存目录:"), saveFolder_, chooseRecordFile_,
-                       Label("数据保存频率(Hz):"), saveFrequency_, fixedColumns_,
-                       writeImmediately_, exportColumns_}));
-  rows->addLayout(Row({jumpMonitorBox_, jumpThreshold_, changeLog_, Label("刷新速度:"),
-                       refreshSpeed_, singleSensor_, Label("通道:"), selectedChannel_,
-                       Label("传感器:"), selectedSensor_}));
+                       Label("数据保存频率(Hz):"), saveFrequency_, fixedColumns_, writeImmediately_,
+                       exportColumns_}));
+  rows->addLayout(
+      Row({jumpMonitorBox_, jumpThreshold_, changeLog_, Label("刷新速度:"), refreshSpeed_,
+           singleSensor_, Label("通道:"), selectedChannel_, Label("传感器:"), selectedSensor_}));
   rows->addLayout(Row({compactList_, refreshOnData_, drawPhysical_, windowMatching_, autoStart_,
                        dynamicTracking_, curveRefresh_}));
   rows->addWidget(autoGroup);
@@ -241,8 +241,8 @@ QWidget* CCorvexDlg::BuildModbusGroup() {
   modbusAddress_->setInsertPolicy(QComboBox::NoInsert);
   auto* addressLabel = Make<QLabel>(ids::kModbusAddressLabel, Utf8("IP:"));
   modbusPort_ = Make<QLineEdit>(ids::kModbusPort);
-  modbusGroup_->setLayout(Row({modbusEnable_, modbusImportantFirst_, addressLabel,
-                               modbusAddress_, Label("端口:"), modbusPort_}));
+  modbusGroup_->setLayout(Row({modbusEnable_, modbusImportantFirst_, addressLabel, modbusAddress_,
+                               Label("端口:"), modbusPort_}));
   // No Modbus service exists; the group only keeps its settings.
   modbusGroup_->setVisible(false);
   return modbusGroup_;

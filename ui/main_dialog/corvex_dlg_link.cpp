@@ -80,8 +80,8 @@ void CCorvexDlg::OnUdpRadio() {
 }
 
 void CCorvexDlg::OnDeviceCommand(bool spectrum) {
-  const DeviceCommandResult result =
-      link_->SendDeviceCommand(spectrum ? DeviceCommand::SpectrumMode : DeviceCommand::WavelengthMode);
+  const DeviceCommandResult result = link_->SendDeviceCommand(
+      spectrum ? DeviceCommand::SpectrumMode : DeviceCommand::WavelengthMode);
   if (result.setSpectrumGraphRange) {
     options_.GraphYMin = kSpectrumGraphYMin;
     options_.GraphYMax = kSpectrumGraphYMax;
@@ -89,9 +89,9 @@ void CCorvexDlg::OnDeviceCommand(bool spectrum) {
 }
 
 void CCorvexDlg::OnModbusEnable() {
-  modbus_ = ToggleModbusGroup(modbus_, modbusEnable_->isChecked(), Std(modbusPort_->text()),
-                              modbusImportantFirst_->isChecked(),
-                              Std(modbusAddress_->currentText()));
+  modbus_ =
+      ToggleModbusGroup(modbus_, modbusEnable_->isChecked(), Std(modbusPort_->text()),
+                        modbusImportantFirst_->isChecked(), Std(modbusAddress_->currentText()));
   modbusImportantFirst_->setEnabled(modbus_.fieldsEnabled);
   modbusPort_->setEnabled(modbus_.fieldsEnabled);
 }

@@ -25,9 +25,7 @@ constexpr const char* kNoChangeLogText = "监测日志尚未生成.";
 
 void CCorvexDlg::JumpMonitorDeleter::operator()(JumpMonitor* monitor) const { delete monitor; }
 
-void CCorvexDlg::CreateJumpMonitor() {
-  jumpMonitor_.reset(new JumpMonitor(tables_, *this));
-}
+void CCorvexDlg::CreateJumpMonitor() { jumpMonitor_.reset(new JumpMonitor(tables_, *this)); }
 
 PeakObserver* CCorvexDlg::JumpObserver() { return jumpMonitor_.get(); }
 
