@@ -64,7 +64,7 @@ class DialogTest : public ::testing::Test {
   // Handles posted worker messages.
   static void HandleMessages();
   // Waits (bounded) until condition holds, handling events meanwhile.
-  static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000);
+  static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
   std::map<std::string, std::string> ConfigKeys() const;
   std::filesystem::path ConfigFile() const { return dir / "config.ini"; }

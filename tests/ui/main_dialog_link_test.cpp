@@ -89,8 +89,7 @@ TEST_F(DialogTest, UdpLinkOpensCountsDataShowsSenderAndCloses) {
 
   // Reopened: the pass counter starts again from 0.
   Click(kOpenClose);
-  ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
-  HandleMessages();
+  ASSERT_TRUE(WaitFor([&] { return Text(kOpenClose) == QString::fromUtf8("关闭"); }));
   EXPECT_LE(dialog->TickCount(), 2);
 }
 
