@@ -98,18 +98,15 @@ size_t EncodeWavelengthFrame(uint8_t* dst, const FrameFormat& f, std::span<const
     }
     p += 4 * n;
   } else {
-    // Converted in blocks into an aligned scratch array so the compiler can
-    // vectorise the conversion; a flat-out run spends most of its time here.
-    constexpr size_t kBlock = 256;
-    uint16_t words[kBlock];
-    for (size_t at = 0; at < n; at += kBlock) {
-      const size_t m = std::min(kBlock, n - at);
-      for (size_t i = 0; i < m; ++i) words[i] = V1Offset(wl[at + i]);
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p + 2 * at, words, 2 * m);
-      } else {
-        for (size_t i = 0; i < m; ++i) PutU16(p + 2 * (at + i), words[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+      // Stored as whole 16-bit words (the layout is little-endian), in a loop
+      // the compiler vectorises; a flat-out run spends most of its time here.
+      for (size_t i = 0; i < n; ++i) {
+        const uint16_t w = V1Offset(wl[i]);
+        std::memcpy(p + 2 * i, &w, 2);
       }
+    } else {
+      for (size_t i = 0; i < n; ++i) PutU16(p + 2 * i, V1Offset(wl[i]));
     }
     p += 2 * n;
   }
