@@ -2,7 +2,10 @@
 // loopback interface.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,6 +108,68 @@ TEST_F(DialogTest, ClosingTheWindowWithTheLinkOpenStopsTheWorker) {
   EXPECT_FALSE(dialog->RefreshTimerActive());
   EXPECT_EQ(ConfigKeys().at("COM"), "-1");
   dialog.reset();
+}
+
+}  // namespace
+}  // namespace fbg::test
+
+namespace fbg::test {
+namespace {
+
+using namespace ui::ids;
+
+// The master side of a pseudo-terminal that stands in for the device.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0) {
+      if (const char* name = ptsname(fd_)) slave_ = name;
+    }
+  }
+  ~PseudoTerminal() {
+    if (fd_ >= 0) close(fd_);
+  }
+  const std::string& SlavePath() const { return slave_; }
+  // Bytes the station wrote, waiting at most timeoutMs for the first ones.
+  std::string Read(int timeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    std::string out;
+    if (poll(&p, 1, timeoutMs) <= 0) return out;
+    char buffer[64];
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) out.assign(buffer, static_cast<size_t>(n));
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string slave_;
+};
+
+TEST_F(DialogTest, ModeButtonsSendTheirCommandsOverAnOpenSerialLink) {
+  PseudoTerminal device;
+  ASSERT_FALSE(device.SlavePath().empty());
+  StartDialog();
+  // Without an open port the buttons change nothing.
+  Click(kSpectrumModeButton);
+  EXPECT_EQ(dialog->Options().GraphYMin, 1510000.0f);
+
+  auto* port = Control<QComboBox>(kSerialPort);
+  port->setEditText(QString::fromStdString(device.SlavePath()));
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return Text(kOpenClose) == QString::fromUtf8("关闭"); }));
+
+  Click(kSpectrumModeButton);
+  EXPECT_EQ(device.Read(2000), "*chs!;");
+  EXPECT_EQ(dialog->Options().GraphYMin, 0.0f);
+  EXPECT_EQ(dialog->Options().GraphYMax, 5000.0f);
+  Click(kWavelengthModeButton);
+  EXPECT_EQ(device.Read(2000), "*chw!;");
+
+  Click(kOpenClose);
+  EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
+  EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 }  // namespace

@@ -140,8 +140,8 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   protocol_ = Make<QComboBox>(ids::kProtocol);
   protocol_->addItems({"v1.0", "v1.1", "v2.0"});
   openClose_ = Make<QPushButton>(ids::kOpenClose, Utf8("打开"));
-  wavelengthMode_ = Make<QPushButton>(ids::kWavelengthMode, Utf8("波长模式"));
-  spectrumMode_ = Make<QPushButton>(ids::kSpectrumMode, Utf8("光谱模式"));
+  wavelengthMode_ = Make<QPushButton>(ids::kWavelengthModeButton, Utf8("波长模式"));
+  spectrumMode_ = Make<QPushButton>(ids::kSpectrumModeButton, Utf8("光谱模式"));
 
   // Recording and export.
   saveData_ = Make<QCheckBox>(ids::kSaveData, Utf8("保存数据"));
