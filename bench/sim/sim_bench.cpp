@@ -53,7 +53,8 @@ void Case(const char* name, const SimOptions& o, double seconds, Output* out) {
   size_t bytes = 0;
   const double cpu0 = CpuSeconds();
   const auto t0 = Clock::now();
-  const auto end = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto end =
+      t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   while (true) {
     for (int i = 0; i < 64; ++i) {
       const auto f = gen.Next(o.mode);

@@ -126,9 +126,10 @@ TEST_P(UdpDatagrams, StationReassemblesTheStream) {
   fbg::test::TempDir dir;
   UdpReceiver rx;
   rx.StartCollecting();
-  std::vector<std::string> args = {"--udp", "127.0.0.1:" + std::to_string(rx.port()), "--rate",
-                                   "0", "--frames", std::to_string(kFrames), "--out",
-                                   (dir / "cap.bin").string()};
+  std::vector<std::string> args = {"--udp",    "127.0.0.1:" + std::to_string(rx.port()),
+                                   "--rate",   "0",
+                                   "--frames", std::to_string(kFrames),
+                                   "--out",    (dir / "cap.bin").string()};
   args.insert(args.end(), GetParam().device.begin(), GetParam().device.end());
   args.insert(args.end(), GetParam().cut.begin(), GetParam().cut.end());
   std::string out;
@@ -185,10 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
         UdpCase{"pack3_v11", {"--pack", "3"}, {"--channels", "8", "--sensors", "10"}},
         UdpCase{"split1000_v11", {"--split", "1000"}, {"--channels", "8", "--sensors", "10"}},
         UdpCase{"split7_v20", {"--split", "7"}, {"--protocol", "v2.0", "--channels", "3"}},
-        UdpCase{"pack4_v10_serial",
-                {"--pack", "4"},
-                {"--protocol", "v1.0", "--serial-number", "42", "--channels", "32", "--sensors",
-                 "30"}},
+        UdpCase{
+            "pack4_v10_serial",
+            {"--pack", "4"},
+            {"--protocol", "v1.0", "--serial-number", "42", "--channels", "32", "--sensors", "30"}},
         UdpCase{"split333_spectrum_v20",
                 {"--split", "333"},
                 {"--protocol", "v2.0", "--mode", "spectrum", "--samples", "1000"}}),
@@ -221,9 +222,9 @@ TEST(Cli, KeepsSendingWhileNobodyListensYet) {
 
 TEST(Cli, StreamToStandardOutputMovesTheReportToStandardError) {
   fbg::test::TempDir dir;
-  SimProcess sim({"--out", "-", "--frames", "3", "--rate", "0", "--channels", "1", "--sensors",
-                  "2"},
-                 (dir / "err").string());
+  SimProcess sim(
+      {"--out", "-", "--frames", "3", "--rate", "0", "--channels", "1", "--sensors", "2"},
+      (dir / "err").string());
   ASSERT_EQ(sim.Wait(10s), 0);
   EXPECT_NE(sim.Stderr().find("frames sent: 3\n"), std::string::npos) << sim.Stderr();
   EXPECT_EQ(sim.Output().find("frames sent"), std::string::npos);
@@ -277,20 +278,24 @@ TEST(Pty, AnswersTheModeCommands) {
   const int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
   StationSide station(Protocol::kV11);
-  ASSERT_TRUE(ReadUntil(fd, station, [&] { return station.FramesDecoded() >= 5; }, 5s));
+  ASSERT_TRUE(ReadUntil(
+      fd, station, [&] { return station.FramesDecoded() >= 5; }, 5s));
   EXPECT_EQ(station.DeviceMode(), kWavelengthMode);
   EXPECT_TRUE(station.Present(3, 2));
 
   ASSERT_EQ(write(fd, "*chs!;", 6), 6);
-  ASSERT_TRUE(ReadUntil(fd, station, [&] { return station.DeviceMode() == kSpectrumMode; }, 5s));
-  ASSERT_TRUE(ReadUntil(fd, station, [&] { return station.Spectrum(3).size() == 1500u; }, 5s));
+  ASSERT_TRUE(ReadUntil(
+      fd, station, [&] { return station.DeviceMode() == kSpectrumMode; }, 5s));
+  ASSERT_TRUE(ReadUntil(
+      fd, station, [&] { return station.Spectrum(3).size() == 1500u; }, 5s));
   EXPECT_TRUE(sim.WaitFor("mode: spectrum", 5s).has_value()) << sim.Output();
 
   // A command split over two writes, with noise in front, still counts.
   ASSERT_EQ(write(fd, "xx*ch", 5), 5);
   std::this_thread::sleep_for(20ms);
   ASSERT_EQ(write(fd, "w!;", 3), 3);
-  ASSERT_TRUE(ReadUntil(fd, station, [&] { return station.DeviceMode() == kWavelengthMode; }, 5s));
+  ASSERT_TRUE(ReadUntil(
+      fd, station, [&] { return station.DeviceMode() == kWavelengthMode; }, 5s));
   EXPECT_TRUE(sim.WaitFor("mode: wavelength", 5s).has_value()) << sim.Output();
 
   std::vector<std::string> modes;
@@ -317,9 +322,11 @@ TEST(Pty, DeviceVanishesAndComesBackUnderTheSameName) {
   int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
   StationSide station(Protocol::kV11);
-  ASSERT_TRUE(ReadUntil(fd, station, [&] { return station.FramesDecoded() >= 3; }, 5s));
+  ASSERT_TRUE(ReadUntil(
+      fd, station, [&] { return station.FramesDecoded() >= 3; }, 5s));
   // The device goes away: the read fails.
-  EXPECT_FALSE(ReadUntil(fd, station, [] { return false; }, 5s));
+  EXPECT_FALSE(ReadUntil(
+      fd, station, [] { return false; }, 5s));
   close(fd);
   // It comes back under the same name.
   fd = -1;
@@ -330,7 +337,8 @@ TEST(Pty, DeviceVanishesAndComesBackUnderTheSameName) {
   }
   ASSERT_GE(fd, 0);
   const uint64_t before = station.FramesDecoded();
-  ASSERT_TRUE(ReadUntil(fd, station, [&] { return station.FramesDecoded() >= before + 3; }, 5s));
+  ASSERT_TRUE(ReadUntil(
+      fd, station, [&] { return station.FramesDecoded() >= before + 3; }, 5s));
   close(fd);
   sim.Signal(SIGTERM);
   EXPECT_EQ(sim.Wait(10s), 0);
@@ -365,11 +373,11 @@ TEST(Replay, SendsTheCaptureByteForByte) {
     UdpReceiver rx;
     rx.StartCollecting();
     std::string out;
-    ASSERT_EQ(RunSim({"--replay", input.string(), "--protocol", "v2.0", "--udp",
-                      std::to_string(rx.port()), "--out", (dir / "again.bin").string(), "--rate",
-                      rate},
-                     (dir / "err").string(), &out),
-              0)
+    ASSERT_EQ(
+        RunSim({"--replay", input.string(), "--protocol", "v2.0", "--udp",
+                std::to_string(rx.port()), "--out", (dir / "again.bin").string(), "--rate", rate},
+               (dir / "err").string(), &out),
+        0)
         << out;
     const auto datagrams = rx.StopCollecting();
     EXPECT_EQ(Concat(datagrams), file);
@@ -391,8 +399,8 @@ TEST(Replay, SendsTheCaptureByteForByte) {
 TEST(Replay, LoopRepeatsTheFile) {
   fbg::test::TempDir dir;
   const auto cap = dir / "cap.bin";
-  ASSERT_EQ(RunSim({"--out", cap.string(), "--frames", "10", "--rate", "0"}, (dir / "err").string()),
-            0);
+  ASSERT_EQ(
+      RunSim({"--out", cap.string(), "--frames", "10", "--rate", "0"}, (dir / "err").string()), 0);
   ASSERT_EQ(RunSim({"--replay", cap.string(), "--loop", "--frames", "25", "--rate", "0", "--out",
                     (dir / "b.bin").string()},
                    (dir / "err").string()),

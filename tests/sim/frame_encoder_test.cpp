@@ -23,8 +23,8 @@ using test::StationSide;
 
 std::vector<uint8_t> Wavelength(const FrameFormat& f, std::vector<uint8_t> counts,
                                 std::vector<float> wl) {
-  std::vector<uint8_t> out(WavelengthFrameSize(f, static_cast<int>(counts.size()),
-                                               static_cast<int>(wl.size())));
+  std::vector<uint8_t> out(
+      WavelengthFrameSize(f, static_cast<int>(counts.size()), static_cast<int>(wl.size())));
   const size_t n = EncodeWavelengthFrame(out.data(), f, counts, wl);
   EXPECT_EQ(n, out.size());
   return out;
@@ -49,8 +49,8 @@ TEST(FrameLayout, V11WavelengthFrame) {
 
 TEST(FrameLayout, V11SerialNumberForm) {
   const auto bytes = Wavelength({Protocol::kV11, 0x12345678u}, {1}, {1'510'001});
-  const std::vector<uint8_t> expected = {0xFF, 0xFF, 0x01, 0x00, 0x78, 0x56, 0x34,
-                                         0x12, 0x01, 0x01, 0x01, 0x00};
+  const std::vector<uint8_t> expected = {0xFF, 0xFF, 0x01, 0x00, 0x78, 0x56,
+                                         0x34, 0x12, 0x01, 0x01, 0x01, 0x00};
   EXPECT_EQ(bytes, expected);
 }
 
@@ -69,8 +69,8 @@ TEST(FrameLayout, V20WavelengthFrame) {
 TEST(FrameLayout, SpectrumFrames) {
   // ChannelByte 01cccccc, N, samples: at 4/5/7 (v1.1), 8/9/11 (serial), 6/7/9 (v2.0).
   const auto v11 = Spectrum({Protocol::kV11, {}}, 3, {0x0102, 0x0304});
-  EXPECT_EQ(v11, (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00, 0x43, 0x02, 0x00, 0x02, 0x01,
-                                       0x04, 0x03}));
+  EXPECT_EQ(v11, (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00, 0x43, 0x02, 0x00, 0x02, 0x01, 0x04,
+                                       0x03}));
   const auto sn = Spectrum({Protocol::kV11, 7u}, 0, {5});
   EXPECT_EQ(sn, (std::vector<uint8_t>{0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00, 0x00, 0x00, 0x40, 0x01,
                                       0x00, 0x05, 0x00}));
@@ -218,15 +218,15 @@ TEST_P(RoundTrip, SpectrumFramesSwitchModeAndStoreSamples) {
   EXPECT_EQ(modes, (std::vector<std::string>{"ResetOS", "ResetWL"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Protocols, RoundTrip,
-    ::testing::Values(RoundTripCase{"v10", Protocol::kV10, {}},
-                      RoundTripCase{"v10_serial", Protocol::kV10, 305419896u},
-                      RoundTripCase{"v11", Protocol::kV11, {}},
-                      RoundTripCase{"v11_serial", Protocol::kV11, 305419896u},
-                      RoundTripCase{"v11_serial_high", Protocol::kV11, 0xFE00FE01u},
-                      RoundTripCase{"v20", Protocol::kV20, {}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Protocols, RoundTrip,
+                         ::testing::Values(RoundTripCase{"v10", Protocol::kV10, {}},
+                                           RoundTripCase{"v10_serial", Protocol::kV10, 305419896u},
+                                           RoundTripCase{"v11", Protocol::kV11, {}},
+                                           RoundTripCase{"v11_serial", Protocol::kV11, 305419896u},
+                                           RoundTripCase{"v11_serial_high", Protocol::kV11,
+                                                         0xFE00FE01u},
+                                           RoundTripCase{"v20", Protocol::kV20, {}}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace fbg::sim

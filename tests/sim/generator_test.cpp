@@ -52,8 +52,8 @@ TEST_P(Generated, FullDeviceArrivesWithItsWavelengths) {
 
 TEST_P(Generated, NoiseDriftAndJumpsAreWhatTheOptionsSay) {
   const SimOptions o = Parse({"--out", "unused", "--protocol", GetParam(), "--channels", "2",
-                              "--sensors", "3,4", "--noise-pm", "2", "--drift-pm", "5",
-                              "--jump", "2:4:10:800", "--jump", "1:1:5:-300", "--rate", "1000"});
+                              "--sensors", "3,4", "--noise-pm", "2", "--drift-pm", "5", "--jump",
+                              "2:4:10:800", "--jump", "1:1:5:-300", "--rate", "1000"});
   GeneratorSource gen(o);
   WavelengthModel base(MakeWaveformConfig(o));
   StationSide station(o.format.protocol);

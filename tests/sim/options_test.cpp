@@ -1,12 +1,12 @@
 // Command-line checks: what is accepted, what is refused, and that the help
 // text names every option.
 
-#include "tools/fbg_sim/sim_options.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tools/fbg_sim/sim_options.h"
 
 namespace fbg::sim {
 namespace {

@@ -87,7 +87,8 @@ TEST(UdpOutput, SplitAndPackCutTheStream) {
     size_t at = 0;
     for (size_t d = 0; d < got.size(); ++d) {
       size_t expected = 0;
-      for (size_t k = 0; k < 4 && 4 * d + k < frames.size(); ++k) expected += frames[4 * d + k].size();
+      for (size_t k = 0; k < 4 && 4 * d + k < frames.size(); ++k)
+        expected += frames[4 * d + k].size();
       EXPECT_EQ(got[d].size(), expected) << d;
       EXPECT_TRUE(std::equal(got[d].begin(), got[d].end(), stream.begin() + static_cast<long>(at)));
       at += got[d].size();

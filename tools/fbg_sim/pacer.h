@@ -27,7 +27,9 @@ class Pacer {
   Pacer(double rateHz, Clock::time_point start) : rate_(rateHz), base_(start) {}
 
   bool Paced() const { return rate_ > 0.0; }
-  bool Bursts() const { return Paced() && 1.0 / rate_ < std::chrono::duration<double>(kBurstBelow).count(); }
+  bool Bursts() const {
+    return Paced() && 1.0 / rate_ < std::chrono::duration<double>(kBurstBelow).count();
+  }
 
   // When frame n (counted from 0) is due.
   Clock::time_point Due(uint64_t n, Clock::time_point now) {

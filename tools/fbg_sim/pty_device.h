@@ -64,7 +64,7 @@ class PtyDevice final : public Output {
   int slaveKeep_ = -1;
   std::vector<uint8_t> pending_;  // rest of a frame begun but not yet written
   size_t pendingAt_ = 0;
-  std::string commandBytes_;      // recent bytes from the station
+  std::string commandBytes_;  // recent bytes from the station
   uint64_t dropped_ = 0;
   uint64_t written_ = 0;
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -39,7 +39,8 @@ std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
   size_t start = 0;
   while (true) {
     const size_t p = s.find(sep, start);
-    parts.push_back(s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+    parts.push_back(
+        s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
     if (p == std::string_view::npos) break;
     start = p + 1;
   }
@@ -66,14 +67,18 @@ double NumberIn(std::string_view opt, std::string_view v, double lo, double hi) 
 }
 
 constexpr std::string_view kOptionNames[] = {
-    "--udp", "--pack", "--split", "--pty", "--pty-link", "--reopen-after", "--down-for", "--out",
-    "--replay", "--loop", "--protocol", "--serial-number", "--mode", "--channels", "--sensors",
-    "--wavelengths", "--noise-pm", "--drift-pm", "--drift-period", "--jump", "--seed", "--samples",
-    "--baseline", "--peak-height", "--peak-width-pm", "--spectrum-noise", "--rate", "--frames",
-    "--duration", "--quiet", "--help"};
+    "--udp",           "--pack",           "--split",        "--pty",
+    "--pty-link",      "--reopen-after",   "--down-for",     "--out",
+    "--replay",        "--loop",           "--protocol",     "--serial-number",
+    "--mode",          "--channels",       "--sensors",      "--wavelengths",
+    "--noise-pm",      "--drift-pm",       "--drift-period", "--jump",
+    "--seed",          "--samples",        "--baseline",     "--peak-height",
+    "--peak-width-pm", "--spectrum-noise", "--rate",         "--frames",
+    "--duration",      "--quiet",          "--help"};
 
 bool Listed(std::string_view name) {
-  return std::find(std::begin(kOptionNames), std::end(kOptionNames), name) != std::end(kOptionNames);
+  return std::find(std::begin(kOptionNames), std::end(kOptionNames), name) !=
+         std::end(kOptionNames);
 }
 
 }  // namespace
@@ -82,9 +87,12 @@ std::span<const std::string_view> OptionNames() { return kOptionNames; }
 
 const char* ProtocolName(Protocol p) {
   switch (p) {
-    case Protocol::kV10: return "v1.0";
-    case Protocol::kV11: return "v1.1";
-    case Protocol::kV20: return "v2.0";
+    case Protocol::kV10:
+      return "v1.0";
+    case Protocol::kV11:
+      return "v1.1";
+    case Protocol::kV20:
+      return "v2.0";
   }
   return "?";
 }
@@ -214,41 +222,61 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
            if (colon != std::string_view::npos) {
              o.udpHost = std::string(v.substr(0, colon));
              port = v.substr(colon + 1);
-             if (o.udpHost.empty()) throw Fail{std::string(opt) + ": empty host in '" + std::string(v) + "'"};
+             if (o.udpHost.empty())
+               throw Fail{std::string(opt) + ": empty host in '" + std::string(v) + "'"};
            }
            o.udpPort = static_cast<uint16_t>(IntIn(opt, port, 1, 65535));
          }},
-        {"--pack", [&](auto opt, auto v) { o.pack = static_cast<int>(IntIn(opt, v, 1, 10000)); packGiven = true; }},
-        {"--split", [&](auto opt, auto v) { o.split = static_cast<size_t>(IntIn(opt, v, 1, 65507)); }},
-        {"--pty-link", [&](auto opt, auto v) {
+        {"--pack",
+         [&](auto opt, auto v) {
+           o.pack = static_cast<int>(IntIn(opt, v, 1, 10000));
+           packGiven = true;
+         }},
+        {"--split",
+         [&](auto opt, auto v) { o.split = static_cast<size_t>(IntIn(opt, v, 1, 65507)); }},
+        {"--pty-link",
+         [&](auto opt, auto v) {
            if (v.empty()) throw Fail{std::string(opt) + ": empty path"};
            o.ptyLink = std::string(v);
          }},
         {"--reopen-after", [&](auto opt, auto v) { o.reopenAfterS = NumberIn(opt, v, 0.01, 1e9); }},
         {"--down-for", [&](auto opt, auto v) { o.downForS = NumberIn(opt, v, 0.0, 1e6); }},
-        {"--out", [&](auto opt, auto v) {
+        {"--out",
+         [&](auto opt, auto v) {
            if (v.empty()) throw Fail{std::string(opt) + ": empty file name"};
            o.outFile = std::string(v);
          }},
-        {"--replay", [&](auto opt, auto v) {
+        {"--replay",
+         [&](auto opt, auto v) {
            if (v.empty()) throw Fail{std::string(opt) + ": empty file name"};
            o.replayFile = std::string(v);
          }},
         {"--protocol",
          [&](std::string_view opt, std::string_view v) {
-           if (v == "v1.0" || v == "1.0") o.format.protocol = Protocol::kV10;
-           else if (v == "v1.1" || v == "1.1") o.format.protocol = Protocol::kV11;
-           else if (v == "v2.0" || v == "2.0") o.format.protocol = Protocol::kV20;
-           else throw Fail{std::string(opt) + ": expected v1.0, v1.1 or v2.0, got '" + std::string(v) + "'"};
+           if (v == "v1.0" || v == "1.0")
+             o.format.protocol = Protocol::kV10;
+           else if (v == "v1.1" || v == "1.1")
+             o.format.protocol = Protocol::kV11;
+           else if (v == "v2.0" || v == "2.0")
+             o.format.protocol = Protocol::kV20;
+           else
+             throw Fail{std::string(opt) + ": expected v1.0, v1.1 or v2.0, got '" + std::string(v) +
+                        "'"};
          }},
-        {"--serial-number", [&](auto opt, auto v) { serial = static_cast<uint32_t>(IntIn(opt, v, 0, 4294967295LL)); }},
+        {"--serial-number",
+         [&](auto opt, auto v) { serial = static_cast<uint32_t>(IntIn(opt, v, 0, 4294967295LL)); }},
         {"--mode",
          [&](std::string_view opt, std::string_view v) {
-           if (v == "wavelength") o.mode = DeviceMode::kWavelength;
-           else if (v == "spectrum") o.mode = DeviceMode::kSpectrum;
-           else throw Fail{std::string(opt) + ": expected wavelength or spectrum, got '" + std::string(v) + "'"};
+           if (v == "wavelength")
+             o.mode = DeviceMode::kWavelength;
+           else if (v == "spectrum")
+             o.mode = DeviceMode::kSpectrum;
+           else
+             throw Fail{std::string(opt) + ": expected wavelength or spectrum, got '" +
+                        std::string(v) + "'"};
          }},
-        {"--channels", [&](auto opt, auto v) {
+        {"--channels",
+         [&](auto opt, auto v) {
            o.channels = static_cast<int>(IntIn(opt, v, 1, kMaxChannels));
            channelsGiven = true;
          }},
@@ -259,7 +287,8 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
              sensorList.push_back(static_cast<int>(IntIn(opt, part, 0, kMaxSensorsPerChannel)));
            }
            if (sensorList.size() > static_cast<size_t>(kMaxChannels)) {
-             throw Fail{std::string(opt) + ": at most 32 entries, got " + std::to_string(sensorList.size())};
+             throw Fail{std::string(opt) + ": at most 32 entries, got " +
+                        std::to_string(sensorList.size())};
            }
            sensorsGiven = true;
          }},
@@ -280,7 +309,8 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
          [&](std::string_view opt, std::string_view v) {
            const auto parts = SplitOn(v, ':');
            if (parts.size() != 4) {
-             throw Fail{std::string(opt) + ": expected CH:S:AT_FRAME:DELTA_PM, got '" + std::string(v) + "'"};
+             throw Fail{std::string(opt) + ": expected CH:S:AT_FRAME:DELTA_PM, got '" +
+                        std::string(v) + "'"};
            }
            Jump j;
            j.channel = static_cast<int>(IntIn(opt, parts[0], 1, kMaxChannels)) - 1;
@@ -289,14 +319,21 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
            j.deltaPm = NumberIn(opt, parts[3], -1e6, 1e6);
            o.jumps.push_back(j);
          }},
-        {"--seed", [&](auto opt, auto v) { o.seed = static_cast<uint64_t>(IntIn(opt, v, 0, (1LL << 62))); }},
-        {"--samples", [&](auto opt, auto v) { o.samples = static_cast<int>(IntIn(opt, v, 1, kMaxSamples)); }},
+        {"--seed",
+         [&](auto opt, auto v) { o.seed = static_cast<uint64_t>(IntIn(opt, v, 0, (1LL << 62))); }},
+        {"--samples",
+         [&](auto opt, auto v) { o.samples = static_cast<int>(IntIn(opt, v, 1, kMaxSamples)); }},
         {"--baseline", [&](auto opt, auto v) { o.baseline = NumberIn(opt, v, 0.0, kMaxSafeWord); }},
-        {"--peak-height", [&](auto opt, auto v) { o.peakHeight = NumberIn(opt, v, 0.0, kMaxSafeWord); }},
+        {"--peak-height",
+         [&](auto opt, auto v) { o.peakHeight = NumberIn(opt, v, 0.0, kMaxSafeWord); }},
         {"--peak-width-pm", [&](auto opt, auto v) { o.peakWidthPm = NumberIn(opt, v, 0.1, 1e5); }},
-        {"--spectrum-noise", [&](auto opt, auto v) { o.spectrumNoise = NumberIn(opt, v, 0.0, 1e4); }},
+        {"--spectrum-noise",
+         [&](auto opt, auto v) { o.spectrumNoise = NumberIn(opt, v, 0.0, 1e4); }},
         {"--rate", [&](auto opt, auto v) { o.rateHz = NumberIn(opt, v, 0.0, kMaxRateHz); }},
-        {"--frames", [&](auto opt, auto v) { o.frames = static_cast<uint64_t>(IntIn(opt, v, 0, (1LL << 62))); }},
+        {"--frames",
+         [&](auto opt, auto v) {
+           o.frames = static_cast<uint64_t>(IntIn(opt, v, 0, (1LL << 62)));
+         }},
         {"--duration", [&](auto opt, auto v) { o.durationS = NumberIn(opt, v, 0.0, 1e9); }},
     };
 
@@ -309,9 +346,18 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
     for (int i = 1; i < argc; ++i) {
       std::string_view arg = argv[i];
       if (arg == "--help" || arg == "-h") return ParseStatus::kHelp;
-      if (arg == "--pty") { o.pty = true; continue; }
-      if (arg == "--loop") { o.loop = true; continue; }
-      if (arg == "--quiet") { o.quiet = true; continue; }
+      if (arg == "--pty") {
+        o.pty = true;
+        continue;
+      }
+      if (arg == "--loop") {
+        o.loop = true;
+        continue;
+      }
+      if (arg == "--quiet") {
+        o.quiet = true;
+        continue;
+      }
       std::string_view name = arg;
       std::optional<std::string_view> value;
       if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
@@ -364,12 +410,14 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
     }
     int maxSensors = 0;
     for (int s : o.sensorsPerChannel) maxSensors = std::max(maxSensors, s);
-    if (!o.baseWavelengthsPm.empty() && o.baseWavelengthsPm.size() < static_cast<size_t>(maxSensors)) {
+    if (!o.baseWavelengthsPm.empty() &&
+        o.baseWavelengthsPm.size() < static_cast<size_t>(maxSensors)) {
       throw Fail{"--wavelengths: " + std::to_string(o.baseWavelengthsPm.size()) +
                  " wavelengths given but a channel has " + std::to_string(maxSensors) + " sensors"};
     }
     for (const Jump& j : o.jumps) {
-      if (j.channel >= o.channels || j.sensor >= o.sensorsPerChannel[static_cast<size_t>(j.channel)]) {
+      if (j.channel >= o.channels ||
+          j.sensor >= o.sensorsPerChannel[static_cast<size_t>(j.channel)]) {
         throw Fail{"--jump: channel " + std::to_string(j.channel + 1) + " has no sensor " +
                    std::to_string(j.sensor + 1)};
       }

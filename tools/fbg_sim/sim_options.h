@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/fbg_sim/frame_encoder.h"
@@ -53,15 +53,15 @@ struct SimOptions {
   bool udp = false;
   std::string udpHost = kDefaultUdpHost;
   uint16_t udpPort = kStationDefaultUdpPort;
-  int pack = 1;       // frames per datagram
-  size_t split = 0;   // >0: datagrams of this many bytes, regardless of frames
+  int pack = 1;      // frames per datagram
+  size_t split = 0;  // >0: datagrams of this many bytes, regardless of frames
   bool pty = false;
-  std::string ptyLink;             // symlink to the slave, replaced atomically
+  std::string ptyLink;                 // symlink to the slave, replaced atomically
   std::optional<double> reopenAfterS;  // close and recreate the pty every S seconds
-  double downForS = 2.0;           // how long the pty stays away when reopened
-  std::string outFile;             // capture file; "-" = standard output
-  std::string replayFile;          // send this capture instead of generating
-  bool loop = false;               // replay: start again at the end
+  double downForS = 2.0;               // how long the pty stays away when reopened
+  std::string outFile;                 // capture file; "-" = standard output
+  std::string replayFile;              // send this capture instead of generating
+  bool loop = false;                   // replay: start again at the end
   bool quiet = false;
 };
 

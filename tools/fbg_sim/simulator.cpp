@@ -50,7 +50,9 @@ void InstallSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-const char* ModeName(DeviceMode m) { return m == DeviceMode::kWavelength ? "wavelength" : "spectrum"; }
+const char* ModeName(DeviceMode m) {
+  return m == DeviceMode::kWavelength ? "wavelength" : "spectrum";
+}
 
 class Run {
  public:
@@ -205,9 +207,9 @@ class Run {
     cpuAtStart_ = CpuSeconds();
     Pacer pacer(o_.rateHz, start_);
     const bool bounded = o_.durationS.has_value();
-    const auto deadline =
-        bounded ? start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*o_.durationS))
-                : Clock::time_point::max();
+    const auto deadline = bounded ? start_ + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(*o_.durationS))
+                                  : Clock::time_point::max();
     while (!g_stop) {
       if (o_.frames && sent_ >= *o_.frames) break;
       auto now = Clock::now();
@@ -264,7 +266,8 @@ class Run {
     }
     std::fprintf(info_, "duration: %.3f s\n", s);
     std::fprintf(info_, "rate: %.1f frames/s\n", s > 0 ? static_cast<double>(sent_) / s : 0.0);
-    std::fprintf(info_, "throughput: %.2f MB/s\n", s > 0 ? static_cast<double>(bytes_) / s / 1e6 : 0.0);
+    std::fprintf(info_, "throughput: %.2f MB/s\n",
+                 s > 0 ? static_cast<double>(bytes_) / s / 1e6 : 0.0);
     std::fprintf(info_, "cpu: %.3f s\n", CpuSeconds() - cpuAtStart_);
     std::fflush(info_);
   }

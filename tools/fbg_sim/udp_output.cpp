@@ -1,8 +1,8 @@
 #include "tools/fbg_sim/udp_output.h"
 
 #include <arpa/inet.h>
-#include <netinet/udp.h>
 #include <netdb.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,7 +58,8 @@ UdpOutput::UdpOutput(const UdpTarget& target, int pack, size_t split)
   int size = 4 << 20;
   setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   // Connected: the route is looked up once, not per datagram.
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&target.address), sizeof target.address) != 0) {
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&target.address), sizeof target.address) !=
+      0) {
     const int e = errno;
     close(fd_);
     throw std::runtime_error("connect " + target.text + ": " + std::strerror(e));
@@ -117,8 +118,8 @@ void UdpOutput::SendComplete() {
       // cost of a flat-out run.
       size_t k = 1;
       if (gso_ && len > 0) {
-        while (d + k < cuts_.size() && k < kMaxGsoSegments && cuts_[d + k] - cuts_[d + k - 1] == len &&
-               (k + 1) * len <= kMaxGsoBytes) {
+        while (d + k < cuts_.size() && k < kMaxGsoSegments &&
+               cuts_[d + k] - cuts_[d + k - 1] == len && (k + 1) * len <= kMaxGsoBytes) {
           ++k;
         }
       }

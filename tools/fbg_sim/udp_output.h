@@ -55,9 +55,9 @@ class UdpOutput final : public Output {
   int fd_ = -1;
   int pack_;
   size_t split_;
-  std::vector<uint8_t> buf_;   // bytes not yet sent
-  std::vector<size_t> cuts_;   // end offsets of the complete datagrams in buf_
-  size_t open_ = 0;            // start of the datagram being filled
+  std::vector<uint8_t> buf_;  // bytes not yet sent
+  std::vector<size_t> cuts_;  // end offsets of the complete datagrams in buf_
+  size_t open_ = 0;           // start of the datagram being filled
   int framesInOpen_ = 0;
   bool warnedOversize_ = false;
   bool gso_ = true;  // segmentation offload; off after the kernel refused it

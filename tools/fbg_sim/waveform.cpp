@@ -122,12 +122,15 @@ void SpectrumModel::Fill(const float* peaksPm, int n, uint16_t* out) {
   const double inv2s2 = 1.0 / (2.0 * cfg_.peakSigmaPm * cfg_.peakSigmaPm);
   for (int p = 0; p < n; ++p) {
     const double centre = peaksPm[p];
-    const long lo = std::max<long>(0, std::lround(std::floor((centre - reach - cfg_.startPm) / stepPm_)));
-    const long hi = std::min<long>(static_cast<long>(count) - 1,
-                                   std::lround(std::ceil((centre + reach - cfg_.startPm) / stepPm_)));
+    const long lo =
+        std::max<long>(0, std::lround(std::floor((centre - reach - cfg_.startPm) / stepPm_)));
+    const long hi =
+        std::min<long>(static_cast<long>(count) - 1,
+                       std::lround(std::ceil((centre + reach - cfg_.startPm) / stepPm_)));
     for (long i = lo; i <= hi; ++i) {
       const double d = cfg_.startPm + static_cast<double>(i) * stepPm_ - centre;
-      acc_[static_cast<size_t>(i)] += static_cast<float>(cfg_.peakHeight * std::exp(-d * d * inv2s2));
+      acc_[static_cast<size_t>(i)] +=
+          static_cast<float>(cfg_.peakHeight * std::exp(-d * d * inv2s2));
     }
   }
   const float top = static_cast<float>(kMaxSafeWord);

@@ -47,7 +47,9 @@ class WavelengthModel {
   // Index of the first peak of channel c in the flat arrays.
   int FirstPeak(int c) const { return first_[static_cast<size_t>(c)]; }
   // Base wavelength of the flat peak index i, jumps so far included.
-  double BaseWavelength(int i) const { return base_[static_cast<size_t>(i)] + jump_[static_cast<size_t>(i)]; }
+  double BaseWavelength(int i) const {
+    return base_[static_cast<size_t>(i)] + jump_[static_cast<size_t>(i)];
+  }
 
   // Wavelengths (pm) of every peak for frame number `frame`, channel by
   // channel. Frames must be asked for in increasing order (jumps accumulate).
