@@ -79,13 +79,16 @@ TEST(Cli, BadArgumentsExitWithCode2) {
       {"--udp", "9", "--jump", "x"},
       {"--replay", (dir / "missing.bin").string(), "--udp", "9"},
       {"--out", (dir / "no" / "such" / "dir.bin").string(), "--frames", "1"},
+      {"--pty", "--pty-link", (dir / "plain.txt").string(), "--frames", "1"},
   };
+  std::ofstream(dir / "plain.txt") << "not a link";
   for (const auto& args : cases) {
     SimProcess p(args, (dir / "err").string());
     ASSERT_TRUE(p.Started());
     EXPECT_EQ(p.Wait(10s), 2) << ::testing::PrintToString(args);
     EXPECT_NE(p.Stderr().find("fbg-sim: "), std::string::npos) << p.Stderr();
   }
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "plain.txt"));  // left alone
 }
 
 TEST(Cli, BoundedRunReportsMachineReadableLines) {

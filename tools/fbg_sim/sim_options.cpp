@@ -121,8 +121,9 @@ Outputs:
                         and "*chs!;" (spectrum mode) by switching mode ('mode: NAME'
                         is printed). Open the printed path like a serial port.
   --pty-link PATH       with --pty: also make PATH a symbolic link to the slave, so the
-                        station can open the same name across runs; replaced if it
-                        exists, removed at the end of the run.
+                        station can open the same name across runs; an existing link
+                        is replaced (any other file is refused), and the link is
+                        removed at the end of the run.
   --reopen-after S      with --pty: every S seconds close the pseudo-terminal (the
                         station sees the device vanish), stay away for --down-for
                         seconds, then create a new one (new 'pty:' line, link updated).

@@ -2,6 +2,7 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -98,6 +99,14 @@ class Run {
       std::fflush(info_);
     }
     if (o_.pty) {
+      // The link is replaced whenever the terminal is made anew; never let a
+      // typing error replace a file that is not such a link.
+      struct stat st {};
+      if (!o_.ptyLink.empty() && lstat(o_.ptyLink.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        std::fprintf(stderr, "fbg-sim: --pty-link: '%s' exists and is not a symbolic link\n",
+                     o_.ptyLink.c_str());
+        return kExitBadArguments;
+      }
       pty_ = std::make_unique<PtyDevice>(o_.ptyLink);
       OpenPty();
       outputs_.push_back(pty_.get());
