@@ -147,8 +147,15 @@ void PtyDevice::Flush(bool final) {
     DrainPending();
     return;
   }
-  // The end of a run: give the station a moment to take the last bytes.
-  for (int i = 0; i < 100 && !DrainPending(); ++i) usleep(10'000);
+  // The end of a run: give a reader a moment to take the rest of a frame
+  // begun, as long as it keeps taking bytes (nobody may be reading at all).
+  int idle = 0;
+  size_t last = pendingAt_;
+  while (!DrainPending() && idle < 10) {
+    idle = pendingAt_ == last ? idle + 1 : 0;
+    last = pendingAt_;
+    usleep(10'000);
+  }
 }
 
 std::optional<DeviceMode> PtyDevice::PollCommands(std::chrono::nanoseconds timeout) {
