@@ -61,6 +61,12 @@ TEST_F(DialogTest, OperatorMistakesShowTheirMessageBoxes) {
   QTest::keyClick(threshold, Qt::Key_Return);
   EXPECT_EQ(prompts.messages.value(1), QString::fromUtf8("请输入端口号."));
   EXPECT_EQ(prompts.messages.size(), 2);
+  // On a push button, Enter presses that button instead.
+  auto* hideAll = Control<QWidget>(kHideAllChannels);
+  hideAll->setFocus();
+  QTest::keyClick(hideAll, Qt::Key_Return);
+  EXPECT_EQ(dialog->Options().ChannelShown[0], 0);
+  EXPECT_EQ(prompts.messages.size(), 2);
   EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
 }
 

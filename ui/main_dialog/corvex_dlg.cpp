@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +37,17 @@ CCorvexDlg::CCorvexDlg(Tables& tables, UserPrompts* prompts, QWidget* parent)
 }
 
 CCorvexDlg::~CCorvexDlg() { OnDestroy(); }
+
+void CCorvexDlg::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      if (button->isEnabled()) button->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void CCorvexDlg::ConnectHandlers() {
   auto onClick = [this](QAbstractButton* b, void (CCorvexDlg::*handler)()) {

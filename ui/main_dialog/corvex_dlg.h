@@ -89,6 +89,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void closeEvent(QCloseEvent* event) override;
   void customEvent(QEvent* event) override;
   void done(int result) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // Layout (corvex_dlg_layout.cpp).

@@ -226,7 +226,9 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   rows->addLayout(Row({statusText_, clock_, passCounter_, Label("接收:"), receiveField_,
                        Label("状态:"), statusCode_, deviceMode_, receiveCounter_, spareLabel_}));
 
-  // Only 1017 is a default button: Enter anywhere else opens or closes the link.
+  // 1017 is the one default button: Enter in a field, a box or a list opens
+  // or closes the link. A focused push button takes Enter itself
+  // (keyPressEvent), without becoming the default on the way.
   for (QPushButton* b : panel->findChildren<QPushButton*>()) b->setAutoDefault(false);
   openClose_->setDefault(true);
   return panel;
