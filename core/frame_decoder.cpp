@@ -91,8 +91,11 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
       if (tracking) {
         AssignPeak(ctx, c, j, wl);
       } else {
-        const int s = windowed ? windows.FirstHolding(wl) : -1;
-        UpdateSensor(ctx, c, s >= 0 ? s : j, wl);
+        const int found = windowed ? windows.FirstHolding(wl) : -1;
+        const int s = found >= 0 ? found : j;
+        // Sensors usually come in order: warm the next one's history row.
+        if (s + 1 < kSensorsPerChannel) ctx.tables.trend.PrefetchAppend(SensorIndex(c, s + 1));
+        UpdateSensor(ctx, c, s, wl);
       }
     }
     first += count;

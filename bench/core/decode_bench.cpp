@@ -114,7 +114,9 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --no-baseline: only the station's path, for profiling.
+  const bool baseline = !(argc > 1 && std::strcmp(argv[1], "--no-baseline") == 0);
   std::vector<std::vector<uint8_t>> frames;
   for (int f = 0; f < kDistinctFrames; ++f) frames.push_back(BuildFrame(f));
   const double peaksPerFrame = kChannels * kSensors;
@@ -147,6 +149,11 @@ int main() {
   const double peaks = static_cast<double>(tables->counters.PeaksAssigned.load() - before);
   const double rate = peaks / Seconds(t0, t1);
 
+  std::printf("frames_timed: %d frames\n", kTimedFrames);
+  std::printf("peaks_per_frame: %.0f peaks\n", peaksPerFrame);
+  std::printf("decode_rate: %.0f peaks/s\n", rate);
+  if (!baseline) return 0;
+
   NaiveStation naive;
   constexpr int kNaiveFrames = 400;
   const auto n0 = Clock::now();
@@ -157,9 +164,6 @@ int main() {
   const auto n1 = Clock::now();
   const double naiveRate = static_cast<double>(naive.peaks) / Seconds(n0, n1);
 
-  std::printf("frames_timed: %d frames\n", kTimedFrames);
-  std::printf("peaks_per_frame: %.0f peaks\n", peaksPerFrame);
-  std::printf("decode_rate: %.0f peaks/s\n", rate);
   std::printf("naive_scroll_rate: %.0f peaks/s\n", naiveRate);
   std::printf("speedup: %.1f x\n", rate / naiveRate);
   return 0;
