@@ -317,14 +317,16 @@ TEST(Pty, AnswersTheModeCommands) {
 TEST(Pty, DeviceVanishesAndComesBackUnderTheSameName) {
   fbg::test::TempDir dir;
   const std::string link = (dir / "tty").string();
+  // Ready before the device starts: a sanitizer build takes long to set up
+  // the tables, and the device goes away on its own schedule.
+  StationSide station(Protocol::kV11);
   SimProcess sim({"--pty", "--pty-link", link, "--rate", "200", "--duration", "30",
-                  "--reopen-after", "0.6", "--down-for", "0.4"},
+                  "--reopen-after", "1.5", "--down-for", "0.4"},
                  (dir / "err").string());
   ASSERT_TRUE(sim.Started());
   ASSERT_TRUE(sim.WaitFor("pty: ", 5s).has_value());
   int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
-  StationSide station(Protocol::kV11);
   ASSERT_TRUE(ReadUntil(
       fd, station, [&] { return station.FramesDecoded() >= 3; }, 5s));
   // The device goes away: the read fails.
