@@ -33,6 +33,7 @@
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "link/udp_link.h"
+#include "tests/support/free_udp_port.h"
 
 extern char** environ;
 
@@ -71,17 +72,7 @@ std::vector<uint8_t> V11Frame(int channels, int sensors, uint16_t seed) {
   return b;
 }
 
-int FreeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using fbg::test::FreeUdpPort;
 
 // CPU time (s) of the receive worker thread so far, found by its name.
 double WorkerCpuSeconds() {

@@ -18,6 +18,7 @@
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/free_udp_port.h"
 
 namespace fbg::test {
 
@@ -47,18 +48,7 @@ inline bool HasStatus(const RecordingSink& sink, const std::string& prefix) {
   return false;
 }
 
-// A UDP port that was free a moment ago (the kernel's pick for port 0).
-inline int32_t FreeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using fbg::test::FreeUdpPort;
 
 // Sends datagrams to 127.0.0.1:port from a chosen loopback address
 // (127.0.0.1, 127.0.0.2, ... all reach the loopback interface).

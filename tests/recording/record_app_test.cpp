@@ -29,6 +29,7 @@
 #include "tests/recording/text_checks.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/free_udp_port.h"
 
 namespace fbg::test {
 namespace {
@@ -153,18 +154,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   return parts;
 }
 
-// A UDP port on 127.0.0.1 that was free a moment ago.
-int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Every wavelength the station assigns to each slot when it decodes a
 // capture, found by running the capture through the core.

@@ -26,6 +26,7 @@
 #include "recording/recorder.h"
 #include "settings/reset_all.h"
 #include "tests/core/frame_builder.h"
+#include "tests/support/free_udp_port.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,17 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Sends frames of 8 channels x 10 sensors; every 50th frame sensor (1, 3)
 // jumps by 2,000 pm and back.
