@@ -28,6 +28,11 @@ inline constexpr std::string_view kModbusTcp = "MODBUSTCP";
 inline constexpr std::string_view kImportantFirst = "IDC_MOD_IMP_FIRST";
 inline constexpr std::string_view kModbusTcpPort = "modbustcpport";
 inline constexpr std::string_view kAutoStart = "AUTOSTART";
+// The link to open again when "AUTOSTART" is set: written at close after the
+// fourteen option keys, read back only for the automatic opening.
+inline constexpr std::string_view kLinkKind = "LINK";      // 0 serial port, 1 UDP
+inline constexpr std::string_view kPortName = "PORTNAME";  // text of the port box 1016
+inline constexpr std::string_view kUdpPort = "UDPPORT";    // number in the receive port edit 1056
 
 // Defaults of the "parameter" keys that have one.
 inline constexpr int kDefaultBaud = 0;      // 19200
@@ -38,6 +43,8 @@ inline constexpr float kDefaultGraphMax = 1510000.0f + 55000.0f;  // pm
 inline constexpr float kDefaultRangeAdjust = 2.0f;
 inline constexpr int kDefaultImportantFirst = 1;
 inline constexpr int kDefaultModbusTcpPort = 1502;  // also replaces a stored 0
+inline constexpr int kDefaultLinkKind = 0;     // serial, as the dialog starts
+inline constexpr int kDefaultUdpPort = 7070;   // what the receive port edit starts with
 inline constexpr int kNoSelection = -1;   // a box without selection; COM never chosen
 
 // The nine per-sensor sections, in the order they are read and written.

@@ -24,18 +24,26 @@ DialogSettings LoadDialogSettings(const std::string& path) {
   s.modbusTcpPort = b.ReadInt(p, kModbusTcpPort, kDefaultModbusTcpPort);
   if (s.modbusTcpPort == 0) s.modbusTcpPort = kDefaultModbusTcpPort;
   s.autoStart = b.ReadInt(p, kAutoStart, 0);
+  s.linkKind = b.ReadInt(p, kLinkKind, kDefaultLinkKind);
+  s.portName = b.ReadString(p, kPortName, "");
+  s.udpPort = b.ReadInt(p, kUdpPort, kDefaultUdpPort);
   return s;
 }
 
-bool SaveDialogSettings(const std::string& path, const DialogSettings& s) {
+DialogSettingsSaved SaveDialogSettings(const std::string& path, const DialogSettings& s) {
   using namespace config;
   ConfigBatch b(path);
   const std::string_view p = kParameterSection;
+  DialogSettingsSaved result;
+  // Only free text can be refused (a line break in it); numbers always fit.
+  const auto writeText = [&](std::string_view key, const std::string& text) {
+    if (!b.WriteString(p, key, text)) result.refusedKeys.push_back(key);
+  };
   b.WriteInt(p, kCom, s.comPortIndex);
   b.WriteInt(p, kBaud, s.baudIndex);
   b.WriteInt(p, kProtocol, s.protocolIndex);
   b.WriteInt(p, kRate, s.rateIndex);
-  b.WriteString(p, kModbusIp, s.modbusIp);
+  writeText(kModbusIp, s.modbusIp);
   b.WriteFloat(p, kGraphMin, s.graphYMin);
   b.WriteFloat(p, kGraphMax, s.graphYMax);
   b.WriteInt(p, kDrawValue, s.drawPhysicalValue);
@@ -45,7 +53,14 @@ bool SaveDialogSettings(const std::string& path, const DialogSettings& s) {
   b.WriteInt(p, kModbusTcp, s.modbusTcp);
   b.WriteInt(p, kImportantFirst, s.importantFirst);
   b.WriteInt(p, kModbusTcpPort, s.modbusTcpPort);
-  return b.Commit();
+  b.WriteInt(p, kLinkKind, s.linkKind);
+  writeText(kPortName, s.portName);
+  b.WriteInt(p, kUdpPort, s.udpPort);
+  // Commit also answers false for a refused write; whether the file itself
+  // was replaced shows in what is left to write.
+  b.Commit();
+  result.fileWritten = !b.Changed();
+  return result;
 }
 
 }  // namespace fbg

@@ -3,6 +3,8 @@
 // window fills from (and applies to) its controls. Window thread only.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "settings/config_keys.h"
 
@@ -24,23 +26,41 @@ struct DialogSettings {
   int importantFirst = config::kDefaultImportantFirst;  // "IDC_MOD_IMP_FIRST": check 1032
   int modbusTcpPort = config::kDefaultModbusTcpPort;    // "modbustcpport": edit 1009
   int autoStart = 0;                         // "AUTOSTART": check 1030
+  // The link the automatic opening restores.
+  int linkKind = config::kDefaultLinkKind;   // "LINK": 0 serial (1054), 1 UDP (1055)
+  std::string portName;                      // "PORTNAME": text of port box 1016
+  int udpPort = config::kDefaultUdpPort;     // "UDPPORT": number in edit 1056
+};
+
+// What the close-time save achieved.
+struct DialogSettingsSaved {
+  // The file was replaced and holds every value that was not refused. False:
+  // the file is unchanged (read-only, missing folder, full disk ...).
+  bool fileWritten = false;
+  // Keys of text values left out because they held a line break (the file
+  // keeps what it had under them), in the order of the save.
+  std::vector<std::string_view> refusedKeys;
+
+  bool Complete() const { return fileWritten && refusedKeys.empty(); }
 };
 
 // Every key of "parameter" with its default, read in one pass. "COM" is not
 // read (comPortIndex stays -1). A stored "modbustcpport" of 0 (or text that
-// is no number) gives 1502. Check states and selection indexes come back as
-// stored (5, 7, -1 ...); the window decides what a box does with them. A
-// missing or unreadable file gives every default.
+// is no number) gives 1502. "LINK", "PORTNAME" and "UDPPORT" default to the
+// link the dialog starts with (serial, no saved port name, 7070). Check
+// states, selection indexes and the link come back as stored (5, 7, -1, a
+// "LINK" of 5, a "UDPPORT" of 0 ...); the window decides what a control does
+// with them. A missing or unreadable file gives every default.
 DialogSettings LoadDialogSettings(const std::string& path);
 
 // The close-time save: "COM", "BAUT", "PROP", "RATE", "ModbusIP", "MinWL",
 // "MaxWL", "DRAWPV", "RANGEADJUST", "SINGLESENSOR", "AUTORANGE",
-// "MODBUSTCP", "IDC_MOD_IMP_FIRST", "modbustcpport", in this order, in one
-// atomic update of the file (the same file as fourteen single writes would
-// leave). "AUTOSTART" is not part of it: the window writes it with
-// WriteConfigInt on every click of its box. Returns false when the file
-// could not be written (then unchanged), or when "ModbusIP" held a line break
-// and was left out (the other thirteen keys are then written).
-bool SaveDialogSettings(const std::string& path, const DialogSettings& settings);
+// "MODBUSTCP", "IDC_MOD_IMP_FIRST", "modbustcpport", then the link to reopen,
+// "LINK", "PORTNAME", "UDPPORT", in this order, in one atomic update of the
+// file (the same file as seventeen single writes would leave). "AUTOSTART" is
+// not part of it: the window writes it with WriteConfigInt on every click of
+// its box. A "ModbusIP" or "PORTNAME" holding a line break cannot be stored:
+// it is left out and named in refusedKeys, and every other key is written.
+DialogSettingsSaved SaveDialogSettings(const std::string& path, const DialogSettings& settings);
 
 }  // namespace fbg

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "settings/config_access.h"
 #include "tests/settings/file_bytes.h"
@@ -38,6 +41,10 @@ TEST_F(DialogSettingsTest, FirstRunDefaults) {
   EXPECT_EQ(s.importantFirst, 1);
   EXPECT_EQ(s.modbusTcpPort, 1502);
   EXPECT_EQ(s.autoStart, 0);
+  // The link the dialog starts with: serial, no saved name, port 7070.
+  EXPECT_EQ(s.linkKind, 0);
+  EXPECT_EQ(s.portName, "");
+  EXPECT_EQ(s.udpPort, 7070);
 }
 
 TEST_F(DialogSettingsTest, StoredValues) {
@@ -56,6 +63,11 @@ TEST_F(DialogSettingsTest, StoredValues) {
       {"IDC_MOD_IMP_FIRST=abc", &DialogSettings::importantFirst, 0},  // no number: 0, not the default
       {"COM=4", &DialogSettings::comPortIndex, -1},                   // never read
       {"AUTOSTART=1", &DialogSettings::autoStart, 1},
+      {"LINK=1", &DialogSettings::linkKind, 1},
+      {"LINK=5", &DialogSettings::linkKind, 5},  // not a link kind: the window's call
+      {"UDPPORT=7071.9", &DialogSettings::udpPort, 7071},
+      {"UDPPORT=", &DialogSettings::udpPort, 7070},
+      {"UDPPORT=0", &DialogSettings::udpPort, 0},  // as stored: opening it then asks for a port
   };
   for (const Row& r : rows) {
     WriteBytes(Path(), std::string("[parameter]\r\n") + r.line + "\r\n");
@@ -64,9 +76,11 @@ TEST_F(DialogSettingsTest, StoredValues) {
   WriteBytes(Path(), "[parameter]\r\nRANGEADJUST=abc\r\nMinWL=1520000.25\r\n");
   EXPECT_EQ(LoadDialogSettings(Path()).rangeAdjust, 0.0f);
   EXPECT_EQ(LoadDialogSettings(Path()).graphYMin, 1520000.25f);
+  WriteBytes(Path(), "[parameter]\r\nPORTNAME= /dev/pts/7 \r\n");
+  EXPECT_EQ(LoadDialogSettings(Path()).portName, "/dev/pts/7");
 }
 
-TEST_F(DialogSettingsTest, SavesTheFourteenKeysInOrder) {
+TEST_F(DialogSettingsTest, SavesTheFourteenKeysInOrderThenTheLink) {
   DialogSettings s;
   s.comPortIndex = 2;
   s.baudIndex = -1;
@@ -83,7 +97,10 @@ TEST_F(DialogSettingsTest, SavesTheFourteenKeysInOrder) {
   s.importantFirst = 1;
   s.modbusTcpPort = 502;
   s.autoStart = 1;  // not part of the close-time save
-  ASSERT_TRUE(SaveDialogSettings(Path(), s));
+  s.linkKind = 1;
+  s.portName = "/dev/ttyUSB1";
+  s.udpPort = 7071;
+  ASSERT_TRUE(SaveDialogSettings(Path(), s).Complete());
   EXPECT_EQ(FileBytes(Path()),
             "[parameter]\r\n"
             "COM=2\r\n"
@@ -99,28 +116,80 @@ TEST_F(DialogSettingsTest, SavesTheFourteenKeysInOrder) {
             "AUTORANGE=1\r\n"
             "MODBUSTCP=0\r\n"
             "IDC_MOD_IMP_FIRST=1\r\n"
-            "modbustcpport=502\r\n");
+            "modbustcpport=502\r\n"
+            "LINK=1\r\n"
+            "PORTNAME=/dev/ttyUSB1\r\n"
+            "UDPPORT=7071\r\n");
 
   // A later save replaces in place and keeps what it does not own.
   ASSERT_TRUE(WriteConfigInt(Path(), "AUTOSTART", 1));
   s.rateIndex = 1;
-  ASSERT_TRUE(SaveDialogSettings(Path(), s));
+  s.portName = "";  // a cleared port box
+  ASSERT_TRUE(SaveDialogSettings(Path(), s).Complete());
   const DialogSettings back = LoadDialogSettings(Path());
   EXPECT_EQ(back.rateIndex, 1);
   EXPECT_EQ(back.autoStart, 1);
   EXPECT_EQ(back.graphYMax, 1560000.5f);
   EXPECT_EQ(back.modbusIp, "192.168.0.7");
+  EXPECT_EQ(back.linkKind, 1);
+  EXPECT_EQ(back.portName, "");
+  EXPECT_EQ(back.udpPort, 7071);
+  EXPECT_NE(FileBytes(Path()).find("modbustcpport=502\r\nLINK=1\r\nPORTNAME=\r\nUDPPORT=7071\r\n"
+                                   "AUTOSTART=1\r\n"),
+            std::string::npos);
 }
 
 TEST_F(DialogSettingsTest, AnAddressWithALineBreakIsLeftOutAndReported) {
   DialogSettings s;
   s.modbusIp = "1.2.3.4\nCOM=9";
   s.rateIndex = 3;
-  EXPECT_FALSE(SaveDialogSettings(Path(), s));
+  const DialogSettingsSaved saved = SaveDialogSettings(Path(), s);
+  EXPECT_FALSE(saved.Complete());
+  EXPECT_TRUE(saved.fileWritten);
   const DialogSettings back = LoadDialogSettings(Path());
   EXPECT_EQ(back.rateIndex, 3);
   EXPECT_EQ(back.modbusIp, "");
   EXPECT_EQ(ReadConfigInt(Path(), "parameter", "COM", 0), -1);
+}
+
+TEST_F(DialogSettingsTest, TextWithALineBreakKeepsItsOldValueAndTheRestIsSaved) {
+  struct Row {
+    const char* modbusIp;
+    const char* portName;
+    std::vector<std::string_view> refused;
+    const char* modbusIpAfter;
+  } rows[] = {
+      {"10.0.0.1", "/dev/ttyS1\n", {"PORTNAME"}, "10.0.0.1"},
+      {"10.0.0.1", "/dev/tty\rS1", {"PORTNAME"}, "10.0.0.1"},
+      {"10.0.0.1\r\n", "/dev/ttyS1\nLINK=0", {"ModbusIP", "PORTNAME"}, "10.9.9.9"},
+  };
+  for (const Row& r : rows) {
+    WriteBytes(Path(), "[parameter]\r\nModbusIP=10.9.9.9\r\nPORTNAME=/dev/pts/3\r\n");
+    DialogSettings s;
+    s.modbusIp = r.modbusIp;
+    s.portName = r.portName;
+    s.linkKind = 1;
+    s.udpPort = 9000;
+    const DialogSettingsSaved saved = SaveDialogSettings(Path(), s);
+    EXPECT_TRUE(saved.fileWritten) << r.portName;
+    EXPECT_EQ(saved.refusedKeys, r.refused) << r.portName;
+    const DialogSettings back = LoadDialogSettings(Path());
+    EXPECT_EQ(back.portName, "/dev/pts/3") << r.portName;
+    EXPECT_EQ(back.modbusIp, r.modbusIpAfter) << r.portName;
+    EXPECT_EQ(back.linkKind, 1) << r.portName;
+    EXPECT_EQ(back.udpPort, 9000) << r.portName;
+  }
+}
+
+TEST_F(DialogSettingsTest, AFileThatCannotBeWrittenIsReportedAsNotWritten) {
+  // A folder where the file should be: nothing can replace it.
+  std::filesystem::create_directory(Path());
+  DialogSettings s;
+  s.portName = "/dev/ttyS1\n";
+  const DialogSettingsSaved saved = SaveDialogSettings(Path(), s);
+  EXPECT_FALSE(saved.fileWritten);
+  EXPECT_EQ(saved.refusedKeys, std::vector<std::string_view>{"PORTNAME"});
+  EXPECT_TRUE(std::filesystem::is_directory(Path()));
 }
 
 }  // namespace

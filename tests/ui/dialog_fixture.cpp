@@ -78,4 +78,15 @@ std::map<std::string, std::string> DialogTest::ConfigKeys() const {
   return keys;
 }
 
+std::vector<std::string> DialogTest::ConfigKeyOrder() const {
+  std::vector<std::string> keys;
+  std::ifstream in(ConfigFile());
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) keys.push_back(line.substr(0, eq));
+  }
+  return keys;
+}
+
 }  // namespace fbg::test

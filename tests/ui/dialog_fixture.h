@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/tables.h"
 #include "tests/support/temp_dir.h"
@@ -67,6 +68,8 @@ class DialogTest : public ::testing::Test {
   static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 
   std::map<std::string, std::string> ConfigKeys() const;
+  // The keys of config.ini in the order the file holds them.
+  std::vector<std::string> ConfigKeyOrder() const;
   std::filesystem::path ConfigFile() const { return dir / "config.ini"; }
 
   TempDir dir;

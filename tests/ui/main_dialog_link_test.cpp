@@ -116,6 +116,41 @@ TEST_F(DialogTest, ClosingTheWindowWithTheLinkOpenStopsTheWorker) {
   dialog.reset();
 }
 
+// The saved link of the last close comes back at the next start and opens as
+// a click on 1017 would: the port box keeps the saved choice (a listed item
+// is selected), and the hidden group follows "MODBUSTCP".
+TEST_F(DialogTest, AutoStartOpensTheSavedUdpLinkAndTheNextCloseKeepsIt) {
+  StartDialog();
+  auto* ports = Control<QComboBox>(kSerialPort);
+  const int listed = ports->count() > 1 ? 1 : 0;
+  const std::string listedName = ports->itemText(listed).toStdString();
+  const int port = FreeUdpPort();
+  WriteConfig("AUTOSTART=1\nLINK=1\nUDPPORT=" + std::to_string(port) + "\nPORTNAME=" + listedName +
+              "\nMODBUSTCP=1\n");
+  StartDialog();
+  ASSERT_TRUE(WaitFor([&] { return Text(kOpenClose) == QString::fromUtf8("关闭"); }));
+  EXPECT_TRUE(Checked(kAutoStart));
+  EXPECT_TRUE(Checked(kUdpRadio));
+  EXPECT_FALSE(Checked(kSerialRadio));
+  EXPECT_EQ(Text(kReceivePort), QString::number(port));
+  EXPECT_EQ(Control<QComboBox>(kSerialPort)->currentIndex(), listed);
+  EXPECT_TRUE(Checked(kModbusEnable));
+  EXPECT_EQ(tables->modes.LinkKind.load(), kLinkUdp);
+  EXPECT_TRUE(dialog->RefreshTimerActive());
+
+  SendDatagram(port, std::string("\x01\x02\x03", 3));
+  EXPECT_TRUE(WaitFor([&] { return Text(kReceiveCounter) == "1"; }));
+  EXPECT_TRUE(prompts.messages.isEmpty());
+
+  CloseWithCloseBox();
+  const auto keys = ConfigKeys();
+  EXPECT_EQ(keys.at("LINK"), "1");
+  EXPECT_EQ(keys.at("UDPPORT"), std::to_string(port));
+  EXPECT_EQ(keys.at("PORTNAME"), listedName);
+  EXPECT_EQ(keys.at("MODBUSTCP"), "1");
+  EXPECT_EQ(keys.at("AUTOSTART"), "1");
+}
+
 }  // namespace
 }  // namespace fbg::test
 
@@ -137,6 +172,10 @@ class PseudoTerminal {
     if (fd_ >= 0) close(fd_);
   }
   const std::string& SlavePath() const { return slave_; }
+  // Bytes as the device sends them.
+  bool Write(const std::string& bytes) {
+    return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
   // Bytes the station wrote, waiting at most timeoutMs for the first ones.
   std::string Read(int timeoutMs) {
     pollfd p{fd_, POLLIN, 0};
@@ -173,6 +212,26 @@ TEST_F(DialogTest, ModeButtonsSendTheirCommandsOverAnOpenSerialLink) {
   Click(kWavelengthModeButton);
   EXPECT_EQ(device.Read(2000), "*chw!;");
 
+  Click(kOpenClose);
+  EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
+  EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(DialogTest, AutoStartOpensTheSavedSerialPortThatIsNotListed) {
+  PseudoTerminal device;
+  ASSERT_FALSE(device.SlavePath().empty());
+  WriteConfig("AUTOSTART=1\nLINK=0\nPORTNAME=" + device.SlavePath() + "\nUDPPORT=9000\n");
+  StartDialog();
+  ASSERT_TRUE(WaitFor([&] { return Text(kOpenClose) == QString::fromUtf8("关闭"); }));
+  EXPECT_TRUE(Checked(kAutoStart));
+  EXPECT_TRUE(Checked(kSerialRadio));
+  EXPECT_EQ(Text(kSerialPort), QString::fromStdString(device.SlavePath()));
+  EXPECT_EQ(Control<QComboBox>(kSerialPort)->currentIndex(), -1);
+  EXPECT_FALSE(Control<QWidget>(kReceivePort)->isEnabled());
+  EXPECT_FALSE(Checked(kModbusEnable));
+
+  ASSERT_TRUE(device.Write("\x01\x02\x03"));
+  EXPECT_TRUE(WaitFor([&] { return Text(kReceiveCounter).toInt() >= 1; }));
   Click(kOpenClose);
   EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
   EXPECT_TRUE(prompts.messages.isEmpty());

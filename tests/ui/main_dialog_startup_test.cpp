@@ -111,6 +111,7 @@ TEST_F(DialogTest, CloseBoxSavesFourteenKeysAndWritesBackWhatItRead) {
   WriteConfig("BAUT=7\nSINGLESENSOR=5\n");
   StartDialog();
   EXPECT_EQ(Control<QComboBox>(kBaudRate)->currentIndex(), -1);
+  const std::string firstPort = Text(kSerialPort).toStdString();
   CloseWithCloseBox();
   EXPECT_FALSE(dialog->isVisible());
   const auto keys = ConfigKeys();
@@ -127,8 +128,93 @@ TEST_F(DialogTest, CloseBoxSavesFourteenKeysAndWritesBackWhatItRead) {
                                                        {"AUTORANGE", "0"},
                                                        {"MODBUSTCP", "0"},
                                                        {"IDC_MOD_IMP_FIRST", "1"},
-                                                       {"modbustcpport", "1502"}};
+                                                       {"modbustcpport", "1502"},
+                                                       {"LINK", "0"},
+                                                       {"PORTNAME", firstPort},
+                                                       {"UDPPORT", "7070"}};
   EXPECT_EQ(keys, expected);
+  // Stored keys are replaced where they stand, the others follow in the
+  // order of the save.
+  const std::vector<std::string> order = {"BAUT",
+                                          "SINGLESENSOR",
+                                          "COM",
+                                          "PROP",
+                                          "RATE",
+                                          "ModbusIP",
+                                          "MinWL",
+                                          "MaxWL",
+                                          "DRAWPV",
+                                          "RANGEADJUST",
+                                          "AUTORANGE",
+                                          "MODBUSTCP",
+                                          "IDC_MOD_IMP_FIRST",
+                                          "modbustcpport",
+                                          "LINK",
+                                          "PORTNAME",
+                                          "UDPPORT"};
+  EXPECT_EQ(ConfigKeyOrder(), order);
+}
+
+TEST_F(DialogTest, CloseBoxSavesTheLinkAsItStandsAfterTheFourteenKeys) {
+  struct Row {
+    bool udp;
+    const char* portText;  // typed into 1016; nullptr: the start-up item
+    const char* receivePort;
+    const char* link;
+    const char* portName;  // nullptr: the start-up item
+    const char* udpPort;
+  } rows[] = {
+      {false, nullptr, "7070", "0", nullptr, "7070"},
+      {true, "/dev/pts/42", "9001.7", "1", "/dev/pts/42", "9001"},
+      {false, "", "abc", "0", "", "0"},
+  };
+  const std::vector<std::string> order = {"COM",
+                                          "BAUT",
+                                          "PROP",
+                                          "RATE",
+                                          "ModbusIP",
+                                          "MinWL",
+                                          "MaxWL",
+                                          "DRAWPV",
+                                          "RANGEADJUST",
+                                          "SINGLESENSOR",
+                                          "AUTORANGE",
+                                          "MODBUSTCP",
+                                          "IDC_MOD_IMP_FIRST",
+                                          "modbustcpport",
+                                          "LINK",
+                                          "PORTNAME",
+                                          "UDPPORT"};
+  for (const Row& r : rows) {
+    std::filesystem::remove(ConfigFile());
+    StartDialog();
+    const std::string firstPort = Text(kSerialPort).toStdString();
+    if (r.udp) Click(kUdpRadio);
+    if (r.portText != nullptr) Control<QComboBox>(kSerialPort)->setEditText(r.portText);
+    Control<QLineEdit>(kReceivePort)->setText(r.receivePort);
+    CloseWithCloseBox();
+    EXPECT_EQ(ConfigKeyOrder(), order) << r.receivePort;
+    const auto keys = ConfigKeys();
+    EXPECT_EQ(keys.at("LINK"), r.link) << r.receivePort;
+    EXPECT_EQ(keys.at("PORTNAME"), r.portName != nullptr ? r.portName : firstPort) << r.receivePort;
+    EXPECT_EQ(keys.at("UDPPORT"), r.udpPort) << r.receivePort;
+    EXPECT_TRUE(prompts.messages.isEmpty()) << r.receivePort;
+  }
+}
+
+TEST_F(DialogTest, APortNameWithALineBreakIsNotSavedAndTheOperatorIsTold) {
+  WriteConfig("PORTNAME=/dev/pts/3\nRATE=2\n");
+  StartDialog();
+  Control<QComboBox>(kSerialPort)->setEditText("/dev/pts/4\nRATE=0");
+  Click(kUdpRadio);
+  CloseWithCloseBox();
+  ASSERT_EQ(prompts.messages.size(), 1);
+  EXPECT_TRUE(prompts.messages[0].contains("PORTNAME")) << prompts.messages[0].toStdString();
+  const auto keys = ConfigKeys();
+  EXPECT_EQ(keys.at("PORTNAME"), "/dev/pts/3");  // the last name that could be stored
+  EXPECT_EQ(keys.at("RATE"), "2");
+  EXPECT_EQ(keys.at("LINK"), "1");
+  EXPECT_EQ(ConfigKeyOrder().size(), 17u);
 }
 
 TEST_F(DialogTest, EscapeClosesWithoutSaving) {
@@ -136,6 +222,16 @@ TEST_F(DialogTest, EscapeClosesWithoutSaving) {
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
+
+  // Nor does it touch a file that is there, whatever was changed in the link.
+  WriteConfig("AUTOSTART=1\nLINK=0\nPORTNAME=/nonexistent-fbg/port\nUDPPORT=9000\n");
+  const std::map<std::string, std::string> before = ConfigKeys();
+  StartDialog();
+  Click(kUdpRadio);
+  Control<QLineEdit>(kReceivePort)->setText("9100");
+  QTest::keyClick(dialog.get(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(ConfigKeys(), before);
 }
 
 TEST_F(DialogTest, AutoStartBoxIsWrittenAtOnceAndOpensTheLinkNextTime) {
@@ -154,6 +250,58 @@ TEST_F(DialogTest, AutoStartBoxIsWrittenAtOnceAndOpensTheLinkNextTime) {
   EXPECT_TRUE(WaitFor(
       [&] { return dialog->Link().Phase() != LinkPhase::Closed || !Text(kStatusText).isEmpty(); }));
   EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+// Start-ups that leave the link closed: without "AUTOSTART" nothing of the
+// saved link is applied; with it the saved link stands in the controls and
+// the opening fails as a click on 1017 would.
+TEST_F(DialogTest, AutoStartRestoresTheSavedLinkOnlyWhenSet) {
+  struct Row {
+    const char* config;
+    bool autoStart;
+    bool udp;
+    const char* portText;  // nullptr: the start-up item 0
+    const char* receivePort;
+    bool modbus;
+    const char* messageBox;  // "" none
+    bool statusText;         // the worker reports its failure
+  } rows[] = {
+      {"AUTOSTART=0\nLINK=1\nPORTNAME=/dev/pts/99\nUDPPORT=9000\nMODBUSTCP=1\n", false, false,
+       nullptr, "7070", false, "", false},
+      {"AUTOSTART=1\nLINK=1\nUDPPORT=0\n", true, true, nullptr, "0", false, "请输入端口号.", false},
+      // A "LINK" that is no link kind keeps the serial port.
+      {"AUTOSTART=2\nLINK=7\nPORTNAME=/nonexistent-fbg/port\nUDPPORT=9000\nMODBUSTCP=1\n", true,
+       false, "/nonexistent-fbg/port", "9000", true, "", true},
+  };
+  for (const Row& r : rows) {
+    WriteConfig(r.config);
+    prompts.messages.clear();
+    StartDialog();
+    const char* what = r.config;
+    if (r.statusText) {
+      EXPECT_TRUE(WaitFor([&] { return !Text(kStatusText).isEmpty(); })) << what;
+    }
+    EXPECT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Closed; })) << what;
+    HandleMessages();
+    EXPECT_EQ(Checked(kAutoStart), r.autoStart) << what;
+    EXPECT_EQ(Checked(kUdpRadio), r.udp) << what;
+    EXPECT_EQ(Checked(kSerialRadio), !r.udp) << what;
+    EXPECT_EQ(Control<QWidget>(kReceivePort)->isEnabled(), r.udp) << what;
+    EXPECT_EQ(Control<QWidget>(kSerialPort)->isEnabled(), !r.udp) << what;
+    auto* port = Control<QComboBox>(kSerialPort);
+    if (r.portText == nullptr) {
+      EXPECT_EQ(port->currentIndex(), 0) << what;
+    } else {
+      EXPECT_EQ(port->currentText(), r.portText) << what;
+    }
+    EXPECT_EQ(Text(kReceivePort), r.receivePort) << what;
+    EXPECT_EQ(Checked(kModbusEnable), r.modbus) << what;
+    EXPECT_EQ(Control<QWidget>(kModbusPort)->isEnabled(), !r.modbus) << what;
+    EXPECT_EQ(prompts.messages.value(0), QString::fromUtf8(r.messageBox)) << what;
+    EXPECT_LE(prompts.messages.size(), 1) << what;
+    EXPECT_EQ(Text(kStatusText).isEmpty(), !r.statusText) << what;
+    EXPECT_EQ(Text(kOpenClose), QString::fromUtf8("打开")) << what;
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace fbg {
+struct DialogSettings;
 class JumpMonitor;
 class Recorder;
 }  // namespace fbg
@@ -104,6 +105,11 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void OnInitDialog();
   void FillSerialPorts();
   void FillModbusAddresses(const std::string& savedAddress);
+  // With "AUTOSTART" set: ticks 1030, puts the saved link into the link
+  // controls, switches the hidden Modbus group on when "MODBUSTCP" is set,
+  // and has the link opened (AutoStartLink) once the event loop runs.
+  void RestoreAutoStart(const DialogSettings& saved);
+  // The automatic opening: a click on 1017, when the link is still closed.
   void AutoStartLink();
 
   // Worker messages (corvex_dlg_messages.cpp).

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QStringList>
 
 #include "settings/dialog_settings.h"
 #include "ui/float_edit/float_edit.h"
@@ -17,7 +19,8 @@ namespace fbg::ui {
 
 namespace {
 constexpr const char* kSettingsNotSavedText = "配置文件无法写入, 本次的设置没有保存.";
-}
+constexpr const char* kValuesNotSavedText = "含有换行的设置没有保存: ";
+}  // namespace
 
 void CCorvexDlg::closeEvent(QCloseEvent* event) {
   if (!destroyed_) SaveSettingsAtClose();
@@ -47,9 +50,20 @@ void CCorvexDlg::SaveSettingsAtClose() {
   s.modbusTcp = modbusEnable_->isChecked() ? 1 : 0;
   s.importantFirst = modbusImportantFirst_->isChecked() ? 1 : 0;
   s.modbusTcpPort = TruncToInt(ReadEditNumber(modbusPort_));
-  if (!SaveDialogSettings(configPath_, s)) {
-    // The window is about to go: say so now, or the loss goes unnoticed.
+  // The link as it stands, for the automatic opening at the next start.
+  s.linkKind = udpRadio_->isChecked() ? kLinkUdp : kLinkSerial;
+  s.portName = serialPort_->currentText().toStdString();
+  s.udpPort = TruncToInt(ReadEditNumber(receivePort_));
+  const DialogSettingsSaved saved = SaveDialogSettings(configPath_, s);
+  // The window is about to go: say so now, or the loss goes unnoticed.
+  if (!saved.fileWritten) {
     Prompts().ShowMessage(this, QString::fromUtf8(kSettingsNotSavedText));
+  } else if (!saved.refusedKeys.empty()) {
+    QStringList keys;
+    for (std::string_view key : saved.refusedKeys) {
+      keys << QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+    }
+    Prompts().ShowMessage(this, QString::fromUtf8(kValuesNotSavedText) + keys.join(", "));
   }
 }
 

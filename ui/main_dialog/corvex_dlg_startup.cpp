@@ -97,19 +97,14 @@ void CCorvexDlg::OnInitDialog() {
   modbusPort_->setText(IntText(saved.modbusTcpPort).ToQString());
   // 19.
   receivePort_->setText(QString::fromLatin1(kStartupReceivePort));
-  // 20. The hidden group keeps its saved state, so the close writes it back
-  // unchanged.
-  if (saved.modbusTcp != 0) {
-    modbusEnable_->setChecked(true);
-    OnModbusEnable();
-  }
+  // 20. "MODBUSTCP" goes with the automatic opening (RestoreAutoStart).
   // 21.
   RestoreSelection(protocol_, saved.protocolIndex);
   // 22.
   RestoreSelection(refreshSpeed_, saved.rateIndex);
   if (refreshSpeed_->currentIndex() >= 0) OnRefreshSpeed();
-  // 23. The automatic opening waits for the port list: see AutoStartLink.
-  autoStart_->setChecked(saved.autoStart != 0);
+  // 23. The automatic opening needs the port list and the link controls in
+  // their start-up states: done after the sequence (RestoreAutoStart).
   // 24.
   refreshOnData_->setChecked(true);
   // 25.
@@ -141,11 +136,43 @@ void CCorvexDlg::OnInitDialog() {
   statusCode_->setEnabled(false);
   sendPort_->setEnabled(false);
 
-  if (autoStart_->isChecked()) {
-    // Opened once the window is up, so that whatever the opening reports is
-    // shown over a visible window.
-    QTimer::singleShot(0, this, &CCorvexDlg::AutoStartLink);
+  RestoreAutoStart(saved);
+}
+
+void CCorvexDlg::RestoreAutoStart(const DialogSettings& saved) {
+  // Without "AUTOSTART" the link controls keep their start-up states, and so
+  // does the hidden Modbus group, whatever the file says.
+  if (saved.autoStart == 0) {
+    autoStart_->setChecked(false);
+    return;
   }
+  autoStart_->setChecked(true);
+  // The link of the last close, set as the operator would set it.
+  if (saved.linkKind == kLinkUdp) {
+    udpRadio_->setChecked(true);
+    OnUdpRadio();
+  }
+  // No saved name (a file from before the name was kept): item 0 stays.
+  if (!saved.portName.empty()) {
+    const QString name = QString::fromStdString(saved.portName);
+    const int found = serialPort_->findText(name);
+    if (found >= 0) {
+      serialPort_->setCurrentIndex(found);
+    } else {
+      // A path that is not listed (a pseudo-terminal, an unplugged adapter)
+      // stands in the box as if typed.
+      serialPort_->setCurrentIndex(-1);
+      serialPort_->setEditText(name);
+    }
+  }
+  receivePort_->setText(IntText(saved.udpPort).ToQString());
+  if (saved.modbusTcp != 0) {
+    modbusEnable_->setChecked(true);
+    OnModbusEnable();
+  }
+  // Opened once the window is up, so that whatever the opening reports (a
+  // message box, a status text) is shown over a visible window.
+  QTimer::singleShot(0, this, &CCorvexDlg::AutoStartLink);
 }
 
 void CCorvexDlg::AutoStartLink() {
