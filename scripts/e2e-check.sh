@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The station end to end, then as a user gets it:
+#   1. station_e2e (the window against fbg-sim) under Xvfb with the xcb platform;
+#   2. the Debian package built with CPack, installed with apt-get;
+#   3. the installed programs answer --help, the desktop entry and icon are in
+#      place, and the installed station shows its window under Xvfb and saves
+#      a picture of it.
+# Usage: scripts/e2e-check.sh [BUILD_DIR]   (default: build)
+# Safe to run again: the package is reinstalled over itself and every run
+# works in a fresh temporary folder. Every step has a time bound.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build}
+screen="-screen 0 1600x1000x24"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/fbg-e2e-check.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+step() { echo "== $*"; }
+ok() { echo "ok: $*"; }
+fail() {
+  echo "e2e-check: FAIL: $*" >&2
+  exit 1
+}
+
+[ -f "$build/CMakeCache.txt" ] || fail "$build is no configured build folder (run ./run-tests first)"
+
+step "building the programs and the driver in $build"
+cmake --build "$build" --target station_e2e fbg_station fbg_sim_exe fbg_record >/dev/null ||
+  fail "build failed"
+driver="$build/tests/e2e/station_e2e"
+[ -x "$driver" ] || fail "$driver was not built (Qt missing?)"
+
+step "station_e2e under Xvfb (xcb)"
+# The driver bounds itself at 60 s; the outer bound covers Xvfb's start.
+QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -s "$screen" "$driver" ||
+  fail "station_e2e failed (exit $?)"
+ok "station_e2e passed under Xvfb"
+
+step "Debian package"
+rm -f "$build"/fbg-station_*.deb
+(cd "$build" && timeout 900 cpack -G DEB >"$tmp/cpack.log" 2>&1) ||
+  { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+debs=("$build"/fbg-station_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one fbg-station_*.deb in $build"
+deb=$(realpath "${debs[0]}")
+ok "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
+
+step "installing $(basename "$deb")"
+# --reinstall: a second run with the same version still installs this build.
+DEBIAN_FRONTEND=noninteractive timeout 600 "${sudo_cmd[@]}" apt-get install -y -qq --reinstall \
+  "$deb" >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log" >&2; fail "apt-get install failed"; }
+status=$(dpkg-query -W -f='${Status} ${Version}' fbg-station 2>/dev/null || true)
+[[ $status == "install ok installed"* ]] || fail "fbg-station not installed: $status"
+ok "installed: fbg-station ${status##* }"
+
+step "installed files"
+for program in fbg-station fbg-sim fbg-record; do
+  [ -x "/usr/bin/$program" ] || fail "/usr/bin/$program missing"
+  out=$(timeout 10 "/usr/bin/$program" --help 2>&1) || fail "/usr/bin/$program --help failed"
+  [ -n "$out" ] || fail "/usr/bin/$program --help printed nothing"
+  ok "/usr/bin/$program --help: $(head -n 1 <<<"$out")"
+done
+desktop=/usr/share/applications/fbg-station.desktop
+[ -f "$desktop" ] || fail "$desktop missing"
+grep -qx 'Exec=fbg-station' "$desktop" || fail "$desktop does not start fbg-station"
+grep -qx 'Icon=fbg-station' "$desktop" || fail "$desktop does not name the fbg-station icon"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "$desktop is not a valid desktop entry"
+fi
+ok "$desktop"
+icon=/usr/share/icons/hicolor/128x128/apps/fbg-station.png
+[ -f "$icon" ] || fail "$icon missing"
+[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$icon is no PNG"
+ok "$icon"
+
+step "the installed station under Xvfb"
+picture="$tmp/station.png"
+# Started in an empty folder, so its config.ini lands there; with
+# FBG_SCREENSHOT it saves a picture of its window and quits by itself.
+(cd "$tmp" && FBG_SCREENSHOT="$picture" QT_QPA_PLATFORM=xcb \
+  timeout 60 xvfb-run -a -s "$screen" /usr/bin/fbg-station) >"$tmp/station.log" 2>&1 ||
+  { cat "$tmp/station.log" >&2; fail "the installed fbg-station did not run"; }
+[ -s "$picture" ] || { cat "$tmp/station.log" >&2; fail "no picture of the window at $picture"; }
+[ "$(head -c 8 "$picture" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "$picture is no PNG"
+ok "the installed station showed its window ($(stat -c %s "$picture") bytes of PNG)"
+
+echo "e2e-check: all checks passed"

@@ -1,0 +1,13 @@
+#pragma once
+// The pictures of the README, taken from real runs of the window against the
+// simulator: live trends, spectra, and the sensor parameter dialog.
+
+#include <filesystem>
+
+namespace fbg::e2e {
+
+// Writes trends.png, spectra.png and param-dialog.png into folder. Returns
+// the exit code: 0 when all three were written.
+int TakeScreenshots(const std::filesystem::path& folder);
+
+}  // namespace fbg::e2e
