@@ -14,24 +14,13 @@
 
 #include "tests/ui/dialog_fixture.h"
 #include "ui/main_dialog/control_ids.h"
+#include "tests/support/free_udp_port.h"
 
 namespace fbg::test {
 namespace {
 
 using namespace ui::ids;
 
-// A UDP port that was free a moment ago.
-int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 void SendDatagram(int port, const std::string& bytes) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);

@@ -12,6 +12,7 @@
 #include "tools/fbg_sim/simulator.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/control_ids.h"
+#include "tests/support/free_udp_port.h"
 
 namespace fbg::test {
 namespace {
@@ -23,22 +24,11 @@ constexpr int kSimSensors = 3;
 constexpr uint64_t kSimFrames = 300;
 constexpr double kSimRateHz = 200.0;
 
-uint16_t FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 TEST_F(DialogTest, SimulatedDeviceReadingsReachTheListAndTheCounters) {
   StartDialog();
   Click(kUdpRadio);
-  const uint16_t port = FreeUdpPort();
+  const auto port = static_cast<uint16_t>(FreeUdpPort());
   Control<QLineEdit>(kReceivePort)->setText(QString::number(port));
   Click(kOpenClose);
   ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
