@@ -129,4 +129,15 @@ std::optional<int> SensorSlotOfKey(std::string_view key) {
   return SensorIndex(*channel - 1, *sensor - 1);
 }
 
+float ReadEditNumber(std::string_view text) {
+  const std::optional<double> number = ParseLeadingNumber(text);
+  if (!number) return 0.0f;
+  const double v = *number;
+  // Narrowing a double beyond the float range is undefined; the runtime's own
+  // conversion gives an infinity there.
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
 }  // namespace fbg

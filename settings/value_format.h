@@ -14,6 +14,11 @@ namespace fbg {
 // nullopt when the text does not begin with a number (it then reads as 0).
 std::optional<double> ParseLeadingNumber(std::string_view text);
 
+// The number an edit field's text stands for, as single precision: the
+// leading number, 0 when there is none, an infinity beyond the float range.
+// Every number taken from an edit field goes through it.
+float ReadEditNumber(std::string_view text);
+
 // "%f": six decimals (1510000.000000, -0.000000, 3.000000).
 std::string FormatConfigFloat(double value);
 // "%ld".

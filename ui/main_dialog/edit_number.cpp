@@ -9,8 +9,7 @@ namespace fbg::ui {
 
 float ReadEditNumber(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
-  const auto number = ParseLeadingNumber(std::string_view(utf8.constData(), utf8.size()));
-  return number ? static_cast<float>(*number) : 0.0f;
+  return fbg::ReadEditNumber(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 float ReadEditNumber(const QLineEdit* edit) {

@@ -1,5 +1,7 @@
 #include "ui/param_dialog/param_dialog.h"
 
+#include "settings/value_format.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +105,7 @@ bool CKxParaConfig::CommitPage(int channel) {
     for (int col = 0; col < param::kColumnCount; ++col) {
       const param::ColumnInfo& info = param::kColumns[col];
       if (!info.field) continue;
-      const float value = param::ReadEditNumber(grid_->Edit(row, col + 1)->text().toStdString());
+      const float value = ReadEditNumber(grid_->Edit(row, col + 1)->text().toStdString());
       param::StoreField(tables_.sensors, *info.field, slot, value);
     }
   }

@@ -39,15 +39,5 @@ std::string FieldText(TextForm form, double value) {
   return {};
 }
 
-float ReadEditNumber(std::string_view text) {
-  const std::optional<double> number = ParseLeadingNumber(text);
-  if (!number) return 0.0f;
-  const double v = *number;
-  // Narrowing a double beyond the float range is undefined; the runtime's own
-  // conversion gives an infinity there.
-  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
-}
 
 }  // namespace fbg::ui::param

@@ -16,12 +16,6 @@ namespace fbg::ui::param {
 // WholePm: the cut value) is 0. Untouched gives an empty text.
 std::string FieldText(TextForm form, double value);
 
-// The number at the start of a field's text as a single-precision float:
-// leading blanks skipped, reading stops at the first character that cannot
-// continue the number, 0 when the text does not begin with one. Numbers
-// beyond the float range become infinities.
-float ReadEditNumber(std::string_view text);
-
 // Cut toward zero without overflow: NaN gives 0, values beyond the range stop
 // at its ends (a plain cast is undefined there).
 int32_t CutToInt32(double value);
