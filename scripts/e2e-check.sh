@@ -29,8 +29,8 @@ fail() {
 [ -f "$build/CMakeCache.txt" ] || fail "$build is no configured build folder (run ./run-tests first)"
 
 step "building the programs and the driver in $build"
-cmake --build "$build" --target station_e2e fbg_station fbg_sim_exe fbg_record >/dev/null ||
-  fail "build failed"
+cmake --build "$build" --target station_e2e fbg_station fbg_sim_exe fbg_record >"$tmp/build.log" 2>&1 ||
+  { tail -n 40 "$tmp/build.log" >&2; fail "build failed"; }
 driver="$build/tests/e2e/station_e2e"
 [ -x "$driver" ] || fail "$driver was not built (Qt missing?)"
 

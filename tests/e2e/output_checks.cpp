@@ -110,10 +110,11 @@ void CheckRecording(const std::filesystem::path& csv, const SentWavelengths& sen
   const std::vector<std::string> rows = CrLfLines(text, kind, failures);
 
   // The sampler keeps its period from one sample to the next, so rows come at
-  // the rate while data arrive; a loaded machine may take fewer, never more
-  // than the time allows (one row of slack at each end).
+  // the rate while data arrive: one at the tick, one per period after it. A
+  // loaded machine may take fewer, never more than the time allows (a row of
+  // slack for the sample in flight at the untick, one for clock granularity).
   const double due = expect.recordingS * expect.rateHz;
-  const double most = due + 2;
+  const double most = due + 3;
   const double fewest = due / 2;
   failures.Expect(rows.size() >= fewest && rows.size() <= most, kind,
                   std::to_string(rows.size()) + " rows for " + Printf("%.2f", expect.recordingS) +
@@ -164,7 +165,7 @@ void CheckRecording(const std::filesystem::path& csv, const SentWavelengths& sen
       }
     }
   }
-  std::printf("checked %s: %zu rows (%.1f due), %zu wavelengths, each one the simulator sent\n",
+  std::printf("checked %s: %zu rows (%.1f due), %zu wavelengths against the values sent\n",
               csv.filename().c_str(), rows.size(), due, wavelengthsChecked);
 }
 

@@ -210,10 +210,12 @@ int RunStationScenario(const ScenarioOptions& options) {
   double recordingS = 0;
   const int port = FreeUdpPort();
 
+  bool operated = false;
   try {
     if (port == 0) throw StepFailed("no free UDP port on 127.0.0.1");
     // The dialog is gone when this returns: workers joined, files closed.
     OperateStation(dir, port, sim, prompts, *tables, recordingS, failures);
+    operated = true;
   } catch (const StepFailed& e) {
     failures.Add("step", e.what());
   }
@@ -227,7 +229,9 @@ int RunStationScenario(const ScenarioOptions& options) {
                     "did not end cleanly on SIGINT: " + ReadWholeFile(dir / "sim-stderr.txt"));
   }
 
-  if (failures.Empty()) {
+  // The files are checked whenever the window was operated to the end, so a
+  // fault seen on the way comes with everything else that went wrong.
+  if (operated && sim) {
     const SentWavelengths sent(ReadWholeFile(dir / "capture.bin"), kProtocolV11);
     std::printf("capture.bin: %llu frames decoded by the station's core\n",
                 static_cast<unsigned long long>(sent.Frames()));
