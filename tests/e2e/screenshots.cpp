@@ -17,6 +17,7 @@
 #include "tests/e2e/station_operator.h"
 #include "tests/e2e/work_dir.h"
 #include "tests/recording/child_process.h"
+#include "tests/support/free_udp_port.h"
 #include "ui/main_dialog/control_ids.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/param_dialog/param_dialog.h"
@@ -28,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace ui::ids;
 using test::ChildProcess;
+using test::FreeUdpPort;
 
 constexpr const char* kSimPath = FBG_SIM_PATH;
 constexpr int kSimBoundS = 40;

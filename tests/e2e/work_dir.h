@@ -29,9 +29,6 @@ class WorkDir {
   bool keep_ = false;
 };
 
-// A UDP port on 127.0.0.1 that was free a moment ago; 0 when none was found.
-int FreeUdpPort();
-
 // The whole file, or an empty string when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
