@@ -95,6 +95,10 @@ void OperateStation(const WorkDir& dir, int port, std::unique_ptr<ChildProcess>&
   failures.Expect(tables.modes.TrendDivisor.load() == kRefreshDivisor, "refresh speed",
                   "divisor " + std::to_string(tables.modes.TrendDivisor.load()) +
                       " after choosing " + kRefreshItem.toStdString());
+  if (op.Text(kOpenClose) != kOpenText) {
+    throw StepFailed("button 1017 shows \"" + op.Text(kOpenClose).toStdString() +
+                     "\" before the link was opened");
+  }
   op.Click(kOpenClose);
   if (!WaitUntil([&] { return op.Text(kOpenClose) == kCloseText; }, kLinkOpenWait)) {
     throw StepFailed("the link did not open on UDP port " + std::to_string(port) + "; status \"" +
