@@ -62,7 +62,9 @@ TEST_F(ReadingsListTest, Layouts) {
   EXPECT_EQ(list_.model()->headerData(1, Qt::Horizontal).toString(), "CH01");
   EXPECT_EQ(list_.model()->headerData(32, Qt::Horizontal).toString(), "CH32");
   EXPECT_EQ(list_.columnWidth(0), 30);
-  EXPECT_EQ(list_.columnWidth(32), 75);
+  // At least the layout's width, and wide enough for a whole wavelength cell.
+  EXPECT_GE(list_.columnWidth(32), 75);
+  EXPECT_GT(list_.columnWidth(32), list_.fontMetrics().horizontalAdvance("1550012.25"));
   EXPECT_EQ(list_.CellText(0, 0), "01");
   EXPECT_EQ(list_.CellText(29, 0), "30");
 }
@@ -88,7 +90,12 @@ TEST_F(ReadingsListTest, RowOperations) {
     EXPECT_EQ(list_.RowCount(), c.rowsAfterMulti);
     EXPECT_EQ(list_.CellText(0, 0), c.firstNumber);
     // Re-creating rows keeps the column widths of the layout.
-    EXPECT_EQ(list_.columnWidth(1), c.compact ? 75 : 80);
+    if (c.compact) {
+      EXPECT_EQ(list_.columnWidth(1), list_.columnWidth(32));
+      EXPECT_GE(list_.columnWidth(1), 75);
+    } else {
+      EXPECT_EQ(list_.columnWidth(1), 80);
+    }
   }
 }
 

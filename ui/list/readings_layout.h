@@ -15,6 +15,7 @@ inline constexpr int kSingleSensorRowCount = 1;
 
 inline constexpr int kCompactNumberColumnWidth = 30;
 inline constexpr int kCompactChannelColumnWidth = 75;
+inline constexpr int kCellPaddingPixels = 12;  // the cell's margins and grid line
 
 // Columns of the full layout.
 enum FullColumn : int {

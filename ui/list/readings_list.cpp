@@ -1,5 +1,7 @@
 #include "ui/list/readings_list.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 
 #include "ui/list/readings_layout.h"
@@ -50,7 +52,11 @@ void ReadingsList::RebuildLayout(bool compact) {
   model_->SetColumns(titles);
   if (compact) {
     setColumnWidth(0, kCompactNumberColumnWidth);
-    for (int c = 1; c < kCompactColumnCount; ++c) setColumnWidth(c, kCompactChannelColumnWidth);
+    // A wavelength cell ("1550012.25") must fit whatever the system font is.
+    const int cellWidth = std::max(
+        kCompactChannelColumnWidth,
+        fontMetrics().horizontalAdvance(QStringLiteral("0000000.00")) + kCellPaddingPixels);
+    for (int c = 1; c < kCompactColumnCount; ++c) setColumnWidth(c, cellWidth);
   } else {
     for (int c = 0; c < kFullColumnCount; ++c) setColumnWidth(c, kFullColumns[c].width);
   }

@@ -22,7 +22,10 @@ QString Utf8(std::string_view s) {
 }  // namespace
 
 ParamGrid::ParamGrid(QWidget* parent) : QWidget(parent) {
-  const int charWidth = fontMetrics().averageCharWidth();
+  // Digits are wider than the font's average character in many CJK fonts;
+  // the fields hold numbers, so size them by a digit, plus the frame.
+  const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  constexpr int kFramePixels = 8;
 
   auto* halves = new QHBoxLayout(this);
   halves->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +51,7 @@ ParamGrid::ParamGrid(QWidget* parent) : QWidget(parent) {
           edit = new DigitEdit();
         }
         edit->setObjectName(QStringLiteral("param_r%1_c%2").arg(row).arg(col + 1));
-        edit->setMinimumWidth(info.widthUnits * charWidth / kQuartersPerCharWidth);
+        edit->setMinimumWidth(info.widthUnits * charWidth / kQuartersPerCharWidth + kFramePixels);
         edit->setEnabled(bound);
         grid->addWidget(edit, k + 1, col + 1);
         edits_[row - 1][col] = edit;
