@@ -58,6 +58,10 @@ TEST_F(DialogTest, ModeChangeResetsLabelRangeRowsAndLiveValues) {
   EXPECT_EQ(tables->ChannelPresent[2].load(), 0);
   EXPECT_EQ(Text(kGraphYMin), "1510000.00");
   EXPECT_EQ(Text(kGraphYMax), "1565000.00");
+  // Even when a pass took the spectrum range before the message came, the next
+  // pass takes it again rather than drawing spectra in the wavelength range.
+  EXPECT_EQ(tables->modes.SpectrumRangeReset.load(), 1);
+  EXPECT_EQ(tables->modes.SpectrumAxisReset.load(), 1);
 }
 
 TEST_F(DialogTest, HideAllChannelsClearsEveryBoxAndBoxesComeBackOneByOne) {

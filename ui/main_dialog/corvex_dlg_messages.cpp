@@ -60,6 +60,13 @@ void CCorvexDlg::OnModeChanged() {
   deviceMode_->setText(QString::fromUtf8(spectrum ? "光谱模式" : "波长模式"));
   const RangeTexts texts = DefaultRange(options_);
   ShowRange(texts.yMin, texts.yMax);
+  if (spectrum) {
+    // A refresh pass may have taken the spectrum range before this message
+    // arrived; the default range above would then stand over the spectra.
+    // Asking again gives the spectrum range at the next pass either way.
+    tables_.modes.SpectrumRangeReset.store(1, std::memory_order_relaxed);
+    tables_.modes.SpectrumAxisReset.store(1, std::memory_order_relaxed);
+  }
   list_->TableResetRows();
   ResetLive(tables_);
   drawPhysical_->setChecked(false);
