@@ -93,8 +93,6 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
       } else {
         const int found = windowed ? windows.FirstHolding(wl) : -1;
         const int s = found >= 0 ? found : j;
-        // Sensors usually come in order: warm the next one's history row.
-        if (s + 1 < kSensorsPerChannel) ctx.tables.trend.PrefetchAppend(SensorIndex(c, s + 1));
         UpdateSensor(ctx, c, s, wl);
       }
     }

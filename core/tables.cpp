@@ -1,5 +1,10 @@
 #include "core/tables.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
 namespace fbg {
 namespace {
 
@@ -23,7 +28,21 @@ void ClearLive(Tables& t, bool keepLastWavelength) {
   }
 }
 
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 }  // namespace
+
+void* Tables::operator new(std::size_t size) {
+  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, rounded, MADV_HUGEPAGE);  // a hint: small pages work too
+#endif
+  return p;
+}
+
+void Tables::operator delete(void* p) noexcept { std::free(p); }
 
 void ClearAllTables(Tables& t) { ClearLive(t, false); }
 

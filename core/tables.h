@@ -16,6 +16,7 @@
 // once with std::make_unique<Tables>() and pass it by reference.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/limits.h"
@@ -75,6 +76,11 @@ struct DecodeCounters {
 };
 
 struct Tables {
+  // Every frame touches all 960 history rows, each on pages of its own; on
+  // small pages that thrashes the TLB. The tables ask for huge pages.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
+
   SensorTable sensors;
   TrendHistory trend;
   std::atomic<uint8_t> ChannelPresent[kChannelCount];

@@ -67,14 +67,6 @@ bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
   return true;
 }
 
-void TrendHistory::PrefetchAppend(int slot) const {
-  const Cursor c = Unpack(cursor_[slot].load(std::memory_order_relaxed));
-  const int32_t at = c.last + 1 < c.capacity ? c.last + 1 : c.start;
-  if (at < 0 || at + c.capacity >= kRowStride) return;
-  __builtin_prefetch(&samples_[slot][at], 1);
-  __builtin_prefetch(&samples_[slot][at + c.capacity], 1);
-}
-
 void TrendHistory::Relayout(int slot, int32_t start, int32_t last, int32_t capacity,
                             int newCapacity) {
   std::atomic<float>* row = samples_[slot];

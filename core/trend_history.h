@@ -58,10 +58,6 @@ class TrendHistory {
   // Writer thread only.
   bool Append(int slot, float x, int rowLength, float* step);
 
-  // Asks the cache for the places the slot's next append will write, so a
-  // frame's appends overlap their memory traffic. A hint only.
-  void PrefetchAppend(int slot) const;
-
   // Stores a spectrum of count samples (count <= 12,288) into the slot's row
   // and publishes count as TrendLast. Writer thread only.
   void StoreSpectrum(int slot, const float* samples, int32_t count);
