@@ -163,7 +163,7 @@ Frames:
                         reproducible byte for byte with the same options.
 
 Spectrum mode (one channel per frame, in turn):
-  --samples N           samples per spectrum, 1..6648 (default 2048), spread over
+  --samples N           samples in each spectrum, 1..6648 (default 2048), spread over
                         1,510,000..1,575,000 pm. Frames above 12,800 bytes do not fit
                         one datagram: use --split for more than 6394 samples over UDP.
   --baseline X          baseline in counts (default 2000).
