@@ -1,85 +1,66 @@
-// Time of a graph pass: 960 curves of full rows (TrendDivisor 1, 12,288
-// samples each) drawn per pixel column and, as the baseline, segment by
-// segment; then one sensor, and the spectra of 32 channels.
+// Time of a graph pass at 1000 x 260 pixels for four loads: 32 sensors of
+// full rows, 960 sensors of rows of 768 (the start-up refresh speed), 960
+// sensors of full rows and 32 spectra of 6,000 samples. Each load is drawn
+// our way (per column, segments written straight into the image) and, in the
+// same run, segment by segment through the painter as the baseline.
+//
+// Every figure is "name: value unit". "_median" is the wall time of a pass,
+// "_cpu_median" the CPU time of the drawing thread (on a shared machine the
+// wall time includes waiting for a core, the CPU time does not); the speedups
+// divide the baseline's median by ours. "_baseline_segments" is the number of
+// segments the baseline draws per pass.
+//
+// --ours-only [name]: our drawing only, no baseline, of every load or of the
+// one named (for profiling).
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/ui/bench_support.h"
 #include "ui/graph/graph_render.h"
 
 namespace {
 
-// About the graph area's size in the dialog.
-constexpr int kGraphWidth = 1188;
-constexpr int kGraphHeight = 310;
+constexpr int kGraphWidth = 1000;
+constexpr int kGraphHeight = 260;
 constexpr int kWarmPasses = 3;
-constexpr int kReducedPasses = 30;
-constexpr int kEverySegmentPasses = 5;
-constexpr int kSinglePasses = 200;
-constexpr int kSpectrumPasses = 100;
-constexpr int kSpectrumLength = 4096;
+constexpr int kOursPasses = 40;
+// The baseline of 960 full rows takes about half a second a pass.
+constexpr int kBaselineMaxPasses = 15;
+constexpr double kBaselineBudgetMs = 4000;
+constexpr int kSpectrumChannels = 32;
+constexpr int kSpectrumLength = 6000;
 
-fbg::bench::Timings Passes(fbg::Tables& t, fbg::ui::DisplayOptions& o, fbg::ui::CurveDrawing d,
-                           int count, int64_t& time, bool newReadings) {
-  QImage image(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
-  fbg::bench::Timings timings;
-  for (int p = 0; p < kWarmPasses + count; ++p) {
-    if (newReadings) fbg::bench::WriteReading(t, ++time);
-    fbg::bench::Stopwatch sw;
-    fbg::ui::RenderGraph(image, t, o, d);
-    if (p >= kWarmPasses) timings.Add(sw);
+struct Load {
+  const char* name;
+  int sensors;  // the first sensors in channel-then-sensor order; 0 = spectra
+  uint32_t divisor;
+};
+
+// One reading appended to each of the first `sensors` slots, as the receive
+// worker appends them.
+void AppendReading(fbg::Tables& t, int sensors, int64_t time) {
+  const int rowLength = t.TrendRowLengthNow();
+  for (int i = 0; i < sensors; ++i) {
+    const int c = i / fbg::kSensorsPerChannel;
+    const int s = i % fbg::kSensorsPerChannel;
+    const int slot = fbg::SensorIndex(c, s);
+    t.ChannelPresent[c].store(1);
+    t.sensors.SensorPresent[slot].store(1);
+    float step = 0;
+    t.trend.Append(slot, fbg::bench::SyntheticWavelength(c, s, time), rowLength, &step);
   }
-  return timings;
 }
 
-void Report(const char* name, const fbg::bench::Timings& t) { fbg::bench::PrintTimings(name, t); }
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  fbg::bench::UseOffscreenPlatformByDefault();
-  QApplication app(argc, argv);
-  auto tables = std::make_unique<fbg::Tables>();
-  fbg::Tables& t = *tables;
-  fbg::ClearAllTables(t);
-  t.modes.TrendDivisor.store(1);
-  int64_t time = 0;
-  for (int i = 0; i < fbg::kTrendRowCapacity; ++i) fbg::bench::WriteReading(t, ++time);
-  fbg::bench::Print("graph_width", kGraphWidth, "px");
-  fbg::bench::Print("graph_height", kGraphHeight, "px");
-  fbg::bench::Print("curves", fbg::kSensorSlotCount, "curves");
-  fbg::bench::Print("samples_per_curve", fbg::kTrendRowCapacity, "samples");
-
-  fbg::ui::DisplayOptions o;
-  // For profiling: only the per-column passes.
-  if (argc > 1 && std::string(argv[1]) == "--per-column-only") {
-    Report("graph_pass_960_curves_per_column", Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kReducedPasses, time, true));
-    return 0;
-  }
-  const auto reduced = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kReducedPasses, time, true);
-  const auto full = Passes(t, o, fbg::ui::CurveDrawing::kEverySegment, kEverySegmentPasses, time, true);
-  Report("graph_pass_960_curves_per_column", reduced);
-  Report("graph_pass_960_curves_every_segment", full);
-  fbg::bench::Print("graph_pass_960_curves_speedup", fbg::bench::Median(full.wall) / fbg::bench::Median(reduced.wall), "x");
-  fbg::bench::Print("graph_pass_960_curves_cpu_speedup", fbg::bench::Median(full.cpu) / fbg::bench::Median(reduced.cpu), "x");
-
-  // The start-up refresh speed: rows of 768 samples, fewer than the columns.
-  t.modes.TrendDivisor.store(16);
-  Report("graph_pass_960_curves_divisor_16", Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kReducedPasses, time, true));
-  t.modes.TrendDivisor.store(1);
-
-  o.SingleSensorMode = true;
-  o.SelectedChannel = 5;
-  o.SelectedSensor = 7;
-  Report("graph_pass_single_sensor", Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kSinglePasses, time, true));
-
-  o = fbg::ui::DisplayOptions{};
-  fbg::ClearAllTables(t);
+void StoreSpectra(fbg::Tables& t) {
   t.modes.DeviceMode.store(fbg::kSpectrumMode);
   std::vector<float> spectrum(kSpectrumLength);
-  for (int c = 0; c < fbg::kChannelCount; ++c) {
+  for (int c = 0; c < kSpectrumChannels; ++c) {
     for (int i = 0; i < kSpectrumLength; ++i) {
       spectrum[i] = static_cast<float>(2000 + 1500 * std::sin(0.01 * i + c) + 100 * std::sin(0.9 * i));
     }
@@ -88,8 +69,88 @@ int main(int argc, char** argv) {
     t.sensors.SensorPresent[slot].store(1);
     t.trend.StoreSpectrum(slot, spectrum.data(), kSpectrumLength);
   }
-  o.GraphYMin = 0;
-  o.GraphYMax = 4096;
-  Report("graph_pass_32_spectra", Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kSpectrumPasses, time, false));
+}
+
+int64_t BaselineSegments(const fbg::Tables& t) {
+  int64_t segments = 0;
+  for (int slot = 0; slot < fbg::kSensorSlotCount; ++slot) {
+    if (!t.sensors.SensorPresent[slot].load()) continue;
+    const fbg::TrendRowView row = t.trend.Row(slot);
+    const bool spectrum = t.modes.DeviceMode.load() == fbg::kSpectrumMode;
+    const int64_t points = spectrum ? row.last : row.last + 1;
+    if (points > 1) segments += points - 1;
+  }
+  return segments;
+}
+
+fbg::bench::Timings Passes(fbg::Tables& t, const fbg::ui::DisplayOptions& start, fbg::ui::CurveDrawing d,
+                           int count, double budgetMs, const Load& load, int64_t& time) {
+  QImage image(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
+  fbg::bench::Timings timings;
+  double spent = 0;
+  for (int p = 0; p < kWarmPasses + count && spent < budgetMs; ++p) {
+    // A new reading per pass, as in the running station (not timed).
+    if (load.sensors > 0) AppendReading(t, load.sensors, ++time);
+    fbg::ui::DisplayOptions o = start;
+    fbg::bench::Stopwatch sw;
+    fbg::ui::RenderGraph(image, t, o, d);
+    if (p >= kWarmPasses) {
+      timings.Add(sw);
+      spent += timings.wall.back();
+    }
+  }
+  return timings;
+}
+
+void Report(const std::string& name, const fbg::bench::Timings& t) {
+  fbg::bench::Print((name + "_median").c_str(), fbg::bench::Median(t.wall), "ms");
+  fbg::bench::Print((name + "_cpu_median").c_str(), fbg::bench::Median(t.cpu), "ms");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fbg::bench::UseOffscreenPlatformByDefault();
+  QApplication app(argc, argv);
+  const bool oursOnly = argc > 1 && std::strcmp(argv[1], "--ours-only") == 0;
+  const std::string only = oursOnly && argc > 2 ? argv[2] : "";
+  auto tables = std::make_unique<fbg::Tables>();
+  fbg::Tables& t = *tables;
+  fbg::bench::Print("graph_width", kGraphWidth, "px");
+  fbg::bench::Print("graph_height", kGraphHeight, "px");
+
+  const Load loads[] = {
+      {"graph_pass_32x12288", 32, 1},
+      {"graph_pass_960x768", fbg::kSensorSlotCount, 16},
+      {"graph_pass_960x12288", fbg::kSensorSlotCount, 1},
+      {"graph_pass_32_spectra_x6000", 0, 1},
+  };
+  for (const Load& load : loads) {
+    if (!only.empty() && only != load.name) continue;
+    fbg::ClearAllTables(t);
+    fbg::ui::DisplayOptions o;
+    int64_t time = 0;
+    t.modes.TrendDivisor.store(load.divisor);
+    if (load.sensors > 0) {
+      for (int i = 0; i < t.TrendRowLengthNow(); ++i) AppendReading(t, load.sensors, ++time);
+    } else {
+      StoreSpectra(t);
+      o.GraphYMin = 0;
+      o.GraphYMax = 4096;
+    }
+    const std::string name = load.name;
+    const auto ours = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time);
+    Report(name + "_ours", ours);
+    if (oursOnly) continue;
+    const auto base = Passes(t, o, fbg::ui::CurveDrawing::kEverySegment, kBaselineMaxPasses,
+                             kBaselineBudgetMs, load, time);
+    Report(name + "_baseline", base);
+    fbg::bench::Print((name + "_baseline_segments").c_str(), static_cast<double>(BaselineSegments(t)),
+                      "segments");
+    fbg::bench::Print((name + "_speedup").c_str(),
+                      fbg::bench::Median(base.wall) / fbg::bench::Median(ours.wall), "x");
+    fbg::bench::Print((name + "_cpu_speedup").c_str(),
+                      fbg::bench::Median(base.cpu) / fbg::bench::Median(ours.cpu), "x");
+  }
   return 0;
 }

@@ -309,6 +309,8 @@ TEST_F(GraphRender, PerColumnDrawingSetsTheSamePixelsAsEverySegment) {
   } cases[] = {
       {"multi, full rows", 1, false, false, false, 683, 300},
       {"multi, rows of 768", 16, false, false, false, 683, 300},
+      {"multi, rows of 384: a sample per column at most", 32, false, false, false, 683, 300},
+      {"multi, physical, rows of 384", 32, false, true, true, 683, 300},
       {"multi, physical", 2, false, true, false, 500, 240},
       {"single, widening", 1, true, false, true, 683, 300},
       {"narrow area", 1, false, false, false, 90, 80},

@@ -28,22 +28,24 @@ QString LegendText(int channel, int sensor, bool spectrum) {
                   : QStringLiteral("CH:%1 S:%2").arg(channel + 1).arg(sensor + 1);
 }
 
-void DrawLegend(const CurveContext& ctx, int line, int colour, const QString& text) {
+// The text is only made for a legend inside the picture: 960 curves would
+// otherwise format and lay out hundreds of invisible texts per pass.
+// The single-sensor legend names the sensor in spectrum mode too.
+void DrawLegend(const CurveContext& ctx, int line, int colour, int channel, int sensor,
+                bool channelOnly) {
   const int top = kLegendTop + kLegendLineStep * line;
-  // Legends below the picture are clipped anyway; 960 curves would otherwise
-  // lay out hundreds of invisible texts per pass.
   if (top >= ctx.h) return;
   ctx.painter.setPen(CurveColours()[colour]);
-  DrawTextAt(ctx.painter, ctx.w - kLegendFromRight, top, text);
+  DrawTextAt(ctx.painter, ctx.w - kLegendFromRight, top, LegendText(channel, sensor, channelOnly));
 }
 
 // The polyline is drawn as its chain of segments, each whole (both ends).
 // The raster engine's polyline joins drop a join pixel or not depending on
 // the path's shape, so two polylines through the same pixels could differ;
 // whole segments make the picture the union of the segments, whatever points
-// a column was reduced to. Axis-parallel runs and unit steps, most of a
-// reduced curve, are written straight into the image (same pixels); the rest
-// goes to the painter in one call.
+// a column was reduced to. Our drawing writes the segments straight into the
+// image (the painter's pixels); the few with an end outside the picture, and
+// every segment of the reference drawing, go to the painter in one call.
 void StrokeCurve(const CurveContext& ctx, int colour, const std::vector<QPoint>& points) {
   if (points.size() < 2) return;  // a curve of one point is only a pen move
   thread_local std::vector<QLine> segments;
@@ -52,12 +54,29 @@ void StrokeCurve(const CurveContext& ctx, int colour, const std::vector<QPoint>&
   const QRgb rgb = c.rgb();
   const bool direct = ctx.drawing == CurveDrawing::kPerColumn && ctx.pixels.bits != nullptr;
   for (size_t i = 1; i < points.size(); ++i) {
-    if (direct && DrawSimpleSegment(ctx.pixels, points[i - 1], points[i], rgb)) continue;
+    if (direct && DrawSegment(ctx.pixels, points[i - 1], points[i], rgb)) continue;
     segments.emplace_back(points[i - 1], points[i]);
   }
   if (segments.empty()) return;
   ctx.painter.setPen(ThinPen(c));
   ctx.painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+}
+
+// x of every sample index below `count` for D samples over width w: a table
+// instead of a 64-bit division per sample. The same for every curve of a
+// pass, so it is kept until D or w change.
+const std::vector<int>& SampleXs(int d, int w, int count) {
+  thread_local std::vector<int> xs;
+  thread_local int forD = -1;
+  thread_local int forW = -1;
+  if (forD != d || forW != w || static_cast<int>(xs.size()) < count) {
+    const int n = std::max(count, d);
+    xs.resize(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) xs[i] = SampleToX(i, d, w);
+    forD = d;
+    forW = w;
+  }
+  return xs;
 }
 
 // First sample of every plot column for D samples over width w, up to the
@@ -97,6 +116,11 @@ float SampleValue(const Tables& t, int channel, int sensor, const TrendRowView& 
   return v;
 }
 
+// Reads one column with independent running minima and maxima, so the loop
+// is bound by the loads rather than by the latency of one min/max chain.
+// Only for values used as they are (a conversion per sample costs far more).
+constexpr int kLanes = 4;
+
 template <bool kPhysical, bool kAutoRange>
 ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const TrendRowView& row, int begin,
                         int end, float ymin, float ymax, PassExtremes& extremes) {
@@ -109,13 +133,41 @@ ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const TrendRow
     float lo = first;
     float hi = first;
     float v = first;
-    for (int i = begin + 1; i < end; ++i) {
+    int i = begin + 1;
+    if constexpr (!kPhysical) {
+      // Four running minima and maxima in registers (an array of them ends
+      // up in memory).
+      float lo0 = first, lo1 = first, lo2 = first, lo3 = first;
+      float hi0 = first, hi1 = first, hi2 = first, hi3 = first;
+      for (; i + kLanes <= end; i += kLanes) {
+        const float x0 = row.At(i);
+        const float x1 = row.At(i + 1);
+        const float x2 = row.At(i + 2);
+        const float x3 = row.At(i + 3);
+        lo0 = x0 < lo0 ? x0 : lo0;
+        lo1 = x1 < lo1 ? x1 : lo1;
+        lo2 = x2 < lo2 ? x2 : lo2;
+        lo3 = x3 < lo3 ? x3 : lo3;
+        hi0 = x0 > hi0 ? x0 : hi0;
+        hi1 = x1 > hi1 ? x1 : hi1;
+        hi2 = x2 > hi2 ? x2 : hi2;
+        hi3 = x3 > hi3 ? x3 : hi3;
+      }
+      for (const float l : {lo0, lo1, lo2, lo3}) lo = l < lo ? l : lo;
+      for (const float h : {hi0, hi1, hi2, hi3}) hi = h > hi ? h : hi;
+      if (i > begin + 1) v = row.At(i - 1);
+    }
+    for (; i < end; ++i) {
       v = SampleValue<kPhysical>(t, channel, sensor, row, i);
       lo = v < lo ? v : lo;
       hi = v > hi ? v : hi;
     }
     const float last = v;
-    if (ymin <= first && first <= ymax && ymin <= last && last <= ymax && ymin <= lo && hi <= ymax) {
+    // A zero extreme may be +0 or -0; which one the pass keeps for automatic
+    // ranging depends on the order of the samples, which the careful loop keeps.
+    const bool signedZero = kAutoRange && (lo == 0.0f || hi == 0.0f);
+    if (!signedZero && ymin <= first && first <= ymax && ymin <= last && last <= ymax && ymin <= lo &&
+        hi <= ymax) {
       if constexpr (kAutoRange) {
         extremes.Take(lo);
         extremes.Take(hi);
@@ -145,10 +197,153 @@ ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const TrendRow
   return col;
 }
 
+// A curve drawn straight into the image, without a polyline.
+struct DirectCurve {
+  bool used = false;  // false: the curve is in the polyline, to be stroked
+  bool any = false;   // a point was drawn: the curve takes a colour
+  QPoint pen;         // where the pen stands after the curve (any only)
+};
+
+// Reduced columns drawn as the polyline through them would be, which is the
+// union of its segments: per column the vertical span between its extremes
+// (first and last lie inside it), and the segment joining the previous
+// column's last point (or the pen, unless sample 0 starts the curve) to the
+// column's first point. ys holds first, lowest, highest and last y per column.
+DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, const int* columns,
+                        const int* ys, bool startsWithMove) {
+  DirectCurve out;
+  out.used = true;
+  if (n == 0) return out;
+  out.any = true;
+  const PixelTarget& t = ctx.pixels;
+  const QRgb rgb = CurveColours()[colour].rgb();
+  thread_local std::vector<QLine> rest;  // segments with an end outside the picture
+  rest.clear();
+  auto span = [](const int* y) {
+    return std::minmax({y[0], y[1], y[2], y[3]});
+  };
+  const int x0 = kGraphMargin + columns[0];
+  const auto [lo0, hi0] = span(ys);
+  // A polyline of one point draws nothing.
+  if (n == 1 && lo0 == hi0 && (startsWithMove || pen == QPoint(x0, ys[0]))) {
+    out.pen = QPoint(x0, ys[3]);
+    return out;
+  }
+  QPoint previous = pen;
+  bool joined = !startsWithMove;
+  for (int k = 0; k < n; ++k) {
+    const int* y = &ys[4 * k];
+    const int x = kGraphMargin + columns[k];
+    const QPoint first(x, y[0]);
+    if (joined && !DrawSegment(t, previous, first, rgb)) rest.emplace_back(previous, first);
+    joined = true;
+    const auto [lo, hi] = span(y);
+    if (x >= 0 && x < t.w && lo >= 0 && hi < t.h) {
+      for (int row = lo; row <= hi; ++row) t.Row(row)[x] = rgb;
+    } else {
+      rest.emplace_back(x, lo, x, hi);
+    }
+    previous = QPoint(x, y[3]);
+  }
+  out.pen = previous;
+  if (!rest.empty()) {
+    ctx.painter.setPen(ThinPen(CurveColours()[colour]));
+    ctx.painter.drawLines(rest.data(), static_cast<int>(rest.size()));
+  }
+  return out;
+}
+
+// Points of distinct x (at most one sample per column) drawn as the polyline
+// through them would be: the union of the segments from each point to the
+// next, from the pen to the first point unless it is sample 0. Point k is at
+// (xs[samples[k]], ys[k]).
+DirectCurve DrawChain(const CurveContext& ctx, int colour, QPoint pen, int n, const int* xs,
+                      const int* samples, const int* ys) {
+  DirectCurve out;
+  out.used = true;
+  if (n == 0) return out;
+  out.any = true;
+  const QPoint first(xs[samples[0]], ys[0]);
+  const bool joined = samples[0] != 0;
+  out.pen = QPoint(xs[samples[n - 1]], ys[n - 1]);
+  // A polyline of one point draws nothing.
+  if (n == 1 && (!joined || pen == first)) return out;
+  const PixelTarget& t = ctx.pixels;
+  const QRgb rgb = CurveColours()[colour].rgb();
+  thread_local std::vector<QLine> rest;  // segments with an end outside the picture
+  rest.clear();
+  if (joined && !DrawSegment(t, pen, first, rgb)) rest.emplace_back(pen, first);
+  QPoint previous = first;
+  for (int k = 1; k < n; ++k) {
+    const QPoint p(xs[samples[k]], ys[k]);
+    if (!DrawSegment(t, previous, p, rgb)) rest.emplace_back(previous, p);
+    previous = p;
+  }
+  if (!rest.empty()) {
+    ctx.painter.setPen(ThinPen(CurveColours()[colour]));
+    ctx.painter.drawLines(rest.data(), static_cast<int>(rest.size()));
+  }
+  return out;
+}
+
+// Per-curve buffers of the reduced columns, kept from curve to curve.
+std::vector<float>& ReducedValues() {
+  thread_local std::vector<float> values;  // first, lowest, highest, last per column
+  return values;
+}
+std::vector<int>& ReducedColumns() {
+  thread_local std::vector<int> columns;  // plot column of each reduced column
+  return columns;
+}
+std::vector<uint8_t>& ReducedMoves() {
+  thread_local std::vector<uint8_t> moves;  // the column holds the curve's sample 0
+  return moves;
+}
+
+// More samples than columns: each column reduced to its first, lowest,
+// highest and last value in range, into the buffers above; returns how many
+// columns have one. y is monotonic in v, so the extreme values give the
+// extreme pixels, and only four values per column are mapped. Templated on
+// the two options so that the scan is inlined into the column loop.
+template <bool kPhysical, bool kAutoRange>
+int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row, int count,
+                  int d, PassExtremes& extremes) {
+  const float ymin = ctx.options.GraphYMin;
+  const float ymax = ctx.options.GraphYMax;
+  const std::vector<int>& starts = ColumnStarts(d, ctx.w, count);
+  std::vector<float>& values = ReducedValues();
+  std::vector<int>& columns = ReducedColumns();
+  std::vector<uint8_t>& moves = ReducedMoves();
+  const size_t most = starts.size();
+  values.resize(4 * most);
+  columns.resize(most);
+  moves.resize(most);
+  int n = 0;
+  for (size_t c = 0; c + 1 < starts.size(); ++c) {
+    const int begin = starts[c];
+    if (begin >= count) break;
+    const int end = std::min(starts[c + 1], count);
+    if (begin >= end) continue;
+    const ColumnValues col =
+        ScanColumn<kPhysical, kAutoRange>(ctx.tables, channel, sensor, row, begin, end, ymin, ymax, extremes);
+    if (!col.any) continue;
+    float* v = &values[4 * n];
+    v[0] = col.first;
+    v[1] = col.lo;
+    v[2] = col.hi;
+    v[3] = col.last;
+    columns[n] = static_cast<int>(c);
+    moves[n] = col.move;
+    ++n;
+  }
+  return n;
+}
+
 // One wavelength curve of the multi-sensor drawing. Values outside the range
 // are skipped without breaking the line.
-void WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
-                     int count, int d, PassExtremes& extremes, CurvePolyline& poly) {
+DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
+                            int count, int d, PassExtremes& extremes, CurvePolyline& poly, int colour,
+                            QPoint pen) {
   const DisplayOptions& o = ctx.options;
   const float ymin = o.GraphYMin;
   const float ymax = o.GraphYMax;
@@ -156,42 +351,51 @@ void WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const Tre
   const bool autoRange = o.AutoRange;
 
   const int pw = PlotWidth(ctx.w);
+  // Values are gathered first and mapped to pixels in one batch.
+  thread_local std::vector<int> ys;
   if (ctx.drawing == CurveDrawing::kEverySegment || pw <= 0 || d <= pw) {
+    const std::vector<int>& xs = SampleXs(d, ctx.w, count);
+    thread_local std::vector<int> kept;
+    std::vector<float>& values = ReducedValues();
+    values.resize(count);
+    kept.resize(count);
+    float* keptValues = values.data();
+    int* keptSamples = kept.data();
+    int n = 0;
     for (int i = 0; i < count; ++i) {
       float v = row.At(i);
       if (physical) v = PhysicalValue(ctx.tables, channel, sensor, v);
       if (autoRange) extremes.Take(v);
       if (!(ymin <= v && v <= ymax)) continue;
-      poly.Add(SampleToX(i, d, ctx.w), ValueToY(v, ymin, ymax, ctx.h), i == 0);
+      keptValues[n] = v;
+      keptSamples[n] = i;
+      ++n;
     }
-    return;
+    ys.resize(n);
+    ValuesToY(values.data(), ys.data(), n, ymin, ymax, ctx.h);
+    if (ctx.drawing == CurveDrawing::kPerColumn && ctx.pixels.bits != nullptr && d <= pw) {
+      return DrawChain(ctx, colour, pen, n, xs.data(), kept.data(), ys.data());
+    }
+    for (int k = 0; k < n; ++k) poly.Add(xs[kept[k]], ys[k], kept[k] == 0);
+    return DirectCurve{};
   }
 
-  auto scan = physical ? (autoRange ? ScanColumn<true, true> : ScanColumn<true, false>)
-                       : (autoRange ? ScanColumn<false, true> : ScanColumn<false, false>);
-  // More samples than columns: reduce each column to its first, lowest,
-  // highest and last value. y is monotonic in v, so the extreme values give
-  // the extreme pixels, and only four values per column are mapped.
-  const std::vector<int>& starts = ColumnStarts(d, ctx.w, count);
-  for (size_t c = 0; c + 1 < starts.size(); ++c) {
-    const int begin = starts[c];
-    if (begin >= count) break;
-    const int end = std::min(starts[c + 1], count);
-    if (begin >= end) continue;
-    const ColumnValues col = scan(ctx.tables, channel, sensor, row, begin, end, ymin, ymax, extremes);
-    if (!col.any) continue;
-    // Mapping a value costs a division; a flat column maps one value only.
-    const int h = ctx.h;
-    const int yFirst = ValueToY(col.first, ymin, ymax, h);
-    const int yLo = col.lo == col.first ? yFirst : ValueToY(col.lo, ymin, ymax, h);
-    const int yHi = col.hi == col.first ? yFirst : ValueToY(col.hi, ymin, ymax, h);
-    const int yLast = col.last == col.first ? yFirst
-                      : col.last == col.lo  ? yLo
-                      : col.last == col.hi  ? yHi
-                                            : ValueToY(col.last, ymin, ymax, h);
-    poly.AddColumn(kGraphMargin + static_cast<int>(c), yFirst, std::min(yLo, yHi), std::max(yLo, yHi),
-                   yLast, col.move);
+  const int n = physical ? (autoRange ? ReduceColumns<true, true>(ctx, channel, sensor, row, count, d, extremes)
+                                      : ReduceColumns<true, false>(ctx, channel, sensor, row, count, d, extremes))
+                         : (autoRange ? ReduceColumns<false, true>(ctx, channel, sensor, row, count, d, extremes)
+                                      : ReduceColumns<false, false>(ctx, channel, sensor, row, count, d, extremes));
+  std::vector<float>& values = ReducedValues();
+  std::vector<int>& columns = ReducedColumns();
+  std::vector<uint8_t>& moves = ReducedMoves();
+  ys.resize(4 * n);
+  ValuesToY(values.data(), ys.data(), 4 * n, ymin, ymax, ctx.h);
+  if (ctx.pixels.bits != nullptr) return DrawColumns(ctx, colour, pen, n, columns.data(), ys.data(), moves[0] != 0);
+  for (int k = 0; k < n; ++k) {
+    const int* y = &ys[4 * k];
+    poly.AddColumn(kGraphMargin + columns[k], y[0], std::min(y[1], y[2]), std::max(y[1], y[2]), y[3],
+                   moves[k] != 0);
   }
+  return DirectCurve{};
 }
 
 // One spectrum of the multi-sensor drawing: nothing is skipped.
@@ -199,9 +403,14 @@ void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, 
                    CurvePolyline& poly) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
-  for (int i = 0; i < count; ++i) {
-    poly.Add(SampleToX(i, d, ctx.w), ValueToY(row.At(i), ymin, ymax, ctx.h), i == 0);
-  }
+  const std::vector<int>& xs = SampleXs(d, ctx.w, count);
+  thread_local std::vector<float> values;
+  thread_local std::vector<int> ys;
+  values.resize(count);
+  ys.resize(count);
+  for (int i = 0; i < count; ++i) values[i] = row.At(i);
+  ValuesToY(values.data(), ys.data(), count, ymin, ymax, ctx.h);
+  for (int i = 0; i < count; ++i) poly.Add(xs[i], ys[i], i == 0);
 }
 
 int ComputeXSpan(const Tables& t, bool spectrum) {
@@ -253,7 +462,7 @@ void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes) {
     extremes.Take(v);
   }
   // The legend lies under the curve, as the curve is drawn after it.
-  DrawLegend(ctx, 0, 0, LegendText(c, s, false));
+  DrawLegend(ctx, 0, 0, c, s, false);
   StrokeCurve(ctx, 0, poly.Finish());
 }
 
@@ -277,6 +486,7 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes) {
       const int r = SensorIndex(c, s);
       if (!t.sensors.SensorPresent[r].load(kRelaxed)) continue;
       poly.Begin(pen);
+      DirectCurve direct;
       const TrendRowView row = t.trend.Row(r);
       if (row.last >= 0) {
         if (ctx.spectrum) {
@@ -285,22 +495,28 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes) {
           SpectrumCurve(ctx, row, count, o.GraphXSpan, poly);
         } else {
           const int count = std::min<int32_t>(row.last + 1, kTrendRowCapacity);
-          WavelengthCurve(ctx, c, s, row, count, n, extremes, poly);
+          direct = WavelengthCurve(ctx, c, s, row, count, n, extremes, poly, colour, pen);
         }
       }
-      const std::vector<QPoint>& points = poly.Finish();
-      if (!poly.Empty()) {
-        StrokeCurve(ctx, colour, points);
-        pen = poly.PenPosition();
+      bool any = direct.any;
+      if (direct.used) {
+        if (any) pen = direct.pen;
+      } else {
+        const std::vector<QPoint>& points = poly.Finish();
+        any = !poly.Empty();
+        if (any) {
+          StrokeCurve(ctx, colour, points);
+          pen = poly.PenPosition();
+        }
       }
       // One legend line per change of colour: a curve that drew nothing keeps
       // its colour for the next curve, which then gets no legend of its own.
       if (lastLegendColour != colour) {
         lastLegendColour = colour;
-        DrawLegend(ctx, legendLines, colour, LegendText(c, s, ctx.spectrum));
+        DrawLegend(ctx, legendLines, colour, c, s, ctx.spectrum);
         ++legendLines;
       }
-      if (!poly.Empty()) colour = (colour + 1) % kCurveColourCount;
+      if (any) colour = (colour + 1) % kCurveColourCount;
     }
   }
 }

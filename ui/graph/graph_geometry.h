@@ -76,6 +76,30 @@ inline int ValueToY(float v, float ymin, float ymax, int h) {
   return static_cast<int>(y);
 }
 
+// ValueToY of n values at once, the same results: y[k] = ValueToY(v[k], ...).
+// The loop has no branch and no dependency from one value to the next, so
+// the divisions of many values overlap instead of waiting for each other.
+inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int h) {
+  const float span = ymax - ymin;
+  const int axis = AxisY(h);
+  if (span == 0.0f) {
+    for (int k = 0; k < n; ++k) y[k] = axis;
+    return;
+  }
+  const float plot = static_cast<float>(PlotHeight(h));
+  // Beyond this, axis - scaled lies beyond kFarCoordinate either way.
+  constexpr float kFarScaled = 2.0f * static_cast<float>(kFarCoordinate);
+  for (int k = 0; k < n; ++k) {
+    float scaled = (v[k] - ymin) * plot / span;
+    scaled = scaled == scaled ? scaled : 0.0f;  // NaN: on the axis
+    scaled = scaled < -kFarScaled ? -kFarScaled : scaled;
+    scaled = scaled > kFarScaled ? kFarScaled : scaled;
+    int yk = axis - static_cast<int>(scaled);
+    yk = yk > kFarCoordinate ? kFarCoordinate : yk;
+    y[k] = yk < -kFarCoordinate ? -kFarCoordinate : yk;
+  }
+}
+
 // Pixel step between X ticks: (w - 60) / 256, truncated toward zero.
 constexpr int XTickStep(int w) { return PlotWidth(w) / kXTickDivisor; }
 constexpr int XTickPosition(int j, int w) { return kGraphMargin + j * XTickStep(w); }

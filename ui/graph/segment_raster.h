@@ -1,12 +1,17 @@
 #pragma once
-// Fast drawing of the segments a reduced curve consists of mostly: vertical
-// and horizontal runs and single steps to a neighbouring pixel. The raster
-// engine sets exactly the pixels from one end to the other, both included,
-// for these (and clips them to the picture); writing those pixels straight
-// into the image gives the same picture without the per-line cost of the
-// painter. Every other segment is left to the painter.
+// Curve segments written straight into the image, pixel for pixel as the
+// raster engine draws a one-pixel cosmetic line without antialiasing (both
+// ends included): a pass draws up to millions of short segments, and the
+// painter's per-line setup costs more than the few pixels each one sets.
+// Segments with an end outside the picture are left to the painter, whose
+// clipping changes the rounding of the clipped end.
 //
 // Pure (an image's pixels and points), one thread per image.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
 
 #include <QImage>
 #include <QPoint>
@@ -24,11 +29,81 @@ struct PixelTarget {
   // format gives a target with null bits.
   static PixelTarget Of(QImage& image);
   QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
+  bool Inside(QPoint p) const { return p.x() >= 0 && p.x() < w && p.y() >= 0 && p.y() < h; }
 };
 
-// Draws segment a-b in an opaque colour if it is horizontal, vertical or a
-// step to a neighbouring pixel, and returns true; returns false (drawing
-// nothing) for any other segment. target.bits must not be null.
-bool DrawSimpleSegment(const PixelTarget& target, QPoint a, QPoint b, QRgb colour);
+namespace segment_detail {
+
+// The raster engine steps along the longer axis one pixel at a time and
+// carries the other coordinate in 16.16 fixed point. Its slope is the exact
+// quotient truncated toward zero; the square cap moves the start half a pixel
+// back along the line, and the first sample is taken half a step further for
+// a rising slope only. Integer end points make every 26.6 term below exact.
+inline constexpr int kFixedOne = 1 << 16;
+
+// Most segments of a reduced curve join neighbouring columns: a minor step of
+// one pixel over a run of n. Their slope 1/n comes from this table instead of
+// a division.
+inline constexpr int kUnitSlopeRuns = 1024;
+inline constexpr std::array<int, kUnitSlopeRuns> kUnitSlopes = [] {
+  std::array<int, kUnitSlopeRuns> slopes{};
+  for (int n = 1; n < kUnitSlopeRuns; ++n) slopes[n] = kFixedOne / n;
+  return slopes;
+}();
+
+inline int Slope(int dMinor, int n) {
+  if (n < kUnitSlopeRuns) {
+    if (dMinor == 1) return kUnitSlopes[n];
+    if (dMinor == -1) return -kUnitSlopes[n];
+  }
+  return static_cast<int>((static_cast<int64_t>(dMinor) * kFixedOne) / n);
+}
+
+// Pixels from major coordinate m0 to m1 (m0 <= m1), the minor coordinate
+// starting at minor0 and moving by dMinor over the run; put(major, minor)
+// sets one pixel.
+template <typename Put>
+inline void Run(int m0, int m1, int minor0, int dMinor, Put put) {
+  const int n = m1 - m0;
+  const int inc = Slope(dMinor, n);
+  int64_t f = static_cast<int64_t>(minor0) * kFixedOne - (inc >> 1);
+  f += ((inc > 0 ? 64 : 32) * static_cast<int64_t>(inc)) >> 6;
+  for (int m = m0; m <= m1; ++m, f += inc) put(m, static_cast<int>(f >> 16));
+}
+
+}  // namespace segment_detail
+
+// Draws segment a-b in an opaque colour when both ends lie inside the picture
+// and returns true; returns false (drawing nothing) otherwise. A segment of
+// one point sets that pixel. target.bits must not be null. Inline: curves
+// call it once per segment, millions of times a pass.
+inline bool DrawSegment(const PixelTarget& t, QPoint a, QPoint b, QRgb colour) {
+  if (!t.Inside(a) || !t.Inside(b)) return false;
+  const int dx = b.x() - a.x();
+  const int dy = b.y() - a.y();
+  if (dx == 0) {
+    const int y0 = std::min(a.y(), b.y());
+    const int y1 = std::max(a.y(), b.y());
+    for (int y = y0; y <= y1; ++y) t.Row(y)[a.x()] = colour;
+    return true;
+  }
+  if (dy == 0) {
+    QRgb* row = t.Row(a.y());
+    std::fill(row + std::min(a.x(), b.x()), row + std::max(a.x(), b.x()) + 1, colour);
+    return true;
+  }
+  const int adx = dx < 0 ? -dx : dx;
+  const int ady = dy < 0 ? -dy : dy;
+  if (adx < ady) {
+    // Mostly vertical: walked from top to bottom.
+    if (dy < 0) std::swap(a, b);
+    segment_detail::Run(a.y(), b.y(), a.x(), b.x() - a.x(), [&](int y, int x) { t.Row(y)[x] = colour; });
+  } else {
+    // Mostly horizontal (a diagonal too): walked from left to right.
+    if (dx < 0) std::swap(a, b);
+    segment_detail::Run(a.x(), b.x(), a.y(), b.y() - a.y(), [&](int x, int y) { t.Row(y)[x] = colour; });
+  }
+  return true;
+}
 
 }  // namespace fbg::ui

@@ -1,0 +1,83 @@
+#include "ui/graph/segment_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <QPainter>
+
+#include "ui/graph/graph_style.h"
+
+namespace fbg::ui {
+namespace {
+
+constexpr QRgb kWhite = 0xffffffff;
+constexpr QRgb kBlue = 0xff0000ff;
+
+// Pixels of segment a-b drawn by the painter with the curves' pen and by
+// DrawSegment; the number of pixels that differ.
+int Differences(QImage& painted, QImage& direct, QPoint a, QPoint b) {
+  painted.fill(kWhite);
+  direct.fill(kWhite);
+  {
+    QPainter p(&painted);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(ThinPen(QColor(kBlue)));
+    const QLine line(a, b);
+    p.drawLines(&line, 1);
+  }
+  EXPECT_TRUE(DrawSegment(PixelTarget::Of(direct), a, b, kBlue));
+  int differing = 0;
+  for (int y = 0; y < painted.height(); ++y) {
+    const QRgb* pr = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+    const QRgb* dr = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
+    for (int x = 0; x < painted.width(); ++x) differing += pr[x] != dr[x];
+  }
+  return differing;
+}
+
+TEST(SegmentRaster, EveryShortSegmentSetsThePaintersPixels) {
+  constexpr int kReach = 40;
+  QImage painted(2 * kReach + 3, 2 * kReach + 3, QImage::Format_RGB32);
+  QImage direct(painted.size(), QImage::Format_RGB32);
+  const QPoint centre(kReach + 1, kReach + 1);
+  for (int dy = -kReach; dy <= kReach; ++dy) {
+    for (int dx = -kReach; dx <= kReach; ++dx) {
+      ASSERT_EQ(Differences(painted, direct, centre, centre + QPoint(dx, dy)), 0) << dx << "," << dy;
+    }
+  }
+}
+
+TEST(SegmentRaster, LongSegmentsAcrossThePictureSetThePaintersPixels) {
+  QImage painted(1000, 260, QImage::Format_ARGB32_Premultiplied);
+  QImage direct(painted.size(), QImage::Format_ARGB32_Premultiplied);
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> x(0, painted.width() - 1);
+  std::uniform_int_distribution<int> y(0, painted.height() - 1);
+  for (int i = 0; i < 300; ++i) {
+    const QPoint a(x(rng), y(rng));
+    const QPoint b(x(rng), y(rng));
+    ASSERT_EQ(Differences(painted, direct, a, b), 0) << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
+  }
+  // Along the edges, corner to corner.
+  const QPoint corners[] = {{0, 0}, {999, 0}, {999, 259}, {0, 259}};
+  for (const QPoint& a : corners) {
+    for (const QPoint& b : corners) EXPECT_EQ(Differences(painted, direct, a, b), 0);
+  }
+}
+
+TEST(SegmentRaster, SegmentsLeavingThePictureAreLeftToThePainter) {
+  QImage image(20, 10, QImage::Format_RGB32);
+  image.fill(kWhite);
+  const PixelTarget target = PixelTarget::Of(image);
+  const QPoint outside[] = {{-1, 3}, {20, 3}, {5, -1}, {5, 10}};
+  for (const QPoint& p : outside) EXPECT_FALSE(DrawSegment(target, QPoint(5, 5), p, kBlue));
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) EXPECT_EQ(image.pixel(x, y), kWhite);
+  }
+  QImage indexed(20, 10, QImage::Format_Indexed8);
+  EXPECT_EQ(PixelTarget::Of(indexed).bits, nullptr);
+}
+
+}  // namespace
+}  // namespace fbg::ui
