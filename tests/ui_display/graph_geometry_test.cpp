@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace fbg::ui {
 namespace {
 
@@ -51,6 +54,29 @@ TEST(GraphGeometry, ValueToYStaysBoundedForHugeAndUndefinedValues) {
   EXPECT_EQ(ValueToY(-3e38f, 0.0f, 1.0f, 260), kFarCoordinate);
   EXPECT_EQ(ValueToY(1e6f, 0.0f, 1.0f, 260), -kFarCoordinate);  // 2e8 pixels up
   EXPECT_EQ(ValueToY(1.0f, 0.0f, std::numeric_limits<float>::infinity(), 260), 230);
+}
+
+TEST(GraphGeometry, ValuesToYMapsABatchAsValueToYMapsEachValue) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values = {
+      0.0f, -0.0f, 1.0f, 0.5f, 0.49999997f, 1e-30f, -1e-30f, 3e38f, -3e38f, kInf, -kInf,
+      std::numeric_limits<float>::quiet_NaN(), 1e6f, -1e6f, 83886.08f, -83886.08f, 1550000.0f,
+      1510000.0f, 1565000.0f, 1537500.3f, 1549999.9f, 123.456f, -7.0f};
+  struct Range {
+    float lo, hi;
+    int h;
+  } ranges[] = {{0, 1, 260}, {1510000, 1565000, 260}, {-40, 80, 300}, {7, 7, 260}, {1, 0, 260},
+                {0, kInf, 260}, {-3e38f, 3e38f, 80}, {0, 200, 20}};
+  for (const Range& r : ranges) {
+    // Every length 0..n, so the tail after whole groups is covered as well.
+    for (size_t n = 0; n <= values.size(); ++n) {
+      std::vector<int> ys(n, -1);
+      ValuesToY(values.data(), ys.data(), static_cast<int>(n), r.lo, r.hi, r.h);
+      for (size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(ys[k], ValueToY(values[k], r.lo, r.hi, r.h)) << values[k] << " in " << r.lo << ".." << r.hi;
+      }
+    }
+  }
 }
 
 TEST(GraphGeometry, FirstSampleOfColumnMatchesSampleToX) {

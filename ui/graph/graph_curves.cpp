@@ -1,7 +1,12 @@
 #include "ui/graph/graph_curves.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include <QLine>
 
@@ -109,8 +114,14 @@ struct ColumnValues {
   float first = 0, last = 0, lo = 0, hi = 0;
 };
 
-template <bool kPhysical>
-float SampleValue(const Tables& t, int channel, int sensor, const TrendRowView& row, int i) {
+// A row already copied out of the shared table.
+struct CopiedRow {
+  const float* samples;
+  float At(int i) const { return samples[i]; }
+};
+
+template <bool kPhysical, typename Row>
+float SampleValue(const Tables& t, int channel, int sensor, const Row& row, int i) {
   const float v = row.At(i);
   if constexpr (kPhysical) return PhysicalValue(t, channel, sensor, v);
   return v;
@@ -121,8 +132,8 @@ float SampleValue(const Tables& t, int channel, int sensor, const TrendRowView& 
 // Only for values used as they are (a conversion per sample costs far more).
 constexpr int kLanes = 4;
 
-template <bool kPhysical, bool kAutoRange>
-ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const TrendRowView& row, int begin,
+template <bool kPhysical, bool kAutoRange, typename Row>
+ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const Row& row, int begin,
                         int end, float ymin, float ymax, PassExtremes& extremes) {
   ColumnValues col;
   // Usually every value of a column lies in the range: then a branch-free
@@ -134,6 +145,38 @@ ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const TrendRow
     float hi = first;
     float v = first;
     int i = begin + 1;
+#if defined(__SSE2__) || defined(_M_X64)
+    if constexpr (std::is_same_v<Row, CopiedRow>) {
+      // Four values at a time; the last group ends at the column's end and
+      // may repeat values already seen, which changes no minimum or maximum.
+      // minps(x, m) is x < m ? x : m, the comparison of the loops below.
+      const float* p = row.samples;
+      if (end - begin >= kLanes) {
+        __m128 lo4 = _mm_set1_ps(first);
+        __m128 hi4 = lo4;
+        for (; i + kLanes <= end; i += kLanes) {
+          const __m128 x = _mm_loadu_ps(p + i);
+          lo4 = _mm_min_ps(x, lo4);
+          hi4 = _mm_max_ps(x, hi4);
+        }
+        if (i < end) {
+          const __m128 x = _mm_loadu_ps(p + end - kLanes);
+          lo4 = _mm_min_ps(x, lo4);
+          hi4 = _mm_max_ps(x, hi4);
+        }
+        // Lanes are NaN only all together (a NaN first value), so the
+        // lanes can be combined in any order.
+        lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(1, 0, 3, 2)));
+        hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(1, 0, 3, 2)));
+        lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(2, 3, 0, 1)));
+        hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(2, 3, 0, 1)));
+        lo = _mm_cvtss_f32(lo4);
+        hi = _mm_cvtss_f32(hi4);
+        i = end;
+        v = p[end - 1];
+      }
+    }
+#endif
     if constexpr (!kPhysical) {
       // Four running minima and maxima in registers (an array of them ends
       // up in memory).
@@ -314,6 +357,15 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
   std::vector<float>& values = ReducedValues();
   std::vector<int>& columns = ReducedColumns();
   std::vector<uint8_t>& moves = ReducedMoves();
+  // Values used as they are: the row is first copied out with one tight loop
+  // of atomic loads, and the columns are scanned in the copy, where the
+  // compiler may combine loads with the comparisons.
+  thread_local std::vector<float> copy;
+  if constexpr (!kPhysical) {
+    copy.resize(count);
+    float* out = copy.data();
+    for (int i = 0; i < count; ++i) out[i] = row.At(i);
+  }
   const size_t most = starts.size();
   values.resize(4 * most);
   columns.resize(most);
@@ -324,8 +376,13 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
     if (begin >= count) break;
     const int end = std::min(starts[c + 1], count);
     if (begin >= end) continue;
-    const ColumnValues col =
-        ScanColumn<kPhysical, kAutoRange>(ctx.tables, channel, sensor, row, begin, end, ymin, ymax, extremes);
+    ColumnValues col;
+    if constexpr (kPhysical) {
+      col = ScanColumn<kPhysical, kAutoRange>(ctx.tables, channel, sensor, row, begin, end, ymin, ymax, extremes);
+    } else {
+      col = ScanColumn<kPhysical, kAutoRange>(ctx.tables, channel, sensor, CopiedRow{copy.data()}, begin, end,
+                                              ymin, ymax, extremes);
+    }
     if (!col.any) continue;
     float* v = &values[4 * n];
     v[0] = col.first;

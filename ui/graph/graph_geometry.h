@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -77,8 +81,8 @@ inline int ValueToY(float v, float ymin, float ymax, int h) {
 }
 
 // ValueToY of n values at once, the same results: y[k] = ValueToY(v[k], ...).
-// The loop has no branch and no dependency from one value to the next, so
-// the divisions of many values overlap instead of waiting for each other.
+// A pass maps millions of values; four at a time, without a branch, the
+// divisions overlap instead of waiting for each other.
 inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int h) {
   const float span = ymax - ymin;
   const int axis = AxisY(h);
@@ -89,9 +93,32 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
   const float plot = static_cast<float>(PlotHeight(h));
   // Beyond this, axis - scaled lies beyond kFarCoordinate either way.
   constexpr float kFarScaled = 2.0f * static_cast<float>(kFarCoordinate);
-  for (int k = 0; k < n; ++k) {
+  int k = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128 lo = _mm_set1_ps(ymin);
+  const __m128 scale = _mm_set1_ps(plot);
+  const __m128 div = _mm_set1_ps(span);
+  const __m128 farScaled = _mm_set1_ps(kFarScaled);
+  const __m128 nearScaled = _mm_set1_ps(-kFarScaled);
+  const __m128i axes = _mm_set1_epi32(axis);
+  const __m128i far = _mm_set1_epi32(kFarCoordinate);
+  const __m128i near = _mm_set1_epi32(-kFarCoordinate);
+  for (; k + 4 <= n; k += 4) {
+    // The same operations in the same order as ValueToY, so the same roundings.
+    __m128 scaled = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(v + k), lo), scale), div);
+    scaled = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));  // NaN: on the axis
+    scaled = _mm_min_ps(_mm_max_ps(scaled, nearScaled), farScaled);
+    __m128i yk = _mm_sub_epi32(axes, _mm_cvttps_epi32(scaled));
+    const __m128i above = _mm_cmpgt_epi32(yk, far);
+    yk = _mm_or_si128(_mm_and_si128(above, far), _mm_andnot_si128(above, yk));
+    const __m128i below = _mm_cmplt_epi32(yk, near);
+    yk = _mm_or_si128(_mm_and_si128(below, near), _mm_andnot_si128(below, yk));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), yk);
+  }
+#endif
+  for (; k < n; ++k) {
     float scaled = (v[k] - ymin) * plot / span;
-    scaled = scaled == scaled ? scaled : 0.0f;  // NaN: on the axis
+    scaled = scaled == scaled ? scaled : 0.0f;
     scaled = scaled < -kFarScaled ? -kFarScaled : scaled;
     scaled = scaled > kFarScaled ? kFarScaled : scaled;
     int yk = axis - static_cast<int>(scaled);
