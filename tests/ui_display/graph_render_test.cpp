@@ -357,5 +357,73 @@ TEST_F(GraphRender, PerColumnDrawingSetsTheSamePixelsAsEverySegment) {
   }
 }
 
+// Many curves of white noise over tens of pixels, with spikes outside the
+// range, at the graph's usual size: the per-column picture may differ from the
+// every-segment picture in at most 0.5 % of the plot's pixels.
+TEST_F(GraphRender, DenseNoisyCurvesPerColumnDifferInAtMostAHalfPercentOfThePlot) {
+  struct Case {
+    const char* name;
+    int sensors;
+    uint32_t divisor;
+    bool physical;
+    bool autoRange;
+  } cases[] = {
+      {"90 sensors, full rows", 90, 1, false, false},
+      {"960 sensors, rows of 768", kSensorSlotCount, 16, false, false},
+      {"60 sensors, physical, automatic range", 60, 2, true, true},
+  };
+  constexpr int w = 1000;
+  constexpr int h = 260;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(c.divisor);
+    std::mt19937 rng(3);
+    std::normal_distribution<float> noise(0.0f, 12.0f);
+    std::uniform_int_distribution<int> spike(0, 150);
+    const int n = T().TrendRowLengthNow();
+    std::vector<float> samples(n);
+    for (int k = 0; k < c.sensors; ++k) {
+      const float base = 1550000.0f + static_cast<float>(k % 9) * 18.0f;
+      for (float& v : samples) v = spike(rng) == 0 ? base + 400.0f : base + noise(rng);
+      const int ch = k / kSensorsPerChannel;
+      const int s = k % kSensorsPerChannel;
+      AddSensor(ch, s, samples);
+      T().sensors.FUNB[SensorIndex(ch, s)].store(0.5f);
+      T().sensors.WL0[SensorIndex(ch, s)].store(1550000.0f);
+    }
+    O().DrawPhysical = c.physical;
+    O().AutoRange = c.autoRange;
+    O().DataArrived = true;
+    O().RangeBoundary = 1.0f;
+    O().GraphYMin = c.physical ? -40.0f : 1549960.0f;
+    O().GraphYMax = c.physical ? 100.0f : 1550200.0f;
+    const DisplayOptions before = O();
+
+    QImage reduced(w, h, QImage::Format_RGB32);
+    RenderGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
+    const DisplayOptions afterReduced = O();
+    O() = before;
+    QImage full(w, h, QImage::Format_RGB32);
+    RenderGraph(full, T(), O(), CurveDrawing::kEverySegment);
+    EXPECT_EQ(afterReduced.GraphYMin, O().GraphYMin);
+    EXPECT_EQ(afterReduced.GraphYMax, O().GraphYMax);
+
+    const QRect plot(kGraphMargin, kGraphMargin, PlotWidth(w) + 1, PlotHeight(h) + 1);
+    int differing = 0;
+    int drawn = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y) {
+      for (int x = plot.left(); x <= plot.right(); ++x) {
+        differing += reduced.pixel(x, y) != full.pixel(x, y);
+        drawn += full.pixel(x, y) != qRgb(255, 255, 255);
+      }
+    }
+    const int plotPixels = plot.width() * plot.height();
+    EXPECT_LE(differing * 200, plotPixels) << differing << " of " << plotPixels;
+    // Dense indeed: the curves cover a good part of the plot.
+    EXPECT_GT(drawn * 10, plotPixels) << drawn << " of " << plotPixels;
+  }
+}
+
 }  // namespace
 }  // namespace fbg::ui::test
