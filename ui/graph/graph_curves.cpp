@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include <QLine>
@@ -350,7 +351,7 @@ std::vector<uint8_t>& ReducedMoves() {
 // the two options so that the scan is inlined into the column loop.
 template <bool kPhysical, bool kAutoRange>
 int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row, int count,
-                  int d, PassExtremes& extremes) {
+                  int d, PassExtremes& extremes, const std::atomic<float>* nextRow) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
   const std::vector<int>& starts = ColumnStarts(d, ctx.w, count);
@@ -364,7 +365,27 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
   if constexpr (!kPhysical) {
     copy.resize(count);
     float* out = copy.data();
-    for (int i = 0; i < count; ++i) out[i] = row.At(i);
+    int i = 0;
+    // Unrolled: the loop's own counting would otherwise cost as much as the
+    // loads and stores.
+    for (; i + 8 <= count; i += 8) {
+#if defined(__SSE2__) || defined(_M_X64)
+      // The copy waits for memory; asking for the next curve's row alongside
+      // keeps two streams of reads going.
+      if (nextRow != nullptr && (i & 15) == 0) {
+        _mm_prefetch(reinterpret_cast<const char*>(nextRow + i), _MM_HINT_T1);
+      }
+#endif
+      out[i] = row.At(i);
+      out[i + 1] = row.At(i + 1);
+      out[i + 2] = row.At(i + 2);
+      out[i + 3] = row.At(i + 3);
+      out[i + 4] = row.At(i + 4);
+      out[i + 5] = row.At(i + 5);
+      out[i + 6] = row.At(i + 6);
+      out[i + 7] = row.At(i + 7);
+    }
+    for (; i < count; ++i) out[i] = row.At(i);
   }
   const size_t most = starts.size();
   values.resize(4 * most);
@@ -400,7 +421,7 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
 // are skipped without breaking the line.
 DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
                             int count, int d, PassExtremes& extremes, CurvePolyline& poly, int colour,
-                            QPoint pen) {
+                            QPoint pen, const std::atomic<float>* nextRow) {
   const DisplayOptions& o = ctx.options;
   const float ymin = o.GraphYMin;
   const float ymax = o.GraphYMax;
@@ -437,10 +458,9 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, co
     return DirectCurve{};
   }
 
-  const int n = physical ? (autoRange ? ReduceColumns<true, true>(ctx, channel, sensor, row, count, d, extremes)
-                                      : ReduceColumns<true, false>(ctx, channel, sensor, row, count, d, extremes))
-                         : (autoRange ? ReduceColumns<false, true>(ctx, channel, sensor, row, count, d, extremes)
-                                      : ReduceColumns<false, false>(ctx, channel, sensor, row, count, d, extremes));
+  auto reduce = physical ? (autoRange ? ReduceColumns<true, true> : ReduceColumns<true, false>)
+                         : (autoRange ? ReduceColumns<false, true> : ReduceColumns<false, false>);
+  const int n = reduce(ctx, channel, sensor, row, count, d, extremes, nextRow);
   std::vector<float>& values = ReducedValues();
   std::vector<int>& columns = ReducedColumns();
   std::vector<uint8_t>& moves = ReducedMoves();
@@ -552,7 +572,11 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes) {
           SpectrumCurve(ctx, row, count, o.GraphXSpan, poly);
         } else {
           const int count = std::min<int32_t>(row.last + 1, kTrendRowCapacity);
-          direct = WavelengthCurve(ctx, c, s, row, count, n, extremes, poly, colour, pen);
+          // The row of the next slot, most likely the next curve: a hint for
+          // the memory reads only.
+          const int next = r + 1 < kSensorSlotCount ? r + 1 : r;
+          direct = WavelengthCurve(ctx, c, s, row, count, n, extremes, poly, colour, pen,
+                                   t.trend.Row(next).first);
         }
       }
       bool any = direct.any;
