@@ -15,8 +15,8 @@ constexpr QRgb kWhite = 0xffffffff;
 constexpr QRgb kBlue = 0xff0000ff;
 
 // Pixels of segment a-b drawn by the painter with the curves' pen and by
-// DrawSegment; the number of pixels that differ.
-int Differences(QImage& painted, QImage& direct, QPoint a, QPoint b) {
+// DrawSegment (or by the short-segment table); the number that differ.
+int Differences(QImage& painted, QImage& direct, QPoint a, QPoint b, bool shortTable = false) {
   painted.fill(kWhite);
   direct.fill(kWhite);
   {
@@ -26,7 +26,12 @@ int Differences(QImage& painted, QImage& direct, QPoint a, QPoint b) {
     const QLine line(a, b);
     p.drawLines(&line, 1);
   }
-  EXPECT_TRUE(DrawSegment(PixelTarget::Of(direct), a, b, kBlue));
+  const PixelTarget target = PixelTarget::Of(direct);
+  if (shortTable) {
+    EXPECT_TRUE(ShortSegments(target.stride).Draw(target, a, b, kBlue));
+  } else {
+    EXPECT_TRUE(DrawSegment(target, a, b, kBlue));
+  }
   int differing = 0;
   for (int y = 0; y < painted.height(); ++y) {
     const QRgb* pr = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
@@ -46,6 +51,23 @@ TEST(SegmentRaster, EveryShortSegmentSetsThePaintersPixels) {
       ASSERT_EQ(Differences(painted, direct, centre, centre + QPoint(dx, dy)), 0) << dx << "," << dy;
     }
   }
+}
+
+TEST(SegmentRaster, ShortSegmentTableSetsThePaintersPixels) {
+  constexpr int r = ShortSegments::kReach;
+  QImage painted(13, 9, QImage::Format_RGB32);  // rows of 13 pixels: an odd stride
+  QImage direct(painted.size(), QImage::Format_RGB32);
+  for (const QPoint& from : {QPoint(6, 4), QPoint(2, 2), QPoint(10, 6)}) {
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        ASSERT_EQ(Differences(painted, direct, from, from + QPoint(dx, dy), true), 0) << dx << "," << dy;
+      }
+    }
+  }
+  const PixelTarget target = PixelTarget::Of(direct);
+  const ShortSegments table(target.stride);
+  EXPECT_FALSE(table.Draw(target, QPoint(6, 4), QPoint(9, 4), kBlue));   // beyond reach
+  EXPECT_FALSE(table.Draw(target, QPoint(0, 4), QPoint(-1, 4), kBlue));  // leaves the picture
 }
 
 TEST(SegmentRaster, LongSegmentsAcrossThePictureSetThePaintersPixels) {

@@ -317,10 +317,15 @@ DirectCurve DrawChain(const CurveContext& ctx, int colour, QPoint pen, int n, co
   thread_local std::vector<QLine> rest;  // segments with an end outside the picture
   rest.clear();
   if (joined && !DrawSegment(t, pen, first, rgb)) rest.emplace_back(pen, first);
+  // Kept from curve to curve while the images keep their stride.
+  thread_local ShortSegments steps(t.stride);
+  if (steps.Stride() != t.stride) steps = ShortSegments(t.stride);
   QPoint previous = first;
   for (int k = 1; k < n; ++k) {
     const QPoint p(xs[samples[k]], ys[k]);
-    if (!DrawSegment(t, previous, p, rgb)) rest.emplace_back(previous, p);
+    if (!steps.Draw(t, previous, p, rgb) && !DrawSegment(t, previous, p, rgb)) {
+      rest.emplace_back(previous, p);
+    }
     previous = p;
   }
   if (!rest.empty()) {

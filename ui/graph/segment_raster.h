@@ -71,6 +71,22 @@ inline void Run(int m0, int m1, int minor0, int dMinor, Put put) {
   for (int m = m0; m <= m1; ++m, f += inc) put(m, static_cast<int>(f >> 16));
 }
 
+// Every pixel of segment a-b, put(x, y) once each, as DrawSegment sets them.
+template <typename Put>
+inline void ForEachPixel(QPoint a, QPoint b, Put put) {
+  const int dx = b.x() - a.x();
+  const int dy = b.y() - a.y();
+  if (dx == 0 && dy == 0) {
+    put(a.x(), a.y());
+  } else if ((dx < 0 ? -dx : dx) < (dy < 0 ? -dy : dy)) {
+    if (dy < 0) std::swap(a, b);
+    Run(a.y(), b.y(), a.x(), b.x() - a.x(), [&](int y, int x) { put(x, y); });
+  } else {
+    if (dx < 0) std::swap(a, b);
+    Run(a.x(), b.x(), a.y(), b.y() - a.y(), put);
+  }
+}
+
 }  // namespace segment_detail
 
 // Draws segment a-b in an opaque colour when both ends lie inside the picture
@@ -105,5 +121,39 @@ inline bool DrawSegment(const PixelTarget& t, QPoint a, QPoint b, QRgb colour) {
   }
   return true;
 }
+
+// Segments reaching at most two pixels either way, the steps of a curve with
+// about one sample per column, by the hundred thousand in a pass. Their
+// pixels are looked up once per image (offsets for its row stride) and set
+// with three writes, a pixel repeated when there are fewer: no branch on the
+// segment's shape.
+class ShortSegments {
+ public:
+  static constexpr int kReach = 2;
+  // For images whose rows are strideBytes apart.
+  explicit ShortSegments(qsizetype strideBytes);
+  qsizetype Stride() const { return stride_; }
+
+  // Draws a-b and returns true when b - a is within reach and both ends lie
+  // inside the picture; otherwise returns false, drawing nothing. The
+  // target's stride must be the one given to the constructor.
+  bool Draw(const PixelTarget& target, QPoint a, QPoint b, QRgb colour) const {
+    const unsigned i = static_cast<unsigned>(b.x() - a.x() + kReach);
+    const unsigned j = static_cast<unsigned>(b.y() - a.y() + kReach);
+    if (i > 2 * kReach || j > 2 * kReach || !target.Inside(a) || !target.Inside(b)) return false;
+    QRgb* p = target.Row(a.y()) + a.x();
+    const qsizetype* o = offsets_[i][j];
+    p[o[0]] = colour;
+    p[o[1]] = colour;
+    p[o[2]] = colour;
+    return true;
+  }
+
+ private:
+  static constexpr int kSpan = 2 * kReach + 1;
+  static constexpr int kMostPixels = kReach + 1;
+  qsizetype stride_;
+  qsizetype offsets_[kSpan][kSpan][kMostPixels];
+};
 
 }  // namespace fbg::ui
