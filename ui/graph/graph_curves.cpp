@@ -241,6 +241,14 @@ ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const Row& row
   return col;
 }
 
+// The short-segment table for the target's stride, kept from curve to curve
+// while the images keep their stride.
+const ShortSegments& ShortSegmentsFor(const PixelTarget& t) {
+  thread_local ShortSegments steps(t.stride);
+  if (steps.Stride() != t.stride) steps = ShortSegments(t.stride);
+  return steps;
+}
+
 // A curve drawn straight into the image, without a polyline.
 struct DirectCurve {
   bool used = false;  // false: the curve is in the polyline, to be stroked
@@ -273,13 +281,16 @@ DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, 
     out.pen = QPoint(x0, ys[3]);
     return out;
   }
+  const ShortSegments& steps = ShortSegmentsFor(t);
   QPoint previous = pen;
   bool joined = !startsWithMove;
   for (int k = 0; k < n; ++k) {
     const int* y = &ys[4 * k];
     const int x = kGraphMargin + columns[k];
     const QPoint first(x, y[0]);
-    if (joined && !DrawSegment(t, previous, first, rgb)) rest.emplace_back(previous, first);
+    if (joined && !steps.Draw(t, previous, first, rgb) && !DrawSegment(t, previous, first, rgb)) {
+      rest.emplace_back(previous, first);
+    }
     joined = true;
     const auto [lo, hi] = span(y);
     if (x >= 0 && x < t.w && lo >= 0 && hi < t.h) {
@@ -317,9 +328,7 @@ DirectCurve DrawChain(const CurveContext& ctx, int colour, QPoint pen, int n, co
   thread_local std::vector<QLine> rest;  // segments with an end outside the picture
   rest.clear();
   if (joined && !DrawSegment(t, pen, first, rgb)) rest.emplace_back(pen, first);
-  // Kept from curve to curve while the images keep their stride.
-  thread_local ShortSegments steps(t.stride);
-  if (steps.Stride() != t.stride) steps = ShortSegments(t.stride);
+  const ShortSegments& steps = ShortSegmentsFor(t);
   QPoint previous = first;
   for (int k = 1; k < n; ++k) {
     const QPoint p(xs[samples[k]], ys[k]);
