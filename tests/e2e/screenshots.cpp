@@ -153,7 +153,7 @@ void Spectra(const std::filesystem::path& folder) {
                  "--peak-width-pm", "300",      "--spectrum-noise", "40",   "--rate",        "40",
                  "--seed",          "5"});
   KeepRunning(3000ms);
-  Save(&station.Dialog(), folder / "spectra.png");
+  Save(&station.Dialog(), folder / "intensity.png");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace fbg::e2e {
 
-// Writes trends.png, spectra.png and param-dialog.png into folder. Returns
+// Writes trends.png, intensity.png (the spectra) and param-dialog.png into folder. Returns
 // the exit code: 0 when all three were written.
 int TakeScreenshots(const std::filesystem::path& folder);
 
