@@ -12,9 +12,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,9 +31,9 @@
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "link/udp_link.h"
+#include "tests/link/sim_process.h"
 #include "tests/support/free_udp_port.h"
 
-extern char** environ;
 
 namespace {
 
@@ -114,23 +112,12 @@ SimResult RunSim(const std::vector<std::string>& args) {
   char outPath[] = "/tmp/bench_link_udp_XXXXXX";
   const int outFd = ::mkstemp(outPath);
   if (outFd < 0) return {};
-  std::vector<std::string> all{kSim};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, kSim, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
   ::close(outFd);
   SimResult r;
-  if (spawned == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  {
+    fbg::test::SimProcess sim(kSim, args, outPath);
+    // Every run is bounded by its own --frames; the limit only guards a hang.
+    r.ok = sim.started() && sim.Wait(std::chrono::minutes(10)) && sim.exitCode() == 0;
   }
   std::ifstream out(outPath);
   std::string line;

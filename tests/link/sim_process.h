@@ -3,6 +3,7 @@
 // child is always bounded by its own --duration/--frames; the destructor ends
 // it (SIGTERM, then SIGKILL) if it is still running.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
