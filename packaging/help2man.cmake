@@ -2,7 +2,8 @@
 #       -DOUTPUT=prog.1.gz -P help2man.cmake
 # One manual page from the program's own --help. The version is given rather
 # than asked for, so a program without --version still gets its page and every
-# page carries the project's one version.
+# page carries the project's one version. The help texts quote the window's
+# Chinese captions, which help2man's default C locale would turn into '?'.
 get_filename_component(page ${OUTPUT} NAME_WE)
 set(roff ${OUTPUT}.roff)
 set(include_args)
@@ -10,7 +11,7 @@ if(INCLUDE)
   set(include_args --include=${INCLUDE})
 endif()
 execute_process(
-  COMMAND ${HELP2MAN} --no-info --section=1 --name=${NAME} --version-string=${VERSION}
+  COMMAND ${HELP2MAN} --no-info --locale=C.UTF-8 --section=1 --name=${NAME} --version-string=${VERSION}
           ${include_args} --output=${roff} ${PROGRAM}
   RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
