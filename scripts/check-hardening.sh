@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks with readelf that programs carry the hardening Debian builds with:
 # PIE, full RELRO (GNU_RELRO + BIND_NOW), the stack protector and fortified
-# libc calls. With --stripped, also that no symbol table or debug data is left.
+# libc calls. With --stripped, also that no symbol table, debug data or
+# compiler notes (.comment) are left.
 # Usage: scripts/check-hardening.sh [--stripped] PROGRAM...
 # Prints one line per program; exit 1 if any check fails.
 set -euo pipefail
@@ -29,18 +30,19 @@ for program in "$@"; do
     missing+=(bindnow)
   grep -q '__stack_chk_fail' <<<"$symbols" || missing+=(stack-protector)
   # Fortified calls show up as glibc's checking variants (__memcpy_chk, ...).
-  grep -Ev '__stack_chk_fail' <<<"$symbols" | grep -Eq '__[a-z_0-9]+_chk(@|\b)' ||
-    missing+=(fortify)
+  # No "grep -q" at the end of a pipe: under pipefail its early exit would
+  # fail the writer.
+  fortified=$(grep -Eo '__[a-z_0-9]+_chk\b' <<<"$symbols" | grep -vx '__stack_chk' | sort -u |
+              tr '\n' ' ' || true)
+  [ -n "$fortified" ] || missing+=(fortify)
   if [ "$stripped" -eq 1 ]; then
-    grep -Eq '\] \.(symtab|debug_[a-z_]+)\b' <<<"$sections" && missing+=(stripped)
+    grep -Eq '\] \.(symtab|comment|debug_[a-z_]+)\b' <<<"$sections" && missing+=(stripped)
   fi
 
   if ((${#missing[@]})); then
     echo "$program: MISSING ${missing[*]}"
     failed=1
   else
-    fortified=$(grep -Ev '__stack_chk_fail' <<<"$symbols" |
-                grep -Eo '__[a-z_0-9]+_chk' | sort -u | tr '\n' ' ')
     extra=""
     [ "$stripped" -eq 1 ] && extra=" stripped"
     echo "$program: pie relro bindnow stack-protector fortify$extra (${fortified% })"

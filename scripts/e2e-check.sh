@@ -56,8 +56,11 @@ ok "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 step "lintian --pedantic"
 # Every tag, down to pedantic and info, fails the check; the ones kept on
 # purpose are overridden with their reason in packaging/lintian-overrides.
-lintian_cmd=(lintian --pedantic --info --display-level ">=pedantic" --show-overrides
-             --fail-on error,warning,info,pedantic "$deb")
+# lintian counts overridden tags towards --fail-on when it shows them, so the
+# overrides are listed first and the check runs without them.
+echo "overridden on purpose:"
+timeout 600 lintian --pedantic --display-info --show-overrides "$deb" 2>/dev/null | grep -E '^(O|N):' || true
+lintian_cmd=(lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb")
 echo "\$ ${lintian_cmd[*]}"
 timeout 600 "${lintian_cmd[@]}" || fail "lintian found problems in $(basename "$deb")"
 ok "lintian clean"
@@ -76,6 +79,8 @@ done | sort -u)
 for soname in $needed; do
   # libQt6Widgets.so.6 is named as libQt6Widgets, libstdc++.so.6 as libstdc++.
   name=${soname%%.so*}
+  # The dynamic loader's name carries the architecture (ld-linux-x86-64).
+  [[ $name == ld-linux* ]] && name=ld-linux
   grep -qF "$name" "$copyright" || fail "copyright does not name $name (linked as $soname)"
 done
 ok "named: $(echo $needed | tr '\n' ' ')"
@@ -109,8 +114,9 @@ for program in fbg-station fbg-sim fbg-record; do
     echo "skip: /usr/bin/$program has no --version yet"
   fi
   page=$(man -w "$program" 2>&1) || fail "no manual page for $program: $page"
-  zcat "$page" | grep -q "^\.TH \"\?${program^^}\"\? .*$upstream" ||
-    fail "$page does not carry version $upstream"
+  title=$(zcat "$page" | sed -n '/^\.TH /p')
+  grep -q "^\.TH \"\?${program^^}\"\? .*\"$program $upstream\"" <<<"$title" ||
+    fail "$page does not carry version $upstream: $title"
   ok "man -w $program: $page"
 done
 desktop=/usr/share/applications/fbg-station.desktop
@@ -130,8 +136,9 @@ doc=/usr/share/doc/fbg-station
 for f in copyright changelog.Debian.gz README.md; do
   [ -f "$doc/$f" ] || fail "$doc/$f missing"
 done
-zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "fbg-station ($version)" ||
-  fail "$doc/changelog.Debian.gz does not start with version $version"
+newest=$(zcat "$doc/changelog.Debian.gz" | sed -n 1p)
+[[ $newest == "fbg-station ($version) "* ]] ||
+  fail "$doc/changelog.Debian.gz does not start with version $version: $newest"
 # Every picture and document the README links to is installed beside it.
 links=$(grep -o '](\([^)#]*\)' "$doc/README.md" | sed 's/^](//' | grep -v '://' | sort -u || true)
 for link in $links; do
