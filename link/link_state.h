@@ -50,6 +50,11 @@ struct LinkState {
   std::atomic<uint32_t> DeviceBackCount{0};
   // 1 while the serial link is open but its device is gone and being reopened.
   std::atomic<uint8_t> DeviceLost{0};
+  // Socket receive buffer of the open UDP link in bytes, as the system
+  // reports it (Linux shows twice what it grants, capped by
+  // net.core.rmem_max unless the program may force more); set by the worker
+  // before it announces the open link.
+  std::atomic<int32_t> UdpReceiveBufferBytes{0};
 
   // Dotted-decimal text of LastSourceIpv4 ("" when none). Any thread.
   std::string LastSourceAddress() const;

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The station end to end, then as a user gets it:
 #   1. station_e2e (the window against fbg-sim) under Xvfb with the xcb platform;
-#   2. the Debian package built with CPack, installed with apt-get;
-#   3. the installed programs answer --help, the desktop entry and icon are in
-#      place, and the installed station shows its window under Xvfb and saves
-#      a picture of it.
+#   2. the Debian package built with CPack, checked with lintian --pedantic,
+#      its programs checked for hardening and stripping with readelf, its
+#      copyright file checked to name every library they link, then
+#      installed with apt-get;
+#   3. the installed programs answer --help and --version with the package's
+#      version and have manual pages, the desktop entry, icon and
+#      documentation are in place, and the installed station shows its
+#      window under Xvfb and saves a picture of it.
 # Usage: scripts/e2e-check.sh [BUILD_DIR]   (default: build)
 # Safe to run again: the package is reinstalled over itself and every run
 # works in a fresh temporary folder. Every step has a time bound.
@@ -49,6 +53,38 @@ debs=("$build"/fbg-station_*.deb)
 deb=$(realpath "${debs[0]}")
 ok "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 
+step "lintian --pedantic"
+# Every tag, down to pedantic and info, fails the check; the ones kept on
+# purpose are overridden with their reason in packaging/lintian-overrides.
+# lintian counts overridden tags towards --fail-on when it shows them, so the
+# overrides are listed first and the check runs without them.
+echo "overridden on purpose:"
+timeout 600 lintian --pedantic --display-info --show-overrides "$deb" 2>/dev/null | grep -E '^(O|N):' || true
+lintian_cmd=(lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb")
+echo "\$ ${lintian_cmd[*]}"
+timeout 600 "${lintian_cmd[@]}" || fail "lintian found problems in $(basename "$deb")"
+ok "lintian clean"
+
+step "hardening of the packaged programs (readelf)"
+unpacked="$tmp/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+scripts/check-hardening.sh --stripped "$unpacked"/usr/bin/* || fail "a packaged program lacks hardening"
+
+step "the copyright file names every library the programs link"
+copyright="$unpacked/usr/share/doc/fbg-station/copyright"
+[ -f "$copyright" ] || fail "$copyright missing"
+needed=$(for program in "$unpacked"/usr/bin/*; do
+  readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+done | sort -u)
+for soname in $needed; do
+  # libQt6Widgets.so.6 is named as libQt6Widgets, libstdc++.so.6 as libstdc++.
+  name=${soname%%.so*}
+  # The dynamic loader's name carries the architecture (ld-linux-x86-64).
+  [[ $name == ld-linux* ]] && name=ld-linux
+  grep -qF "$name" "$copyright" || fail "copyright does not name $name (linked as $soname)"
+done
+ok "named: $(echo $needed | tr '\n' ' ')"
+
 step "installing $(basename "$deb")"
 # --reinstall: a second run with the same version still installs this build.
 DEBIAN_FRONTEND=noninteractive timeout 600 "${sudo_cmd[@]}" apt-get install -y -qq --reinstall \
@@ -58,16 +94,36 @@ status=$(dpkg-query -W -f='${Status} ${Version}' fbg-station 2>/dev/null || true
 ok "installed: fbg-station ${status##* }"
 
 step "installed files"
+version=${status##* }
+upstream=${version%-*}
 for program in fbg-station fbg-sim fbg-record; do
   [ -x "/usr/bin/$program" ] || fail "/usr/bin/$program missing"
-  out=$(timeout 10 "/usr/bin/$program" --help 2>&1) || fail "/usr/bin/$program --help failed"
+  # No display: the station must answer both before it needs one.
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "/usr/bin/$program" --help 2>&1) ||
+    fail "/usr/bin/$program --help failed"
   [ -n "$out" ] || fail "/usr/bin/$program --help printed nothing"
   ok "/usr/bin/$program --help: $(head -n 1 <<<"$out")"
+  if [ "$program" = fbg-station ] || grep -q -- '--version' <<<"$out"; then
+    v=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "/usr/bin/$program" --version 2>&1) ||
+      fail "/usr/bin/$program --version failed: $v"
+    first=$(head -n 1 <<<"$v")
+    [[ $first == "$program "* && $first == *" $upstream" ]] ||
+      fail "/usr/bin/$program --version says '$first', the package is $version"
+    ok "/usr/bin/$program --version: $v"
+  else
+    echo "skip: /usr/bin/$program has no --version yet"
+  fi
+  page=$(man -w "$program" 2>&1) || fail "no manual page for $program: $page"
+  title=$(zcat "$page" | sed -n '/^\.TH /p')
+  grep -q "^\.TH \"\?${program^^}\"\? .*\"$program $upstream\"" <<<"$title" ||
+    fail "$page does not carry version $upstream: $title"
+  ok "man -w $program: $page"
 done
 desktop=/usr/share/applications/fbg-station.desktop
 [ -f "$desktop" ] || fail "$desktop missing"
 grep -qx 'Exec=fbg-station' "$desktop" || fail "$desktop does not start fbg-station"
 grep -qx 'Icon=fbg-station' "$desktop" || fail "$desktop does not name the fbg-station icon"
+grep -qx "X-FBG-Station-Version=$upstream" "$desktop" || fail "$desktop does not carry version $upstream"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "$desktop is not a valid desktop entry"
 fi
@@ -76,6 +132,19 @@ icon=/usr/share/icons/hicolor/128x128/apps/fbg-station.png
 [ -f "$icon" ] || fail "$icon missing"
 [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$icon is no PNG"
 ok "$icon"
+doc=/usr/share/doc/fbg-station
+for f in copyright changelog.Debian.gz README.md; do
+  [ -f "$doc/$f" ] || fail "$doc/$f missing"
+done
+newest=$(zcat "$doc/changelog.Debian.gz" | sed -n 1p)
+[[ $newest == "fbg-station ($version) "* ]] ||
+  fail "$doc/changelog.Debian.gz does not start with version $version: $newest"
+# Every picture and document the README links to is installed beside it.
+links=$(grep -o '](\([^)#]*\)' "$doc/README.md" | sed 's/^](//' | grep -v '://' | sort -u || true)
+for link in $links; do
+  [ -f "$doc/$link" ] || fail "README.md links to $link, which is not in $doc"
+done
+ok "$doc: copyright, changelog, README.md and the $(wc -w <<<"$links") files it links"
 
 step "the installed station under Xvfb"
 picture="$tmp/station.png"

@@ -10,6 +10,7 @@
 #include "apps/record/stale_watchdog.h"
 #include "core/tables.h"
 #include "link/link_controller.h"
+#include "link/udp_link.h"
 #include "monitor/jump_monitor.h"
 #include "recording/recorder.h"
 #include "settings/config_access.h"
@@ -95,6 +96,10 @@ int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, st
   if (options.linkKind == kLinkUdp) {
     std::fprintf(out, "link: udp port %d, protocol %s\n", options.udpPort,
                  ProtocolName(options.protocol));
+    // Bursts are lost when this is small: the usual cure is a higher cap.
+    std::fprintf(out, "udp receive buffer: %d bytes (%d asked; capped by net.core.rmem_max)\n",
+                 link.State().UdpReceiveBufferBytes.load(std::memory_order_relaxed),
+                 kUdpReceiveBufferRequest);
   } else {
     std::fprintf(out, "link: serial %s at %u baud, protocol %s\n", options.serialPath.c_str(),
                  options.baudRate, ProtocolName(options.protocol));

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/tables.h"
+#include "fbg_version.h"
 #include "ui/main_dialog/corvex_dlg.h"
 
 namespace {
@@ -22,10 +23,15 @@ constexpr int kDefaultScreenshotDelayMs = 1500;
 
 void PrintUsage() {
   std::puts(
-      "Usage: fbg-station [--help]\n"
+      "Usage: fbg-station [OPTION]\n"
       "\n"
       "Monitoring station of a fibre-grating wavelength interrogator. Opens the\n"
       "station's window; settings are kept in config.ini in the current folder.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help      show this help and exit\n"
+      "  -V, --version   show the version and exit\n"
+      "Qt's own options (-platform NAME, -display DISPLAY, ...) are accepted too.\n"
       "\n"
       "Environment:\n"
       "  FBG_SCREENSHOT=path.png     save a picture of the window and quit\n"
@@ -47,15 +53,22 @@ void ArmScreenshot(fbg::ui::CCorvexDlg& dialog) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before QApplication, so that --help works without a display.
+  // Before QApplication, so that --help and --version work without a display
+  // (help2man runs them at build time, scripts on servers too).
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintUsage();
       return 0;
     }
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
+      std::puts("fbg-station " FBG_VERSION);
+      return 0;
+    }
   }
   QApplication app(argc, argv);  // takes Qt's own options (-platform ...)
-  const QStringList rest = QCoreApplication::arguments();
+  QStringList rest = QCoreApplication::arguments();
+  if (rest.size() == 2 && rest.at(1) == QStringLiteral("--")) rest.removeLast();
   if (rest.size() > 1) {
     std::fprintf(stderr, "fbg-station: unknown argument %s (try --help)\n", qPrintable(rest.at(1)));
     return 2;

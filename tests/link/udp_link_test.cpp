@@ -48,6 +48,17 @@ TEST(UdpLinkLifecycle, OpenCloseCyclesReportInOrderAndReopen) {
   EXPECT_EQ(rig.link.Close(), ToggleOutcome::Refused);  // nothing left to close
 }
 
+// fbg-record prints this figure at start, so a user can see whether the
+// system's cap (net.core.rmem_max) shrank the buffer.
+TEST(UdpLinkLifecycle, TheGrantedReceiveBufferIsPublishedWhenTheLinkOpens) {
+  LinkRig rig;
+  EXPECT_EQ(rig.link.State().UdpReceiveBufferBytes.load(), 0);
+  ASSERT_EQ(rig.link.ToggleLink(UdpRequest(FreeUdpPort())).outcome, ToggleOutcome::Started);
+  ASSERT_TRUE(rig.WaitOpen());
+  EXPECT_GT(rig.link.State().UdpReceiveBufferBytes.load(), 0);
+  EXPECT_EQ(rig.link.ToggleLink(UdpRequest(FreeUdpPort())).outcome, ToggleOutcome::Closed);
+}
+
 TEST(UdpLinkLifecycle, OperatorMistakesAreRefusedWithTheirMessageBox) {
   LinkRig rig;
   rig.tables->modes.ProtocolVersion = kProtocolV10;

@@ -277,6 +277,11 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
   const auto linkLine = rec.ReadLine(20s);
   ASSERT_TRUE(linkLine) << ReadFile(dir_ / "rec_err.txt");
   EXPECT_EQ(*linkLine, "link: udp port " + std::to_string(port) + ", protocol v1.1");
+  const auto bufferLine = rec.ReadLine(20s);
+  ASSERT_TRUE(bufferLine);
+  const std::string bufferPrefix = "udp receive buffer: ";
+  ASSERT_TRUE(bufferLine->starts_with(bufferPrefix)) << *bufferLine;
+  EXPECT_GT(std::atoll(bufferLine->c_str() + bufferPrefix.size()), 0) << *bufferLine;
 
   const auto sendStart = std::chrono::steady_clock::now();
   {
