@@ -84,6 +84,29 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   return report;
 }
 
+void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
+  if (image.width() <= 0 || image.height() <= 0) return;
+  image.fill(Qt::white);
+  PassExtremes extremes;
+  extremes.lo = options.GraphYMin;
+  extremes.hi = options.GraphYMax;
+  extremes.fresh = false;
+  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const PixelTarget pixels = PixelTarget::Of(image);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setFont(GraphFont());
+  const CurveContext ctx{painter,  pixels,   image.width(), image.height(),
+                         tables,   options,  spectrum,      CurveDrawing::kPerColumn};
+  if (options.SingleSensorMode) {
+    DrawSingleSensor(ctx, extremes);
+  } else {
+    DrawMultiSensor(ctx, extremes);
+  }
+  DrawAxes(painter, image.width(), image.height(), options);
+}
+
 void DrawAxesOnly(QImage& image, const DisplayOptions& options) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
