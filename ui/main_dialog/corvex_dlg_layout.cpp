@@ -46,8 +46,10 @@ constexpr const char* kWidestCalibration = "-100000.000";
 constexpr const char* kWidestPassCount = "2147483647";
 constexpr const char* kWidestStatusCode = "FFFF";
 constexpr const char* kTypicalRecordState = "记录中: 99999 行, 漏记 0, 99.9 MB";
-constexpr int kInitialWidth = 1180;
-constexpr int kInitialHeight = 860;
+// The first start's size on a large screen; a smaller screen cuts it to its
+// free area (PlaceAtStart).
+constexpr int kInitialWidth = 1400;
+constexpr int kInitialHeight = 900;
 
 template <typename T, typename... Args>
 T* Make(int id, Args&&... args) {
