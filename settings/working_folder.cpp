@@ -26,7 +26,7 @@ bool MakeFolders(const std::string& folder, int& error) {
     }
     if (slash == std::string::npos) break;
   }
-  struct stat st{};
+  struct stat st {};
   if (stat(folder.c_str(), &st) != 0) {
     error = errno;
     return false;

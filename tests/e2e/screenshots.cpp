@@ -71,9 +71,8 @@ std::vector<std::string> DemoSimOptions() {
 void CheckOnScreen(QWidget* window) {
   const QRect free = window->screen()->availableGeometry();
   const QRect frame = window->frameGeometry();
-  std::printf("%s: %d x %d at %d,%d on a screen of %d x %d\n",
-              qPrintable(window->windowTitle()), frame.width(), frame.height(), frame.x(),
-              frame.y(), free.width(), free.height());
+  std::printf("%s: %d x %d at %d,%d on a screen of %d x %d\n", qPrintable(window->windowTitle()),
+              frame.width(), frame.height(), frame.x(), frame.y(), free.width(), free.height());
   if (!free.contains(frame)) throw StepFailed("window larger than the screen or off it");
 }
 

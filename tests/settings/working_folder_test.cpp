@@ -37,7 +37,8 @@ TEST(WorkingFolder, OnlyTheMenusSignalMovesTheStation) {
   };
   for (const Row& r : rows) {
     EXPECT_EQ(MenuWorkingFolder(r.fromMenu, r.xdgDataHome, r.home), r.expected)
-        << (r.fromMenu ? r.fromMenu : "(null)") << " " << (r.xdgDataHome ? r.xdgDataHome : "(null)");
+        << (r.fromMenu ? r.fromMenu : "(null)") << " "
+        << (r.xdgDataHome ? r.xdgDataHome : "(null)");
   }
 }
 
@@ -67,8 +68,8 @@ TEST_F(EnterFolderTest, CreatesTheFolderOnFirstStartAndKeepsItsFilesAfterwards) 
 TEST_F(EnterFolderTest, AFileInTheWayIsReportedAndNothingChanges) {
   std::ofstream(dir_.path() / "blocker") << "x";
   const std::filesystem::path start = std::filesystem::current_path();
-  for (const std::string& folder : {(dir_.path() / "blocker").string(),
-                                   (dir_.path() / "blocker/fbg-station").string()}) {
+  for (const std::string& folder :
+       {(dir_.path() / "blocker").string(), (dir_.path() / "blocker/fbg-station").string()}) {
     std::string error;
     EXPECT_FALSE(EnterWorkingFolder(folder, error)) << folder;
     EXPECT_NE(error.find(folder), std::string::npos) << error;

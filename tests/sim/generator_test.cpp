@@ -128,8 +128,10 @@ TEST(Generated, DefaultsLookLikeADeviceInsideTheStationsDefaultRanges) {
     WavelengthModel model(MakeWaveformConfig(o));
     const double reach = o.driftPm + kNoiseSigmas * o.noisePm;
     for (int i = 0; i < model.TotalPeaks(); ++i) {
-      EXPECT_GE(model.BaseWavelength(i) - reach, config::kDefaultGraphMin) << args.size() << "/" << i;
-      EXPECT_LE(model.BaseWavelength(i) + reach, config::kDefaultGraphMax) << args.size() << "/" << i;
+      EXPECT_GE(model.BaseWavelength(i) - reach, config::kDefaultGraphMin)
+          << args.size() << "/" << i;
+      EXPECT_LE(model.BaseWavelength(i) + reach, config::kDefaultGraphMax)
+          << args.size() << "/" << i;
     }
     EXPECT_LT(o.baseline + o.peakHeight + kNoiseSigmas * o.spectrumNoise, kSpectrumScale);
   }

@@ -2,9 +2,8 @@
 // laptop: 1280 x 720 less a 40-pixel task bar, so that the windows are placed
 // and sized as they would be there.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>

@@ -2,6 +2,8 @@
 // usable, the main window comes back where it was left, every field shows
 // its widest value whole, the status line can be read in full.
 
+#include "tests/ui/laptop_screen.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "tests/ui/dialog_fixture.h"
-#include "tests/ui/laptop_screen.h"
 #include "ui/main_dialog/control_ids.h"
 #include "ui/main_dialog/qt_translations.h"
 #include "ui/param_dialog/param_dialog.h"
@@ -126,8 +127,8 @@ TEST_F(LaptopTest, WindowPlaceAndSizeComeBackAndStayOnTheScreen) {
     StartDialog();
     const QRect r = dialog->frameGeometry();
     const QRect screen(QPoint(0, 0), kLaptopScreen);
-    EXPECT_TRUE(screen.contains(r)) << row << " " << r.x() << "," << r.y() << " " << r.width()
-                                    << "x" << r.height();
+    EXPECT_TRUE(screen.contains(r))
+        << row << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     EXPECT_GE(dialog->width(), minimum.width()) << row;
     EXPECT_GE(dialog->height(), minimum.height()) << row;
   }
@@ -142,12 +143,20 @@ TEST_F(LaptopTest, EveryFieldShowsTheWidestValueItCanHold) {
   // Range edges with the four decimals of single-sensor ranging (and below
   // zero for physical quantities), ports, rates, counters.
   const Field fields[] = {
-      {kGraphYMin, "-9999999.0000"}, {kGraphYMax, "1542495.0000"}, {kGraphYMax, "-9999999.0000"},
-      {kRangeBoundary, "-99999.00"},  {kReceivePort, "65535"},      {kSendPort, "65535"},
-      {kSourceAddress, "255.255.255.255"}, {kSaveFrequency, "1000.000"},
-      {kJumpThreshold, "1000000"},    {kAutoHalfWidth, "-100000.000"},
-      {kAutoInitialValue, "-100000.000"}, {kAutoCoefficient, "-100000.000"},
-      {kPassCounter, "2147483647"},   {kStatusCode, "FFFF"},
+      {kGraphYMin, "-9999999.0000"},
+      {kGraphYMax, "1542495.0000"},
+      {kGraphYMax, "-9999999.0000"},
+      {kRangeBoundary, "-99999.00"},
+      {kReceivePort, "65535"},
+      {kSendPort, "65535"},
+      {kSourceAddress, "255.255.255.255"},
+      {kSaveFrequency, "1000.000"},
+      {kJumpThreshold, "1000000"},
+      {kAutoHalfWidth, "-100000.000"},
+      {kAutoInitialValue, "-100000.000"},
+      {kAutoCoefficient, "-100000.000"},
+      {kPassCounter, "2147483647"},
+      {kStatusCode, "FFFF"},
   };
   for (const Field& f : fields) {
     EXPECT_TRUE(ShowsWhole(Control<QLineEdit>(f.id), QString::fromLatin1(f.widest)))
@@ -157,9 +166,8 @@ TEST_F(LaptopTest, EveryFieldShowsTheWidestValueItCanHold) {
   ui::CKxParaConfig param(*tables, ConfigFile().string(), dialog.get());
   param.show();
   QApplication::processEvents();
-  const char* widest[] = {"-9999.999999", "-9999.999999", "-9999.999999", "9999999",
-                          "9999999",      "9999999",      "65535",        "-9999.999999",
-                          "-32",           "-40"};
+  const char* widest[] = {"-9999.999999", "-9999.999999", "-9999.999999", "9999999", "9999999",
+                          "9999999",      "65535",        "-9999.999999", "-32",     "-40"};
   for (int column = 1; column <= 10; ++column) {
     for (int row : {1, 30}) {
       EXPECT_TRUE(ShowsWhole(param.FieldEdit(row, column), QString::fromLatin1(widest[column - 1])))

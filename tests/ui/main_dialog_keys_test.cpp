@@ -58,8 +58,8 @@ TEST_F(KeysTest, EnterInAFieldAppliesItsOwnCommandAndLeavesTheOpenLinkAlone) {
   EXPECT_EQ(tables->modes.JumpThreshold.load(), 750);
 
   // Every other field, the link's own fields included: the link stays open.
-  for (int id : {kSaveFrequency, kSaveFolder, kAutoHalfWidth, kAutoInitialValue,
-                 kAutoCoefficient, kReceivePort, kSourceAddress, kGraphYMin, kJumpThreshold}) {
+  for (int id : {kSaveFrequency, kSaveFolder, kAutoHalfWidth, kAutoInitialValue, kAutoCoefficient,
+                 kReceivePort, kSourceAddress, kGraphYMin, kJumpThreshold}) {
     PressEnterIn(Control<QWidget>(id));
     HandleMessages();
     EXPECT_TRUE(LinkOpen()) << "Enter in " << id;

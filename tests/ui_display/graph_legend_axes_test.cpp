@@ -43,7 +43,8 @@ class LegendAxes : public DisplayTest {
 
 TEST_F(LegendAxes, AManualRangeThatHidesCurvesLeavesThemOutOfTheLegend) {
   // Ten sensors, only the even ones inside 0..200.
-  for (int s = 0; s < 10; ++s) AddSensor(0, s, std::vector<float>(40, s % 2 ? 900.0f : 50.0f + 10 * s));
+  for (int s = 0; s < 10; ++s)
+    AddSensor(0, s, std::vector<float>(40, s % 2 ? 900.0f : 50.0f + 10 * s));
   Render();
   const int lineWidth = QFontMetrics(GraphFont()).horizontalAdvance(QStringLiteral("CH:32 S:30"));
   const LegendLayout l = LayOutLegend(5, kW, kH, lineWidth);

@@ -19,14 +19,14 @@ int WidthForText(const QLineEdit* edit, const QString& widest) {
   QStyleOptionFrame option;
   option.initFrom(edit);
   option.rect = QRect(0, 0, inner, edit->sizeHint().height());
-  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                   &option, edit)
-                                      : 0;
+  option.lineWidth = edit->hasFrame()
+                         ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                         : 0;
   option.midLineWidth = 0;
   option.state |= QStyle::State_Sunken;
   option.features = QStyleOptionFrame::None;
-  const QSize outer = edit->style()->sizeFromContents(
-      QStyle::CT_LineEdit, &option, QSize(inner, fm.height()), edit);
+  const QSize outer = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                      QSize(inner, fm.height()), edit);
   return outer.width();
 }
 
@@ -36,9 +36,9 @@ int VisibleTextWidth(const QLineEdit* edit) {
   QStyleOptionFrame option;
   option.initFrom(edit);
   option.rect = edit->rect();
-  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                   &option, edit)
-                                      : 0;
+  option.lineWidth = edit->hasFrame()
+                         ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                         : 0;
   option.midLineWidth = 0;
   option.state |= QStyle::State_Sunken;
   option.features = QStyleOptionFrame::None;

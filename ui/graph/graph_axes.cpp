@@ -99,8 +99,8 @@ void DrawAxes(QPainter& p, int w, int h, const DisplayOptions& o, const QString&
   // behind them.
   for (int j = 0; j <= kYTickCount; j += kYLabelEvery) {
     const int top = YTickPosition(j, h) - kYLabelRise;
-    QString text = FixedText(YTickLabelValue(o.GraphYMin, o.GraphYMax, j), kRangeLabelDecimals)
-                       .ToQString();
+    QString text =
+        FixedText(YTickLabelValue(o.GraphYMin, o.GraphYMax, j), kRangeLabelDecimals).ToQString();
     if (j == kYTickCount && !yUnit.isEmpty()) text += QLatin1Char(' ') + yUnit;
     p.fillRect(TextRect(fm, 0, top, text), Qt::white);
     p.setPen(kLabelColour);

@@ -5,10 +5,9 @@
 // Threads: window thread. The tables are read without a lock.
 
 #include <QPainter>
-
-#include "core/tables.h"
 #include <vector>
 
+#include "core/tables.h"
 #include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_render.h"
 #include "ui/graph/segment_raster.h"

@@ -58,8 +58,8 @@ void DrawLegendBlock(QPainter& p, int w, int h, const std::vector<LegendEntry>& 
   p.save();
   p.setFont(GraphFont());
   const QFontMetrics fm = p.fontMetrics();
-  const int lineWidth = fm.horizontalAdvance(spectrum ? QStringLiteral("CH:32")
-                                                      : QStringLiteral("CH:32 S:30"));
+  const int lineWidth =
+      fm.horizontalAdvance(spectrum ? QStringLiteral("CH:32") : QStringLiteral("CH:32 S:30"));
   const LegendLayout l = LayOutLegend(static_cast<int>(entries.size()), w, h, lineWidth);
   const int lines = l.shown + (l.leftOut > 0 ? 1 : 0);
   QRect ground;

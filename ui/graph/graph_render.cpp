@@ -113,8 +113,8 @@ void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter,  pixels,   image.width(), image.height(),
-                         tables,   options,  spectrum,      CurveDrawing::kPerColumn};
+  const CurveContext ctx{painter, pixels,  image.width(), image.height(),
+                         tables,  options, spectrum,      CurveDrawing::kPerColumn};
   std::vector<LegendEntry>& legend = PassLegend();
   DrawGrid(painter, image.width(), image.height());
   if (options.SingleSensorMode) {

@@ -62,9 +62,9 @@ bool CCorvexDlg::EnterInEdit(QWidget* focus) {
     if (link_->Phase() == LinkPhase::Closed && openClose_->isEnabled()) openClose_->click();
     return true;
   }
-  const bool edit = qobject_cast<QLineEdit*>(focus) != nullptr ||
-                    (qobject_cast<QComboBox*>(focus) != nullptr &&
-                     static_cast<QComboBox*>(focus)->isEditable());
+  const bool edit =
+      qobject_cast<QLineEdit*>(focus) != nullptr ||
+      (qobject_cast<QComboBox*>(focus) != nullptr && static_cast<QComboBox*>(focus)->isEditable());
   if (!edit) return false;
   if (focus == yMinEdit_ || focus == yMaxEdit_ || focus == rangeBoundary_) {
     if (setRange_->isEnabled()) setRange_->click();

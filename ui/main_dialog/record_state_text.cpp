@@ -26,8 +26,8 @@ QString RecordStateText(const RecordingSummary& s, uint64_t bytes, bool running)
   // behind, or periods that passed without a sample.
   const uint64_t missed = s.samplesSkipped + s.missedDeadlines;
   QString text = QString::fromUtf8(running ? "记录中: " : "记录结束: ");
-  text += QString::number(s.rowsWritten) + QString::fromUtf8(" 行, 漏记 ") +
-          QString::number(missed);
+  text +=
+      QString::number(s.rowsWritten) + QString::fromUtf8(" 行, 漏记 ") + QString::number(missed);
   if (s.rowsLost > 0) text += QString::fromUtf8(", 写入失败 ") + QString::number(s.rowsLost);
   if (s.filesOpened > 1) {
     text += QString::fromUtf8(", ") + QString::number(s.filesOpened) + QString::fromUtf8(" 个文件");

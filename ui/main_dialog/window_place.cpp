@@ -20,9 +20,8 @@ QRect PlaceWindow(const QRect& saved, const QRect& available, const QSize& minim
                   const QSize& first, const QMargins& frame) {
   const bool haveSaved = saved.width() > 0 && saved.height() > 0;
   const QSize around(frame.left() + frame.right(), frame.top() + frame.bottom());
-  const QSize size = (haveSaved ? saved.size() : first)
-                         .boundedTo(available.size() - around)
-                         .expandedTo(minimum);
+  const QSize size =
+      (haveSaved ? saved.size() : first).boundedTo(available.size() - around).expandedTo(minimum);
   const QSize framed = size + around;
   QPoint corner = saved.topLeft();
   if (!haveSaved) {

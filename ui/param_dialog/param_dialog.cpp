@@ -1,7 +1,5 @@
 #include "ui/param_dialog/param_dialog.h"
 
-#include "settings/value_format.h"
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "settings/value_format.h"
 #include "ui/param_dialog/param_columns.h"
 #include "ui/param_dialog/param_grid.h"
 #include "ui/param_dialog/param_store.h"

@@ -1,11 +1,10 @@
 #include "ui/param_dialog/param_grid.h"
 
-#include <algorithm>
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "ui/float_edit/field_width.h"
 #include "ui/float_edit/float_edit.h"
