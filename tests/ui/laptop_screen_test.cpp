@@ -32,13 +32,16 @@ bool WhollyInside(QWidget* w, QWidget* top) {
   return w->isVisibleTo(top) && top->rect().contains(r);
 }
 
-// Whether the edit shows `text` without scrolling: the cursor at its end is
-// as far right of the cursor at its start as the text is wide.
+// Whether the edit shows `text` without scrolling: with the cursor at the
+// end, the text's start is still at the left edge. The edit settles its
+// scrolling when it paints, hence the grab.
 bool ShowsWhole(QLineEdit* edit, const QString& text) {
   edit->setText(text);
   edit->setCursorPosition(0);
+  edit->grab();
   const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
   edit->setCursorPosition(static_cast<int>(text.size()));
+  edit->grab();
   const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
   return end - start >= edit->fontMetrics().horizontalAdvance(text) - 1;
 }
@@ -162,6 +165,8 @@ TEST_F(LaptopTest, EveryFieldShowsTheWidestValueItCanHold) {
     EXPECT_TRUE(ShowsWhole(Control<QLineEdit>(f.id), QString::fromLatin1(f.widest)))
         << f.id << " " << f.widest;
   }
+  // The measure sees a cut-off text: a value far wider than a field is one.
+  EXPECT_FALSE(ShowsWhole(Control<QLineEdit>(kStatusCode), QStringLiteral("FFFFFFFFFFFFFFFF")));
 
   ui::CKxParaConfig param(*tables, ConfigFile().string(), dialog.get());
   param.show();
