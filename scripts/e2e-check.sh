@@ -121,7 +121,9 @@ for program in fbg-station fbg-sim fbg-record; do
 done
 desktop=/usr/share/applications/fbg-station.desktop
 [ -f "$desktop" ] || fail "$desktop missing"
-grep -qx 'Exec=fbg-station' "$desktop" || fail "$desktop does not start fbg-station"
+# Started from the menu, the station works in its own data folder: the entry says so.
+grep -qx 'Exec=env FBG_STATION_FROM_MENU=1 fbg-station' "$desktop" ||
+  fail "$desktop does not start fbg-station as started from the menu"
 grep -qx 'Icon=fbg-station' "$desktop" || fail "$desktop does not name the fbg-station icon"
 grep -qx "X-FBG-Station-Version=$upstream" "$desktop" || fail "$desktop does not carry version $upstream"
 if command -v desktop-file-validate >/dev/null; then

@@ -33,6 +33,12 @@ inline constexpr std::string_view kAutoStart = "AUTOSTART";
 inline constexpr std::string_view kLinkKind = "LINK";      // 0 serial port, 1 UDP
 inline constexpr std::string_view kPortName = "PORTNAME";  // text of the port box 1016
 inline constexpr std::string_view kUdpPort = "UDPPORT";    // number in the receive port edit 1056
+// Where the window was and how large, written at close after the link keys;
+// pixels, position of the frame's top-left corner.
+inline constexpr std::string_view kWindowX = "WINDOWX";
+inline constexpr std::string_view kWindowY = "WINDOWY";
+inline constexpr std::string_view kWindowWidth = "WINDOWWIDTH";
+inline constexpr std::string_view kWindowHeight = "WINDOWHEIGHT";
 
 // Defaults of the "parameter" keys that have one.
 inline constexpr int kDefaultBaud = 0;      // 19200

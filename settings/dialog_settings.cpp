@@ -27,6 +27,10 @@ DialogSettings LoadDialogSettings(const std::string& path) {
   s.linkKind = b.ReadInt(p, kLinkKind, kDefaultLinkKind);
   s.portName = b.ReadString(p, kPortName, "");
   s.udpPort = b.ReadInt(p, kUdpPort, kDefaultUdpPort);
+  s.windowX = b.ReadInt(p, kWindowX, 0);
+  s.windowY = b.ReadInt(p, kWindowY, 0);
+  s.windowWidth = b.ReadInt(p, kWindowWidth, 0);
+  s.windowHeight = b.ReadInt(p, kWindowHeight, 0);
   return s;
 }
 
@@ -56,6 +60,12 @@ DialogSettingsSaved SaveDialogSettings(const std::string& path, const DialogSett
   b.WriteInt(p, kLinkKind, s.linkKind);
   writeText(kPortName, s.portName);
   b.WriteInt(p, kUdpPort, s.udpPort);
+  if (s.windowWidth > 0 && s.windowHeight > 0) {
+    b.WriteInt(p, kWindowX, s.windowX);
+    b.WriteInt(p, kWindowY, s.windowY);
+    b.WriteInt(p, kWindowWidth, s.windowWidth);
+    b.WriteInt(p, kWindowHeight, s.windowHeight);
+  }
   // Commit also answers false for a refused write; whether the file itself
   // was replaced shows in what is left to write.
   b.Commit();

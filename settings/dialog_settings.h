@@ -30,6 +30,12 @@ struct DialogSettings {
   int linkKind = config::kDefaultLinkKind;   // "LINK": 0 serial (1054), 1 UDP (1055)
   std::string portName;                      // "PORTNAME": text of port box 1016
   int udpPort = config::kDefaultUdpPort;     // "UDPPORT": number in edit 1056
+  // The window's place and size; a width or height of 0 or less: none saved
+  // (the window keeps its first size), and nothing is written.
+  int windowX = 0;       // "WINDOWX"
+  int windowY = 0;       // "WINDOWY"
+  int windowWidth = 0;   // "WINDOWWIDTH"
+  int windowHeight = 0;  // "WINDOWHEIGHT"
 };
 
 // What the close-time save achieved.
@@ -56,8 +62,9 @@ DialogSettings LoadDialogSettings(const std::string& path);
 // The close-time save: "COM", "BAUT", "PROP", "RATE", "ModbusIP", "MinWL",
 // "MaxWL", "DRAWPV", "RANGEADJUST", "SINGLESENSOR", "AUTORANGE",
 // "MODBUSTCP", "IDC_MOD_IMP_FIRST", "modbustcpport", then the link to reopen,
-// "LINK", "PORTNAME", "UDPPORT", in this order, in one atomic update of the
-// file (the same file as seventeen single writes would leave). "AUTOSTART" is
+// "LINK", "PORTNAME", "UDPPORT", then the window's "WINDOWX", "WINDOWY",
+// "WINDOWWIDTH", "WINDOWHEIGHT" when it has a size, in this order, in one
+// atomic update of the file (the same file as single writes would leave). "AUTOSTART" is
 // not part of it: the window writes it with WriteConfigInt on every click of
 // its box. A "ModbusIP" or "PORTNAME" holding a line break cannot be stored:
 // it is left out and named in refusedKeys, and every other key is written.

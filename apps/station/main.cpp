@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/tables.h"
 #include "fbg_version.h"
+#include "settings/working_folder.h"
 #include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/qt_translations.h"
 
 namespace {
 
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     }
   }
   QApplication app(argc, argv);  // takes Qt's own options (-platform ...)
+  fbg::ui::InstallQtChineseTranslations();  // without the package: English buttons
   QStringList rest = QCoreApplication::arguments();
   if (rest.size() == 2 && rest.at(1) == QStringLiteral("--")) rest.removeLast();
   if (rest.size() > 1) {
@@ -76,6 +80,12 @@ int main(int argc, char** argv) {
   // The installed icon and desktop entry (packaging/) share this name.
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fbg-station")));
   QGuiApplication::setDesktopFileName(QStringLiteral("fbg-station"));
+  // The desktop menu's entry sets the signal: work in the station's own data
+  // folder rather than in the home folder the menu starts programs in.
+  std::string folderError;
+  if (!fbg::EnterMenuWorkingFolder(folderError)) {
+    std::fprintf(stderr, "fbg-station: cannot use the data folder %s\n", folderError.c_str());
+  }
   auto tables = std::make_unique<fbg::Tables>();
   fbg::ui::CCorvexDlg dialog(*tables);
   ArmScreenshot(dialog);

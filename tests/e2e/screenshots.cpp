@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,13 +34,15 @@ using test::ChildProcess;
 using test::FreeUdpPort;
 
 constexpr const char* kSimPath = FBG_SIM_PATH;
+// The device ./run-station starts beside the station, one argument a line.
+constexpr const char* kDemoSimOptions = FBG_DEMO_SIM_OPTIONS;
 constexpr int kSimBoundS = 40;
 // PNG quality 0 is zlib's strongest compression: the pictures are mostly
 // flat colour and stay small.
 constexpr int kPngQuality = 0;
-// The window's size in the pictures: roomy enough for the graph to show its
-// curves, small enough for a README.
-constexpr QSize kWindowSize(1280, 800);
+// Time for the curves to cross most of the graph at the demo's 100 Hz.
+constexpr auto kTrendsShownAfter = 7000ms;
+constexpr auto kSpectraShownAfter = 3000ms;
 
 const QString kCloseText = QString::fromUtf8("关闭");
 
@@ -50,16 +54,39 @@ void Save(QWidget* widget, const std::filesystem::path& file) {
               static_cast<uintmax_t>(std::filesystem::file_size(file)));
 }
 
+// The options of the demo device (comment lines skipped).
+std::vector<std::string> DemoSimOptions() {
+  std::ifstream in(kDemoSimOptions);
+  if (!in) throw StepFailed(std::string("cannot read ") + kDemoSimOptions);
+  std::vector<std::string> options;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] != '#') options.push_back(line);
+  }
+  return options;
+}
+
+// The whole window, frame included, lies on the screen's free area, and so
+// does every dialog it opens.
+void CheckOnScreen(QWidget* window) {
+  const QRect free = window->screen()->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  std::printf("%s: %d x %d at %d,%d on a screen of %d x %d\n", qPrintable(window->windowTitle()),
+              frame.width(), frame.height(), frame.x(), frame.y(), free.width(), free.height());
+  if (!free.contains(frame)) throw StepFailed("window larger than the screen or off it");
+}
+
 // A station window in its own working folder, its link open on a free UDP
 // port and the simulator sending to it with the given options.
 class LiveStation {
  public:
   explicit LiveStation(const std::string& name)
       : dir_("fbg-shots-" + name + "-"), tables_(std::make_unique<Tables>()) {
+    // The window sizes and places itself for the screen, as at a first start.
     dialog_ = std::make_unique<ui::CCorvexDlg>(*tables_, &prompts_);
-    dialog_->resize(kWindowSize);
     dialog_->show();
     if (!QTest::qWaitForWindowExposed(dialog_.get(), 5000)) throw StepFailed("window not shown");
+    CheckOnScreen(dialog_.get());
     op_ = std::make_unique<Operator>(dialog_.get());
   }
   ~LiveStation() {
@@ -103,19 +130,14 @@ class LiveStation {
   std::unique_ptr<ChildProcess> sim_;
 };
 
-// Live trends: three channels of five sensors close together, drifting fast
-// enough that the curves cross within one sweep of the graph, few enough
-// that the legend fits beside it.
+// Live trends from ./run-station's device, the station as at a first start.
 void TrendsAndParameterDialog(const std::filesystem::path& folder) {
   LiveStation station("trends");
   Operator& op = station.Op();
-  // Divisor 16: 768 samples across the graph, about four seconds at 200 Hz.
+  // Divisor 16: 768 samples across the graph, about eight seconds at 100 Hz.
   op.Choose(kRefreshSpeed, QStringLiteral("16"));
-  op.SetChecked(kAutoRange, true);
-  station.Start({"--channels", "3", "--sensors", "5", "--rate", "200", "--wavelengths",
-                 "1542000,1545000,1548000,1551000,1554000", "--drift-pm", "1200", "--drift-period",
-                 "2.5", "--noise-pm", "8", "--seed", "3"});
-  KeepRunning(4500ms);
+  station.Start(DemoSimOptions());
+  KeepRunning(kTrendsShownAfter);
   Save(&station.Dialog(), folder / "trends.png");
 
   // "配置" gives every sensor a window and a formula from its present
@@ -131,6 +153,7 @@ void TrendsAndParameterDialog(const std::filesystem::path& folder) {
       return;
     }
     try {
+      CheckOnScreen(params);
       Save(params, folder / "param-dialog.png");
       taken = true;
       Operator(params).Click(ui::CKxParaConfig::kCancelButtonId);
@@ -143,16 +166,14 @@ void TrendsAndParameterDialog(const std::filesystem::path& folder) {
   if (!taken) throw StepFailed(failure.empty() ? "no picture of the parameter dialog" : failure);
 }
 
-// Spectra: the device in spectrum mode sends one channel per frame. Peaks
-// lower and wider than the device's default, so that they fit the spectrum
-// range the station starts with (0..4096 counts) and show their shape.
+// Spectra: the same device switched to spectrum mode; its default peaks fit
+// the spectrum range the station starts with (0..4096 counts).
 void Spectra(const std::filesystem::path& folder) {
   LiveStation station("spectra");
-  station.Start({"--mode",          "spectrum", "--samples",        "2048", "--channels",    "4",
-                 "--sensors",       "5",        "--baseline",       "400",  "--peak-height", "3000",
-                 "--peak-width-pm", "300",      "--spectrum-noise", "40",   "--rate",        "40",
-                 "--seed",          "5"});
-  KeepRunning(3000ms);
+  std::vector<std::string> options = DemoSimOptions();
+  options.insert(options.end(), {"--mode", "spectrum"});
+  station.Start(options);
+  KeepRunning(kSpectraShownAfter);
   Save(&station.Dialog(), folder / "intensity.png");
 }
 

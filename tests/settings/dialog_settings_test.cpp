@@ -192,5 +192,29 @@ TEST_F(DialogSettingsTest, AFileThatCannotBeWrittenIsReportedAsNotWritten) {
   EXPECT_TRUE(std::filesystem::is_directory(Path()));
 }
 
+TEST_F(DialogSettingsTest, WindowPlaceIsSavedAfterTheLinkOnlyWhenItHasASize) {
+  DialogSettings s;
+  ASSERT_TRUE(SaveDialogSettings(Path(), s).Complete());
+  EXPECT_EQ(FileBytes(Path()).find("WINDOW"), std::string::npos);
+
+  // A window left of the first screen keeps its negative place.
+  s.windowX = -1200;
+  s.windowY = 35;
+  s.windowWidth = 1180;
+  s.windowHeight = 640;
+  ASSERT_TRUE(SaveDialogSettings(Path(), s).Complete());
+  const std::string bytes = FileBytes(Path());
+  EXPECT_NE(bytes.find("UDPPORT=7070\r\nWINDOWX=-1200\r\nWINDOWY=35\r\n"
+                       "WINDOWWIDTH=1180\r\nWINDOWHEIGHT=640\r\n"),
+            std::string::npos)
+      << bytes;
+  const DialogSettings back = LoadDialogSettings(Path());
+  EXPECT_EQ(back.windowX, -1200);
+  EXPECT_EQ(back.windowY, 35);
+  EXPECT_EQ(back.windowWidth, 1180);
+  EXPECT_EQ(back.windowHeight, 640);
+  EXPECT_EQ(LoadDialogSettings((dir_ / "none.ini").string()).windowWidth, 0);
+}
+
 }  // namespace
 }  // namespace fbg

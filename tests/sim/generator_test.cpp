@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/config_keys.h"
 #include "tests/sim/station_side.h"
 #include "tools/fbg_sim/frame_source.h"
 #include "tools/fbg_sim/sim_options.h"
@@ -43,8 +44,8 @@ TEST_P(Generated, FullDeviceArrivesWithItsWavelengths) {
     for (int s = 0; s < 30; ++s) {
       ASSERT_TRUE(station.Present(c, s));
       const double base = model.BaseWavelength(model.FirstPeak(c) + s);
-      EXPECT_GE(base, 1'520'000.0);
-      EXPECT_LE(base, 1'570'000.0 + 32 * 10.0);
+      EXPECT_GE(base, kDefaultSpreadFromPm);
+      EXPECT_LE(base, kDefaultSpreadToPm + 32 * 10.0);
       EXPECT_NEAR(station.Wavelength(c, s), base, 0.5) << c << "/" << s;
     }
   }
@@ -98,7 +99,7 @@ TEST_P(Generated, SpectraComeOneChannelAtATimeWithPeaksAtTheSensors) {
       const int at = axis.SampleAt(model.BaseWavelength(model.FirstPeak(c) + s));
       const auto top = std::max_element(spectrum.begin() + at - 20, spectrum.begin() + at + 21);
       EXPECT_NEAR(top - spectrum.begin(), at, 2) << c << "/" << s;
-      EXPECT_GT(*top, 25000.0f);
+      EXPECT_GT(*top, 0.8 * o.peakHeight);
     }
     // Far from any peak: the baseline (the stored spectrum is relative to its minimum).
     EXPECT_LT(spectrum[10], 200.0f);
@@ -111,6 +112,30 @@ INSTANTIATE_TEST_SUITE_P(Protocols, Generated, ::testing::Values("v1.0", "v1.1",
                            n.erase(std::remove(n.begin(), n.end(), '.'), n.end());
                            return n;
                          });
+
+TEST(Generated, DefaultsLookLikeADeviceInsideTheStationsDefaultRanges) {
+  // The station starts with the graph at 1,510,000..1,565,000 pm and draws
+  // spectra on a 12-bit scale: a first run must show every grating and whole
+  // peaks. Default sizes, the run script's 8 x 10, the largest device.
+  constexpr double kSpectrumScale = 4096.0;
+  constexpr double kNoiseSigmas = 6.0;
+  const std::vector<std::vector<std::string>> runs = {
+      {"--out", "x"},
+      {"--out", "x", "--channels", "8", "--sensors", "10", "--noise-pm", "2"},
+      {"--out", "x", "--channels", "32", "--sensors", "30"}};
+  for (const auto& args : runs) {
+    const SimOptions o = Parse(args);
+    WavelengthModel model(MakeWaveformConfig(o));
+    const double reach = o.driftPm + kNoiseSigmas * o.noisePm;
+    for (int i = 0; i < model.TotalPeaks(); ++i) {
+      EXPECT_GE(model.BaseWavelength(i) - reach, config::kDefaultGraphMin)
+          << args.size() << "/" << i;
+      EXPECT_LE(model.BaseWavelength(i) + reach, config::kDefaultGraphMax)
+          << args.size() << "/" << i;
+    }
+    EXPECT_LT(o.baseline + o.peakHeight + kNoiseSigmas * o.spectrumNoise, kSpectrumScale);
+  }
+}
 
 TEST(Generated, SameSeedSameStream) {
   const SimOptions o = Parse({"--out", "x", "--channels", "5", "--sensors", "7"});

@@ -32,8 +32,14 @@ class FakePrompts final : public ui::UserPrompts {
     return saveAnswer;
   }
   void OpenInViewer(const QString& path) override { opened.push_back(path); }
+  bool AskYesNo(QWidget*, const QString& question) override {
+    questions.push_back(question);
+    return yesAnswer;
+  }
 
   QStringList messages;
+  QStringList questions;
+  bool yesAnswer = true;
   QStringList proposed;
   QStringList opened;
   QString saveAnswer;  // empty: the operator cancels

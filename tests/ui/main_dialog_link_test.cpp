@@ -44,10 +44,10 @@ TEST_F(DialogTest, OperatorMistakesShowTheirMessageBoxes) {
   EXPECT_TRUE(Control<QWidget>(kReceivePort)->isEnabled());
   EXPECT_FALSE(Control<QWidget>(kSerialPort)->isEnabled());
   Control<QLineEdit>(kReceivePort)->setText("0");
-  // Enter in a field that is no button acts as a click on 1017.
-  auto* threshold = Control<QLineEdit>(kJumpThreshold);
-  threshold->setFocus();
-  QTest::keyClick(threshold, Qt::Key_Return);
+  // Enter on a control that is neither button nor edit acts as a click on 1017.
+  auto* box = Control<QWidget>(kCompactList);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Return);
   EXPECT_EQ(prompts.messages.value(1), QString::fromUtf8("请输入端口号."));
   EXPECT_EQ(prompts.messages.size(), 2);
   // On a push button, Enter presses that button instead.

@@ -62,7 +62,9 @@ TEST_F(DialogTest, FirstStartWithoutConfigFileShowsDefaults) {
   EXPECT_EQ(tables->modes.LinkKind.load(), kLinkSerial);
   EXPECT_FALSE(Control<QWidget>(kSourceAddress)->isEnabled());
   EXPECT_FALSE(Control<QWidget>(kReceivePort)->isEnabled());
-  EXPECT_FALSE(Control<QWidget>(kStatusText)->isEnabled());
+  // Read-only, but enabled so that a long status can be scrolled and copied.
+  EXPECT_TRUE(Control<QWidget>(kStatusText)->isEnabled());
+  EXPECT_TRUE(Control<QLineEdit>(kStatusText)->isReadOnly());
   EXPECT_TRUE(Control<QWidget>(kSerialPort)->isEnabled());
   EXPECT_GE(Control<QComboBox>(kSerialPort)->count(), 1);
   EXPECT_EQ(Control<QComboBox>(kSerialPort)->currentIndex(), 0);
@@ -114,7 +116,12 @@ TEST_F(DialogTest, CloseBoxSavesFourteenKeysAndWritesBackWhatItRead) {
   const std::string firstPort = Text(kSerialPort).toStdString();
   CloseWithCloseBox();
   EXPECT_FALSE(dialog->isVisible());
-  const auto keys = ConfigKeys();
+  auto keys = ConfigKeys();
+  // The window's place and size follow; their values are tested with the
+  // window's geometry.
+  for (const char* key : {"WINDOWX", "WINDOWY", "WINDOWWIDTH", "WINDOWHEIGHT"}) {
+    EXPECT_EQ(keys.erase(key), 1u) << key;
+  }
   const std::map<std::string, std::string> expected = {{"COM", "-1"},
                                                        {"BAUT", "-1"},
                                                        {"PROP", "1"},
@@ -151,7 +158,11 @@ TEST_F(DialogTest, CloseBoxSavesFourteenKeysAndWritesBackWhatItRead) {
                                           "modbustcpport",
                                           "LINK",
                                           "PORTNAME",
-                                          "UDPPORT"};
+                                          "UDPPORT",
+                                          "WINDOWX",
+                                          "WINDOWY",
+                                          "WINDOWWIDTH",
+                                          "WINDOWHEIGHT"};
   EXPECT_EQ(ConfigKeyOrder(), order);
 }
 
@@ -184,7 +195,11 @@ TEST_F(DialogTest, CloseBoxSavesTheLinkAsItStandsAfterTheFourteenKeys) {
                                           "modbustcpport",
                                           "LINK",
                                           "PORTNAME",
-                                          "UDPPORT"};
+                                          "UDPPORT",
+                                          "WINDOWX",
+                                          "WINDOWY",
+                                          "WINDOWWIDTH",
+                                          "WINDOWHEIGHT"};
   for (const Row& r : rows) {
     std::filesystem::remove(ConfigFile());
     StartDialog();
@@ -214,7 +229,7 @@ TEST_F(DialogTest, APortNameWithALineBreakIsNotSavedAndTheOperatorIsTold) {
   EXPECT_EQ(keys.at("PORTNAME"), "/dev/pts/3");  // the last name that could be stored
   EXPECT_EQ(keys.at("RATE"), "2");
   EXPECT_EQ(keys.at("LINK"), "1");
-  EXPECT_EQ(ConfigKeyOrder().size(), 17u);
+  EXPECT_EQ(ConfigKeyOrder().size(), 21u);
 }
 
 TEST_F(DialogTest, EscapeClosesWithoutSaving) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tests/ui_display/display_fixture.h"
+#include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_range.h"
 #include "ui/graph/graph_style.h"
@@ -45,10 +46,12 @@ class GraphRender : public DisplayTest {
     }
     return false;
   }
+  // Nothing drawn there but the white ground and the light grid.
   bool AllWhite(const QRect& r) const {
     for (int y = r.top(); y <= r.bottom(); ++y) {
       for (int x = r.left(); x <= r.right(); ++x) {
-        if (image_.pixelColor(x, y) != QColor(Qt::white)) return false;
+        const QColor c = image_.pixelColor(x, y);
+        if (c != QColor(Qt::white) && c != kGridColour) return false;
       }
     }
     return true;
@@ -95,7 +98,7 @@ TEST_F(GraphRender, OutOfRangePointsAreSkippedWithoutBreakingTheLine) {
   AddSensor(0, 0, samples);
   Render();
   for (int x = X(0) + 1; x <= X(100); ++x) EXPECT_EQ(At(x, 130), kRed) << x;
-  EXPECT_TRUE(AllWhite(QRect(50, 10, 80, 18)));  // nothing drawn for the skipped points
+  EXPECT_TRUE(AllWhite(QRect(80, 10, 60, 18)));  // nothing drawn for the skipped points
 }
 
 TEST_F(GraphRender, CurveWithSkippedFirstSampleStartsFromThePreviousCurve) {
@@ -117,7 +120,7 @@ TEST_F(GraphRender, FirstCurveOfAPassStartsFromTheTopLeftCorner) {
   EXPECT_TRUE(Has(QRect(52, 115, 5, 1), kRed));
 }
 
-TEST_F(GraphRender, LegendsOnlyOnColourChange) {
+TEST_F(GraphRender, EveryDrawnCurveIsNamedInItsColour) {
   // Five one-sample curves (a pen move each, no visible line): four colours,
   // then red again.
   for (int s = 0; s < 5; ++s) AddSensor(0, s, {10.0f});
@@ -127,10 +130,10 @@ TEST_F(GraphRender, LegendsOnlyOnColourChange) {
   EXPECT_TRUE(AllWhite(LegendLine(5)));
 }
 
-TEST_F(GraphRender, CurveWithoutPointsKeepsItsColourAndTheNextGetsNoLegend) {
+TEST_F(GraphRender, CurveWithoutPointsIsNotNamedAndLeavesItsColourToTheNext) {
   AddSensor(0, 0, std::vector<float>(50, 100.0f));  // red
-  AddSensor(0, 1, std::vector<float>(50, 900.0f));  // nothing in range: blue legend only
-  AddSensor(0, 2, std::vector<float>(50, 150.0f));  // drawn blue, no legend of its own
+  AddSensor(0, 1, std::vector<float>(50, 900.0f));  // nothing in range: not in the legend
+  AddSensor(0, 2, std::vector<float>(50, 150.0f));  // drawn blue, second line
   AddSensor(0, 3, std::vector<float>(50, 170.0f));  // black
   Render();
   EXPECT_TRUE(Has(LegendLine(0), kRed));

@@ -32,6 +32,47 @@ TEST_F(GraphViewTest, PassShowsAPictureOfTheAreaAndKeepsItWhileRefreshIsOff) {
   EXPECT_EQ(view.LastImage(), first);
 }
 
+int PixelsOf(const QImage& image, QRgb colour) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x) n += (rgb.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+  }
+  return n;
+}
+
+TEST_F(GraphViewTest, AResizedAreaShowsTheCurvesBeforeTheNextPass) {
+  GraphView view;
+  view.resize(400, 200);
+  view.show();
+  // A ramp inside the default range, so the curve crosses the whole area.
+  std::vector<float> ramp;
+  for (int i = 0; i < 300; ++i) ramp.push_back(1520000.0f + 100.0f * static_cast<float>(i));
+  AddSensor(0, 0, ramp);
+  ASSERT_TRUE(view.GraphPass(T(), O()).drawn);
+  const QRgb red = qRgb(255, 0, 0);
+  ASSERT_GT(PixelsOf(view.grab().toImage(), red), 100);
+
+  // Bigger and smaller, with no pass in between: the curve is painted each time.
+  for (QSize size : {QSize(700, 350), QSize(250, 120)}) {
+    view.resize(size);
+    const QImage shown = view.grab().toImage();
+    ASSERT_EQ(shown.size(), size);
+    EXPECT_GT(PixelsOf(shown, red), size.width() / 4) << size.width();
+  }
+  // Nothing the passes own was changed by the paint.
+  EXPECT_FLOAT_EQ(O().GraphYMin, 1510000.0f);
+
+  // With "刷新曲线" off the old picture stays, stretched, and is not redrawn
+  // from the newer tables.
+  O().CurveRefresh = false;
+  view.GraphPass(T(), O());
+  AddSensor(0, 1, std::vector<float>(300, 1530000.0f));
+  view.resize(500, 260);
+  EXPECT_GT(PixelsOf(view.grab().toImage(), red), 100);
+  EXPECT_EQ(PixelsOf(view.grab().toImage(), qRgb(0, 0, 255)), 0);
+}
+
 TEST_F(GraphViewTest, EmptyAreaDrawsNothingAndLeavesTheSpectrumResets) {
   GraphView view;
   view.resize(0, 0);

@@ -148,7 +148,7 @@ Frames:
                         (e.g. 3,0,30); a list alone also sets --channels.
   --wavelengths LIST    base wavelengths (pm) of sensors 1, 2, ... in every channel,
                         comma-separated; default: spread evenly over
-                        1,520,000..1,570,000 pm (+10 pm per channel). With v1.x the
+                        1,515,000..1,560,000 pm (+10 pm per channel). With v1.x the
                         values must lie within 1,510,000..1,575,279 pm, what v1.x can
                         carry; drift, noise and jumps beyond it are clamped.
   --noise-pm X          standard deviation of the Gaussian noise per frame (default 1).
@@ -166,8 +166,8 @@ Spectrum mode (one channel per frame, in turn):
   --samples N           samples in each spectrum, 1..6648 (default 2048), spread over
                         1,510,000..1,575,000 pm. Frames above 12,800 bytes do not fit
                         one datagram: use --split for more than 6394 samples over UDP.
-  --baseline X          baseline in counts (default 2000).
-  --peak-height X       height of each grating's Gaussian peak (default 30000).
+  --baseline X          baseline in counts (default 300).
+  --peak-height X       height of each grating's Gaussian peak (default 3000).
   --peak-width-pm X     standard deviation of the peak in pm (default 80).
   --spectrum-noise X    noise of the samples in counts (default 20).
                         Samples are 16-bit and clamped to 0..65279 (FF FF never occurs).

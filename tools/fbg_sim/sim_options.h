@@ -39,8 +39,8 @@ struct SimOptions {
 
   // Spectrum.
   int samples = 2048;
-  double baseline = 2000.0;
-  double peakHeight = 30000.0;
+  double baseline = 300.0;
+  double peakHeight = 3000.0;
   double peakWidthPm = 80.0;
   double spectrumNoise = 20.0;
 

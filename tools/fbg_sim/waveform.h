@@ -12,9 +12,11 @@
 
 namespace fbg::sim {
 
-// Spread of the default base wavelengths (pm).
-inline constexpr double kDefaultSpreadFromPm = 1'520'000.0;
-inline constexpr double kDefaultSpreadToPm = 1'570'000.0;
+// Spread of the default base wavelengths (pm): inside the station's default
+// graph range (1,510,000..1,565,000 pm) with room for the drift and the
+// per-channel shift, so that a first start shows every grating.
+inline constexpr double kDefaultSpreadFromPm = 1'515'000.0;
+inline constexpr double kDefaultSpreadToPm = 1'560'000.0;
 
 struct Jump {
   int channel = 0;       // 0-based
@@ -26,7 +28,7 @@ struct Jump {
 struct WaveformConfig {
   std::vector<int> sensorsPerChannel;  // one entry per channel, 0..30 each
   // Base wavelengths of sensors 1, 2, ... (pm), used in every channel; empty:
-  // spread evenly over 1,520,000..1,570,000 pm per channel.
+  // spread evenly over 1,515,000..1,560,000 pm per channel.
   std::vector<double> baseWavelengthsPm;
   double noisePm = 1.0;          // standard deviation of the per-frame noise
   double driftPm = 20.0;         // amplitude of the slow drift
@@ -77,8 +79,10 @@ struct SpectrumConfig {
   int samples = 2048;
   double startPm = 1'510'000.0;  // wavelength of sample 0
   double endPm = 1'575'000.0;    // wavelength of the last sample
-  double baseline = 2000.0;      // counts
-  double peakHeight = 30000.0;   // counts above the baseline
+  // A 12-bit detector, as real devices have: the peaks' tops stay below 4096
+  // counts, the station's spectrum scale.
+  double baseline = 300.0;       // counts
+  double peakHeight = 3000.0;    // counts above the baseline
   double peakSigmaPm = 80.0;     // Gaussian width (standard deviation)
   double noise = 20.0;           // counts, standard deviation
   uint64_t seed = 1;

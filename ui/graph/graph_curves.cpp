@@ -28,23 +28,6 @@ constexpr int kSpectrumSpanMargin = 10;
 // this much, so the range never becomes empty while drawing.
 constexpr float kEqualRangeDrop = 2.0f;
 
-QString LegendText(int channel, int sensor, bool spectrum) {
-  // Channel and sensor are 1-based on screen.
-  return spectrum ? QStringLiteral("CH:%1").arg(channel + 1)
-                  : QStringLiteral("CH:%1 S:%2").arg(channel + 1).arg(sensor + 1);
-}
-
-// The text is only made for a legend inside the picture: 960 curves would
-// otherwise format and lay out hundreds of invisible texts per pass.
-// The single-sensor legend names the sensor in spectrum mode too.
-void DrawLegend(const CurveContext& ctx, int line, int colour, int channel, int sensor,
-                bool channelOnly) {
-  const int top = kLegendTop + kLegendLineStep * line;
-  if (top >= ctx.h) return;
-  ctx.painter.setPen(CurveColours()[colour]);
-  DrawTextAt(ctx.painter, ctx.w - kLegendFromRight, top, LegendText(channel, sensor, channelOnly));
-}
-
 // The polyline is drawn as its chain of segments, each whole (both ends).
 // The raster engine's polyline joins drop a join pixel or not depending on
 // the path's shape, so two polylines through the same pixels could differ;
@@ -522,7 +505,8 @@ int ComputeXSpan(const Tables& t, bool spectrum) {
 
 }  // namespace
 
-void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes) {
+void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes,
+                      std::vector<LegendEntry>& legend) {
   DisplayOptions& o = ctx.options;
   const int c = ClampChannel(o.SelectedChannel);
   const int s = ClampSensor(o.SelectedSensor);
@@ -552,20 +536,21 @@ void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes) {
     poly.Add(SampleToX(i, n, ctx.w), y, i == 0);
     extremes.Take(v);
   }
-  // The legend lies under the curve, as the curve is drawn after it.
-  DrawLegend(ctx, 0, 0, c, s, false);
   StrokeCurve(ctx, 0, poly.Finish());
+  // The X labels count the samples across the plot, as the curve is laid out.
+  o.GraphXSpan = n;
+  // Named with its sensor in spectrum mode too.
+  legend.push_back(LegendEntry{0, c, s});
 }
 
-void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes) {
+void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
+                     std::vector<LegendEntry>& legend) {
   const Tables& t = ctx.tables;
   DisplayOptions& o = ctx.options;
   o.GraphXSpan = ComputeXSpan(t, ctx.spectrum);
   const int n = t.TrendRowLengthNow();
 
   int colour = 0;
-  int lastLegendColour = -1;
-  int legendLines = 0;
   extremes.fresh = true;
   // The pen starts each pass at the picture's top-left corner.
   QPoint pen(0, 0);
@@ -604,14 +589,12 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes) {
           pen = poly.PenPosition();
         }
       }
-      // One legend line per change of colour: a curve that drew nothing keeps
-      // its colour for the next curve, which then gets no legend of its own.
-      if (lastLegendColour != colour) {
-        lastLegendColour = colour;
-        DrawLegend(ctx, legendLines, colour, c, s, ctx.spectrum);
-        ++legendLines;
+      // Only a drawn curve is named, and takes its colour; one that drew
+      // nothing (out of range) leaves its colour to the next.
+      if (any) {
+        legend.push_back(LegendEntry{colour, c, s});
+        colour = (colour + 1) % kCurveColourCount;
       }
-      if (any) colour = (colour + 1) % kCurveColourCount;
     }
   }
 }

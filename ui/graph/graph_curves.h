@@ -5,8 +5,10 @@
 // Threads: window thread. The tables are read without a lock.
 
 #include <QPainter>
+#include <vector>
 
 #include "core/tables.h"
+#include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_render.h"
 #include "ui/graph/segment_raster.h"
 #include "ui/view_state/display_options.h"
@@ -45,11 +47,15 @@ struct CurveContext {
 };
 
 // Curve of SelectedChannel/SelectedSensor in red, with automatic widening of
-// the range while drawing (check box 1023, wavelength mode).
-void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes);
+// the range while drawing (check box 1023, wavelength mode); sets GraphXSpan
+// to the samples across the plot. Adds the curve's legend entry.
+void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes,
+                      std::vector<LegendEntry>& legend);
 
 // Curves of every present sensor of every present, shown channel; recomputes
-// GraphXSpan. Points outside the range are skipped in wavelength mode.
-void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes);
+// GraphXSpan. Points outside the range are skipped in wavelength mode. Adds a
+// legend entry for every curve that drew something, in drawing order.
+void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
+                     std::vector<LegendEntry>& legend);
 
 }  // namespace fbg::ui

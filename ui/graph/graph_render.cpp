@@ -20,6 +20,19 @@ constexpr int kSingleRangeDecimals = 4;
 constexpr int kMultiRangeDecimals = 2;
 constexpr int kRangeDecimals = 2;
 
+// The legend entries of a pass, kept between passes so that a pass does not
+// allocate them anew. Window thread only.
+std::vector<LegendEntry>& PassLegend() {
+  thread_local std::vector<LegendEntry> legend;
+  legend.clear();
+  return legend;
+}
+
+// Wavelengths are in pm; physical quantities and spectra have no fixed unit.
+QString AxisUnit(bool spectrum, const DisplayOptions& o) {
+  return spectrum || o.DrawPhysical ? QString() : QStringLiteral("pm");
+}
+
 void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
   report.rangeShown = true;
   report.yMinText = FixedText(o.GraphYMin, decimals).ToQString();
@@ -61,11 +74,14 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   painter.setFont(GraphFont());
   const CurveContext ctx{painter, pixels, w, h, tables, options, spectrum, drawing};
   const bool single = options.SingleSensorMode;
+  std::vector<LegendEntry>& legend = PassLegend();
+  DrawGrid(painter, w, h);
   if (single) {
-    DrawSingleSensor(ctx, extremes);
+    DrawSingleSensor(ctx, extremes, legend);
   } else {
-    DrawMultiSensor(ctx, extremes);
+    DrawMultiSensor(ctx, extremes, legend);
   }
+  DrawLegendBlock(painter, w, h, legend, spectrum && !single);
 
   if (!spectrum && options.AutoRange && options.DataArrived) {
     // The labels of this pass show the new range; its curves used the old one.
@@ -80,15 +96,43 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
     options.GraphYMax = kSpectrumAxisMax;
     ShowRange(report, options, kRangeDecimals);
   }
-  DrawAxes(painter, w, h, options);
+  DrawAxes(painter, w, h, options, AxisUnit(spectrum, options));
   return report;
+}
+
+void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
+  if (image.width() <= 0 || image.height() <= 0) return;
+  image.fill(Qt::white);
+  PassExtremes extremes;
+  extremes.lo = options.GraphYMin;
+  extremes.hi = options.GraphYMax;
+  extremes.fresh = false;
+  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const PixelTarget pixels = PixelTarget::Of(image);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setFont(GraphFont());
+  const CurveContext ctx{painter, pixels,  image.width(), image.height(),
+                         tables,  options, spectrum,      CurveDrawing::kPerColumn};
+  std::vector<LegendEntry>& legend = PassLegend();
+  DrawGrid(painter, image.width(), image.height());
+  if (options.SingleSensorMode) {
+    DrawSingleSensor(ctx, extremes, legend);
+  } else {
+    DrawMultiSensor(ctx, extremes, legend);
+  }
+  DrawLegendBlock(painter, image.width(), image.height(), legend,
+                  spectrum && !options.SingleSensorMode);
+  DrawAxes(painter, image.width(), image.height(), options, AxisUnit(spectrum, options));
 }
 
 void DrawAxesOnly(QImage& image, const DisplayOptions& options) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
-  DrawAxes(painter, image.width(), image.height(), options);
+  DrawGrid(painter, image.width(), image.height());
+  DrawAxes(painter, image.width(), image.height(), options, AxisUnit(false, options));
 }
 
 }  // namespace fbg::ui

@@ -46,6 +46,12 @@ enum class CurveDrawing {
 GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& options,
                             CurveDrawing drawing = CurveDrawing::kPerColumn);
 
+// The picture of the last pass again, at the image's size: curves and axes
+// from the tables as they stand, with options as that pass left them. Changes
+// nothing (no range reset taken, no automatic ranging): for a paint of a
+// resized area while no pass draws.
+void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options);
+
 // The axes alone, as the paint handler draws them before a pass. Reads the
 // range and GraphXSpan only; never changes anything.
 void DrawAxesOnly(QImage& image, const DisplayOptions& options);

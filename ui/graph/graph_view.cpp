@@ -16,13 +16,15 @@ GraphView::GraphView(QWidget* parent) : QWidget(parent) {
 }
 
 GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
-  if (!options.CurveRefresh) return GraphPassReport{};
+  frozen_ = !options.CurveRefresh;
+  if (frozen_) return GraphPassReport{};
   // A new picture each pass, drawn completely before it replaces the shown one.
   QImage next(size(), kGraphImageFormat);
   GraphPassReport report = RenderGraph(next, tables, options);
   if (report.drawn) {
     image_ = std::move(next);
     axesOptions_ = options;
+    tables_ = &tables;
     update();
   }
   return report;
@@ -30,12 +32,21 @@ GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
 
 void GraphView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (!image_.isNull() && image_.size() == size()) {
+  if (!image_.isNull() && image_.size() != size()) {
+    if (frozen_) {
+      painter.drawImage(rect(), image_);
+      return;
+    }
+    // Resized between passes: the same graph at the new size, at once.
+    QImage again(size(), kGraphImageFormat);
+    RedrawGraph(again, *tables_, axesOptions_);
+    image_ = std::move(again);
+  }
+  if (!image_.isNull()) {
     painter.drawImage(event->rect(), image_, event->rect());
     return;
   }
-  // No picture of this size yet (start-up, or the area was resized): show the
-  // axes of the last range on white until the next pass.
+  // No pass yet (start-up): the axes of the start-up range on white.
   QImage blank(size(), kGraphImageFormat);
   blank.fill(Qt::white);
   DrawAxesOnly(blank, axesOptions_);

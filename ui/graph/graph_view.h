@@ -39,9 +39,13 @@ class GraphView : public QWidget {
 
  private:
   QImage image_;
-  // Range and X span of the last pass, for the axes drawn when no picture of
-  // the present size exists yet.
+  // Options and tables of the last pass that drew: a resized area is drawn
+  // again from them until the next pass (passes stop while the link is
+  // closed, or while no data arrive with "收到数据才刷新").
   DisplayOptions axesOptions_;
+  const Tables* tables_ = nullptr;
+  // "刷新曲线" cleared: the picture stays as it was, only scaled to the area.
+  bool frozen_ = false;
 };
 
 }  // namespace fbg::ui

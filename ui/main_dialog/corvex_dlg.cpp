@@ -41,12 +41,39 @@ CCorvexDlg::~CCorvexDlg() { OnDestroy(); }
 void CCorvexDlg::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter) {
-    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+    QWidget* focus = focusWidget();
+    if (auto* button = qobject_cast<QPushButton*>(focus)) {
       if (button->isEnabled()) button->click();
       return;
     }
+    if (EnterInEdit(focus)) return;
   }
   QDialog::keyPressEvent(event);
+}
+
+bool CCorvexDlg::EnterInEdit(QWidget* focus) {
+  // An editable box passes its focus to its line edit; both count as the box.
+  if (focus != nullptr && qobject_cast<QComboBox*>(focus->parentWidget()) != nullptr) {
+    focus = focus->parentWidget();
+  }
+  // The link's own fields open the link, as before, but never close it: a
+  // typing slip must not stop acquisition and recording.
+  if (focus == receivePort_ || focus == sourceAddress_ || focus == serialPort_) {
+    if (link_->Phase() == LinkPhase::Closed && openClose_->isEnabled()) openClose_->click();
+    return true;
+  }
+  const bool edit =
+      qobject_cast<QLineEdit*>(focus) != nullptr ||
+      (qobject_cast<QComboBox*>(focus) != nullptr && static_cast<QComboBox*>(focus)->isEditable());
+  if (!edit) return false;
+  if (focus == yMinEdit_ || focus == yMaxEdit_ || focus == rangeBoundary_) {
+    if (setRange_->isEnabled()) setRange_->click();
+  } else if (focus == jumpThreshold_) {
+    OnJumpThresholdEdited();
+  }
+  // Every other field (the rate, the save path, the calibration numbers) is
+  // read where it is used: Enter only confirms the typing.
+  return true;
 }
 
 void CCorvexDlg::ConnectHandlers() {

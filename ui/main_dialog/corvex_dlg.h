@@ -86,6 +86,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // One tick of the clock.
   void ClockTick();
 
+  // Escape (and the close box, after closeEvent): asks first while recording.
+  void reject() override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void customEvent(QEvent* event) override;
@@ -100,6 +103,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QWidget* BuildControlPanel();
   QWidget* BuildModbusGroup();
   void ConnectHandlers();
+  // Enter in an edit field (or an editable box): applies that field's own
+  // command instead of the default button. false: focus is no edit field.
+  bool EnterInEdit(QWidget* focus);
 
   // Start-up (corvex_dlg_startup.cpp).
   void OnInitDialog();
@@ -109,6 +115,8 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // controls, switches the hidden Modbus group on when "MODBUSTCP" is set,
   // and has the link opened (AutoStartLink) once the event loop runs.
   void RestoreAutoStart(const DialogSettings& saved);
+  // The window's saved size and place ("WINDOW..." keys), kept on a screen.
+  void PlaceAtStart(const DialogSettings& saved);
   // The automatic opening: a click on 1017, when the link is still closed.
   void AutoStartLink();
 
@@ -132,6 +140,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void OnFixedColumns(bool on);
   void OnWriteImmediately(bool on);
   void StopRecordingAndWait();
+  // Label 1014: the recording's counters while it runs, a summary once it has
+  // ended (corvex_dlg_record_state.cpp). Called by the clock.
+  void ShowRecordingState();
 
   // Monitoring and calibration (corvex_dlg_monitor.cpp).
   void OnJumpMonitor();
@@ -156,6 +167,8 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void SyncOptionsFromControls();
 
   // Shutdown (corvex_dlg_shutdown.cpp).
+  // While recording, asks before the window closes; true: go on closing.
+  bool ConfirmCloseWhileRecording();
   void SaveSettingsAtClose();
   void OnDestroy();
 
@@ -171,6 +184,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   int tickCount_ = 0;
   int shownReceiveCount_ = 0;
   bool destroyed_ = false;
+  bool closeConfirmed_ = false;
+  bool recordingShown_ = false;
+  std::string recordingFile_;
 
   QTimer refreshTimer_;
   QTimer clockTimer_;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/float_edit/field_width.h"
 #include "ui/float_edit/float_edit.h"
 #include "ui/graph/graph_view.h"
 #include "ui/list/readings_list.h"
@@ -24,15 +25,31 @@ namespace fbg::ui {
 
 namespace {
 
-constexpr int kGraphMinHeight = 280;
-constexpr int kListMinHeight = 180;
+// Small enough that the whole window fits a 1280 x 720 screen with a task
+// bar; the graph and the list take every pixel more the window is given.
+constexpr int kGraphMinHeight = 150;
+constexpr int kListMinHeight = 100;
 constexpr int kChannelBoxesPerRow = 16;
-constexpr int kNumberEditWidth = 90;
 constexpr int kShortEditWidth = 60;
 constexpr int kStatusMinWidth = 260;
-constexpr int kPassCounterWidth = 70;
-constexpr int kInitialWidth = 1180;
-constexpr int kInitialHeight = 860;
+
+// The widest text each field can be given, so that none loses a digit.
+// A range edge with the four decimals of single-sensor ranging, below zero
+// with a physical quantity.
+constexpr const char* kWidestRange = "-9999999.0000";
+constexpr const char* kWidestBoundary = "-99999.00";
+constexpr const char* kWidestPort = "65535";
+constexpr const char* kWidestAddress = "255.255.255.255";
+constexpr const char* kWidestRate = "1000.000";
+constexpr const char* kWidestThreshold = "1000000";
+constexpr const char* kWidestCalibration = "-100000.000";
+constexpr const char* kWidestPassCount = "2147483647";
+constexpr const char* kWidestStatusCode = "FFFF";
+constexpr const char* kTypicalRecordState = "记录中: 99999 行, 漏记 0, 99.9 MB";
+// The first start's size on a large screen; a smaller screen cuts it to its
+// free area (PlaceAtStart).
+constexpr int kInitialWidth = 1400;
+constexpr int kInitialHeight = 900;
 
 template <typename T, typename... Args>
 T* Make(int id, Args&&... args) {
@@ -116,9 +133,9 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   autoRange_ = Make<QCheckBox>(ids::kAutoRange, Utf8("自动调整座标"));
   rangeBoundary_ = Make<CFloatEdit>(ids::kRangeBoundary);
   for (QLineEdit* e : {static_cast<QLineEdit*>(yMinEdit_), static_cast<QLineEdit*>(yMaxEdit_)}) {
-    e->setFixedWidth(kNumberEditWidth);
+    FixWidthForText(e, QString::fromLatin1(kWidestRange));
   }
-  rangeBoundary_->setFixedWidth(kShortEditWidth);
+  FixWidthForText(rangeBoundary_, QString::fromLatin1(kWidestBoundary));
 
   // Link.
   serialRadio_ = Make<QRadioButton>(ids::kSerialRadio, Utf8("串口"));
@@ -130,11 +147,11 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   serialPort_->setMinimumContentsLength(12);
   auto* ipLabel = Make<QLabel>(ids::kIpLabel, Utf8("IP:"));
   sourceAddress_ = Make<QLineEdit>(ids::kSourceAddress);
-  sourceAddress_->setFixedWidth(kNumberEditWidth + 20);
+  FixWidthForText(sourceAddress_, QString::fromLatin1(kWidestAddress));
   receivePort_ = Make<CFloatEdit>(ids::kReceivePort);
-  receivePort_->setFixedWidth(kShortEditWidth);
+  FixWidthForText(receivePort_, QString::fromLatin1(kWidestPort));
   sendPort_ = Make<QLineEdit>(ids::kSendPort);
-  sendPort_->setFixedWidth(kShortEditWidth);
+  FixWidthForText(sendPort_, QString::fromLatin1(kWidestPort));
   baudRate_ = Make<QComboBox>(ids::kBaudRate);
   baudRate_->addItems({"19200", "115200", "921600"});
   protocol_ = Make<QComboBox>(ids::kProtocol);
@@ -149,7 +166,7 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   saveFolder_->setMinimumWidth(kStatusMinWidth);
   chooseRecordFile_ = Make<QPushButton>(ids::kChooseRecordFile, Utf8("路径..."));
   saveFrequency_ = Make<QLineEdit>(ids::kSaveFrequency);
-  saveFrequency_->setFixedWidth(kShortEditWidth);
+  FixWidthForText(saveFrequency_, QString::fromLatin1(kWidestRate));
   fixedColumns_ = Make<QCheckBox>(ids::kFixedColumns, Utf8("每行固定列"));
   writeImmediately_ = Make<QCheckBox>(ids::kWriteImmediately, Utf8("数据立即写入文件"));
   exportColumns_ = Make<QPushButton>(ids::kExportColumns, Utf8("列式保存波长..."));
@@ -157,7 +174,7 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   // Monitoring and display options.
   jumpMonitorBox_ = Make<QCheckBox>(ids::kJumpMonitor, Utf8("跳变监测(pm):"));
   jumpThreshold_ = Make<CFloatEdit>(ids::kJumpThreshold);
-  jumpThreshold_->setFixedWidth(kShortEditWidth);
+  FixWidthForText(jumpThreshold_, QString::fromLatin1(kWidestThreshold));
   changeLog_ = Make<QPushButton>(ids::kChangeLog, Utf8("监测日志..."));
   refreshSpeed_ = Make<QComboBox>(ids::kRefreshSpeed);
   refreshSpeed_->addItems({"1", "2", "4", "8", "16"});
@@ -180,7 +197,7 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   autoInitialValue_ = Make<CFloatEdit>(ids::kAutoInitialValue);
   autoCoefficient_ = Make<CFloatEdit>(ids::kAutoCoefficient);
   for (CFloatEdit* e : {autoHalfWidth_, autoInitialValue_, autoCoefficient_}) {
-    e->setFixedWidth(kShortEditWidth);
+    FixWidthForText(e, QString::fromLatin1(kWidestCalibration));
   }
   autoConfigure_ = Make<QPushButton>(ids::kAutoConfigure, Utf8("配置"));
   zeroSensors_ = Make<QPushButton>(ids::kZeroSensors, Utf8("归零"));
@@ -190,23 +207,34 @@ QWidget* CCorvexDlg::BuildControlPanel() {
            Label("系数:"), autoCoefficient_, autoConfigure_, zeroSensors_, sensorConfig_}));
 
   // Status line.
+  // Read-only but enabled, so that a long text can be scrolled, selected and
+  // copied; its start is shown and the whole of it is the tooltip.
   statusText_ = Make<QLineEdit>(ids::kStatusText);
   statusText_->setReadOnly(true);
   statusText_->setMinimumWidth(kStatusMinWidth);
+  connect(statusText_, &QLineEdit::textChanged, statusText_, [this](const QString& text) {
+    statusText_->setToolTip(text);
+    statusText_->setCursorPosition(0);
+  });
   clock_ = Make<QLabel>(ids::kClock);
   passCounter_ = Make<QLineEdit>(ids::kPassCounter);
   passCounter_->setReadOnly(true);
   passCounter_->setAlignment(Qt::AlignRight);
-  passCounter_->setFixedWidth(kPassCounterWidth);
+  FixWidthForText(passCounter_, QString::fromLatin1(kWidestPassCount));
   receiveField_ = Make<QLineEdit>(ids::kReceiveField);
   receiveField_->setReadOnly(true);
   receiveField_->setFixedWidth(kShortEditWidth);
   statusCode_ = Make<QLineEdit>(ids::kStatusCode);
-  statusCode_->setFixedWidth(kShortEditWidth / 2);
+  FixWidthForText(statusCode_, QString::fromLatin1(kWidestStatusCode));
   deviceMode_ = Make<QLabel>(ids::kDeviceModeLabel, Utf8("波长模式"));
   receiveCounter_ = Make<QLabel>(ids::kReceiveCounter);
   receiveCounter_->setMinimumWidth(kShortEditWidth);
+  // Shows the recording's state: room for the usual text, the whole of it in
+  // the tooltip, so that a long one never widens the window.
   spareLabel_ = Make<QLabel>(ids::kSpareLabel);
+  spareLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  spareLabel_->setMinimumWidth(
+      spareLabel_->fontMetrics().horizontalAdvance(Utf8(kTypicalRecordState)));
 
   rows->addLayout(Row({Label("Y轴最小值:"), yMinEdit_, Label("Y轴最大值:"), yMaxEdit_, setRange_,
                        resetRange_, autoRange_, Label("边界调整:"), rangeBoundary_}));
@@ -223,8 +251,12 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   rows->addLayout(Row({compactList_, refreshOnData_, drawPhysical_, windowMatching_, autoStart_,
                        dynamicTracking_, curveRefresh_}));
   rows->addWidget(autoGroup);
-  rows->addLayout(Row({statusText_, clock_, passCounter_, Label("接收:"), receiveField_,
-                       Label("状态:"), statusCode_, deviceMode_, receiveCounter_, spareLabel_}));
+  // The status text takes whatever the row leaves.
+  auto* statusRow = Row({statusText_, clock_, passCounter_, Label("接收:"), receiveField_,
+                         Label("状态:"), statusCode_, deviceMode_, receiveCounter_, spareLabel_});
+  statusRow->setStretch(0, 1);
+  statusRow->setStretch(statusRow->count() - 1, 0);
+  rows->addLayout(statusRow);
 
   // 1017 is the one default button: Enter in a field, a box or a list opens
   // or closes the link. A focused push button takes Enter itself

@@ -94,6 +94,7 @@ void CCorvexDlg::ClockTick() {
                 static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
                 static_cast<unsigned>(local.tm_sec));
   clock_->setText(QString::fromLatin1(text));
+  ShowRecordingState();
 }
 
 }  // namespace fbg::ui

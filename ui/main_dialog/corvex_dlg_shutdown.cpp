@@ -20,11 +20,30 @@ namespace fbg::ui {
 namespace {
 constexpr const char* kSettingsNotSavedText = "配置文件无法写入, 本次的设置没有保存.";
 constexpr const char* kValuesNotSavedText = "含有换行的设置没有保存: ";
+constexpr const char* kCloseWhileRecordingText = "正在保存数据. 关闭窗口将停止记录, 确定关闭吗?";
 }  // namespace
 
 void CCorvexDlg::closeEvent(QCloseEvent* event) {
+  if (!ConfirmCloseWhileRecording()) {
+    event->ignore();
+    return;
+  }
   if (!destroyed_) SaveSettingsAtClose();
   QDialog::closeEvent(event);
+}
+
+void CCorvexDlg::reject() {
+  // Escape, or the close box after closeEvent: one question per close.
+  if (!ConfirmCloseWhileRecording()) return;
+  QDialog::reject();
+}
+
+bool CCorvexDlg::ConfirmCloseWhileRecording() {
+  if (closeConfirmed_ || destroyed_ || !saveData_->isChecked()) return true;
+  if (!Prompts().AskYesNo(this, QString::fromUtf8(kCloseWhileRecordingText))) return false;
+  // Asked once: the close that follows (closeEvent, then reject) goes through.
+  closeConfirmed_ = true;
+  return true;
 }
 
 void CCorvexDlg::done(int result) {
@@ -54,6 +73,10 @@ void CCorvexDlg::SaveSettingsAtClose() {
   s.linkKind = udpRadio_->isChecked() ? kLinkUdp : kLinkSerial;
   s.portName = serialPort_->currentText().toStdString();
   s.udpPort = TruncToInt(ReadEditNumber(receivePort_));
+  s.windowX = pos().x();
+  s.windowY = pos().y();
+  s.windowWidth = width();
+  s.windowHeight = height();
   const DialogSettingsSaved saved = SaveDialogSettings(configPath_, s);
   // The window is about to go: say so now, or the loss goes unnoticed.
   if (!saved.fileWritten) {

@@ -3,9 +3,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "link/modbus_group.h"
@@ -17,6 +19,7 @@
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
+#include "ui/main_dialog/window_place.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -31,6 +34,9 @@ constexpr const char* kStartupHalfWidth = "2000";
 constexpr const char* kStartupInitialValue = "0";
 constexpr const char* kStartupCoefficient = "0.1";
 constexpr const char* kLoopbackAddress = "127.0.0.1";
+// Room for the window manager's title bar and borders, which are not known
+// before the window is shown.
+const QMargins kWindowFrameAllowance(4, 32, 4, 4);
 
 // A stored selection index outside the box leaves the box without one.
 void RestoreSelection(QComboBox* box, int index) {
@@ -69,6 +75,7 @@ void CCorvexDlg::OnInitDialog() {
   configPath_ = ConfigPath();
   ResetAllWithRows();
   const DialogSettings saved = LoadDialogSettings(configPath_);
+  PlaceAtStart(saved);
   // 10.
   FillModbusAddresses(saved.modbusIp);
   // 11, 12.
@@ -130,13 +137,26 @@ void CCorvexDlg::OnInitDialog() {
   // 31.
   FillSerialPorts();
 
-  // Fields that only show what the station writes into them.
-  statusText_->setEnabled(false);
+  // Fields that only show what the station writes into them. The status text
+  // stays enabled (read-only) so that it can be scrolled and copied.
   passCounter_->setEnabled(false);
   statusCode_->setEnabled(false);
   sendPort_->setEnabled(false);
 
   RestoreAutoStart(saved);
+}
+
+void CCorvexDlg::PlaceAtStart(const DialogSettings& saved) {
+  const QRect stored(saved.windowX, saved.windowY, saved.windowWidth, saved.windowHeight);
+  const bool haveStored = saved.windowWidth > 0 && saved.windowHeight > 0;
+  QScreen* screen = haveStored ? QGuiApplication::screenAt(stored.center()) : nullptr;
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect place = PlaceWindow(haveStored ? stored : QRect(), screen->availableGeometry(),
+                                  minimumSizeHint(), size(), kWindowFrameAllowance);
+  resize(place.size());
+  // Without a stored place the window is centred when shown.
+  if (haveStored) move(place.topLeft());
 }
 
 void CCorvexDlg::RestoreAutoStart(const DialogSettings& saved) {

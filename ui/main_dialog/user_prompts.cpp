@@ -35,4 +35,10 @@ void QtUserPrompts::OpenInViewer(const QString& path) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+bool QtUserPrompts::AskYesNo(QWidget* parent, const QString& question) {
+  const QString title = parent != nullptr ? parent->windowTitle() : QString();
+  return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 }  // namespace fbg::ui

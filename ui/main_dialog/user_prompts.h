@@ -25,6 +25,10 @@ class UserPrompts {
   // Opens a file in whatever viewer the desktop associates with it; the
   // result is not used.
   virtual void OpenInViewer(const QString& path) = 0;
+
+  // A question with Yes and No (No the default); true: the operator said Yes.
+  // Prompts that never ask (scripted runs) agree.
+  virtual bool AskYesNo(QWidget* /*parent*/, const QString& /*question*/) { return true; }
 };
 
 // The real dialogs.
@@ -33,6 +37,7 @@ class QtUserPrompts final : public UserPrompts {
   void ShowMessage(QWidget* parent, const QString& text) override;
   QString AskSaveFileName(QWidget* parent, const QString& proposedName) override;
   void OpenInViewer(const QString& path) override;
+  bool AskYesNo(QWidget* parent, const QString& question) override;
 };
 
 }  // namespace fbg::ui

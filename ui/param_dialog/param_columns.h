@@ -45,21 +45,29 @@ struct ColumnInfo {
   TextForm form;
   EditKind edit;
   int widthUnits;  // width in dialog units on the original form
+  // The widest text the column shows ("%f" of a coefficient, whole pm of a
+  // wavelength ...): the field is at least as wide as this text.
+  std::string_view widest;
 };
 
 inline constexpr int kModbusIdColumn = 6;  // 0-based
 
+// "%f" of a coefficient or constant of up to four whole digits, and a
+// wavelength in pm.
+inline constexpr std::string_view kWidestDecimal = "-9999.999999";
+inline constexpr std::string_view kWidestPm = "9999999";
+
 inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = {{
-    {"系数A", SensorField::FUNA, TextForm::Decimal, EditKind::Numeric, 23},
-    {"系数B", SensorField::FUNB, TextForm::Decimal, EditKind::Numeric, 23},
-    {"常量C", SensorField::FUNC, TextForm::Decimal, EditKind::Numeric, 23},
-    {"初始波长", SensorField::WL0, TextForm::WholePm, EditKind::DigitsOnly, 35},
-    {"最小波长", SensorField::MinWL, TextForm::WholePm, EditKind::DigitsOnly, 35},
-    {"最大波长", SensorField::MaxWL, TextForm::WholePm, EditKind::DigitsOnly, 35},
-    {"ModbusID", std::nullopt, TextForm::Untouched, EditKind::DigitsOnly, 35},
-    {"温补系数", SensorField::TC, TextForm::Decimal, EditKind::Numeric, 35},
-    {"温补通道", SensorField::TCH, TextForm::Integer, EditKind::Numeric, 36},
-    {"温补传感器", SensorField::TCS, TextForm::Integer, EditKind::Numeric, 42},
+    {"系数A", SensorField::FUNA, TextForm::Decimal, EditKind::Numeric, 23, kWidestDecimal},
+    {"系数B", SensorField::FUNB, TextForm::Decimal, EditKind::Numeric, 23, kWidestDecimal},
+    {"常量C", SensorField::FUNC, TextForm::Decimal, EditKind::Numeric, 23, kWidestDecimal},
+    {"初始波长", SensorField::WL0, TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
+    {"最小波长", SensorField::MinWL, TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
+    {"最大波长", SensorField::MaxWL, TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
+    {"ModbusID", std::nullopt, TextForm::Untouched, EditKind::DigitsOnly, 35, "65535"},
+    {"温补系数", SensorField::TC, TextForm::Decimal, EditKind::Numeric, 35, kWidestDecimal},
+    {"温补通道", SensorField::TCH, TextForm::Integer, EditKind::Numeric, 36, "-32"},
+    {"温补传感器", SensorField::TCS, TextForm::Integer, EditKind::Numeric, 42, "-40"},
 }};
 
 inline constexpr std::string_view kRowHeading = "编号";

@@ -1,14 +1,16 @@
 #include "ui/param_dialog/param_dialog.h"
 
-#include "settings/value_format.h"
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "settings/value_format.h"
 #include "ui/param_dialog/param_columns.h"
 #include "ui/param_dialog/param_grid.h"
 #include "ui/param_dialog/param_store.h"
@@ -18,6 +20,10 @@ namespace fbg::ui {
 
 namespace {
 const char* const kControlIdProperty = "controlId";
+// Pixels left free around the dialog on a screen too small for the whole grid
+// (the window frame and its title bar).
+constexpr int kScreenRoom = 48;
+const QSize kGridViewMinimum(400, 160);
 
 // The words the main window uses for the same failure.
 const char* const kNotSavedText = "配置文件无法写入.";
@@ -60,10 +66,20 @@ CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* pa
   bottom->addWidget(okButton_);
   bottom->addWidget(cancelButton_);
 
+  // The grid scrolls on a small screen; the rows above and below it, with OK
+  // and Cancel, stay in view.
+  auto* scroll = new QScrollArea();
+  scroll->setWidget(grid_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  // However small the dialog, a few rows of the grid stay in view.
+  scroll->setMinimumSize(kGridViewMinimum);
+
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(grid_);
+  layout->addWidget(scroll, 1);
   layout->addLayout(bottom);
+  FitToScreen(scroll);
 
   pageChannel_ = 0;
   channelList_->setCurrentIndex(0);
@@ -77,6 +93,19 @@ CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* pa
 }
 
 CKxParaConfig::~CKxParaConfig() = default;
+
+void CKxParaConfig::FitToScreen(QScrollArea* scroll) {
+  // As large as the whole grid wants, as far as the screen allows.
+  const QSize grid = grid_->sizeHint();
+  const QSize bars(scroll->verticalScrollBar()->sizeHint().width(),
+                   scroll->horizontalScrollBar()->sizeHint().height());
+  const QSize around = sizeHint() - scroll->sizeHint();
+  QSize wanted = grid + bars + around;
+  if (const QScreen* screen = this->screen()) {
+    wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(kScreenRoom, kScreenRoom));
+  }
+  resize(wanted.expandedTo(minimumSizeHint()));
+}
 
 QLineEdit* CKxParaConfig::FieldEdit(int row, int column) const { return grid_->Edit(row, column); }
 

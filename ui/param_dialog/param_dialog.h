@@ -41,6 +41,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QPushButton;
 
 namespace fbg::ui {
@@ -92,6 +93,9 @@ class CKxParaConfig : public QDialog {
   bool CommitPage(int channel);
   // Shows the notice when a write to the file failed; returns saved.
   bool NoteSaveResult(bool saved);
+  // First size: the whole grid where the screen has room for it, else the
+  // screen's free area (the grid then scrolls).
+  void FitToScreen(QScrollArea* scroll);
 
   Tables& tables_;
   const std::string configPath_;

@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
+#include "ui/float_edit/field_width.h"
 #include "ui/float_edit/float_edit.h"
 #include "ui/param_dialog/digit_edit.h"
 
@@ -51,7 +53,10 @@ ParamGrid::ParamGrid(QWidget* parent) : QWidget(parent) {
           edit = new DigitEdit();
         }
         edit->setObjectName(QStringLiteral("param_r%1_c%2").arg(row).arg(col + 1));
-        edit->setMinimumWidth(info.widthUnits * charWidth / kQuartersPerCharWidth + kFramePixels);
+        // The form's width, but never narrower than the column's widest value.
+        const int formWidth = info.widthUnits * charWidth / kQuartersPerCharWidth + kFramePixels;
+        SetMinimumWidthForText(edit, Utf8(info.widest));
+        edit->setMinimumWidth(std::max(edit->minimumWidth(), formWidth));
         edit->setEnabled(bound);
         grid->addWidget(edit, k + 1, col + 1);
         edits_[row - 1][col] = edit;

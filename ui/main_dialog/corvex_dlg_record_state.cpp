@@ -1,0 +1,33 @@
+// The recording's state in the status line: read from the recorder's
+// counters on each clock tick, never from the recording threads.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <filesystem>
+#include <system_error>
+
+#include "recording/recorder.h"
+#include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/record_state_text.h"
+
+namespace fbg::ui {
+
+void CCorvexDlg::ShowRecordingState() {
+  if (!recorder_) return;
+  const bool running = recorder_->Recording() || recorder_->WorkersRunning();
+  if (!running && !recordingShown_) return;
+  if (running && !recordingShown_) {
+    // The file this recording writes first, as it stood in 1004 at the start.
+    recordingFile_ = saveFolder_->text().toStdString();
+  }
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(recordingFile_, error);
+  const QString text =
+      RecordStateText(recorder_->Summary(), error ? 0 : static_cast<uint64_t>(size), running);
+  spareLabel_->setText(text);
+  spareLabel_->setToolTip(text);
+  // After the end: one last update with the final figures, which then stay.
+  recordingShown_ = running;
+}
+
+}  // namespace fbg::ui
