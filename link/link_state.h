@@ -50,6 +50,12 @@ struct LinkState {
   std::atomic<uint32_t> DeviceBackCount{0};
   // 1 while the serial link is open but its device is gone and being reopened.
   std::atomic<uint8_t> DeviceLost{0};
+  // FramesDecoded when the link last opened: the recorder samples only after
+  // a frame decoded since then.
+  std::atomic<uint64_t> FramesAtOpen{0};
+  // errno of the serial port's last failed opening (0: none), so that a
+  // program without the window's texts can say the system's reason.
+  std::atomic<int32_t> SerialOpenErrno{0};
 
   // Dotted-decimal text of LastSourceIpv4 ("" when none). Any thread.
   std::string LastSourceAddress() const;

@@ -47,6 +47,8 @@ class Worker {
 
   void AnnounceOpen() {
     ResetReceiveBuffer(buffer_);
+    params_.state.FramesAtOpen.store(params_.tables.counters.FramesDecoded.load(kRelaxed),
+                                     kRelaxed);
     params_.state.ReceiveRunning.store(1, kRelaxed);
     params_.sink.Post(WindowMessage::StatusText, "");
     params_.sink.Post(WindowMessage::LinkOpened, "");
@@ -123,6 +125,7 @@ class Worker {
     SerialPort port;
     const SerialOpenError e = port.OpenSerial(params_.serialPath, params_.baudRate);
     if (e != SerialOpenError::None) {
+      params_.state.SerialOpenErrno.store(port.LastOpenError(), kRelaxed);
       PostSerialOpenError(e);
       return;
     }

@@ -42,6 +42,7 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
     return {StartOutcome::NoPath, std::string(kChooseSaveDirectoryText)};
   }
   if (!(rate > 0.0f)) return {StartOutcome::BadRate, std::string(kSetValidRateText)};
+  if (rate > kMaxRecordRate) return {StartOutcome::BadRate, std::string(kRateTooHighText)};
   if (!WaitUntilStopped(kRestartWait)) {
     return {StartOutcome::StillWriting, std::string(kStillWritingText)};
   }
@@ -51,6 +52,7 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
   }
   samplesTaken_ = 0;
   rowsWritten_ = 0;
+  rowsAtFileOpen_ = 0;
   rowsLost_ = 0;
   samplesSkipped_ = 0;
   filesOpened_ = 0;
@@ -144,10 +146,45 @@ bool Recorder::OpenRecordFile(const std::string& path) {
     return false;
   }
   std::lock_guard lock(fileMutex_);
+  SwapFile(next);
+  return true;
+}
+
+uint64_t Recorder::SwapFile(RecordFile& next) {
   if (file_.IsOpen() && !file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
   file_ = std::move(next);
+  const uint64_t written = rowsWritten_.load(kRelaxed);
+  const uint64_t rowsInOld = written - rowsAtFileOpen_;
+  rowsAtFileOpen_ = written;
   filesOpened_.fetch_add(1, kRelaxed);
-  return true;
+  return rowsInOld;
+}
+
+bool Recorder::ReopenFile() {
+  if (!Recording()) return false;
+  std::string path;
+  {
+    std::lock_guard lock(fileMutex_);
+    path = file_.Path();
+  }
+  return OpenRecordFile(path);
+}
+
+std::optional<uint64_t> Recorder::ReplaceUnlinkedFile() {
+  if (!Recording()) return std::nullopt;
+  std::lock_guard lock(fileMutex_);
+  if (!file_.IsOpen() || !file_.Unlinked()) return std::nullopt;
+  RecordFile next;
+  if (!next.Open(file_.Path())) {
+    Post(sink_, "Open file failed: " + file_.Path() + ": " + ErrorText(next.LastError()));
+    return std::nullopt;
+  }
+  return SwapFile(next);
+}
+
+int64_t Recorder::FileSize() {
+  std::lock_guard lock(fileMutex_);
+  return file_.IsOpen() ? file_.Size() : -1;
 }
 
 void Recorder::OpenFollowUpFile() {
@@ -164,19 +201,38 @@ void Recorder::SampleWorker() {
   SampleClock clock(SamplePeriod(saveFrequency_));
   RecordClock recordClock;
   bool paused = true;
+  // Bytes may arrive (and open the gate) well before they form a frame; a row
+  // taken then would hold stale or no readings.
+  bool pausedOnce = false;     // the gate closed since the last sample
+  uint64_t framesAtPause = 0;  // FramesDecoded when it did
   while (Recording()) {
+    const uint64_t frames = tables_.counters.FramesDecoded.load(kAcquire);
     if (!SamplingAllowed()) {
       // Recording stays on and resumes by itself when data return.
+      if (!paused) {
+        pausedOnce = true;
+        framesAtPause = frames;
+      }
       paused = true;
       SleepUntil(Clock::now() + kPausePollInterval, RecordingOn);
       continue;
     }
+    const bool frameSinceOpen =
+        gate_.FramesAtLinkOpen == nullptr || frames > gate_.FramesAtLinkOpen->load(kAcquire);
+    const bool frameSincePause = !pausedOnce || frames > framesAtPause;
+    if (!frameSinceOpen || !frameSincePause) {
+      SleepUntil(Clock::now() + kPausePollInterval, RecordingOn);
+      continue;
+    }
+    pausedOnce = false;
     if (paused) {
       clock.Restart(Clock::now());
       paused = false;
     }
     TakeSample(recordClock);
-    if (!clock.WaitNext(RecordingOn)) break;
+    const bool go = clock.WaitNext(RecordingOn);
+    missedDeadlines_.store(clock.MissedDeadlines(), kRelaxed);
+    if (!go) break;
   }
   missedDeadlines_.store(clock.MissedDeadlines(), kRelaxed);
   samplerDone_.store(true, kRelease);

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -48,6 +49,10 @@ inline constexpr std::string_view kChooseSaveDirectoryText = "请选择保存目
 inline constexpr std::string_view kSetValidRateText = "请设置正确的频率.";
 inline constexpr std::string_view kEnterSavePathText = "请输入或选择数据保存目录.";
 inline constexpr std::string_view kStillWritingText = "上次记录的数据仍在写入文件,请稍候.";
+// The highest rate the sampler holds (its clock spins the last stretch of
+// each period; above this, rows would be copies taken back to back).
+inline constexpr float kMaxRecordRate = 10000.0f;
+inline constexpr std::string_view kRateTooHighText = "频率不能超过 10000 Hz.";
 
 // How often the writer looks for a full bank (and for a stop).
 inline constexpr std::chrono::milliseconds kBankWriterPollInterval{10};
@@ -61,15 +66,21 @@ inline constexpr size_t kWriterChunkBytes = size_t{1} << 20;
 // The two conditions under which the sampler takes samples, owned by the
 // caller: the link is open (ReceiveRunning 1) and data are arriving
 // (DataStale 0, set by the caller's watchdog after about 0.34 s without data).
+// A third condition, where the caller has it: a frame has been decoded since
+// the link was opened (the count of decoded frames at the opening; bytes
+// alone open the other two before any frame is whole). After every pause the
+// sampler also waits for a frame decoded after the pause began.
 struct SamplingGate {
   const std::atomic<int32_t>& ReceiveRunning;
   const std::atomic<int32_t>& DataStale;
+  const std::atomic<uint64_t>* FramesAtLinkOpen = nullptr;
 };
 
 enum class StartOutcome {
   Started,
   NoPath,            // path empty: kChooseSaveDirectoryText posted and for a box
-  BadRate,           // rate not above 0 (or not a number): kSetValidRateText for a box
+  BadRate,           // rate not above 0 (or not a number): kSetValidRateText for a box;
+                     // above kMaxRecordRate: kRateTooHighText
   OpenFailed,        // the file cannot be opened: the reason was posted
   NoMemory,          // the banks cannot be mapped: the reason was posted
   StillWriting,      // the previous recording is still being written: kStillWritingText
@@ -124,6 +135,21 @@ class Recorder {
   float SaveFrequency() const { return saveFrequency_; }
   RecordingSummary Summary() const;
 
+  // Closes the present file with every row handed to it written and goes on
+  // in a new file of the same name (after a log rotation moved the old one
+  // away). false, with the reason posted, when that name cannot be opened:
+  // the rows then keep going to the old file. Any thread, while recording.
+  bool ReopenFile();
+
+  // When the file being written has no name left in its folder (deleted
+  // while recording), goes on in a new file of its name and returns the rows
+  // written into the deleted one; nullopt otherwise (also when the new file
+  // cannot be created: the reason is posted). Any thread, while recording.
+  std::optional<uint64_t> ReplaceUnlinkedFile();
+
+  // Size in bytes of the file being written, or -1 when none is open.
+  int64_t FileSize();
+
   // Directory source of the follow-up files (button 1000 "路径..."); read by
   // the writer at each file switch.
   void SetSavePath(std::string path);
@@ -134,6 +160,7 @@ class Recorder {
 
  private:
   bool OpenRecordFile(const std::string& path);
+  uint64_t SwapFile(RecordFile& next);  // fileMutex_ held; rows the old file got
   void OpenFollowUpFile();
   void SampleWorker();
   void TakeSample(RecordClock& clock);
@@ -157,6 +184,7 @@ class Recorder {
 
   std::mutex fileMutex_;  // RecordFile: sampler (immediate rows) and writer
   RecordFile file_;
+  uint64_t rowsAtFileOpen_ = 0;  // rowsWritten_ when file_ was opened; fileMutex_
 
   mutable std::mutex savePathMutex_;
   std::string savePath_;

@@ -2,7 +2,8 @@
 # Installs the Debian packages the station builds and tests with, if missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libserialport-dev xvfb xauth fonts-wqy-microhei)
+          qt6-base-dev libserialport-dev xvfb xauth fonts-wqy-microhei
+          libsystemd-dev systemd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
