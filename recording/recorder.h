@@ -36,7 +36,9 @@
 #include <vector>
 
 #include "core/message_sink.h"
+#include "core/decode_context.h"
 #include "core/tables.h"
+#include "recording/frame_queue.h"
 #include "recording/record_banks.h"
 #include "recording/record_file.h"
 #include "recording/record_row.h"
@@ -56,6 +58,9 @@ inline constexpr std::string_view kRateTooHighText = "频率不能超过 10000 H
 
 // How often the writer looks for a full bank (and for a stop).
 inline constexpr std::chrono::milliseconds kBankWriterPollInterval{10};
+// How often the every-frame writer looks for queued frames: 20 frames of a
+// 20 kHz device, far below the queue's depth.
+inline constexpr std::chrono::milliseconds kFrameWriterPollInterval{1};
 // How often a paused sampler (link closed, data stale) looks again.
 inline constexpr std::chrono::milliseconds kPausePollInterval{2};
 // How long StartRecording waits for the previous recording's writer.
@@ -102,9 +107,17 @@ struct RecordingSummary {
   uint64_t samplesSkipped = 0;   // not taken: the writer was a whole bank behind
   uint64_t filesOpened = 0;      // the first file and every follow-up file
   uint64_t missedDeadlines = 0;  // periods that went by without a sample (system too busy)
+  // Every-frame recordings: frames not recorded because the writer was a
+  // whole queue behind, and the deepest the queue got (of kFrameQueueSlots).
+  uint64_t framesOverflowed = 0;
+  uint32_t queueHighWater = 0;
 };
 
-class Recorder {
+// Every-frame mode (EveryFrame set before StartRecording): no sampler and no
+// rate; the receive worker hands a copy of the tables after each decoded
+// wavelength frame to the writer through a FrameQueue (the recorder is the
+// link's FrameObserver), and the writer writes one row per frame.
+class Recorder final : public FrameObserver {
  public:
   // bankSamples: samples per bank. The product keeps kRecordBankSamples.
   Recorder(const Tables& tables, SamplingGate gate, MessageSink& sink,
@@ -157,6 +170,16 @@ class Recorder {
 
   std::atomic<uint8_t> FixedColumns{1};      // check box 1067
   std::atomic<uint8_t> WriteImmediately{1};  // check box 1068
+  // Read at StartRecording: one row per decoded frame ("逐帧记录").
+  std::atomic<uint8_t> EveryFrame{0};
+  // How row times are written (RecordTimeFormat), and whether every new,
+  // empty file starts with a line naming the columns. Any thread, any time.
+  std::atomic<uint8_t> TimeFormat{static_cast<uint8_t>(RecordTimeFormat::Seconds)};
+  std::atomic<uint8_t> Header{0};
+
+  // The receive worker, after each decoded frame (FrameObserver). Never
+  // blocks or allocates; does nothing unless an every-frame recording runs.
+  void FrameDecoded() noexcept override;
 
  private:
   bool OpenRecordFile(const std::string& path);
@@ -167,7 +190,13 @@ class Recorder {
   bool TrySwitchBank(int fullBank);
   void BankWriter();
   void WriteBank(int bank);
-  void WriteRows(const char* data, size_t size, uint64_t rows);  // fileMutex_ held
+  void FrameWriter();
+  void DrainFrames();
+  // fileMutex_ held. first: the first row's sample, for a pending header.
+  void WriteRows(const char* data, size_t size, uint64_t rows, const RecordSample* first);
+  RecordTimeFormat RowTimeFormat() const {
+    return static_cast<RecordTimeFormat>(TimeFormat.load(std::memory_order_relaxed));
+  }
   void ReportWriteFailure(int error, const std::string& path);
   bool SamplingAllowed() const;
   void JoinWorkers();
@@ -185,6 +214,15 @@ class Recorder {
   std::mutex fileMutex_;  // RecordFile: sampler (immediate rows) and writer
   RecordFile file_;
   uint64_t rowsAtFileOpen_ = 0;  // rowsWritten_ when file_ was opened; fileMutex_
+  bool headerPending_ = false;    // file_ is new and empty; fileMutex_
+  std::vector<char> header_;      // header text; fileMutex_
+
+  // Every-frame recording: the queue, the producer's clock, and the flag
+  // that lets the writer wait out a producer inside FrameDecoded at the stop.
+  FrameQueue frames_;
+  RecordClock frameClock_;  // receive worker only
+  std::atomic<bool> everyFrameRun_{false};
+  std::atomic<bool> producerBusy_{false};
 
   mutable std::mutex savePathMutex_;
   std::string savePath_;

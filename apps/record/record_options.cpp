@@ -47,6 +47,9 @@ enum Id {
   kDuration,
   kQuiet,
   kStatusInterval,
+  kEveryFrame,
+  kTimeFormat,
+  kHeader,
 };
 
 constexpr cli::OptionSpec kOptions[] = {
@@ -64,6 +67,9 @@ constexpr cli::OptionSpec kOptions[] = {
     {"duration", true, kDuration},
     {"quiet", false, kQuiet},
     {"status-interval", true, kStatusInterval},
+    {"every-frame", false, kEveryFrame},
+    {"time-format", true, kTimeFormat},
+    {"header", false, kHeader},
 };
 
 }  // namespace
@@ -71,7 +77,7 @@ constexpr cli::OptionSpec kOptions[] = {
 ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out,
                                std::string& error) {
   out = RecordOptions{};
-  bool haveUdp = false, haveSerial = false, haveBaud = false;
+  bool haveUdp = false, haveSerial = false, haveBaud = false, haveRate = false;
   const auto refuse = [&error](std::string text) {
     error = std::move(text);
     return false;
@@ -147,6 +153,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                         " samples per second can be taken, not '" + std::string(value) + "'");
         }
         out.rate = static_cast<float>(*rate);
+        haveRate = true;
         if (!(out.rate > 0.0f)) return refuse("--rate: too small to be a rate: '" + std::string(value) + "'");
         return true;
       }
@@ -176,6 +183,26 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
       }
       case kQuiet:
         out.quiet = true;
+        return true;
+      case kEveryFrame:
+        out.everyFrame = true;
+        return true;
+      case kHeader:
+        out.header = true;
+        return true;
+      case kTimeFormat:
+        if (value == "seconds") {
+          out.timeFormat = RecordTimeFormat::Seconds;
+        } else if (value == "ms") {
+          out.timeFormat = RecordTimeFormat::Milliseconds;
+        } else if (value == "iso") {
+          out.timeFormat = RecordTimeFormat::Iso;
+        } else if (value == "epoch-ns") {
+          out.timeFormat = RecordTimeFormat::EpochNs;
+        } else {
+          return refuse("--time-format: must be seconds, ms, iso or epoch-ns, not '" +
+                        std::string(value) + "'");
+        }
         return true;
       case kStatusInterval: {
         const auto s = ParseNumber(value);
@@ -209,6 +236,14 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
   }
   if (out.outPath.empty()) {
     error = "--out FILE is required";
+    return ParseStatus::Error;
+  }
+  if (out.everyFrame && haveRate) {
+    error = "--rate does not apply to --every-frame (a row per decoded frame)";
+    return ParseStatus::Error;
+  }
+  if (out.everyFrame && out.buffered) {
+    error = "--buffered does not apply to --every-frame (rows go through a queue of their own)";
     return ParseStatus::Error;
   }
   if (out.outPath == kStandardOutputName && out.buffered) {
@@ -247,6 +282,19 @@ Recording:
                         or that none was found, is said on standard error
   --rate HZ             samples per second, above 0 and at most 10000 (default 1;
                         '.' decimal point)
+  --every-frame         one row per decoded wavelength frame instead of timed
+                        samples: a 1 kHz device gives 1,000 rows a second. Frames
+                        go to the writer through a queue; if it ever falls a whole
+                        queue behind, the frames not recorded are counted and
+                        reported. Not with --rate or --buffered.
+  --time-format F       the time of each row: seconds (default, 'YYYY-MM-DD
+                        hh:mm:ss' local time), ms (local time with milliseconds),
+                        iso (UTC, e.g. 2026-12-13T03:04:05.123456Z) or epoch-ns
+                        (nanoseconds since 1970). The time is taken when the
+                        sample is taken, or when the frame was decoded.
+  --header              start every new file with a line naming the columns
+                        (time, CHcc, CHcc_Sss_wl, CHcc_Sss_value, ...); off by
+                        default, so existing readers keep working
   --buffered            collect samples in banks of 100,000 and write a bank at a
                         time; every further bank goes to kxYYYYMMDDhhmmss.csv in
                         the folder of FILE (for high rates; not with --out -)

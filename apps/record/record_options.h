@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/tables.h"
+#include "recording/record_row.h"
 
 namespace fbg::record {
 
@@ -44,6 +45,9 @@ struct RecordOptions {
   std::optional<int32_t> jumpThreshold;  // --jump-threshold PM
   std::optional<double> durationS;       // --duration S
   bool quiet = false;                    // --quiet
+  bool everyFrame = false;               // --every-frame: a row per decoded frame
+  RecordTimeFormat timeFormat = RecordTimeFormat::Seconds;  // --time-format
+  bool header = false;                   // --header
   // --status-interval S; unset: every kTerminalStatusInterval s when standard
   // error is a terminal, never otherwise. 0 = off.
   std::optional<double> statusIntervalS;

@@ -138,6 +138,12 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   recorder.FixedColumns = options.fixedColumns ? 1 : 0;
   recorder.WriteImmediately = options.buffered ? 0 : 1;
   recorder.SetSavePath(filePath);  // follow-up files go beside it
+  recorder.EveryFrame = options.everyFrame ? 1 : 0;
+  recorder.TimeFormat = static_cast<uint8_t>(options.timeFormat);
+  recorder.Header = options.header ? 1 : 0;
+  // The worker hands every decoded frame to the recorder; the link is always
+  // closed (its worker joined) before the recorder goes.
+  if (options.everyFrame) link.SetFrameObserver(&recorder);
   TrackSeeding seeding;
   if (options.match == MatchMode::Track) seeding.Restart(*tables);
 
@@ -190,9 +196,14 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     return kExitFailure;
   }
   if (!options.quiet) {
-    std::fprintf(out, "recording: %s at %g Hz, %s, %s columns\n", options.outPath.c_str(),
-                 static_cast<double>(options.rate), options.buffered ? "buffered" : "immediate",
-                 options.fixedColumns ? "fixed" : "free");
+    if (options.everyFrame) {
+      std::fprintf(out, "recording: %s every frame, %s columns\n", options.outPath.c_str(),
+                   options.fixedColumns ? "fixed" : "free");
+    } else {
+      std::fprintf(out, "recording: %s at %g Hz, %s, %s columns\n", options.outPath.c_str(),
+                   static_cast<double>(options.rate), options.buffered ? "buffered" : "immediate",
+                   options.fixedColumns ? "fixed" : "free");
+    }
   }
   std::fflush(out);
   ServiceNotifier service;
@@ -286,6 +297,10 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     PrintCount(out, "samples missed", s.missedDeadlines);
     PrintCount(out, "frames decoded", tables->counters.FramesDecoded.load(kRelaxed));
     if (s.filesOpened > 1) PrintCount(out, "files", s.filesOpened);
+    if (options.everyFrame) {
+      PrintCount(out, "frames not recorded (queue full)", s.framesOverflowed);
+      std::fprintf(out, "queue high-water mark: %u of %u\n", s.queueHighWater, kFrameQueueSlots);
+    }
     if (s.rowsLost > 0) PrintCount(out, "rows lost to write errors", s.rowsLost);
     if (rowsInDeletedFiles > 0) PrintCount(out, "rows written to deleted files", rowsInDeletedFiles);
     if (monitor && !monitor->ChangeLogPath().empty()) {
@@ -299,7 +314,14 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
                  static_cast<unsigned long long>(s.rowsLost));
   }
   if (!logClosed) std::fprintf(err, "fbg-record: the change log could not be written completely\n");
-  if (!flushed || s.rowsLost > 0 || rowsInDeletedFiles > 0 || !logClosed) return kExitFailure;
+  if (s.framesOverflowed > 0) {
+    std::fprintf(err, "fbg-record: %llu frames not recorded: the writer fell a whole queue behind\n",
+                 static_cast<unsigned long long>(s.framesOverflowed));
+  }
+  if (!flushed || s.rowsLost > 0 || rowsInDeletedFiles > 0 || !logClosed ||
+      s.framesOverflowed > 0) {
+    return kExitFailure;
+  }
   if (s.samplesTaken == 0) {
     std::fprintf(err, "fbg-record: no sample was recorded (no data arrived)\n");
     return kExitNoData;

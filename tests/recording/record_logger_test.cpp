@@ -128,6 +128,40 @@ TEST_F(RecordLoggerTest, SighupRotatesAndADeletedFileIsReplaced) {
   }
 }
 
+// --every-frame: one row per decoded frame, none lost, each with its own
+// time; with --header the file starts with the column names.
+TEST_F(RecordLoggerTest, EveryFrameWritesARowPerDecodedFrame) {
+  constexpr int kFrames = 2000;
+  auto rec = StartRecorder({"--every-frame", "--out", "frames.csv", "--time-format", "epoch-ns",
+                            "--header", "--no-fixed-columns"});
+  {
+    auto sim = StartSim({"--channels", "3", "--sensors", "4", "--rate", "2000", "--frames",
+                         std::to_string(kFrames)});
+    ASSERT_EQ(sim->Wait(30s), std::optional<int>(0)) << ReadFile(dir_ / "sim.txt");
+  }
+  std::this_thread::sleep_for(300ms);
+  rec->Signal(SIGTERM);
+  ASSERT_EQ(rec->Wait(30s), std::optional<int>(0)) << Err();
+  const auto summary = SummaryOf(rec->RestOfOutput());
+  auto rows = RowsOf(dir_ / "frames.csv");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front().substr(0, 21), "time,CH01,CH01_S01_wl");
+  rows.erase(rows.begin());
+  // The stream's last frame waits for a next start marker that never comes.
+  EXPECT_GE(summary.at("frames decoded"), kFrames - 1u);
+  EXPECT_EQ(summary.at("rows written"), summary.at("frames decoded"));
+  EXPECT_EQ(rows.size(), summary.at("rows written"));
+  EXPECT_EQ(summary.at("frames not recorded (queue full)"), 0u);
+  long long previous = 0;
+  for (const std::string& row : rows) {
+    const auto cells = Split(row, ',');
+    ASSERT_EQ(cells.size(), 1u + 3 * (1 + 4 * 2)) << row;
+    const long long ns = std::stoll(cells[0]);
+    EXPECT_GE(ns, previous);
+    previous = ns;
+  }
+}
+
 // --out -: rows on standard output, the report on standard error; SIGQUIT
 // stops like SIGTERM with everything written; status lines come on time.
 TEST_F(RecordLoggerTest, RowsToStandardOutputAndSigquitStopsCleanly) {
