@@ -1,5 +1,7 @@
 #include "recording/recorder.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -186,6 +188,26 @@ bool Recorder::ReopenFile() {
     path = file_.Path();
   }
   return OpenRecordFile(path);
+}
+
+bool Recorder::RotateFile(const std::string& rotatedPath) {
+  if (!Recording()) return false;
+  std::lock_guard lock(fileMutex_);
+  if (!file_.IsOpen()) return false;
+  const std::string path = file_.Path();
+  if (std::rename(path.c_str(), rotatedPath.c_str()) != 0) {
+    Post(sink_, "Rotation failed: " + path + " -> " + rotatedPath + ": " + ErrorText(errno));
+    return false;
+  }
+  RecordFile next;
+  if (!next.Open(path)) {
+    const int e = next.LastError();
+    std::rename(rotatedPath.c_str(), path.c_str());
+    Post(sink_, "Open file failed: " + path + ": " + ErrorText(e));
+    return false;
+  }
+  SwapFile(next);
+  return true;
 }
 
 std::optional<uint64_t> Recorder::ReplaceUnlinkedFile() {

@@ -160,6 +160,13 @@ class Recorder final : public FrameObserver {
   // cannot be created: the reason is posted). Any thread, while recording.
   std::optional<uint64_t> ReplaceUnlinkedFile();
 
+  // Rotation: renames the file being written to rotatedPath (same file
+  // system) and goes on in a new file under its name; the renamed file is
+  // closed with every row handed to it written. false, with the reason
+  // posted, when either step fails (the rows then go on into the old file,
+  // under its old name). Any thread, while recording.
+  bool RotateFile(const std::string& rotatedPath);
+
   // Size in bytes of the file being written, or -1 when none is open.
   int64_t FileSize();
 

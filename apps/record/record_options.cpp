@@ -1,6 +1,8 @@
 #include "apps/record/record_options.h"
 
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -50,7 +52,31 @@ enum Id {
   kEveryFrame,
   kTimeFormat,
   kHeader,
+  kRotateEvery,
+  kRotateSize,
+  kCompress,
 };
+
+constexpr int64_t kMinRotateSeconds = 1;
+constexpr int64_t kMinRotateBytes = 1024;
+
+// A whole number with an optional unit from `units` (each with its factor).
+std::optional<int64_t> ParseWithUnit(std::string_view text,
+                                     std::initializer_list<std::pair<char, int64_t>> units) {
+  int64_t factor = 1;
+  if (!text.empty()) {
+    for (const auto& [unit, f] : units) {
+      if (text.back() == unit) {
+        factor = f;
+        text.remove_suffix(1);
+        break;
+      }
+    }
+  }
+  const auto n = ParseInteger(text);
+  if (!n || *n <= 0 || *n > std::numeric_limits<int64_t>::max() / factor) return std::nullopt;
+  return *n * factor;
+}
 
 constexpr cli::OptionSpec kOptions[] = {
     {"udp", true, kUdp},
@@ -70,6 +96,9 @@ constexpr cli::OptionSpec kOptions[] = {
     {"every-frame", false, kEveryFrame},
     {"time-format", true, kTimeFormat},
     {"header", false, kHeader},
+    {"rotate-every", true, kRotateEvery},
+    {"rotate-size", true, kRotateSize},
+    {"compress", true, kCompress},
 };
 
 }  // namespace
@@ -204,6 +233,33 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                         std::string(value) + "'");
         }
         return true;
+      case kRotateEvery: {
+        const auto s = ParseWithUnit(value, {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}});
+        if (!s || *s < kMinRotateSeconds) {
+          return refuse("--rotate-every: must be a whole number of s, m, h or d (e.g. 1h), not '" +
+                        std::string(value) + "'");
+        }
+        out.rotateEveryS = *s;
+        return true;
+      }
+      case kRotateSize: {
+        const auto b = ParseWithUnit(value, {{'K', 1LL << 10}, {'M', 1LL << 20}, {'G', 1LL << 30}});
+        if (!b || *b < kMinRotateBytes) {
+          return refuse("--rotate-size: must be a whole number of bytes, K, M or G, at least 1K "
+                        "(e.g. 1G), not '" + std::string(value) + "'");
+        }
+        out.rotateSize = *b;
+        return true;
+      }
+      case kCompress:
+        if (value == "zstd") {
+          out.compress = CompressionKind::Zstd;
+        } else if (value == "gzip") {
+          out.compress = CompressionKind::Gzip;
+        } else {
+          return refuse("--compress: must be zstd or gzip, not '" + std::string(value) + "'");
+        }
+        return true;
       case kStatusInterval: {
         const auto s = ParseNumber(value);
         if (!s || *s < 0.0 || *s > kMaxStatusInterval) {
@@ -244,6 +300,15 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
   }
   if (out.everyFrame && out.buffered) {
     error = "--buffered does not apply to --every-frame (rows go through a queue of their own)";
+    return ParseStatus::Error;
+  }
+  const bool rotates = out.rotateEveryS || out.rotateSize;
+  if (out.outPath == kStandardOutputName && rotates) {
+    error = "--rotate-every and --rotate-size need --out FILE, not --out -";
+    return ParseStatus::Error;
+  }
+  if (out.compress && !rotates) {
+    error = "--compress compresses rotated files: give --rotate-every or --rotate-size";
     return ParseStatus::Error;
   }
   if (out.outPath == kStandardOutputName && out.buffered) {
@@ -302,6 +367,18 @@ Recording:
   --jump-threshold PM   log steps above PM picometres to the change log
                         (CHANGLOG....log in the current directory)
   --duration S          stop after S seconds; otherwise on SIGINT, SIGTERM or SIGQUIT
+
+Rotation:
+  --rotate-every D      close the file and go on in a new one every D (s, m, h or
+                        d, e.g. 1h or 1d), at times aligned to the clock (1h: on
+                        the hour, 1d: at midnight, local time)
+  --rotate-size SIZE    the same once the file holds SIZE bytes (K, M or G, e.g. 1G)
+                        A closed file is renamed beside FILE with the time of its
+                        closing: run.csv -> run-YYYYMMDD-hhmmss.csv.
+  --compress C          compress each rotated file in the background: zstd (level
+                        3, .zst) or gzip (.gz); the original is removed once the
+                        compressed file is on disk. The file being written always
+                        stays plain, so a crash leaves it readable.
 
 Messages:
   --quiet               no start lines and no report at the end (warnings and

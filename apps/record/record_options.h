@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/tables.h"
+#include "recording/file_compressor.h"
 #include "recording/record_row.h"
 
 namespace fbg::record {
@@ -48,6 +49,9 @@ struct RecordOptions {
   bool everyFrame = false;               // --every-frame: a row per decoded frame
   RecordTimeFormat timeFormat = RecordTimeFormat::Seconds;  // --time-format
   bool header = false;                   // --header
+  std::optional<int64_t> rotateEveryS;   // --rotate-every DURATION, seconds
+  std::optional<int64_t> rotateSize;     // --rotate-size SIZE, bytes
+  std::optional<CompressionKind> compress;  // --compress zstd|gzip
   // --status-interval S; unset: every kTerminalStatusInterval s when standard
   // error is a terminal, never otherwise. 0 = off.
   std::optional<double> statusIntervalS;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "apps/record/console_sink.h"
+#include "apps/record/rotation.h"
 #include "apps/record/run_reports.h"
 #include "apps/record/service_notify.h"
 #include "apps/record/stale_watchdog.h"
@@ -19,6 +20,7 @@
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "monitor/jump_monitor.h"
+#include "recording/file_compressor.h"
 #include "recording/record_file.h"
 #include "recording/recorder.h"
 #include "settings/config_access.h"
@@ -102,6 +104,32 @@ std::string LinkFailureReason(const RecordOptions& options, const LinkController
     why += " (another program has the port open)";
   }
   return why;
+}
+
+int64_t LocalUtcOffset(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
+}
+
+// Rotates the file under a free time-stamped name; the name, or "" when the
+// rotation failed (the recorder posted why).
+// A name is free only when neither it nor its compressed forms exist (a file
+// compressed a moment ago must not be overwritten by the next one's result).
+bool NameTaken(const std::string& name) {
+  struct stat st{};
+  for (const std::string& n : {name, CompressedName(name, CompressionKind::Zstd),
+                               CompressedName(name, CompressionKind::Gzip)}) {
+    if (::lstat(n.c_str(), &st) == 0) return true;
+  }
+  return false;
+}
+
+std::string Rotate(Recorder& recorder, const std::string& outPath) {
+  const RecordTime now = LocalTimeOf(std::time(nullptr));
+  std::string name = RotatedFileName(outPath, now);
+  for (int attempt = 1; NameTaken(name); ++attempt) name = RotatedFileName(outPath, now, attempt);
+  return recorder.RotateFile(name) ? name : std::string();
 }
 
 const char* LinkStateText(const LinkController& link, bool stale) {
@@ -209,6 +237,27 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   ServiceNotifier service;
   service.Ready();
 
+  std::optional<FileCompressor> compressor;
+  if (options.compress) {
+    compressor.emplace(*options.compress, [err](const std::string& path, const CompressResult& r) {
+      if (!r.ok) std::fprintf(err, "fbg-record: compression of %s failed: %s\n", path.c_str(),
+                              r.error.c_str());
+    });
+  }
+  std::time_t nextRotation = 0;
+  if (options.rotateEveryS) {
+    const std::time_t now = std::time(nullptr);
+    nextRotation = NextAlignedTime(now, *options.rotateEveryS, LocalUtcOffset(now));
+  }
+  uint64_t rotations = 0;
+  const auto rotate = [&] {
+    const std::string closed = Rotate(recorder, filePath);
+    if (closed.empty()) return;
+    ++rotations;
+    if (!options.quiet) std::fprintf(err, "fbg-record: closed %s\n", closed.c_str());
+    if (compressor) compressor->Enqueue(closed);
+  };
+
   const double statusInterval =
       options.statusIntervalS.value_or(::isatty(fileno(err)) ? kTerminalStatusInterval : 0.0);
 
@@ -247,6 +296,12 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       if (recorder.ReopenFile() && !options.quiet) {
         std::fprintf(err, "fbg-record: SIGHUP: going on in a new %s\n", options.outPath.c_str());
       }
+    }
+    if (options.rotateSize && recorder.FileSize() >= *options.rotateSize) rotate();
+    if (options.rotateEveryS && std::time(nullptr) >= nextRotation) {
+      const std::time_t wall = std::time(nullptr);
+      nextRotation = NextAlignedTime(wall, *options.rotateEveryS, LocalUtcOffset(wall));
+      rotate();
     }
     if (!toStdout && now >= nextUnlinkCheck) {
       nextUnlinkCheck = now + kUnlinkCheckInterval;
@@ -287,6 +342,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   link.OnDestroy();
   const bool flushed = recorder.WaitUntilStopped(kFlushTimeout);
   const bool logClosed = monitor ? monitor->Close() : true;
+  if (compressor) compressor->Finish();  // the files closed so far; the last one stays plain
   sink.Finish();
 
   const RecordingSummary s = recorder.Summary();
@@ -297,6 +353,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     PrintCount(out, "samples missed", s.missedDeadlines);
     PrintCount(out, "frames decoded", tables->counters.FramesDecoded.load(kRelaxed));
     if (s.filesOpened > 1) PrintCount(out, "files", s.filesOpened);
+    if (rotations > 0) PrintCount(out, "rotations", rotations);
     if (options.everyFrame) {
       PrintCount(out, "frames not recorded (queue full)", s.framesOverflowed);
       std::fprintf(out, "queue high-water mark: %u of %u\n", s.queueHighWater, kFrameQueueSlots);

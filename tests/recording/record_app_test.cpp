@@ -92,6 +92,18 @@ TEST(RecordOptionsTest, GoodCommandLines) {
   EXPECT_TRUE(o.quiet);
   EXPECT_EQ(o.statusIntervalS, 2.5);
   EXPECT_EQ(o.rate, 10000.0f);
+
+  ASSERT_EQ(Parse({"--udp", "1", "--out", "a", "--rotate-every", "1d", "--rotate-size", "2G",
+                   "--compress", "gzip", "--every-frame", "--time-format", "iso", "--header"},
+                  o, error),
+            ParseStatus::Run)
+      << error;
+  EXPECT_EQ(o.rotateEveryS, 86400);
+  EXPECT_EQ(o.rotateSize, 2LL << 30);
+  EXPECT_EQ(o.compress, CompressionKind::Gzip);
+  EXPECT_TRUE(o.everyFrame);
+  EXPECT_EQ(o.timeFormat, RecordTimeFormat::Iso);
+  EXPECT_TRUE(o.header);
 }
 
 TEST(RecordOptionsTest, BadCommandLinesSayWhatIsWrong) {
@@ -123,6 +135,13 @@ TEST(RecordOptionsTest, BadCommandLinesSayWhatIsWrong) {
       {{"--udp", "1", "--out", "a", "--every-frame", "--rate", "5"}, "--rate does not apply"},
       {{"--udp", "1", "--out", "a", "--every-frame", "--buffered"}, "--buffered does not apply"},
       {{"--udp", "1", "--out", "a", "--time-format", "local"}, "--time-format"},
+      {{"--udp", "1", "--out", "a", "--rotate-every", "0"}, "--rotate-every"},
+      {{"--udp", "1", "--out", "a", "--rotate-every", "1w"}, "--rotate-every"},
+      {{"--udp", "1", "--out", "a", "--rotate-size", "10"}, "at least 1K"},
+      {{"--udp", "1", "--out", "a", "--rotate-size", "99999999999G"}, "--rotate-size"},
+      {{"--udp", "1", "--out", "-", "--rotate-size", "1G"}, "not --out -"},
+      {{"--udp", "1", "--out", "a", "--compress", "zstd"}, "give --rotate-every"},
+      {{"--udp", "1", "--out", "a", "--rotate-size", "1G", "--compress", "xz"}, "--compress"},
       {{"--udp", "1", "--out", "a", "--config", ""}, "--config"},
       {{"--udp", "1", "--out", "a", "--rate"}, "--rate: missing value"},
       {{"--udp", "1", "--out", "a", "--buffered=yes"}, "takes no value"},
