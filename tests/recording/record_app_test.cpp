@@ -156,6 +156,26 @@ TEST(RecordOptionsTest, BadCommandLinesSayWhatIsWrong) {
   }
 }
 
+TEST(RecordOptionsTest, HelpNamesEveryOptionAndTheLimits) {
+  const std::string help = record::HelpText();
+  for (const char* name :
+       {"--udp ", "--serial ", "--baud ", "--protocol ", "--match ", "--out ", "--config ",
+        "--rate ", "--every-frame ", "--time-format ", "--header ", "--buffered ",
+        "--no-fixed-columns ", "--jump-threshold ", "--duration ", "--rotate-every ",
+        "--rotate-size ", "--compress ", "--quiet ", "--status-interval ", "--help ",
+        "--version ", "dialout", "at most 10000", "SIGHUP", "3 no sample"}) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+  // Every option in the help is one the parser knows.
+  for (size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) {
+    const std::string name = help.substr(at + 3, help.find_first_of(" ,\n", at + 3) - at - 3);
+    RecordOptions o;
+    std::string error;
+    Parse({name.c_str()}, o, error);
+    EXPECT_EQ(error.find("unknown option"), std::string::npos) << name << ": " << error;
+  }
+}
+
 TEST(StaleWatchdogTest, StaleOnThe21stPassWithoutDataAndFreshOnTheFirstWithData) {
   record::StaleWatchdog w;
   EXPECT_TRUE(w.Stale());  // nothing arrived yet
