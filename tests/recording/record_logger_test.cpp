@@ -239,6 +239,31 @@ TEST_F(RecordLoggerTest, LinkErrorsSayTheSystemsReason) {
   close(fd);
 }
 
+// A change log that cannot be written makes the run fail, not just a line
+// on standard error. Its folder (the working folder) is gone by the time the
+// first jump is logged: refused even to root.
+TEST_F(RecordLoggerTest, UnwritableChangeLogFailsTheRun) {
+  const fs::path gone = dir_ / "gone";
+  fs::create_directory(gone);
+  port_ = FreeUdpPort();
+  ChildProcess rec(kRecordPath,
+                   {"--udp", std::to_string(port_), "--out", Path("rows.csv"), "--rate", "20",
+                    "--match", "order", "--jump-threshold", "300"},
+                   gone.string(), Path("rec_err.txt"));
+  ASSERT_TRUE(rec.ReadLine(20s)) << Err();
+  fs::remove(gone);
+  {
+    auto sim = StartSim({"--channels", "1", "--sensors", "2", "--rate", "200", "--frames", "200",
+                         "--jump", "1:1:100:2000"});
+    ASSERT_EQ(sim->Wait(30s), std::optional<int>(0));
+  }
+  std::this_thread::sleep_for(300ms);
+  rec.Signal(SIGTERM);
+  ASSERT_EQ(rec.Wait(30s), std::optional<int>(record::kExitFailure)) << Err();
+  EXPECT_NE(Err().find("change log could not be written"), std::string::npos) << Err();
+  EXPECT_GT(RowsOf(dir_ / "rows.csv").size(), 0u);  // the rows themselves are fine
+}
+
 TEST_F(RecordLoggerTest, VersionAndSettingsFileNamed) {
   ChildProcess version(kRecordPath, {"--version"}, dir_.path().string(), Path("err.txt"));
   ASSERT_EQ(version.Wait(10s), std::optional<int>(0));
