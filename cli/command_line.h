@@ -19,7 +19,7 @@ namespace fbg::cli {
 struct OptionSpec {
   const char* name;  // without the leading "--"
   bool takesValue;
-  int id;            // handed to the handler; any value the caller likes
+  int id;  // handed to the handler; any value the caller likes
 };
 
 enum class CliStatus { Run, Help, Version, Error };

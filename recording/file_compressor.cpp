@@ -158,8 +158,8 @@ CompressResult CompressFile(const std::string& path, CompressionKind kind) {
     r.error = part + ": " + ErrorText(errno);
     return r;
   }
-  const bool streamed =
-      kind == CompressionKind::Zstd ? ZstdStream(in.get(), out.get(), r) : GzipStream(in.get(), out.get(), r);
+  const bool streamed = kind == CompressionKind::Zstd ? ZstdStream(in.get(), out.get(), r)
+                                                      : GzipStream(in.get(), out.get(), r);
   // The compressed file must be on disk before the original goes.
   const bool synced = streamed && ::fsync(out.get()) == 0;
   if (streamed && !synced) r.error = part + ": fsync: " + ErrorText(errno);

@@ -44,7 +44,8 @@ RecordSample* FrameQueue::Reserve() noexcept {
     overflowed_.store(overflowed_.load(kRelaxed) + 1, kRelaxed);
     return nullptr;
   }
-  if (used + 1 > highWater_.load(kRelaxed)) highWater_.store(static_cast<uint32_t>(used + 1), kRelaxed);
+  if (used + 1 > highWater_.load(kRelaxed))
+    highWater_.store(static_cast<uint32_t>(used + 1), kRelaxed);
   return &ring_[head & (slots_ - 1)];
 }
 

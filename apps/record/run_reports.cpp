@@ -25,7 +25,8 @@ std::optional<std::string> NoDataWarning::Pass(Clock::time_point now, uint64_t f
 std::string StatusLine(const StatusFigures& f, double rowsPerSecond) {
   char text[256];
   char size[32] = "?";
-  if (f.fileBytes >= 0) std::snprintf(size, sizeof size, "%lld", static_cast<long long>(f.fileBytes));
+  if (f.fileBytes >= 0)
+    std::snprintf(size, sizeof size, "%lld", static_cast<long long>(f.fileBytes));
   std::snprintf(text, sizeof text,
                 "status: rows %llu (%.1f rows/s), samples %llu, file %s bytes, samples missed "
                 "%llu, link %s",

@@ -30,7 +30,8 @@ constexpr double kBytesPerMegabyte = 1e6;
 int main(int argc, char** argv) {
   using namespace fbg;
   const double megabytes = argc > 1 ? std::atof(argv[1]) : kDefaultMegabytes;
-  const auto dir = std::filesystem::temp_directory_path() / ("bench_compress_" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("bench_compress_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
 
   // Slowly drifting wavelengths with noise, as a rig gives them.
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
       sample->value[k] = (sample->wavelength[k] - 1520000.0f) * 0.01f;
     }
     sample->time.second = static_cast<int32_t>((n / 1000) % 60);
-    rows.append(row.data(), FormatRecordRow(*sample, true, row.data(), RecordTimeFormat::Milliseconds));
+    rows.append(row.data(),
+                FormatRecordRow(*sample, true, row.data(), RecordTimeFormat::Milliseconds));
   }
 
   for (CompressionKind kind : {CompressionKind::Zstd, CompressionKind::Gzip}) {
@@ -58,15 +60,18 @@ int main(int argc, char** argv) {
     std::ofstream(file, std::ios::binary) << rows;
     const auto start = std::chrono::steady_clock::now();
     const CompressResult r = CompressFile(file.string(), kind);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!r.ok) {
       std::fprintf(stderr, "compression failed: %s\n", r.error.c_str());
       return 1;
     }
     const char* name = kind == CompressionKind::Zstd ? "zstd_level3" : "gzip_default";
     std::printf("%s_rows_in: %.1f MB\n", name, static_cast<double>(r.bytesIn) / kBytesPerMegabyte);
-    std::printf("%s_speed: %.1f MB/s\n", name, static_cast<double>(r.bytesIn) / kBytesPerMegabyte / s);
-    std::printf("%s_ratio: %.2f\n", name, static_cast<double>(r.bytesIn) / static_cast<double>(r.bytesOut));
+    std::printf("%s_speed: %.1f MB/s\n", name,
+                static_cast<double>(r.bytesIn) / kBytesPerMegabyte / s);
+    std::printf("%s_ratio: %.2f\n", name,
+                static_cast<double>(r.bytesIn) / static_cast<double>(r.bytesOut));
     std::filesystem::remove(CompressedName(file.string(), kind));
   }
   std::filesystem::remove_all(dir);

@@ -64,22 +64,24 @@ std::map<std::string, double> Figures(const std::string& path) {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : kDefaultSeconds;
   const std::string folder = argc > 2 ? argv[2] : "";
-  const auto temp = std::filesystem::temp_directory_path() / ("bench_every_frame_" + std::to_string(getpid()));
+  const auto temp =
+      std::filesystem::temp_directory_path() / ("bench_every_frame_" + std::to_string(getpid()));
   std::filesystem::create_directories(temp);
   int highestLossless = 0;
   for (int rate : kRates) {
     const int port = fbg::test::FreeUdpPort();
     const long frames = static_cast<long>(rate * seconds);
-    const std::string out = folder.empty() ? "/dev/null" : folder + "/every_frame_" + std::to_string(rate) + ".csv";
+    const std::string out =
+        folder.empty() ? "/dev/null" : folder + "/every_frame_" + std::to_string(rate) + ".csv";
     const std::string recOut = (temp / "rec.txt").string();
     const pid_t rec = Spawn({FBG_RECORD_PATH, "--udp", std::to_string(port), "--every-frame",
                              "--out", out, "--config", "/dev/null"},
                             recOut);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // bound and listening
-    const pid_t sim = Spawn({FBG_SIM_PATH, "--udp", "127.0.0.1:" + std::to_string(port),
-                             "--channels", "32", "--sensors", "30", "--rate", std::to_string(rate),
-                             "--frames", std::to_string(frames)},
-                            (temp / "sim.txt").string());
+    const pid_t sim = Spawn(
+        {FBG_SIM_PATH, "--udp", "127.0.0.1:" + std::to_string(port), "--channels", "32",
+         "--sensors", "30", "--rate", std::to_string(rate), "--frames", std::to_string(frames)},
+        (temp / "sim.txt").string());
     int status = 0;
     waitpid(sim, &status, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the queue drains

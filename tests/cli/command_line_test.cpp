@@ -1,19 +1,21 @@
 // The shared command-line helper: the GNU forms every program accepts, the
 // errors every program words alike, and the caller's argv left as it was.
 
+#include "cli/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "fbg_version.h"
 
 namespace fbg::cli {
 namespace {
 
 enum { kRate, kOut, kQuiet };
-constexpr OptionSpec kSpecs[] = {{"rate", true, kRate}, {"out", true, kOut}, {"quiet", false, kQuiet}};
+constexpr OptionSpec kSpecs[] = {
+    {"rate", true, kRate}, {"out", true, kOut}, {"quiet", false, kQuiet}};
 
 struct Outcome {
   CliStatus status;
@@ -43,10 +45,10 @@ TEST(CommandLine, AcceptsTheGnuForms) {
   } rows[] = {
       {{}, ""},
       {{"--rate", "5", "--out=a.csv", "--quiet"}, "0=5;1=a.csv;2=;"},
-      {{"--ra", "7"}, "0=7;"},                  // an unambiguous abbreviation
-      {{"--rate", "-3"}, "0=-3;"},              // a value may start with '-'
-      {{"--out="}, "1=;"},                      // an empty value reaches the handler to judge
-      {{"--quiet", "--"}, "2=;"},               // "--" alone ends the options
+      {{"--ra", "7"}, "0=7;"},                       // an unambiguous abbreviation
+      {{"--rate", "-3"}, "0=-3;"},                   // a value may start with '-'
+      {{"--out="}, "1=;"},                           // an empty value reaches the handler to judge
+      {{"--quiet", "--"}, "2=;"},                    // "--" alone ends the options
       {{"--rate", "1", "--rate", "2"}, "0=1;0=2;"},  // in order, the later one last
   };
   for (const auto& r : rows) {
@@ -87,8 +89,9 @@ TEST(CommandLine, HelpAndVersionAndArgvUntouched) {
   std::vector<const char*> args = {"prog", "word", "--rate", "1"};
   const std::vector<const char*> before = args;
   std::string error;
-  ParseCommandLine(static_cast<int>(args.size()), args.data(), kSpecs,
-                   [](int, std::string_view, std::string&) { return true; }, error);
+  ParseCommandLine(
+      static_cast<int>(args.size()), args.data(), kSpecs,
+      [](int, std::string_view, std::string&) { return true; }, error);
   EXPECT_EQ(args, before);
   // A second parse in the same process starts afresh (getopt's state is global).
   EXPECT_EQ(Parse({"--rate", "2"}).seen, "0=2;");

@@ -4,11 +4,10 @@
 
 #include "recording/file_compressor.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
 #include <zstd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,7 +53,8 @@ std::string Gunzip(const fs::path& p) {
   gzFile f = gzopen(p.c_str(), "rb");
   std::string out;
   char buffer[65536];
-  for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
   gzclose(f);
   return out;
 }
@@ -101,8 +101,9 @@ TEST(FileCompressorTest, WorkerCompressesEverythingQueuedBeforeFinish) {
   TempDir dir;
   int reported = 0;
   {
-    FileCompressor compressor(CompressionKind::Gzip,
-                              [&](const std::string&, const CompressResult& r) { reported += r.ok; });
+    FileCompressor compressor(
+        CompressionKind::Gzip,
+        [&](const std::string&, const CompressResult& r) { reported += r.ok; });
     for (int i = 0; i < 5; ++i) {
       const fs::path f = dir / ("f" + std::to_string(i) + ".csv");
       std::ofstream(f, std::ios::binary) << "row " << i << "\r\n";
@@ -112,7 +113,8 @@ TEST(FileCompressorTest, WorkerCompressesEverythingQueuedBeforeFinish) {
   }
   EXPECT_EQ(reported, 5);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(Gunzip(dir / ("f" + std::to_string(i) + ".csv.gz")), "row " + std::to_string(i) + "\r\n");
+    EXPECT_EQ(Gunzip(dir / ("f" + std::to_string(i) + ".csv.gz")),
+              "row " + std::to_string(i) + "\r\n");
   }
 }
 
@@ -122,11 +124,11 @@ TEST(RotationTest, AlignedToTheLocalClockAndNamedBesideTheFile) {
     int64_t period, offset;
     std::time_t next;
   } rows[] = {
-      {3600 * 10 + 5, 3600, 0, 3600 * 11},         // on the hour
-      {3600 * 11, 3600, 0, 3600 * 12},             // exactly on it: the next one
+      {3600 * 10 + 5, 3600, 0, 3600 * 11},                   // on the hour
+      {3600 * 11, 3600, 0, 3600 * 12},                       // exactly on it: the next one
       {86400 + 100, 86400, 3600 * 8, 86400 * 2 - 3600 * 8},  // local midnight, UTC+8
       {86400 + 100, 86400, -3600 * 5, 86400 + 3600 * 5},     // UTC-5
-      {-10, 60, 0, 0},                             // before 1970
+      {-10, 60, 0, 0},                                       // before 1970
   };
   for (const auto& r : rows) {
     EXPECT_EQ(record::NextAlignedTime(r.now, r.period, r.offset), r.next) << r.now;

@@ -3,12 +3,11 @@
 // deleted under it, rows to standard output, the no-data warning and exit
 // statuses, and errors that carry the system's reason.
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -166,10 +165,10 @@ TEST_F(RecordLoggerTest, EveryFrameWritesARowPerDecodedFrame) {
 // stops like SIGTERM with everything written; status lines come on time.
 TEST_F(RecordLoggerTest, RowsToStandardOutputAndSigquitStopsCleanly) {
   port_ = FreeUdpPort();
-  ChildProcess rec(kRecordPath,
-                   {"--udp", std::to_string(port_), "--out", "-", "--rate", "50",
-                    "--status-interval", "0.5"},
-                   dir_.path().string(), Path("rec_err.txt"));
+  ChildProcess rec(
+      kRecordPath,
+      {"--udp", std::to_string(port_), "--out", "-", "--rate", "50", "--status-interval", "0.5"},
+      dir_.path().string(), Path("rec_err.txt"));
   const auto until = std::chrono::steady_clock::now() + 20s;
   while (Err().find("recording: -") == std::string::npos &&
          std::chrono::steady_clock::now() < until) {
@@ -177,7 +176,8 @@ TEST_F(RecordLoggerTest, RowsToStandardOutputAndSigquitStopsCleanly) {
   }
   ASSERT_NE(Err().find("recording: -"), std::string::npos) << Err();
   {
-    auto sim = StartSim({"--channels", "1", "--sensors", "2", "--rate", "100", "--duration", "1.5"});
+    auto sim =
+        StartSim({"--channels", "1", "--sensors", "2", "--rate", "100", "--duration", "1.5"});
     ASSERT_EQ(sim->Wait(30s), std::optional<int>(0)) << ReadFile(dir_ / "sim.txt");
   }
   rec.Signal(SIGQUIT);
@@ -271,8 +271,8 @@ TEST_F(RecordLoggerTest, VersionAndSettingsFileNamed) {
 
   { std::ofstream(dir_ / "rig.ini", std::ios::binary) << "[FUNB]\r\nCH1_S1=1.0\r\n"; }
   ChildProcess rec(kRecordPath,
-                   {"--udp", std::to_string(FreeUdpPort()), "--out", "x.csv", "--config",
-                    "rig.ini", "--duration", "0.2"},
+                   {"--udp", std::to_string(FreeUdpPort()), "--out", "x.csv", "--config", "rig.ini",
+                    "--duration", "0.2"},
                    dir_.path().string(), Path("err.txt"));
   EXPECT_EQ(rec.Wait(30s), std::optional<int>(record::kExitNoData));
   EXPECT_NE(Err("err.txt").find("settings: rig.ini"), std::string::npos) << Err("err.txt");
