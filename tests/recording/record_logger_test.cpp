@@ -161,6 +161,33 @@ TEST_F(RecordLoggerTest, EveryFrameWritesARowPerDecodedFrame) {
   }
 }
 
+// --rotate-every: files closed on the clock's whole seconds, rows whole in
+// one file each.
+TEST_F(RecordLoggerTest, RotatesOnTheClock) {
+  auto rec = StartRecorder({"--out", "tick.csv", "--rate", "50", "--rotate-every", "1s"});
+  {
+    auto sim =
+        StartSim({"--channels", "1", "--sensors", "1", "--rate", "200", "--duration", "2.5"});
+    ASSERT_EQ(sim->Wait(30s), std::optional<int>(0));
+  }
+  rec->Signal(SIGTERM);
+  ASSERT_EQ(rec->Wait(30s), std::optional<int>(0)) << Err();
+  const auto summary = SummaryOf(rec->RestOfOutput());
+  ASSERT_GE(summary.at("rotations"), 2u);
+  size_t rows = 0, files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("tick")) continue;
+    ++files;
+    for (const std::string& row : RowsOf(entry.path())) {
+      EXPECT_EQ(Split(row, ',').size(), 1u + 1 + 30 * 2) << name << ": " << row;
+      ++rows;
+    }
+  }
+  EXPECT_EQ(files, summary.at("rotations") + 1);
+  EXPECT_EQ(rows, summary.at("rows written"));
+}
+
 // --out -: rows on standard output, the report on standard error; SIGQUIT
 // stops like SIGTERM with everything written; status lines come on time.
 TEST_F(RecordLoggerTest, RowsToStandardOutputAndSigquitStopsCleanly) {
