@@ -98,14 +98,16 @@ int main(int argc, char** argv) {
     const double dropped = recFigures.count("frames not recorded (queue full)")
                                ? recFigures.at("frames not recorded (queue full)")
                                : 0;
-    const double duration = recFigures.count("duration") ? recFigures.at("duration") : 0;
     const std::string name = "every_frame_32x30_" + std::to_string(rate) + "hz";
     std::printf("%s_frames_sent: %.0f frames\n", name.c_str(), sent);
     std::printf("%s_frames_decoded: %.0f frames\n", name.c_str(), decoded);
     std::printf("%s_rows_written: %.0f rows\n", name.c_str(), rows);
     std::printf("%s_frames_not_recorded: %.0f frames\n", name.c_str(), dropped);
-    std::printf("%s_recorder_cpu: %.1f %% of one core\n", name.c_str(),
-                duration > 0 ? 100.0 * cpu / duration : 0.0);
+    // The recorder's whole CPU time (idle waits included) against the time
+    // the frames took to send: the share of one core the stream cost it.
+    const double sendSeconds = simFigures.count("duration") ? simFigures.at("duration") : 0;
+    std::printf("%s_recorder_cpu: %.2f s for %.2f s of frames (%.0f %% of one core)\n",
+                name.c_str(), cpu, sendSeconds, sendSeconds > 0 ? 100.0 * cpu / sendSeconds : 0.0);
     std::fflush(stdout);
     // The stream's last frame waits for a start marker that never comes.
     const bool lossless = rows == decoded && decoded >= sent - 1 && dropped == 0 && sent > 0;
