@@ -15,7 +15,7 @@ constexpr int kFirstCallerCode = 0x20000;  // getopt codes of the caller's optio
 
 }  // namespace
 
-CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const OptionSpec> options,
+CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const OptionDef> options,
                            const OptionHandler& handler, std::string& error) {
   std::vector<option> longOptions;
   longOptions.reserve(options.size() + 3);
@@ -67,8 +67,8 @@ CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const Op
         return CliStatus::Error;
       }
       default: {
-        const auto& spec = options[static_cast<size_t>(code - kFirstCallerCode)];
-        if (!handler(spec.id, spec.takesValue && optarg ? optarg : "", error)) {
+        const auto& def = options[static_cast<size_t>(code - kFirstCallerCode)];
+        if (!handler(def.id, def.takesValue && optarg ? optarg : "", error)) {
           return CliStatus::Error;
         }
       }

@@ -16,7 +16,7 @@
 
 namespace fbg::cli {
 
-struct OptionSpec {
+struct OptionDef {
   const char* name;  // without the leading "--"
   bool takesValue;
   int id;  // handed to the handler; any value the caller likes
@@ -32,7 +32,7 @@ using OptionHandler = std::function<bool(int id, std::string_view value, std::st
 // Parses argv[1..argc-1]. --help (or -h) and --version win over everything
 // after them only once parsing reaches them; an error found before wins.
 // Arguments that are not options are refused: none of our programs takes any.
-CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const OptionSpec> options,
+CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const OptionDef> options,
                            const OptionHandler& handler, std::string& error);
 
 // "PROGRAM VERSION\n": the project's one version, for --version.

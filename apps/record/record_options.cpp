@@ -78,7 +78,7 @@ std::optional<int64_t> ParseWithUnit(std::string_view text,
   return *n * factor;
 }
 
-constexpr cli::OptionSpec kOptions[] = {
+constexpr cli::OptionDef kOptions[] = {
     {"udp", true, kUdp},
     {"serial", true, kSerial},
     {"baud", true, kBaud},

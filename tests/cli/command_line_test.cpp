@@ -14,7 +14,7 @@ namespace fbg::cli {
 namespace {
 
 enum { kRate, kOut, kQuiet };
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionDef kSpecs[] = {
     {"rate", true, kRate}, {"out", true, kOut}, {"quiet", false, kQuiet}};
 
 struct Outcome {

@@ -360,14 +360,14 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
       if (!Listed(name)) throw Fail{"internal: option " + std::string(name) + " is not listed"};
     }
 
-    std::vector<std::string> longNames;  // without "--"; the specs point into it
-    std::vector<cli::OptionSpec> specs;
+    std::vector<std::string> longNames;  // without "--"; the defs point into it
+    std::vector<cli::OptionDef> defs;
     longNames.reserve(std::size(kOptionNames));
     for (size_t i = 0; i < std::size(kOptionNames); ++i) {
       const std::string_view name = kOptionNames[i];
       if (name == "--help" || name == "--version") continue;  // the helper's own
       longNames.emplace_back(name.substr(2));
-      specs.push_back({longNames.back().c_str(), withValue.contains(name), static_cast<int>(i)});
+      defs.push_back({longNames.back().c_str(), withValue.contains(name), static_cast<int>(i)});
     }
     const auto handle = [&](int id, std::string_view value, std::string& message) -> bool {
       const std::string_view name = kOptionNames[static_cast<size_t>(id)];
@@ -387,7 +387,7 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
       }
       return true;
     };
-    switch (cli::ParseCommandLine(argc, argv, specs, handle, error)) {
+    switch (cli::ParseCommandLine(argc, argv, defs, handle, error)) {
       case cli::CliStatus::Help:
         return ParseStatus::kHelp;
       case cli::CliStatus::Version:
