@@ -17,10 +17,21 @@ class PeakObserver {
   virtual void CheckJump(int channel, int sensor, bool hasStep, float step) = 0;
 };
 
+// Told after every frame cut from the stream and decoded, when the tables
+// hold that frame's readings and before the next frame is decoded. The
+// every-frame recorder is one. Runs on the receive worker: it must neither
+// block nor allocate.
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void FrameDecoded() noexcept = 0;
+};
+
 struct DecodeContext {
   Tables& tables;
   MessageSink& sink;
-  PeakObserver* observer = nullptr;  // may be null
+  PeakObserver* observer = nullptr;         // may be null
+  FrameObserver* frameObserver = nullptr;  // may be null
 };
 
 }  // namespace fbg

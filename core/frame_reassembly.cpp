@@ -59,6 +59,7 @@ bool CutFrames(ReceiveBuffer& rb, int markerLength, const DecodeContext& ctx) {
     ctx.tables.counters.FramesDecoded.store(
         ctx.tables.counters.FramesDecoded.load(std::memory_order_relaxed) + 1,
         std::memory_order_relaxed);
+    if (ctx.frameObserver != nullptr) ctx.frameObserver->FrameDecoded();
     cut = true;
     start = next;
   }

@@ -65,6 +65,7 @@ ToggleResult LinkController::Open(const LinkRequest& request) {
   LinkParams params{.tables = tables_,
                     .sink = sink_,
                     .observer = observer_,
+                    .frameObserver = frameObserver_,
                     .state = state_,
                     .serialRegistry = &serialRegistry_,
                     .linkKind = serial ? kLinkSerial : kLinkUdp,

@@ -53,6 +53,10 @@ class LinkController {
   LinkController(const LinkController&) = delete;
   LinkController& operator=(const LinkController&) = delete;
 
+  // Told after every decoded frame from the next opening on (may be null).
+  // It must outlive the link's worker: close the link before destroying it.
+  void SetFrameObserver(FrameObserver* observer) { frameObserver_ = observer; }
+
   // Button 1017: Close() when the link is open, else Open(request).
   ToggleResult ToggleLink(const LinkRequest& request);
 
@@ -90,6 +94,7 @@ class LinkController {
   Tables& tables_;
   MessageSink& sink_;
   PeakObserver* observer_;
+  FrameObserver* frameObserver_ = nullptr;
   LinkState state_;
   SerialPortRegistry serialRegistry_;
   std::atomic<bool> stop_{false};

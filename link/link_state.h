@@ -55,6 +55,12 @@ struct LinkState {
   // net.core.rmem_max unless the program may force more); set by the worker
   // before it announces the open link.
   std::atomic<int32_t> UdpReceiveBufferBytes{0};
+  // FramesDecoded when the link last opened: the recorder samples only after
+  // a frame decoded since then.
+  std::atomic<uint64_t> FramesAtOpen{0};
+  // errno of the serial port's last failed opening (0: none), so that a
+  // program without the window's texts can say the system's reason.
+  std::atomic<int32_t> SerialOpenErrno{0};
 
   // Dotted-decimal text of LastSourceIpv4 ("" when none). Any thread.
   std::string LastSourceAddress() const;

@@ -29,7 +29,7 @@ constexpr auto kErrorPause = std::chrono::milliseconds(kReadWaitMs);
 class Worker {
  public:
   Worker(const LinkParams& p, const std::atomic<bool>& stop)
-      : params_(p), stop_(stop), ctx_{p.tables, p.sink, p.observer} {}
+      : params_(p), stop_(stop), ctx_{p.tables, p.sink, p.observer, p.frameObserver} {}
 
   void Run() {
     if (params_.linkKind == kLinkSerial) {
@@ -47,6 +47,8 @@ class Worker {
 
   void AnnounceOpen() {
     ResetReceiveBuffer(buffer_);
+    params_.state.FramesAtOpen.store(params_.tables.counters.FramesDecoded.load(kRelaxed),
+                                     kRelaxed);
     params_.state.ReceiveRunning.store(1, kRelaxed);
     params_.sink.Post(WindowMessage::StatusText, "");
     params_.sink.Post(WindowMessage::LinkOpened, "");
@@ -123,6 +125,7 @@ class Worker {
     SerialPort port;
     const SerialOpenError e = port.OpenSerial(params_.serialPath, params_.baudRate);
     if (e != SerialOpenError::None) {
+      params_.state.SerialOpenErrno.store(port.LastOpenError(), kRelaxed);
       PostSerialOpenError(e);
       return;
     }

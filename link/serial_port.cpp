@@ -49,16 +49,22 @@ bool GoneError(int e) { return e == EIO || e == ENXIO || e == ENODEV || e == EBA
 
 SerialOpenError SerialPort::OpenSerial(const std::string& path, uint32_t baudRate) {
   CloseSerial();
+  lastOpenError_ = 0;
   if (path.empty()) return SerialOpenError::NoPort;
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return SerialOpenError::OpenFailed;
+  if (fd < 0) {
+    lastOpenError_ = errno;
+    return SerialOpenError::OpenFailed;
+  }
   // Not shared: a second station (or any cooperating program) gets "in use".
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    lastOpenError_ = errno == EWOULDBLOCK ? EBUSY : errno;
     ::close(fd);
     return SerialOpenError::OpenFailed;
   }
   (void)ioctl(fd, TIOCEXCL);
   if (!ApplyLineSettings(fd, baudRate)) {
+    lastOpenError_ = errno;
     ::close(fd);
     return SerialOpenError::SettingsRefused;
   }

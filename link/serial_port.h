@@ -44,9 +44,13 @@ class SerialPort {
 
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
+  // errno of the last failed OpenSerial (EBUSY: another program holds the
+  // port); 0 after a successful one.
+  int LastOpenError() const { return lastOpenError_; }
 
  private:
   int fd_ = -1;
+  int lastOpenError_ = 0;
 };
 
 }  // namespace fbg

@@ -7,6 +7,7 @@
 // its file with a mutex because the sampler and the writer both write to it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace fbg {
@@ -29,6 +30,11 @@ class RecordFile {
   // Writes all bytes, retrying short writes and interrupted calls. false: a
   // write failed (disk full, ...); part of the bytes may have been written.
   bool Write(const char* data, size_t size);
+
+  // The open file has no name left in its folder (deleted while written).
+  bool Unlinked() const;
+  // Bytes in the open file, or -1 when the size cannot be read.
+  int64_t Size() const;
 
   // Closes the file; false when the system reported an error on closing.
   bool Close();

@@ -1,6 +1,7 @@
 #include "recording/record_row.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace fbg {
 namespace {
@@ -27,6 +28,90 @@ char* FormatTimeStamp(const RecordTime& t, char* p) {
   return p;
 }
 
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+constexpr int64_t kNsPerMicrosecond = 1'000;
+constexpr int kMillisecondDigits = 3;
+constexpr int kMicrosecondDigits = 6;
+constexpr int kTmYearBase = 1900;
+
+char* FormatIsoTime(int64_t epochNs, char* p) {
+  std::time_t seconds = static_cast<std::time_t>(epochNs / kNsPerSecond);
+  int64_t ns = epochNs % kNsPerSecond;
+  if (ns < 0) {
+    ns += kNsPerSecond;
+    --seconds;
+  }
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_year + kTmYearBase), kYearDigits);
+  *p++ = '-';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mon + 1), kFieldDigits);
+  *p++ = '-';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mday), kFieldDigits);
+  *p++ = 'T';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_hour), kFieldDigits);
+  *p++ = ':';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_min), kFieldDigits);
+  *p++ = ':';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_sec), kFieldDigits);
+  *p++ = '.';
+  p = FormatUnsigned(p, static_cast<uint32_t>(ns / kNsPerMicrosecond), kMicrosecondDigits);
+  *p++ = 'Z';
+  *p++ = ',';
+  return p;
+}
+
+char* FormatEpochNs(int64_t epochNs, char* p) {
+  if (epochNs < 0) {
+    *p++ = '-';
+    epochNs = -epochNs;
+  }
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + epochNs % 10);
+    epochNs /= 10;
+  } while (epochNs > 0);
+  while (n > 0) *p++ = digits[--n];
+  *p++ = ',';
+  return p;
+}
+
+char* FormatTime(const RecordTime& t, RecordTimeFormat format, char* p) {
+  switch (format) {
+    case RecordTimeFormat::Seconds:
+      break;
+    case RecordTimeFormat::Milliseconds:
+      p = FormatTimeStamp(t, p);
+      p[-1] = '.';  // the seconds' comma becomes the fraction's point
+      p = FormatUnsigned(p, static_cast<uint32_t>(t.millisecond), kMillisecondDigits);
+      *p++ = ',';
+      return p;
+    case RecordTimeFormat::Iso:
+      return FormatIsoTime(t.epochNs, p);
+    case RecordTimeFormat::EpochNs:
+      return FormatEpochNs(t.epochNs, p);
+  }
+  return FormatTimeStamp(t, p);
+}
+
+char* AppendText(char* p, const char* text) {
+  const size_t n = std::strlen(text);
+  std::memcpy(p, text, n);
+  return p + n;
+}
+
+char* AppendColumnName(char* p, int c, int s, const char* suffix) {
+  p = AppendText(p, "CH");
+  p = FormatUnsigned(p, static_cast<uint32_t>(c + 1), kFieldDigits);
+  *p++ = '_';
+  *p++ = 'S';
+  p = FormatUnsigned(p, static_cast<uint32_t>(s + 1), kFieldDigits);
+  p = AppendText(p, suffix);
+  *p++ = ',';
+  return p;
+}
+
 }  // namespace
 
 void TakeSnapshot(const Tables& tables, const RecordTime& time, RecordSample& sample) {
@@ -41,8 +126,27 @@ void TakeSnapshot(const Tables& tables, const RecordTime& time, RecordSample& sa
   }
 }
 
-size_t FormatRecordRow(const RecordSample& sample, bool fixedColumns, char* out) {
-  char* p = FormatTimeStamp(sample.time, out);
+size_t FormatRecordHeader(const RecordSample& sample, bool fixedColumns, char* out) {
+  char* p = AppendText(out, "time,");
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (sample.channelPresent[c] == 0) continue;
+    p = AppendText(p, "CH");
+    p = FormatUnsigned(p, static_cast<uint32_t>(c + 1), kFieldDigits);
+    *p++ = ',';
+    for (int s = 0; s < kSensorsPerChannel; ++s) {
+      if (sample.wavelength[SensorIndex(c, s)] == 0.0f && !fixedColumns) continue;
+      p = AppendColumnName(p, c, s, "_wl");
+      p = AppendColumnName(p, c, s, "_value");
+    }
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  return static_cast<size_t>(p - out);
+}
+
+size_t FormatRecordRow(const RecordSample& sample, bool fixedColumns, char* out,
+                       RecordTimeFormat timeFormat) {
+  char* p = FormatTime(sample.time, timeFormat, out);
   for (int c = 0; c < kChannelCount; ++c) {
     if (sample.channelPresent[c] == 0) continue;
     p = FormatUnsigned(p, static_cast<uint32_t>(c + 1));

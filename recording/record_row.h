@@ -18,6 +18,15 @@
 
 namespace fbg {
 
+// How the time of a row is written. Seconds is the station's own format and
+// the default; the others are for logs that need finer or zone-free times.
+enum class RecordTimeFormat : uint8_t {
+  Seconds,       // "YYYY-MM-DD hh:mm:ss", local time
+  Milliseconds,  // "YYYY-MM-DD hh:mm:ss.mmm", local time
+  Iso,           // "YYYY-MM-DDThh:mm:ss.uuuuuuZ", UTC
+  EpochNs,       // nanoseconds since 1970 UTC
+};
+
 struct RecordSample {
   RecordTime time;
   // Channel presence at the moment of sampling, so that a buffered row shows
@@ -40,6 +49,16 @@ void TakeSnapshot(const Tables& tables, const RecordTime& time, RecordSample& sa
 
 // Writes the row of one sample into out (room for kMaxRecordRowBytes) and
 // returns its length.
-size_t FormatRecordRow(const RecordSample& sample, bool fixedColumns, char* out);
+size_t FormatRecordRow(const RecordSample& sample, bool fixedColumns, char* out,
+                       RecordTimeFormat timeFormat = RecordTimeFormat::Seconds);
+
+// Longest header FormatRecordHeader can write.
+inline constexpr size_t kMaxRecordHeaderBytes =
+    8 + kChannelCount * (5 + kSensorsPerChannel * 2 * 16) + 2;
+
+// The line naming the columns of sample's row: "time," then per present
+// channel "CHcc," and per sensor in the row "CHcc_Sss_wl,CHcc_Sss_value,";
+// CR LF. Room for kMaxRecordHeaderBytes; returns the length.
+size_t FormatRecordHeader(const RecordSample& sample, bool fixedColumns, char* out);
 
 }  // namespace fbg

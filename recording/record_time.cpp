@@ -32,6 +32,7 @@ RecordTime LocalTimeOf(std::time_t seconds) {
 RecordTime RecordClock::Now() {
   using namespace std::chrono;
   const auto sinceEpoch = system_clock::now().time_since_epoch();
+  const int64_t ns = duration_cast<nanoseconds>(sinceEpoch).count();
   const auto ms = duration_cast<milliseconds>(sinceEpoch).count();
   std::time_t second = static_cast<std::time_t>(ms / kMillisPerSecond);
   int32_t millisecond = static_cast<int32_t>(ms % kMillisPerSecond);
@@ -45,6 +46,7 @@ RecordTime RecordClock::Now() {
   }
   RecordTime t = cached_;
   t.millisecond = millisecond;
+  t.epochNs = ns;
   return t;
 }
 

@@ -22,6 +22,9 @@ struct RecordTime {
   int32_t minute = 0;
   int32_t second = 0;
   int32_t millisecond = 0;
+  // The same instant as nanoseconds since 1970 UTC, for the finer time
+  // formats; 0 when unknown (times made from whole seconds).
+  int64_t epochNs = 0;
 };
 
 // Reads the local time with milliseconds. The calendar conversion runs once

@@ -1,5 +1,7 @@
 #include "recording/recorder.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -26,6 +28,7 @@ Recorder::Recorder(const Tables& tables, SamplingGate gate, MessageSink& sink,
       gate_(gate),
       sink_(sink),
       bankSamples_(bankSamples > 0 ? bankSamples : kRecordBankSamples),
+      header_(kMaxRecordHeaderBytes),
       immediateSample_(std::make_unique<RecordSample>()),
       immediateRow_(kMaxRecordRowBytes),
       chunk_(kWriterChunkBytes + kMaxRecordRowBytes) {}
@@ -41,16 +44,21 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
     Post(sink_, kChooseSaveDirectoryText);
     return {StartOutcome::NoPath, std::string(kChooseSaveDirectoryText)};
   }
-  if (!(rate > 0.0f)) return {StartOutcome::BadRate, std::string(kSetValidRateText)};
+  const bool everyFrame = EveryFrame.load(kRelaxed) != 0;  // the rate is not used then
+  if (!everyFrame && !(rate > 0.0f)) return {StartOutcome::BadRate, std::string(kSetValidRateText)};
+  if (!everyFrame && rate > kMaxRecordRate) {
+    return {StartOutcome::BadRate, std::string(kRateTooHighText)};
+  }
   if (!WaitUntilStopped(kRestartWait)) {
     return {StartOutcome::StillWriting, std::string(kStillWritingText)};
   }
-  if (!banks_.Allocate(bankSamples_)) {
+  if (everyFrame ? !frames_.Allocate() : !banks_.Allocate(bankSamples_)) {
     Post(sink_, "Not enough memory for the recording banks.");
     return {StartOutcome::NoMemory, {}};
   }
   samplesTaken_ = 0;
   rowsWritten_ = 0;
+  rowsAtFileOpen_ = 0;
   rowsLost_ = 0;
   samplesSkipped_ = 0;
   filesOpened_ = 0;
@@ -58,23 +66,30 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
   writeFailureReported_ = false;
   if (!OpenRecordFile(std::string(path))) {
     banks_.Release();
+    frames_.Release();
     return {StartOutcome::OpenFailed, {}};
   }
   saveFrequency_ = rate;
-  samplerDone_.store(false, kRelease);
+  samplerDone_.store(everyFrame, kRelease);
   writerDone_.store(false, kRelease);
-  RecordingOn.store(1, kRelease);
+  everyFrameRun_.store(everyFrame, kRelease);
+  RecordingOn.store(1, std::memory_order_seq_cst);
   try {
-    writer_ = std::thread(&Recorder::BankWriter, this);
+    writer_ = everyFrame ? std::thread(&Recorder::FrameWriter, this)
+                         : std::thread(&Recorder::BankWriter, this);
   } catch (const std::system_error&) {
-    RecordingOn.store(0, kRelease);
+    RecordingOn.store(0, std::memory_order_seq_cst);
+    everyFrameRun_.store(false, kRelease);
+    while (producerBusy_.load(std::memory_order_seq_cst)) std::this_thread::yield();
     samplerDone_.store(true, kRelease);
     writerDone_.store(true, kRelease);
     file_.Close();
     banks_.Release();
+    frames_.Release();
     Post(sink_, "Cannot start the recording threads.");
     return {StartOutcome::NoMemory, {}};
   }
+  if (everyFrame) return {StartOutcome::Started, {}};
   try {
     sampler_ = std::thread(&Recorder::SampleWorker, this);
   } catch (const std::system_error&) {
@@ -89,7 +104,10 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
   return {StartOutcome::Started, {}};
 }
 
-void Recorder::StopRecording() { RecordingOn.store(0, kRelease); }
+// seq_cst: FrameDecoded raises producerBusy_ and then reads RecordingOn; the
+// writer, after this store, waits for producerBusy_ to fall. One of the two
+// always sees the other's store, so no frame is queued after the last drain.
+void Recorder::StopRecording() { RecordingOn.store(0, std::memory_order_seq_cst); }
 
 bool Recorder::WaitUntilStopped(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
@@ -114,6 +132,8 @@ RecordingSummary Recorder::Summary() const {
   s.samplesSkipped = samplesSkipped_.load(kRelaxed);
   s.filesOpened = filesOpened_.load(kRelaxed);
   s.missedDeadlines = missedDeadlines_.load(kRelaxed);
+  s.framesOverflowed = frames_.Overflowed();
+  s.queueHighWater = frames_.HighWater();
   return s;
 }
 
@@ -144,10 +164,67 @@ bool Recorder::OpenRecordFile(const std::string& path) {
     return false;
   }
   std::lock_guard lock(fileMutex_);
+  SwapFile(next);
+  return true;
+}
+
+uint64_t Recorder::SwapFile(RecordFile& next) {
   if (file_.IsOpen() && !file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
   file_ = std::move(next);
+  // A file that already holds rows (appended to) keeps its first line.
+  headerPending_ = Header.load(kRelaxed) != 0 && file_.Size() == 0;
+  const uint64_t written = rowsWritten_.load(kRelaxed);
+  const uint64_t rowsInOld = written - rowsAtFileOpen_;
+  rowsAtFileOpen_ = written;
   filesOpened_.fetch_add(1, kRelaxed);
+  return rowsInOld;
+}
+
+bool Recorder::ReopenFile() {
+  if (!Recording()) return false;
+  std::string path;
+  {
+    std::lock_guard lock(fileMutex_);
+    path = file_.Path();
+  }
+  return OpenRecordFile(path);
+}
+
+bool Recorder::RotateFile(const std::string& rotatedPath) {
+  if (!Recording()) return false;
+  std::lock_guard lock(fileMutex_);
+  if (!file_.IsOpen()) return false;
+  const std::string path = file_.Path();
+  if (std::rename(path.c_str(), rotatedPath.c_str()) != 0) {
+    Post(sink_, "Rotation failed: " + path + " -> " + rotatedPath + ": " + ErrorText(errno));
+    return false;
+  }
+  RecordFile next;
+  if (!next.Open(path)) {
+    const int e = next.LastError();
+    std::rename(rotatedPath.c_str(), path.c_str());
+    Post(sink_, "Open file failed: " + path + ": " + ErrorText(e));
+    return false;
+  }
+  SwapFile(next);
   return true;
+}
+
+std::optional<uint64_t> Recorder::ReplaceUnlinkedFile() {
+  if (!Recording()) return std::nullopt;
+  std::lock_guard lock(fileMutex_);
+  if (!file_.IsOpen() || !file_.Unlinked()) return std::nullopt;
+  RecordFile next;
+  if (!next.Open(file_.Path())) {
+    Post(sink_, "Open file failed: " + file_.Path() + ": " + ErrorText(next.LastError()));
+    return std::nullopt;
+  }
+  return SwapFile(next);
+}
+
+int64_t Recorder::FileSize() {
+  std::lock_guard lock(fileMutex_);
+  return file_.IsOpen() ? file_.Size() : -1;
 }
 
 void Recorder::OpenFollowUpFile() {
@@ -164,19 +241,38 @@ void Recorder::SampleWorker() {
   SampleClock clock(SamplePeriod(saveFrequency_));
   RecordClock recordClock;
   bool paused = true;
+  // Bytes may arrive (and open the gate) well before they form a frame; a row
+  // taken then would hold stale or no readings.
+  bool pausedOnce = false;     // the gate closed since the last sample
+  uint64_t framesAtPause = 0;  // FramesDecoded when it did
   while (Recording()) {
+    const uint64_t frames = tables_.counters.FramesDecoded.load(kAcquire);
     if (!SamplingAllowed()) {
       // Recording stays on and resumes by itself when data return.
+      if (!paused) {
+        pausedOnce = true;
+        framesAtPause = frames;
+      }
       paused = true;
       SleepUntil(Clock::now() + kPausePollInterval, RecordingOn);
       continue;
     }
+    const bool frameSinceOpen =
+        gate_.FramesAtLinkOpen == nullptr || frames > gate_.FramesAtLinkOpen->load(kAcquire);
+    const bool frameSincePause = !pausedOnce || frames > framesAtPause;
+    if (!frameSinceOpen || !frameSincePause) {
+      SleepUntil(Clock::now() + kPausePollInterval, RecordingOn);
+      continue;
+    }
+    pausedOnce = false;
     if (paused) {
       clock.Restart(Clock::now());
       paused = false;
     }
     TakeSample(recordClock);
-    if (!clock.WaitNext(RecordingOn)) break;
+    const bool go = clock.WaitNext(RecordingOn);
+    missedDeadlines_.store(clock.MissedDeadlines(), kRelaxed);
+    if (!go) break;
   }
   missedDeadlines_.store(clock.MissedDeadlines(), kRelaxed);
   samplerDone_.store(true, kRelease);
@@ -187,11 +283,11 @@ void Recorder::TakeSample(RecordClock& clock) {
   const RecordTime time = clock.Now();
   if (WriteImmediately.load(kRelaxed) != 0) {
     TakeSnapshot(tables_, time, *immediateSample_);
-    const size_t size =
-        FormatRecordRow(*immediateSample_, FixedColumns.load(kRelaxed) != 0, immediateRow_.data());
+    const size_t size = FormatRecordRow(*immediateSample_, FixedColumns.load(kRelaxed) != 0,
+                                        immediateRow_.data(), RowTimeFormat());
     samplesTaken_.fetch_add(1, kRelaxed);
     std::lock_guard lock(fileMutex_);
-    WriteRows(immediateRow_.data(), size, 1);
+    WriteRows(immediateRow_.data(), size, 1, immediateSample_.get());
     return;
   }
   // Only the sampler changes RecordBank and the count of the bank it fills.
@@ -259,11 +355,12 @@ void Recorder::WriteBank(int bank) {
   size_t used = 0;
   uint64_t rows = 0;
   for (int32_t i = 0; i < n; ++i) {
-    used += FormatRecordRow(samples[i], FixedColumns.load(kRelaxed) != 0, chunk + used);
+    used += FormatRecordRow(samples[i], FixedColumns.load(kRelaxed) != 0, chunk + used,
+                            RowTimeFormat());
     ++rows;
     if (used >= kWriterChunkBytes || i + 1 == n) {
       std::lock_guard lock(fileMutex_);
-      WriteRows(chunk, used, rows);
+      WriteRows(chunk, used, rows, &samples[i + 1 - static_cast<int32_t>(rows)]);
       used = 0;
       rows = 0;
     }
@@ -271,7 +368,67 @@ void Recorder::WriteBank(int bank) {
   banks_.count[bank].store(0, kRelease);
 }
 
-void Recorder::WriteRows(const char* data, size_t size, uint64_t rows) {
+void Recorder::FrameDecoded() noexcept {
+  if (!everyFrameRun_.load(kAcquire)) return;
+  producerBusy_.store(true, std::memory_order_seq_cst);
+  if (RecordingOn.load(std::memory_order_seq_cst) == 1 &&
+      tables_.modes.DeviceMode.load(kRelaxed) == kWavelengthMode) {
+    if (RecordSample* slot = frames_.Reserve()) {
+      TakeSnapshot(tables_, frameClock_.Now(), *slot);
+      frames_.Publish();
+      samplesTaken_.fetch_add(1, kRelaxed);
+    }
+  }
+  producerBusy_.store(false, kRelease);
+}
+
+void Recorder::DrainFrames() {
+  char* chunk = chunk_.data();
+  for (uint32_t ready = frames_.Ready(); ready > 0; ready = frames_.Ready()) {
+    size_t used = 0;
+    uint32_t rows = 0;
+    while (rows < ready && used < kWriterChunkBytes) {
+      used += FormatRecordRow(frames_.At(rows), FixedColumns.load(kRelaxed) != 0, chunk + used,
+                              RowTimeFormat());
+      ++rows;
+    }
+    {
+      std::lock_guard lock(fileMutex_);
+      WriteRows(chunk, used, rows, &frames_.At(0));
+    }
+    frames_.Pop(rows);
+  }
+}
+
+void Recorder::FrameWriter() {
+  while (Recording()) {
+    DrainFrames();
+    SleepUntil(Clock::now() + kFrameWriterPollInterval, RecordingOn);
+  }
+  // After the stop no frame is queued once a producer inside FrameDecoded
+  // has left it; then the last frames are written.
+  while (producerBusy_.load(std::memory_order_seq_cst)) std::this_thread::yield();
+  DrainFrames();
+  everyFrameRun_.store(false, kRelease);
+  {
+    std::lock_guard lock(fileMutex_);
+    if (!file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+  }
+  frames_.Release();  // a late producer sees the stop and never reaches the ring
+  const uint64_t overflowed = frames_.Overflowed();
+  if (overflowed > 0) {
+    Post(sink_, "Recording stopped: " + std::to_string(overflowed) +
+                    " frames not recorded (the writer was a whole queue behind).");
+  }
+  writerDone_.store(true, kRelease);
+}
+
+void Recorder::WriteRows(const char* data, size_t size, uint64_t rows, const RecordSample* first) {
+  if (headerPending_ && first != nullptr) {
+    headerPending_ = false;
+    const size_t n = FormatRecordHeader(*first, FixedColumns.load(kRelaxed) != 0, header_.data());
+    if (!file_.Write(header_.data(), n)) ReportWriteFailure(file_.LastError(), file_.Path());
+  }
   if (file_.Write(data, size)) {
     rowsWritten_.fetch_add(rows, kRelaxed);
     return;

@@ -29,13 +29,16 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "core/message_sink.h"
+#include "core/decode_context.h"
 #include "core/tables.h"
+#include "recording/frame_queue.h"
 #include "recording/record_banks.h"
 #include "recording/record_file.h"
 #include "recording/record_row.h"
@@ -48,9 +51,16 @@ inline constexpr std::string_view kChooseSaveDirectoryText = "请选择保存目
 inline constexpr std::string_view kSetValidRateText = "请设置正确的频率.";
 inline constexpr std::string_view kEnterSavePathText = "请输入或选择数据保存目录.";
 inline constexpr std::string_view kStillWritingText = "上次记录的数据仍在写入文件,请稍候.";
+// The highest rate the sampler holds (its clock spins the last stretch of
+// each period; above this, rows would be copies taken back to back).
+inline constexpr float kMaxRecordRate = 10000.0f;
+inline constexpr std::string_view kRateTooHighText = "频率不能超过 10000 Hz.";
 
 // How often the writer looks for a full bank (and for a stop).
 inline constexpr std::chrono::milliseconds kBankWriterPollInterval{10};
+// How often the every-frame writer looks for queued frames: 20 frames of a
+// 20 kHz device, far below the queue's depth.
+inline constexpr std::chrono::milliseconds kFrameWriterPollInterval{1};
 // How often a paused sampler (link closed, data stale) looks again.
 inline constexpr std::chrono::milliseconds kPausePollInterval{2};
 // How long StartRecording waits for the previous recording's writer.
@@ -61,15 +71,21 @@ inline constexpr size_t kWriterChunkBytes = size_t{1} << 20;
 // The two conditions under which the sampler takes samples, owned by the
 // caller: the link is open (ReceiveRunning 1) and data are arriving
 // (DataStale 0, set by the caller's watchdog after about 0.34 s without data).
+// A third condition, where the caller has it: a frame has been decoded since
+// the link was opened (the count of decoded frames at the opening; bytes
+// alone open the other two before any frame is whole). After every pause the
+// sampler also waits for a frame decoded after the pause began.
 struct SamplingGate {
   const std::atomic<int32_t>& ReceiveRunning;
   const std::atomic<int32_t>& DataStale;
+  const std::atomic<uint64_t>* FramesAtLinkOpen = nullptr;
 };
 
 enum class StartOutcome {
   Started,
   NoPath,            // path empty: kChooseSaveDirectoryText posted and for a box
-  BadRate,           // rate not above 0 (or not a number): kSetValidRateText for a box
+  BadRate,           // rate not above 0 (or not a number): kSetValidRateText for a box;
+                     // above kMaxRecordRate: kRateTooHighText
   OpenFailed,        // the file cannot be opened: the reason was posted
   NoMemory,          // the banks cannot be mapped: the reason was posted
   StillWriting,      // the previous recording is still being written: kStillWritingText
@@ -91,9 +107,17 @@ struct RecordingSummary {
   uint64_t samplesSkipped = 0;   // not taken: the writer was a whole bank behind
   uint64_t filesOpened = 0;      // the first file and every follow-up file
   uint64_t missedDeadlines = 0;  // periods that went by without a sample (system too busy)
+  // Every-frame recordings: frames not recorded because the writer was a
+  // whole queue behind, and the deepest the queue got (of kFrameQueueSlots).
+  uint64_t framesOverflowed = 0;
+  uint32_t queueHighWater = 0;
 };
 
-class Recorder {
+// Every-frame mode (EveryFrame set before StartRecording): no sampler and no
+// rate; the receive worker hands a copy of the tables after each decoded
+// wavelength frame to the writer through a FrameQueue (the recorder is the
+// link's FrameObserver), and the writer writes one row per frame.
+class Recorder final : public FrameObserver {
  public:
   // bankSamples: samples per bank. The product keeps kRecordBankSamples.
   Recorder(const Tables& tables, SamplingGate gate, MessageSink& sink,
@@ -124,6 +148,28 @@ class Recorder {
   float SaveFrequency() const { return saveFrequency_; }
   RecordingSummary Summary() const;
 
+  // Closes the present file with every row handed to it written and goes on
+  // in a new file of the same name (after a log rotation moved the old one
+  // away). false, with the reason posted, when that name cannot be opened:
+  // the rows then keep going to the old file. Any thread, while recording.
+  bool ReopenFile();
+
+  // When the file being written has no name left in its folder (deleted
+  // while recording), goes on in a new file of its name and returns the rows
+  // written into the deleted one; nullopt otherwise (also when the new file
+  // cannot be created: the reason is posted). Any thread, while recording.
+  std::optional<uint64_t> ReplaceUnlinkedFile();
+
+  // Rotation: renames the file being written to rotatedPath (same file
+  // system) and goes on in a new file under its name; the renamed file is
+  // closed with every row handed to it written. false, with the reason
+  // posted, when either step fails (the rows then go on into the old file,
+  // under its old name). Any thread, while recording.
+  bool RotateFile(const std::string& rotatedPath);
+
+  // Size in bytes of the file being written, or -1 when none is open.
+  int64_t FileSize();
+
   // Directory source of the follow-up files (button 1000 "路径..."); read by
   // the writer at each file switch.
   void SetSavePath(std::string path);
@@ -131,16 +177,33 @@ class Recorder {
 
   std::atomic<uint8_t> FixedColumns{1};      // check box 1067
   std::atomic<uint8_t> WriteImmediately{1};  // check box 1068
+  // Read at StartRecording: one row per decoded frame ("逐帧记录").
+  std::atomic<uint8_t> EveryFrame{0};
+  // How row times are written (RecordTimeFormat), and whether every new,
+  // empty file starts with a line naming the columns. Any thread, any time.
+  std::atomic<uint8_t> TimeFormat{static_cast<uint8_t>(RecordTimeFormat::Seconds)};
+  std::atomic<uint8_t> Header{0};
+
+  // The receive worker, after each decoded frame (FrameObserver). Never
+  // blocks or allocates; does nothing unless an every-frame recording runs.
+  void FrameDecoded() noexcept override;
 
  private:
   bool OpenRecordFile(const std::string& path);
+  uint64_t SwapFile(RecordFile& next);  // fileMutex_ held; rows the old file got
   void OpenFollowUpFile();
   void SampleWorker();
   void TakeSample(RecordClock& clock);
   bool TrySwitchBank(int fullBank);
   void BankWriter();
   void WriteBank(int bank);
-  void WriteRows(const char* data, size_t size, uint64_t rows);  // fileMutex_ held
+  void FrameWriter();
+  void DrainFrames();
+  // fileMutex_ held. first: the first row's sample, for a pending header.
+  void WriteRows(const char* data, size_t size, uint64_t rows, const RecordSample* first);
+  RecordTimeFormat RowTimeFormat() const {
+    return static_cast<RecordTimeFormat>(TimeFormat.load(std::memory_order_relaxed));
+  }
   void ReportWriteFailure(int error, const std::string& path);
   bool SamplingAllowed() const;
   void JoinWorkers();
@@ -157,6 +220,16 @@ class Recorder {
 
   std::mutex fileMutex_;  // RecordFile: sampler (immediate rows) and writer
   RecordFile file_;
+  uint64_t rowsAtFileOpen_ = 0;  // rowsWritten_ when file_ was opened; fileMutex_
+  bool headerPending_ = false;    // file_ is new and empty; fileMutex_
+  std::vector<char> header_;      // header text; fileMutex_
+
+  // Every-frame recording: the queue, the producer's clock, and the flag
+  // that lets the writer wait out a producer inside FrameDecoded at the stop.
+  FrameQueue frames_;
+  RecordClock frameClock_;  // receive worker only
+  std::atomic<bool> everyFrameRun_{false};
+  std::atomic<bool> producerBusy_{false};
 
   mutable std::mutex savePathMutex_;
   std::string savePath_;

@@ -1,12 +1,22 @@
 #pragma once
 // Where the workers' window messages go when there is no window: status
-// texts to the error stream (a text repeated frame after frame, such as a
-// serial number, only when it changes), link opening and device mode changes
-// kept as flags for the main loop.
+// texts to the error stream, link opening and device mode changes kept as
+// flags for the main loop.
 //
-// Threads: Post from any thread; the Take functions from the main loop.
+// Status lines are limited: a text equal to the previous one is not printed
+// again (a serial number repeated frame after frame), and at most
+// kStatusLinesPerSecond lines are printed a second; the lines left out are
+// counted and their number printed with the next line that goes out (or by
+// Finish). A text that carries an error number ("error code:98") gets the
+// system's reason added.
+//
+// Threads: Post from any thread (it never allocates); the Take functions and
+// Finish from the main loop.
 
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -14,6 +24,10 @@
 #include "core/message_sink.h"
 
 namespace fbg::record {
+
+inline constexpr int kStatusLinesPerSecond = 5;
+// Longest status text kept for the comparison with the next one.
+inline constexpr size_t kMaxStatusTextBytes = 512;
 
 class ConsoleSink final : public MessageSink {
  public:
@@ -27,11 +41,22 @@ class ConsoleSink final : public MessageSink {
   bool LinkOpened() const { return linkOpened_.load(std::memory_order_acquire); }
   // The last non-empty status text.
   std::string LastStatus() const;
+  // Prints the count of lines left out since the last line printed, if any.
+  void Finish();
+  // Status lines left out by the rate limit since the start.
+  uint64_t SuppressedLines() const;
 
  private:
+  void PrintSuppressed();  // mutex_ held
+
   std::FILE* err_;
   mutable std::mutex mutex_;
-  std::string last_;
+  std::array<char, kMaxStatusTextBytes> last_{};
+  size_t lastSize_ = 0;
+  std::chrono::steady_clock::time_point windowStart_{};
+  int linesInWindow_ = 0;
+  uint64_t suppressedPending_ = 0;
+  uint64_t suppressedTotal_ = 0;
   std::atomic<bool> modeChanged_{false};
   std::atomic<bool> linkOpened_{false};
 };

@@ -1,17 +1,22 @@
 #include "apps/record/record_options.h"
 
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <string_view>
-#include <vector>
 
+#include "cli/command_line.h"
 #include "link/link_request.h"
+#include "recording/recorder.h"
 
 namespace fbg::record {
 namespace {
 
 constexpr int32_t kMaxUdpPort = 65535;
+// A status line more often than this is noise, less often than a day is a typo.
+constexpr double kMaxStatusInterval = 86400.0;
 
 std::optional<double> ParseNumber(std::string_view text) {
   double v = 0.0;
@@ -29,137 +34,253 @@ std::optional<int64_t> ParseInteger(std::string_view text) {
   return v;
 }
 
+enum Id {
+  kUdp,
+  kSerial,
+  kBaud,
+  kProtocol,
+  kMatch,
+  kOut,
+  kConfig,
+  kRate,
+  kBuffered,
+  kNoFixedColumns,
+  kJumpThreshold,
+  kDuration,
+  kQuiet,
+  kStatusInterval,
+  kEveryFrame,
+  kTimeFormat,
+  kHeader,
+  kRotateEvery,
+  kRotateSize,
+  kCompress,
+};
+
+constexpr int64_t kMinRotateSeconds = 1;
+constexpr int64_t kMinRotateBytes = 1024;
+
+// A whole number with an optional unit from `units` (each with its factor).
+std::optional<int64_t> ParseWithUnit(std::string_view text,
+                                     std::initializer_list<std::pair<char, int64_t>> units) {
+  int64_t factor = 1;
+  if (!text.empty()) {
+    for (const auto& [unit, f] : units) {
+      if (text.back() == unit) {
+        factor = f;
+        text.remove_suffix(1);
+        break;
+      }
+    }
+  }
+  const auto n = ParseInteger(text);
+  if (!n || *n <= 0 || *n > std::numeric_limits<int64_t>::max() / factor) return std::nullopt;
+  return *n * factor;
+}
+
+constexpr cli::OptionDef kOptions[] = {
+    {"udp", true, kUdp},
+    {"serial", true, kSerial},
+    {"baud", true, kBaud},
+    {"protocol", true, kProtocol},
+    {"match", true, kMatch},
+    {"out", true, kOut},
+    {"config", true, kConfig},
+    {"rate", true, kRate},
+    {"buffered", false, kBuffered},
+    {"no-fixed-columns", false, kNoFixedColumns},
+    {"jump-threshold", true, kJumpThreshold},
+    {"duration", true, kDuration},
+    {"quiet", false, kQuiet},
+    {"status-interval", true, kStatusInterval},
+    {"every-frame", false, kEveryFrame},
+    {"time-format", true, kTimeFormat},
+    {"header", false, kHeader},
+    {"rotate-every", true, kRotateEvery},
+    {"rotate-size", true, kRotateSize},
+    {"compress", true, kCompress},
+};
+
 }  // namespace
 
 ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out,
                                std::string& error) {
   out = RecordOptions{};
-  bool haveUdp = false, haveSerial = false, haveBaud = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string_view value;
-    bool hasInlineValue = false;
-    if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      hasInlineValue = true;
-    }
-    const auto needValue = [&]() -> bool {
-      if (hasInlineValue) return true;
-      if (i + 1 >= argc) {
-        error = std::string(arg) + " needs a value";
-        return false;
+  bool haveUdp = false, haveSerial = false, haveBaud = false, haveRate = false;
+  const auto refuse = [&error](std::string text) {
+    error = std::move(text);
+    return false;
+  };
+  const auto handle = [&](int id, std::string_view value, std::string&) -> bool {
+    switch (id) {
+      case kUdp: {
+        const auto port = ParseInteger(value);
+        if (!port || *port < 1 || *port > kMaxUdpPort) {
+          return refuse("--udp: port must be a whole number 1..65535, not '" + std::string(value) +
+                        "'");
+        }
+        out.udpPort = static_cast<int32_t>(*port);
+        haveUdp = true;
+        return true;
       }
-      value = argv[++i];
-      return true;
-    };
-    const auto flag = [&]() -> bool {
-      if (!hasInlineValue) return true;
-      error = std::string(arg) + " takes no value";
-      return false;
-    };
-
-    if (arg == "--help" || arg == "-h") {
+      case kSerial:
+        if (value.empty()) return refuse("--serial: the device path is empty");
+        out.serialPath = std::string(value);
+        haveSerial = true;
+        return true;
+      case kBaud: {
+        const auto baud = ParseInteger(value);
+        bool known = false;
+        for (uint32_t b : kBaudRates) known = known || (baud && *baud == static_cast<int64_t>(b));
+        if (!known) {
+          return refuse("--baud: must be 19200, 115200 or 921600, not '" + std::string(value) +
+                        "'");
+        }
+        out.baudRate = static_cast<uint32_t>(*baud);
+        haveBaud = true;
+        return true;
+      }
+      case kProtocol:
+        if (value == "v1.0") {
+          out.protocol = kProtocolV10;
+        } else if (value == "v1.1") {
+          out.protocol = kProtocolV11;
+        } else if (value == "v2.0") {
+          out.protocol = kProtocolV20;
+        } else {
+          return refuse("--protocol: must be v1.0, v1.1 or v2.0, not '" + std::string(value) + "'");
+        }
+        return true;
+      case kMatch:
+        if (value == "order") {
+          out.match = MatchMode::Order;
+        } else if (value == "window") {
+          out.match = MatchMode::Window;
+        } else if (value == "track") {
+          out.match = MatchMode::Track;
+        } else {
+          return refuse("--match: must be order, window or track, not '" + std::string(value) +
+                        "'");
+        }
+        return true;
+      case kOut:
+        if (value.empty()) return refuse("--out: the file name is empty");
+        out.outPath = std::string(value);
+        return true;
+      case kConfig:
+        if (value.empty()) return refuse("--config: the file name is empty");
+        out.configPath = std::string(value);
+        return true;
+      case kRate: {
+        const auto rate = ParseNumber(value);
+        if (!rate || !(*rate > 0.0)) {
+          return refuse("--rate: must be a number of samples per second above 0, not '" +
+                        std::string(value) + "'");
+        }
+        if (*rate > kMaxRecordRate) {
+          return refuse("--rate: at most " + std::to_string(static_cast<int>(kMaxRecordRate)) +
+                        " samples per second can be taken, not '" + std::string(value) + "'");
+        }
+        out.rate = static_cast<float>(*rate);
+        haveRate = true;
+        if (!(out.rate > 0.0f)) return refuse("--rate: too small to be a rate: '" + std::string(value) + "'");
+        return true;
+      }
+      case kBuffered:
+        out.buffered = true;
+        return true;
+      case kNoFixedColumns:
+        out.fixedColumns = false;
+        return true;
+      case kJumpThreshold: {
+        const auto pm = ParseInteger(value);
+        if (!pm || *pm < 0 || *pm > std::numeric_limits<int32_t>::max()) {
+          return refuse("--jump-threshold: must be a whole number of pm, 0 or more, not '" +
+                        std::string(value) + "'");
+        }
+        out.jumpThreshold = static_cast<int32_t>(*pm);
+        return true;
+      }
+      case kDuration: {
+        const auto s = ParseNumber(value);
+        if (!s || !(*s > 0.0)) {
+          return refuse("--duration: must be a number of seconds above 0, not '" +
+                        std::string(value) + "'");
+        }
+        out.durationS = *s;
+        return true;
+      }
+      case kQuiet:
+        out.quiet = true;
+        return true;
+      case kEveryFrame:
+        out.everyFrame = true;
+        return true;
+      case kHeader:
+        out.header = true;
+        return true;
+      case kTimeFormat:
+        if (value == "seconds") {
+          out.timeFormat = RecordTimeFormat::Seconds;
+        } else if (value == "ms") {
+          out.timeFormat = RecordTimeFormat::Milliseconds;
+        } else if (value == "iso") {
+          out.timeFormat = RecordTimeFormat::Iso;
+        } else if (value == "epoch-ns") {
+          out.timeFormat = RecordTimeFormat::EpochNs;
+        } else {
+          return refuse("--time-format: must be seconds, ms, iso or epoch-ns, not '" +
+                        std::string(value) + "'");
+        }
+        return true;
+      case kRotateEvery: {
+        const auto s = ParseWithUnit(value, {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}});
+        if (!s || *s < kMinRotateSeconds) {
+          return refuse("--rotate-every: must be a whole number of s, m, h or d (e.g. 1h), not '" +
+                        std::string(value) + "'");
+        }
+        out.rotateEveryS = *s;
+        return true;
+      }
+      case kRotateSize: {
+        const auto b = ParseWithUnit(value, {{'K', 1LL << 10}, {'M', 1LL << 20}, {'G', 1LL << 30}});
+        if (!b || *b < kMinRotateBytes) {
+          return refuse("--rotate-size: must be a whole number of bytes, K, M or G, at least 1K "
+                        "(e.g. 1G), not '" + std::string(value) + "'");
+        }
+        out.rotateSize = *b;
+        return true;
+      }
+      case kCompress:
+        if (value == "zstd") {
+          out.compress = CompressionKind::Zstd;
+        } else if (value == "gzip") {
+          out.compress = CompressionKind::Gzip;
+        } else {
+          return refuse("--compress: must be zstd or gzip, not '" + std::string(value) + "'");
+        }
+        return true;
+      case kStatusInterval: {
+        const auto s = ParseNumber(value);
+        if (!s || *s < 0.0 || *s > kMaxStatusInterval) {
+          return refuse("--status-interval: must be a number of seconds 0..86400, not '" +
+                        std::string(value) + "'");
+        }
+        out.statusIntervalS = *s;
+        return true;
+      }
+    }
+    return refuse("internal: unhandled option");
+  };
+  switch (cli::ParseCommandLine(argc, argv, kOptions, handle, error)) {
+    case cli::CliStatus::Help:
       return ParseStatus::Help;
-    } else if (arg == "--udp") {
-      if (!needValue()) return ParseStatus::Error;
-      const auto port = ParseInteger(value);
-      if (!port || *port < 1 || *port > kMaxUdpPort) {
-        error = "--udp: port must be a whole number 1..65535, not '" + std::string(value) + "'";
-        return ParseStatus::Error;
-      }
-      out.udpPort = static_cast<int32_t>(*port);
-      haveUdp = true;
-    } else if (arg == "--serial") {
-      if (!needValue()) return ParseStatus::Error;
-      if (value.empty()) {
-        error = "--serial: the device path is empty";
-        return ParseStatus::Error;
-      }
-      out.serialPath = std::string(value);
-      haveSerial = true;
-    } else if (arg == "--baud") {
-      if (!needValue()) return ParseStatus::Error;
-      const auto baud = ParseInteger(value);
-      bool known = false;
-      for (uint32_t b : kBaudRates) known = known || (baud && *baud == static_cast<int64_t>(b));
-      if (!known) {
-        error = "--baud: must be 19200, 115200 or 921600, not '" + std::string(value) + "'";
-        return ParseStatus::Error;
-      }
-      out.baudRate = static_cast<uint32_t>(*baud);
-      haveBaud = true;
-    } else if (arg == "--protocol") {
-      if (!needValue()) return ParseStatus::Error;
-      if (value == "v1.0") {
-        out.protocol = kProtocolV10;
-      } else if (value == "v1.1") {
-        out.protocol = kProtocolV11;
-      } else if (value == "v2.0") {
-        out.protocol = kProtocolV20;
-      } else {
-        error = "--protocol: must be v1.0, v1.1 or v2.0, not '" + std::string(value) + "'";
-        return ParseStatus::Error;
-      }
-    } else if (arg == "--match") {
-      if (!needValue()) return ParseStatus::Error;
-      if (value == "order") {
-        out.match = MatchMode::Order;
-      } else if (value == "window") {
-        out.match = MatchMode::Window;
-      } else if (value == "track") {
-        out.match = MatchMode::Track;
-      } else {
-        error = "--match: must be order, window or track, not '" + std::string(value) + "'";
-        return ParseStatus::Error;
-      }
-    } else if (arg == "--out") {
-      if (!needValue()) return ParseStatus::Error;
-      if (value.empty()) {
-        error = "--out: the file name is empty";
-        return ParseStatus::Error;
-      }
-      out.outPath = std::string(value);
-    } else if (arg == "--rate") {
-      if (!needValue()) return ParseStatus::Error;
-      const auto rate = ParseNumber(value);
-      if (!rate || !(*rate > 0.0) || *rate > std::numeric_limits<float>::max()) {
-        error = "--rate: must be a number of samples per second above 0, not '" +
-                std::string(value) + "'";
-        return ParseStatus::Error;
-      }
-      out.rate = static_cast<float>(*rate);
-      if (!(out.rate > 0.0f)) {
-        error = "--rate: too small to be a rate: '" + std::string(value) + "'";
-        return ParseStatus::Error;
-      }
-    } else if (arg == "--buffered") {
-      if (!flag()) return ParseStatus::Error;
-      out.buffered = true;
-    } else if (arg == "--no-fixed-columns") {
-      if (!flag()) return ParseStatus::Error;
-      out.fixedColumns = false;
-    } else if (arg == "--jump-threshold") {
-      if (!needValue()) return ParseStatus::Error;
-      const auto pm = ParseInteger(value);
-      if (!pm || *pm < 0 || *pm > std::numeric_limits<int32_t>::max()) {
-        error = "--jump-threshold: must be a whole number of pm, 0 or more, not '" +
-                std::string(value) + "'";
-        return ParseStatus::Error;
-      }
-      out.jumpThreshold = static_cast<int32_t>(*pm);
-    } else if (arg == "--duration") {
-      if (!needValue()) return ParseStatus::Error;
-      const auto s = ParseNumber(value);
-      if (!s || !(*s > 0.0)) {
-        error = "--duration: must be a number of seconds above 0, not '" + std::string(value) + "'";
-        return ParseStatus::Error;
-      }
-      out.durationS = *s;
-    } else {
-      error = "unknown argument '" + std::string(argv[i]) + "' (see --help)";
+    case cli::CliStatus::Version:
+      return ParseStatus::Version;
+    case cli::CliStatus::Error:
       return ParseStatus::Error;
-    }
+    case cli::CliStatus::Run:
+      break;
   }
   if (haveUdp == haveSerial) {
     error = "give exactly one link: --udp PORT or --serial PATH";
@@ -173,6 +294,27 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
     error = "--out FILE is required";
     return ParseStatus::Error;
   }
+  if (out.everyFrame && haveRate) {
+    error = "--rate does not apply to --every-frame (a row per decoded frame)";
+    return ParseStatus::Error;
+  }
+  if (out.everyFrame && out.buffered) {
+    error = "--buffered does not apply to --every-frame (rows go through a queue of their own)";
+    return ParseStatus::Error;
+  }
+  const bool rotates = out.rotateEveryS || out.rotateSize;
+  if (out.outPath == kStandardOutputName && rotates) {
+    error = "--rotate-every and --rotate-size need --out FILE, not --out -";
+    return ParseStatus::Error;
+  }
+  if (out.compress && !rotates) {
+    error = "--compress compresses rotated files: give --rotate-every or --rotate-size";
+    return ParseStatus::Error;
+  }
+  if (out.outPath == kStandardOutputName && out.buffered) {
+    error = "--buffered writes follow-up files beside --out FILE: not with --out -";
+    return ParseStatus::Error;
+  }
   out.linkKind = haveSerial ? kLinkSerial : kLinkUdp;
   return ParseStatus::Run;
 }
@@ -181,33 +323,84 @@ std::string HelpText() {
   return R"(Usage: fbg-record --out FILE (--udp PORT | --serial PATH [--baud B]) [OPTIONS]
 Records the readings of every sensor of the interrogator into a CSV file, as
 the station's "保存数据" does, without a window: for unattended logging.
-The sensor parameters are loaded from config.ini in the current directory.
-Samples are taken only while data arrive (none after about 0.34 s without data).
+Samples are taken only while frames are decoded (none after about 0.34 s
+without data, and none before the first frame after the link opened).
 
 Link:
   --udp PORT            receive UDP datagrams on PORT (1..65535), every local address
-  --serial PATH         read the serial port PATH (a pseudo-terminal works too)
+  --serial PATH         read the serial port PATH (a pseudo-terminal works too); the
+                        user needs access to it (on Debian: the 'dialout' group)
   --baud B              serial speed: 19200, 115200 (default) or 921600
   --protocol V          v1.0, v1.1 (default) or v2.0
   --match M             how peaks find their sensor: order (peak j = sensor j),
                         window (the sensor's wavelength window; default) or
-                        track (nearest last wavelength)
+                        track (nearest last wavelength). Tracking is seeded as in
+                        the window: wavelength windows until every present sensor
+                        holds a wavelength, then tracking.
 
 Recording:
-  --out FILE            the file rows are appended to (required)
-  --rate HZ             samples per second, above 0 (default 1; '.' decimal point)
+  --out FILE            the file rows are appended to (required); '-' writes the
+                        rows to standard output (the report then goes to standard
+                        error)
+  --config FILE         the settings file with the sensor parameters (default
+                        config.ini in the current directory); which one was loaded,
+                        or that none was found, is said on standard error
+  --rate HZ             samples per second, above 0 and at most 10000 (default 1;
+                        '.' decimal point)
+  --every-frame         one row per decoded wavelength frame instead of timed
+                        samples: a 1 kHz device gives 1,000 rows a second. Frames
+                        go to the writer through a queue; if it ever falls a whole
+                        queue behind, the frames not recorded are counted and
+                        reported. Not with --rate or --buffered.
+  --time-format F       the time of each row: seconds (default, 'YYYY-MM-DD
+                        hh:mm:ss' local time), ms (local time with milliseconds),
+                        iso (UTC, e.g. 2026-12-13T03:04:05.123456Z) or epoch-ns
+                        (nanoseconds since 1970). The time is taken when the
+                        sample is taken, or when the frame was decoded.
+  --header              start every new file with a line naming the columns
+                        (time, CHcc, CHcc_Sss_wl, CHcc_Sss_value, ...); off by
+                        default, so existing readers keep working
   --buffered            collect samples in banks of 100,000 and write a bank at a
                         time; every further bank goes to kxYYYYMMDDhhmmss.csv in
-                        the folder of FILE (for high rates)
+                        the folder of FILE (for high rates; not with --out -)
   --no-fixed-columns    leave out sensors without a wavelength instead of "0,0,"
   --jump-threshold PM   log steps above PM picometres to the change log
                         (CHANGLOG....log in the current directory)
-  --duration S          stop after S seconds; otherwise on SIGINT or SIGTERM
+  --duration S          stop after S seconds; otherwise on SIGINT, SIGTERM or SIGQUIT
+
+Rotation:
+  --rotate-every D      close the file and go on in a new one every D (s, m, h or
+                        d, e.g. 1h or 1d), at times aligned to the clock (1h: on
+                        the hour, 1d: at midnight, local time)
+  --rotate-size SIZE    the same once the file holds SIZE bytes (K, M or G, e.g. 1G)
+                        A closed file is renamed beside FILE with the time of its
+                        closing: run.csv -> run-YYYYMMDD-hhmmss.csv.
+  --compress C          compress each rotated file in the background: zstd (level
+                        3, .zst) or gzip (.gz); the original is removed once the
+                        compressed file is on disk. The file being written always
+                        stays plain, so a crash leaves it readable.
+
+Messages:
+  --quiet               no start lines and no report at the end (warnings and
+                        errors still go to standard error)
+  --status-interval S   every S seconds one status line on standard error: rows,
+                        rate, file size, samples missed, link state (0 = off;
+                        default 10 when standard error is a terminal, else off)
+  --help                this text (-h too)
+  --version             the program's version
+
+Signals: SIGHUP closes the file with everything written and goes on in a new
+file of the same name (after 'logrotate' has moved the old one away). A file
+deleted while recording is reported and recreated under its name.
 
 Every sample taken is written and the file closed before the program ends.
-At the end it prints the rows written, the samples dropped and the frames
-decoded. Exit status: 0 done, 1 the link or the file could not be opened or
-rows were lost to write errors, 2 bad arguments.
+At the end it prints the rows written, the samples dropped (the writer was a
+whole bank behind), the samples missed (sampling periods that went by while
+the system was too busy) and the frames decoded. A warning goes to standard
+error when no data have arrived for 5 s, and again when data come back.
+Exit status: 0 done, 1 the link or the file could not be opened, rows were
+lost to write errors or the change log could not be written, 2 bad
+arguments, 3 no sample was recorded (no data arrived).
 )";
 }
 

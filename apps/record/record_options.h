@@ -1,7 +1,8 @@
 #pragma once
 // Command line of fbg-record, the headless recorder: options, defaults,
-// checks and the help text. Parsing never exits; the caller maps the result
-// to an exit code (kExitBadArguments for bad arguments).
+// checks and the help text, parsed by the programs' shared getopt_long
+// helper. Parsing never exits; the caller maps the result to an exit code
+// (kExitBadArguments for bad arguments).
 //
 // Numbers are read with "." as the decimal point whatever the locale.
 
@@ -10,12 +11,19 @@
 #include <string>
 
 #include "core/tables.h"
+#include "recording/file_compressor.h"
+#include "recording/record_row.h"
 
 namespace fbg::record {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitBadArguments = 2;
+// The run ended normally but not one sample was recorded (no data came).
+inline constexpr int kExitNoData = 3;
+
+// Written as --out: the rows go to standard output.
+inline constexpr const char* kStandardOutputName = "-";
 
 enum class MatchMode {
   Order,   // peak j goes to sensor j
@@ -30,18 +38,32 @@ struct RecordOptions {
   uint32_t baudRate = 115200;     // --baud B
   int32_t protocol = kProtocolV11;  // --protocol v1.0|v1.1|v2.0
   MatchMode match = MatchMode::Window;
-  std::string outPath;            // --out FILE
-  float rate = 1.0f;              // --rate HZ
+  std::string outPath;            // --out FILE ("-": standard output)
+  std::string configPath;         // --config FILE; empty: config.ini in the current directory
+  float rate = 1.0f;              // --rate HZ, at most kMaxRecordRate
   bool buffered = false;          // --buffered
   bool fixedColumns = true;       // --no-fixed-columns clears it
   std::optional<int32_t> jumpThreshold;  // --jump-threshold PM
   std::optional<double> durationS;       // --duration S
+  bool quiet = false;                    // --quiet
+  bool everyFrame = false;               // --every-frame: a row per decoded frame
+  RecordTimeFormat timeFormat = RecordTimeFormat::Seconds;  // --time-format
+  bool header = false;                   // --header
+  std::optional<int64_t> rotateEveryS;   // --rotate-every DURATION, seconds
+  std::optional<int64_t> rotateSize;     // --rotate-size SIZE, bytes
+  std::optional<CompressionKind> compress;  // --compress zstd|gzip
+  // --status-interval S; unset: every kTerminalStatusInterval s when standard
+  // error is a terminal, never otherwise. 0 = off.
+  std::optional<double> statusIntervalS;
 };
 
-enum class ParseStatus { Run, Help, Error };
+inline constexpr double kTerminalStatusInterval = 10.0;
+
+enum class ParseStatus { Run, Help, Version, Error };
 
 // Parses argv[1..argc-1]. Options take their value as the next argument or
-// after '=' (--rate=500). On Error, `error` says what is wrong in one line.
+// after '=' (--rate=500); "--" ends the options. On Error, `error` says what
+// is wrong in one line.
 ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out,
                                std::string& error);
 

@@ -1,5 +1,10 @@
 #include "apps/record/record_session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -7,11 +12,17 @@
 #include <thread>
 
 #include "apps/record/console_sink.h"
+#include "apps/record/rotation.h"
+#include "apps/record/run_reports.h"
+#include "apps/record/service_notify.h"
 #include "apps/record/stale_watchdog.h"
+#include "apps/record/track_seeding.h"
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "link/udp_link.h"
 #include "monitor/jump_monitor.h"
+#include "recording/file_compressor.h"
+#include "recording/record_file.h"
 #include "recording/recorder.h"
 #include "settings/config_access.h"
 #include "settings/reset_all.h"
@@ -25,6 +36,10 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::chrono::seconds kOpenTimeout{5};
 // Writing out full banks can take a while; this only bounds a hung disk.
 constexpr std::chrono::hours kFlushTimeout{1};
+// How often the file is checked for having been deleted under us.
+constexpr std::chrono::seconds kUnlinkCheckInterval{1};
+// Where rows go with --out -.
+constexpr const char* kStandardOutputPath = "/dev/stdout";
 
 int32_t BaudIndex(uint32_t baud) {
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(kBaudRates)); ++i) {
@@ -40,20 +55,105 @@ const char* ProtocolName(int32_t p) {
 void ApplyOptions(const RecordOptions& o, Tables& tables) {
   ModeFlags& m = tables.modes;
   m.WindowMatching.store(o.match == MatchMode::Window ? 1 : 0, kRelaxed);
-  m.DynamicTracking.store(o.match == MatchMode::Track ? 1 : 0, kRelaxed);
+  m.DynamicTracking.store(0, kRelaxed);  // tracking is seeded first (TrackSeeding)
   m.JumpMonitorOn.store(o.jumpThreshold ? 1 : 0, kRelaxed);
   if (o.jumpThreshold) m.JumpThreshold.store(*o.jumpThreshold, kRelaxed);
 }
 
 bool StopRequested(const std::atomic<bool>& stop) { return stop.load(std::memory_order_acquire); }
 
+// Loads the sensor parameters and says which file they came from. A file
+// that is not a regular one (a FIFO would block the read forever) or cannot
+// be opened is not read: every parameter is then 0, and the user is told.
+void LoadSettings(const std::string& path, bool quiet, Tables& tables, std::FILE* err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    ClearAllTables(tables);
+    std::fprintf(err,
+                 "fbg-record: warning: no settings loaded: %s: %s; every sensor parameter is 0 "
+                 "(values are recorded as 0)\n",
+                 path.c_str(), ErrorText(e).c_str());
+    return;
+  }
+  struct stat st{};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!regular) {
+    ClearAllTables(tables);
+    std::fprintf(err,
+                 "fbg-record: warning: no settings loaded: %s is not a regular file; every "
+                 "sensor parameter is 0 (values are recorded as 0)\n",
+                 path.c_str());
+    return;
+  }
+  ResetAll(tables, path);
+  if (!quiet) std::fprintf(err, "settings: %s\n", path.c_str());
+}
+
+// The reason a link did not open, in the system's words where we know them.
+std::string LinkFailureReason(const RecordOptions& options, const LinkController& link,
+                              const ConsoleSink& sink) {
+  std::string why = sink.LastStatus();
+  if (options.linkKind != kLinkSerial) return why;
+  const int e = link.State().SerialOpenErrno.load(kRelaxed);
+  if (e == 0) return why;
+  why = options.serialPath + ": " + ErrorText(e);
+  if (e == EACCES || e == EPERM) {
+    why += " (the user needs to be in the 'dialout' group, or to have access to the device)";
+  } else if (e == EBUSY) {
+    why += " (another program has the port open)";
+  }
+  return why;
+}
+
+int64_t LocalUtcOffset(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
+}
+
+// Rotates the file under a free time-stamped name; the name, or "" when the
+// rotation failed (the recorder posted why).
+// A name is free only when neither it nor its compressed forms exist (a file
+// compressed a moment ago must not be overwritten by the next one's result).
+bool NameTaken(const std::string& name) {
+  struct stat st{};
+  for (const std::string& n : {name, CompressedName(name, CompressionKind::Zstd),
+                               CompressedName(name, CompressionKind::Gzip)}) {
+    if (::lstat(n.c_str(), &st) == 0) return true;
+  }
+  return false;
+}
+
+std::string Rotate(Recorder& recorder, const std::string& outPath) {
+  const RecordTime now = LocalTimeOf(std::time(nullptr));
+  std::string name = RotatedFileName(outPath, now);
+  for (int attempt = 1; NameTaken(name); ++attempt) name = RotatedFileName(outPath, now, attempt);
+  return recorder.RotateFile(name) ? name : std::string();
+}
+
+const char* LinkStateText(const LinkController& link, bool stale) {
+  if (link.Phase() != LinkPhase::Open) return "closed";
+  if (link.State().DeviceLost.load(kRelaxed) != 0) return "device lost";
+  return stale ? "no data" : "receiving";
+}
+
+void PrintCount(std::FILE* out, const char* name, uint64_t n) {
+  std::fprintf(out, "%s: %llu\n", name, static_cast<unsigned long long>(n));
+}
+
 }  // namespace
 
-int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, std::FILE* out,
+int RunRecording(const RecordOptions& options, const RunSignals& signals, std::FILE* out,
                  std::FILE* err) {
+  const bool toStdout = options.outPath == kStandardOutputName;
+  if (toStdout) out = err;  // standard output carries the rows
+  const std::string filePath = toStdout ? kStandardOutputPath : options.outPath;
+
   auto tables = std::make_unique<Tables>();
-  const std::string configPath = ConfigPath();
-  ResetAll(*tables, configPath);
+  LoadSettings(options.configPath.empty() ? ConfigPath() : options.configPath, options.quiet,
+               *tables, err);
   ApplyOptions(options, *tables);
 
   ConsoleSink sink(err);
@@ -61,10 +161,20 @@ int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, st
   if (options.jumpThreshold) monitor.emplace(*tables, sink);
   LinkController link(*tables, sink, monitor ? &*monitor : nullptr);
   std::atomic<int32_t> dataStale{1};
-  Recorder recorder(*tables, SamplingGate{link.State().ReceiveRunning, dataStale}, sink);
+  Recorder recorder(*tables,
+                    SamplingGate{link.State().ReceiveRunning, dataStale, &link.State().FramesAtOpen},
+                    sink);
   recorder.FixedColumns = options.fixedColumns ? 1 : 0;
   recorder.WriteImmediately = options.buffered ? 0 : 1;
-  recorder.SetSavePath(options.outPath);  // follow-up files go beside it
+  recorder.SetSavePath(filePath);  // follow-up files go beside it
+  recorder.EveryFrame = options.everyFrame ? 1 : 0;
+  recorder.TimeFormat = static_cast<uint8_t>(options.timeFormat);
+  recorder.Header = options.header ? 1 : 0;
+  // The worker hands every decoded frame to the recorder; the link is always
+  // closed (its worker joined) before the recorder goes.
+  if (options.everyFrame) link.SetFrameObserver(&recorder);
+  TrackSeeding seeding;
+  if (options.match == MatchMode::Track) seeding.Restart(*tables);
 
   LinkRequest request;
   request.linkKind = options.linkKind;
@@ -78,60 +188,157 @@ int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, st
     return kExitFailure;
   }
   const auto openDeadline = Clock::now() + kOpenTimeout;
-  while (link.Phase() == LinkPhase::Opening && Clock::now() < openDeadline && !StopRequested(stop)) {
+  while (link.Phase() == LinkPhase::Opening && Clock::now() < openDeadline &&
+         !StopRequested(signals.stop)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (link.Phase() != LinkPhase::Open && StopRequested(stop)) {
+  if (link.Phase() != LinkPhase::Open && StopRequested(signals.stop)) {
     link.OnDestroy();
-    std::fprintf(out, "stopped before the link opened\nrows written: 0\nsamples dropped: 0\n"
-                 "frames decoded: 0\n");
-    return kExitOk;
+    if (!options.quiet) {
+      std::fprintf(out, "stopped before the link opened\nrows written: 0\nsamples dropped: 0\n"
+                   "samples missed: 0\nframes decoded: 0\n");
+    }
+    return kExitNoData;
   }
   if (link.Phase() != LinkPhase::Open) {
     link.OnDestroy();
-    std::fprintf(err, "fbg-record: the link did not open%s%s\n",
-                 sink.LastStatus().empty() ? "" : ": ", sink.LastStatus().c_str());
+    const std::string why = LinkFailureReason(options, link, sink);
+    std::fprintf(err, "fbg-record: the link did not open%s%s\n", why.empty() ? "" : ": ",
+                 why.c_str());
     return kExitFailure;
   }
-  if (options.linkKind == kLinkUdp) {
-    std::fprintf(out, "link: udp port %d, protocol %s\n", options.udpPort,
-                 ProtocolName(options.protocol));
-    // Bursts are lost when this is small: the usual cure is a higher cap.
-    std::fprintf(out, "udp receive buffer: %d bytes (%d asked; capped by net.core.rmem_max)\n",
-                 link.State().UdpReceiveBufferBytes.load(std::memory_order_relaxed),
-                 kUdpReceiveBufferRequest);
-  } else {
-    std::fprintf(out, "link: serial %s at %u baud, protocol %s\n", options.serialPath.c_str(),
-                 options.baudRate, ProtocolName(options.protocol));
+  if (!options.quiet) {
+    if (options.linkKind == kLinkUdp) {
+      std::fprintf(out, "link: udp port %d, protocol %s\n", options.udpPort,
+                   ProtocolName(options.protocol));
+      // Bursts are lost when this is small: the usual cure is a higher cap.
+      std::fprintf(out, "udp receive buffer: %d bytes (%d asked; capped by net.core.rmem_max)\n",
+                   link.State().UdpReceiveBufferBytes.load(std::memory_order_relaxed),
+                   kUdpReceiveBufferRequest);
+    } else {
+      std::fprintf(out, "link: serial %s at %u baud, protocol %s\n", options.serialPath.c_str(),
+                   options.baudRate, ProtocolName(options.protocol));
+    }
   }
 
-  const StartResult started = recorder.StartRecording(options.outPath, options.rate);
+  const StartResult started = recorder.StartRecording(filePath, options.rate);
   if (!started.Started()) {
     link.OnDestroy();
     const std::string why = started.messageBox.empty() ? sink.LastStatus() : started.messageBox;
     std::fprintf(err, "fbg-record: recording did not start: %s\n", why.c_str());
     return kExitFailure;
   }
-  std::fprintf(out, "recording: %s at %g Hz, %s, %s columns\n", options.outPath.c_str(),
-               static_cast<double>(options.rate), options.buffered ? "buffered" : "immediate",
-               options.fixedColumns ? "fixed" : "free");
+  if (!options.quiet) {
+    if (options.everyFrame) {
+      std::fprintf(out, "recording: %s every frame, %s columns\n", options.outPath.c_str(),
+                   options.fixedColumns ? "fixed" : "free");
+    } else {
+      std::fprintf(out, "recording: %s at %g Hz, %s, %s columns\n", options.outPath.c_str(),
+                   static_cast<double>(options.rate), options.buffered ? "buffered" : "immediate",
+                   options.fixedColumns ? "fixed" : "free");
+    }
+  }
   std::fflush(out);
+  ServiceNotifier service;
+  service.Ready();
 
-  // The window's refresh timer in miniature: watchdog and mode resets.
+  std::optional<FileCompressor> compressor;
+  if (options.compress) {
+    compressor.emplace(*options.compress, [err](const std::string& path, const CompressResult& r) {
+      if (!r.ok) std::fprintf(err, "fbg-record: compression of %s failed: %s\n", path.c_str(),
+                              r.error.c_str());
+    });
+  }
+  std::time_t nextRotation = 0;
+  if (options.rotateEveryS) {
+    const std::time_t now = std::time(nullptr);
+    nextRotation = NextAlignedTime(now, *options.rotateEveryS, LocalUtcOffset(now));
+  }
+  uint64_t rotations = 0;
+  const auto rotate = [&] {
+    const std::string closed = Rotate(recorder, filePath);
+    if (closed.empty()) return;
+    ++rotations;
+    if (!options.quiet) std::fprintf(err, "fbg-record: closed %s\n", closed.c_str());
+    if (compressor) compressor->Enqueue(closed);
+  };
+
+  const double statusInterval =
+      options.statusIntervalS.value_or(::isatty(fileno(err)) ? kTerminalStatusInterval : 0.0);
+
+  // The window's refresh timer in miniature: watchdog, mode resets, seeding.
   const auto start = Clock::now();
   StaleWatchdog watchdog;
+  NoDataWarning noData(start);
   auto nextPass = start;
-  while (!StopRequested(stop)) {
-    if (options.durationS &&
-        std::chrono::duration<double>(Clock::now() - start).count() >= *options.durationS) {
+  auto nextUnlinkCheck = start + kUnlinkCheckInterval;
+  auto nextStatus = start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(statusInterval));
+  uint64_t rowsAtStatus = 0;
+  auto lastStatusAt = start;
+  uint64_t rowsInDeletedFiles = 0;
+  uint64_t framesSeen = 0;
+  while (!StopRequested(signals.stop)) {
+    const auto now = Clock::now();
+    if (options.durationS && std::chrono::duration<double>(now - start).count() >= *options.durationS) {
       break;
     }
-    if (sink.TakeModeChanged()) ResetLive(*tables);
+    if (sink.TakeModeChanged()) {
+      ResetLive(*tables);
+      if (options.match == MatchMode::Track) seeding.Restart(*tables);
+    }
+    if (options.match == MatchMode::Track) seeding.Pass(*tables);
     const bool arrived = link.State().DataArrived.exchange(0, kRelaxed) != 0;
-    dataStale.store(watchdog.Pass(arrived) ? 1 : 0, kRelaxed);
+    const bool stale = watchdog.Pass(arrived);
+    dataStale.store(stale ? 1 : 0, kRelaxed);
+
+    const uint64_t frames = tables->counters.FramesDecoded.load(kRelaxed);
+    if (const auto line = noData.Pass(now, frames)) std::fprintf(err, "%s\n", line->c_str());
+    if (frames != framesSeen) service.Alive();  // the watchdog is fed only while data flow
+    framesSeen = frames;
+
+    if (signals.reopen.exchange(false, std::memory_order_acq_rel) && !toStdout) {
+      if (recorder.ReopenFile() && !options.quiet) {
+        std::fprintf(err, "fbg-record: SIGHUP: going on in a new %s\n", options.outPath.c_str());
+      }
+    }
+    if (options.rotateSize && recorder.FileSize() >= *options.rotateSize) rotate();
+    if (options.rotateEveryS && std::time(nullptr) >= nextRotation) {
+      const std::time_t wall = std::time(nullptr);
+      nextRotation = NextAlignedTime(wall, *options.rotateEveryS, LocalUtcOffset(wall));
+      rotate();
+    }
+    if (!toStdout && now >= nextUnlinkCheck) {
+      nextUnlinkCheck = now + kUnlinkCheckInterval;
+      if (const auto rows = recorder.ReplaceUnlinkedFile()) {
+        rowsInDeletedFiles += *rows;
+        std::fprintf(err,
+                     "fbg-record: warning: the recording file was deleted while recording (%llu "
+                     "rows went into it); going on in a new file of the same name\n",
+                     static_cast<unsigned long long>(*rows));
+      }
+    }
+    if (statusInterval > 0.0 && now >= nextStatus) {
+      nextStatus += std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(statusInterval));
+      const RecordingSummary s = recorder.Summary();
+      const double elapsed = std::chrono::duration<double>(now - lastStatusAt).count();
+      StatusFigures f;
+      f.rows = s.rowsWritten;
+      f.samples = s.samplesTaken;
+      f.fileBytes = toStdout ? -1 : recorder.FileSize();
+      f.samplesMissed = s.missedDeadlines;
+      f.link = LinkStateText(link, stale);
+      std::fprintf(err, "%s\n",
+                   StatusLine(f, elapsed > 0 ? static_cast<double>(s.rowsWritten - rowsAtStatus) / elapsed : 0.0)
+                       .c_str());
+      rowsAtStatus = s.rowsWritten;
+      lastStatusAt = now;
+    }
     nextPass += kRefreshPeriod;
     std::this_thread::sleep_until(nextPass);
   }
+  service.Stopping();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   // No sample after this point; then the link's worker is joined (no more
@@ -140,27 +347,48 @@ int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, st
   link.OnDestroy();
   const bool flushed = recorder.WaitUntilStopped(kFlushTimeout);
   const bool logClosed = monitor ? monitor->Close() : true;
+  if (compressor) compressor->Finish();  // the files closed so far; the last one stays plain
+  sink.Finish();
 
   const RecordingSummary s = recorder.Summary();
-  std::fprintf(out, "duration: %.1f s\n", seconds);
-  std::fprintf(out, "rows written: %llu\n", static_cast<unsigned long long>(s.rowsWritten));
-  std::fprintf(out, "samples dropped: %llu\n", static_cast<unsigned long long>(s.samplesSkipped));
-  std::fprintf(out, "frames decoded: %llu\n",
-               static_cast<unsigned long long>(tables->counters.FramesDecoded.load(kRelaxed)));
-  if (s.filesOpened > 1) {
-    std::fprintf(out, "files: %llu\n", static_cast<unsigned long long>(s.filesOpened));
+  if (!options.quiet) {
+    std::fprintf(out, "duration: %.1f s\n", seconds);
+    PrintCount(out, "rows written", s.rowsWritten);
+    PrintCount(out, "samples dropped", s.samplesSkipped);
+    PrintCount(out, "samples missed", s.missedDeadlines);
+    PrintCount(out, "frames decoded", tables->counters.FramesDecoded.load(kRelaxed));
+    if (s.filesOpened > 1) PrintCount(out, "files", s.filesOpened);
+    if (rotations > 0) PrintCount(out, "rotations", rotations);
+    if (options.everyFrame) {
+      PrintCount(out, "frames not recorded (queue full)", s.framesOverflowed);
+      std::fprintf(out, "queue high-water mark: %u of %u\n", s.queueHighWater, kFrameQueueSlots);
+    }
+    if (s.rowsLost > 0) PrintCount(out, "rows lost to write errors", s.rowsLost);
+    if (rowsInDeletedFiles > 0) PrintCount(out, "rows written to deleted files", rowsInDeletedFiles);
+    if (monitor && !monitor->ChangeLogPath().empty()) {
+      std::fprintf(out, "change log: %s\n", monitor->ChangeLogPath().c_str());
+    }
+    std::fflush(out);
   }
-  if (s.rowsLost > 0) {
-    std::fprintf(out, "rows lost to write errors: %llu\n",
+  if (!flushed) std::fprintf(err, "fbg-record: the writer did not finish\n");
+  if (s.rowsLost > 0 && options.quiet) {
+    std::fprintf(err, "fbg-record: %llu rows lost to write errors\n",
                  static_cast<unsigned long long>(s.rowsLost));
   }
-  if (monitor && !monitor->ChangeLogPath().empty()) {
-    std::fprintf(out, "change log: %s\n", monitor->ChangeLogPath().c_str());
-  }
-  std::fflush(out);
-  if (!flushed) std::fprintf(err, "fbg-record: the writer did not finish\n");
   if (!logClosed) std::fprintf(err, "fbg-record: the change log could not be written completely\n");
-  return (flushed && s.rowsLost == 0) ? kExitOk : kExitFailure;
+  if (s.framesOverflowed > 0) {
+    std::fprintf(err, "fbg-record: %llu frames not recorded: the writer fell a whole queue behind\n",
+                 static_cast<unsigned long long>(s.framesOverflowed));
+  }
+  if (!flushed || s.rowsLost > 0 || rowsInDeletedFiles > 0 || !logClosed ||
+      s.framesOverflowed > 0) {
+    return kExitFailure;
+  }
+  if (s.samplesTaken == 0) {
+    std::fprintf(err, "fbg-record: no sample was recorded (no data arrived)\n");
+    return kExitNoData;
+  }
+  return kExitOk;
 }
 
 }  // namespace fbg::record

@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "apps/record/console_sink.h"
 #include "apps/record/record_options.h"
+#include "apps/record/run_reports.h"
 #include "apps/record/stale_watchdog.h"
 #include "core/frame_reassembly.h"
 #include "recording/fixed_format.h"
 #include "tests/recording/child_process.h"
+#include "tests/recording/record_run_support.h"
 #include "tests/recording/text_checks.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
@@ -77,6 +80,30 @@ TEST(RecordOptionsTest, GoodCommandLines) {
   EXPECT_EQ(o.durationS, 0.5);
 
   EXPECT_EQ(Parse({"--help"}, o, error), ParseStatus::Help);
+  EXPECT_EQ(Parse({"--version"}, o, error), ParseStatus::Version);
+
+  ASSERT_EQ(Parse({"--udp", "1", "--out", "-", "--config", "/etc/x.ini", "--quiet",
+                   "--status-interval", "2.5", "--rate", "10000"},
+                  o, error),
+            ParseStatus::Run)
+      << error;
+  EXPECT_EQ(o.outPath, "-");
+  EXPECT_EQ(o.configPath, "/etc/x.ini");
+  EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.statusIntervalS, 2.5);
+  EXPECT_EQ(o.rate, 10000.0f);
+
+  ASSERT_EQ(Parse({"--udp", "1", "--out", "a", "--rotate-every", "1d", "--rotate-size", "2G",
+                   "--compress", "gzip", "--every-frame", "--time-format", "iso", "--header"},
+                  o, error),
+            ParseStatus::Run)
+      << error;
+  EXPECT_EQ(o.rotateEveryS, 86400);
+  EXPECT_EQ(o.rotateSize, 2LL << 30);
+  EXPECT_EQ(o.compress, CompressionKind::Gzip);
+  EXPECT_TRUE(o.everyFrame);
+  EXPECT_EQ(o.timeFormat, RecordTimeFormat::Iso);
+  EXPECT_TRUE(o.header);
 }
 
 TEST(RecordOptionsTest, BadCommandLinesSayWhatIsWrong) {
@@ -101,15 +128,51 @@ TEST(RecordOptionsTest, BadCommandLinesSayWhatIsWrong) {
       {{"--udp", "1", "--out", "a", "--rate", "1e-60"}, "--rate"},
       {{"--udp", "1", "--out", "a", "--jump-threshold", "-1"}, "--jump-threshold"},
       {{"--udp", "1", "--out", "a", "--duration", "0"}, "--duration"},
-      {{"--udp", "1", "--out", "a", "--rate"}, "needs a value"},
+      {{"--udp", "1", "--out", "a", "--rate", "1e9"}, "at most 10000"},
+      {{"--udp", "1", "--out", "a", "--rate", "10000.5"}, "at most 10000"},
+      {{"--udp", "1", "--out", "-", "--buffered"}, "not with --out -"},
+      {{"--udp", "1", "--out", "a", "--status-interval", "-1"}, "--status-interval"},
+      {{"--udp", "1", "--out", "a", "--every-frame", "--rate", "5"}, "--rate does not apply"},
+      {{"--udp", "1", "--out", "a", "--every-frame", "--buffered"}, "--buffered does not apply"},
+      {{"--udp", "1", "--out", "a", "--time-format", "local"}, "--time-format"},
+      {{"--udp", "1", "--out", "a", "--rotate-every", "0"}, "--rotate-every"},
+      {{"--udp", "1", "--out", "a", "--rotate-every", "1w"}, "--rotate-every"},
+      {{"--udp", "1", "--out", "a", "--rotate-size", "10"}, "at least 1K"},
+      {{"--udp", "1", "--out", "a", "--rotate-size", "99999999999G"}, "--rotate-size"},
+      {{"--udp", "1", "--out", "-", "--rotate-size", "1G"}, "not --out -"},
+      {{"--udp", "1", "--out", "a", "--compress", "zstd"}, "give --rotate-every"},
+      {{"--udp", "1", "--out", "a", "--rotate-size", "1G", "--compress", "xz"}, "--compress"},
+      {{"--udp", "1", "--out", "a", "--config", ""}, "--config"},
+      {{"--udp", "1", "--out", "a", "--rate"}, "--rate: missing value"},
       {{"--udp", "1", "--out", "a", "--buffered=yes"}, "takes no value"},
-      {{"--udp", "1", "--out", "a", "--verbose"}, "unknown argument '--verbose'"},
+      {{"--udp", "1", "--out", "a", "--verbose"}, "unknown option '--verbose'"},
+      {{"--udp", "1", "--out", "a", "--", "--rate", "5"}, "unexpected argument '--rate'"},
   };
   for (const auto& r : rows) {
     RecordOptions o;
     std::string error;
     EXPECT_EQ(Parse(r.args, o, error), ParseStatus::Error) << r.mentions;
     EXPECT_NE(error.find(r.mentions), std::string::npos) << error;
+  }
+}
+
+TEST(RecordOptionsTest, HelpNamesEveryOptionAndTheLimits) {
+  const std::string help = record::HelpText();
+  for (const char* name :
+       {"--udp ", "--serial ", "--baud ", "--protocol ", "--match ", "--out ", "--config ",
+        "--rate ", "--every-frame ", "--time-format ", "--header ", "--buffered ",
+        "--no-fixed-columns ", "--jump-threshold ", "--duration ", "--rotate-every ",
+        "--rotate-size ", "--compress ", "--quiet ", "--status-interval ", "--help ",
+        "--version ", "dialout", "at most 10000", "SIGHUP", "3 no sample"}) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+  // Every option in the help is one the parser knows.
+  for (size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) {
+    const std::string name = help.substr(at + 3, help.find_first_of(" ,\n", at + 3) - at - 3);
+    RecordOptions o;
+    std::string error;
+    Parse({name.c_str()}, o, error);
+    EXPECT_EQ(error.find("unknown option"), std::string::npos) << name << ": " << error;
   }
 }
 
@@ -126,34 +189,50 @@ TEST(StaleWatchdogTest, StaleOnThe21stPassWithoutDataAndFreshOnTheFirstWithData)
   EXPECT_TRUE(w.Pass(false));
 }
 
-// ---- end to end ------------------------------------------------------------
-
-constexpr const char* kRecordPath = FBG_RECORD_PATH;
-constexpr const char* kSimPath = FBG_SIM_PATH;
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
+TEST(ConsoleSinkTest, StatusLinesAreLimitedAndCountedAndErrorNumbersExplained) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  {
+    record::ConsoleSink sink(f);
+    // Alternating texts defeat the repeat filter; the rate limit holds them.
+    for (int i = 0; i < 1000; ++i) sink.Post(WindowMessage::StatusText, i % 2 ? "a" : "b");
+    sink.Post(WindowMessage::StatusText, "a");  // a repeat of the last text: never counted
+    sink.Finish();
+    EXPECT_EQ(sink.SuppressedLines(), 1000u - record::kStatusLinesPerSecond);
   }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
+  {
+    record::ConsoleSink sink(f);
+    sink.Post(WindowMessage::StatusText, "Bind failed with error code:98");
+  }
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  const auto lines = Split(text, '\n');
+  ASSERT_EQ(lines.size(), static_cast<size_t>(record::kStatusLinesPerSecond) + 2) << text;
+  EXPECT_EQ(lines[record::kStatusLinesPerSecond], "status: (995 more status lines left out)");
+  EXPECT_EQ(lines.back(), "status: Bind failed with error code:98 (Address already in use)");
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::stringstream ss(s);
-  for (std::string p; std::getline(ss, p, sep);) parts.push_back(p);
-  return parts;
+TEST(NoDataWarningTest, WarnsOnceAfterFiveSecondsAndAgainWhenFramesReturn) {
+  using namespace std::chrono;
+  const auto t0 = steady_clock::now();
+  record::NoDataWarning w(t0);
+  EXPECT_FALSE(w.Pass(t0 + 4900ms, 0));
+  const auto warning = w.Pass(t0 + 5s, 0);
+  ASSERT_TRUE(warning);
+  EXPECT_NE(warning->find("no data for 5 s"), std::string::npos) << *warning;
+  EXPECT_FALSE(w.Pass(t0 + 9s, 0));  // once
+  const auto back = w.Pass(t0 + 10s, 3);
+  ASSERT_TRUE(back);
+  EXPECT_NE(back->find("again after 10.0 s"), std::string::npos) << *back;
+  EXPECT_FALSE(w.Pass(t0 + 14s, 9));  // frames flowing: nothing to say
+  EXPECT_FALSE(w.Pass(t0 + 18900ms, 9));
+  EXPECT_TRUE(w.Pass(t0 + 19s, 9));   // silent again for 5 s
 }
 
+// ---- end to end ------------------------------------------------------------
 
 // Every wavelength the station assigns to each slot when it decodes a
 // capture, found by running the capture through the core.
@@ -185,18 +264,6 @@ class SentWavelengths final : public PeakObserver {
   uint64_t frames_ = 0;
 };
 
-std::map<std::string, unsigned long long> SummaryOf(const std::string& output) {
-  std::map<std::string, unsigned long long> m;
-  for (const std::string& l : Split(output, '\n')) {
-    const size_t colon = l.find(": ");
-    if (colon == std::string::npos) continue;
-    const std::string number = l.substr(colon + 2);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
-    m[l.substr(0, colon)] = std::stoull(number);
-  }
-  return m;
-}
-
 class RecordProgramTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -210,12 +277,13 @@ TEST_F(RecordProgramTest, BadArgumentsExitWith2AndAMessage) {
   EXPECT_NE(ReadFile(dir_ / "err.txt").find("--out FILE is required"), std::string::npos);
 }
 
-TEST_F(RecordProgramTest, DurationEndsARunWithoutDataCleanly) {
+TEST_F(RecordProgramTest, DurationEndsARunWithoutDataCleanlyWithItsOwnStatus) {
   ChildProcess p(kRecordPath,
                  {"--udp", std::to_string(FreeUdpPort()), "--out", "quiet.csv", "--rate", "100",
                   "--duration", "0.5"},
                  dir_.path().string(), Path("err.txt"));
-  ASSERT_EQ(p.Wait(20s), std::optional<int>(0)) << ReadFile(dir_ / "err.txt");
+  ASSERT_EQ(p.Wait(20s), std::optional<int>(record::kExitNoData)) << ReadFile(dir_ / "err.txt");
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("no sample was recorded"), std::string::npos);
   const auto summary = SummaryOf(p.RestOfOutput());
   EXPECT_EQ(summary.at("rows written"), 0u);  // no data: stale throughout
   EXPECT_EQ(summary.at("samples dropped"), 0u);
@@ -314,7 +382,7 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
     ASSERT_FALSE(cells.empty());
     EXPECT_TRUE(IsTimeStamp(cells[0])) << line;
     EXPECT_EQ(line.back(), ',') << line;
-    if (cells.size() == 1) continue;  // data had arrived, no frame decoded yet
+    // Never a row of the time alone: sampling waits for a decoded frame.
     ASSERT_EQ(cells.size(), 1u + 2 * (1 + 3 * 2)) << line;
     ++fullRows;
     for (int c = 0; c < 2; ++c) {
@@ -333,7 +401,7 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
       }
     }
   }
-  EXPECT_GE(fullRows, lines.size() - 1);
+  EXPECT_EQ(fullRows, lines.size());
   EXPECT_GE(fullRows, 10u);
 
   // The jump of sensor 2 of channel 1 (0-based 0 and 1 in the log), and only it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -69,6 +70,52 @@ TEST(RecordRowTest, LongestPossibleRowFitsTheBound) {
   for (auto& w : s->wavelength) w = -std::numeric_limits<float>::max();
   for (auto& v : s->value) v = -std::numeric_limits<float>::max();
   EXPECT_LE(Row(*s, true).size(), kMaxRecordRowBytes);
+}
+
+TEST(RecordRowTest, TimeFormatsChangeOnlyTheTimeField) {
+  auto s = ExampleSample();
+  // 2024-03-05 14:30:59.123456789 UTC; the local fields stand as they are.
+  s->time.epochNs = 1709649059123456789LL;
+  const std::string data = "1,1550012.0000,12.000000,1551020.0000,3.500000,\r\n";
+  const struct {
+    RecordTimeFormat format;
+    std::string time;
+  } rows[] = {
+      {RecordTimeFormat::Seconds, "2024-03-05 14:30:59"},
+      {RecordTimeFormat::Milliseconds, "2024-03-05 14:30:59.123"},
+      {RecordTimeFormat::Iso, "2024-03-05T14:30:59.123456Z"},
+      {RecordTimeFormat::EpochNs, "1709649059123456789"},
+  };
+  for (const auto& r : rows) {
+    std::string out(kMaxRecordRowBytes, '\0');
+    out.resize(FormatRecordRow(*s, false, out.data(), r.format));
+    EXPECT_EQ(out, r.time + "," + data);
+  }
+  // Before 1970 the fraction stays positive.
+  s->time.epochNs = -1'500'000;  // 1969-12-31 23:59:59.9985
+  std::string out(kMaxRecordRowBytes, '\0');
+  out.resize(FormatRecordRow(*s, false, out.data(), RecordTimeFormat::Iso));
+  EXPECT_EQ(out.substr(0, 28), "1969-12-31T23:59:59.998500Z,");
+}
+
+TEST(RecordRowTest, HeaderNamesTheColumnsOfTheRow) {
+  auto s = ExampleSample();
+  s->channelPresent[2] = 1;
+  s->wavelength[SensorIndex(2, 0)] = 1560044.5f;
+  std::string out(kMaxRecordHeaderBytes, '\0');
+  out.resize(FormatRecordHeader(*s, false, out.data()));
+  EXPECT_EQ(out, "time,CH01,CH01_S01_wl,CH01_S01_value,CH01_S02_wl,CH01_S02_value,"
+                 "CH03,CH03_S01_wl,CH03_S01_value,\r\n");
+  // Fixed columns: all 30 sensors of each present channel, as the row has them.
+  out.assign(kMaxRecordHeaderBytes, '\0');
+  out.resize(FormatRecordHeader(*s, true, out.data()));
+  const std::string row = Row(*s, true);
+  EXPECT_EQ(std::count(out.begin(), out.end(), ','), std::count(row.begin(), row.end(), ','));
+  EXPECT_NE(out.find(",CH03_S30_value,\r\n"), std::string::npos);
+  // The longest header fits its bound.
+  for (int c = 0; c < kChannelCount; ++c) s->channelPresent[c] = 1;
+  out.assign(kMaxRecordHeaderBytes, '\0');
+  EXPECT_LE(FormatRecordHeader(*s, true, out.data()), kMaxRecordHeaderBytes);
 }
 
 TEST(RecordRowTest, SnapshotCopiesPresenceWavelengthsAndValues) {

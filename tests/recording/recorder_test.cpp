@@ -216,11 +216,69 @@ TEST_F(RecorderTest, NoSamplesWhileTheLinkIsClosedOrTheDataAreStale) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(r->Summary().samplesTaken, paused);
     EXPECT_TRUE(r->Recording());
-    gate->store(1 - blocked);  // resumes by itself
+    gate->store(1 - blocked);
+    // Bytes open the gate before a frame is whole: no row until one is decoded.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(r->Summary().samplesTaken, paused);
+    tables_->counters.FramesDecoded.fetch_add(1);  // then it resumes by itself
     ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= paused + 5; }));
     StopAndWait(*r);
     EXPECT_EQ(ReadLines(file).size(), r->Summary().samplesTaken);
   }
+}
+
+TEST_F(RecorderTest, FirstSampleOnlyAfterAFrameDecodedSinceTheLinkOpened) {
+  std::atomic<uint64_t> framesAtOpen{7};
+  tables_->counters.FramesDecoded = 7;  // the link opened; bytes came, no frame yet
+  Recorder r(*tables_, SamplingGate{receiveRunning_, dataStale_, &framesAtOpen}, sink_);
+  const fs::path file = dir_ / "first.csv";
+  ASSERT_TRUE(r.StartRecording(file.string(), 1000.0f).Started());
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(r.Summary().samplesTaken, 0u);
+  tables_->counters.FramesDecoded = 8;
+  ASSERT_TRUE(Eventually([&] { return r.Summary().samplesTaken >= 3; }));
+  StopAndWait(r);
+  EXPECT_EQ(ReadLines(file).size(), r.Summary().samplesTaken);
+}
+
+TEST_F(RecorderTest, RefusesRatesAboveWhatTheSamplerHolds) {
+  auto r = MakeRecorder();
+  for (float rate : {kMaxRecordRate * 1.01f, 1e9f, std::numeric_limits<float>::infinity()}) {
+    const StartResult s = r->StartRecording((dir_ / "fast.csv").string(), rate);
+    EXPECT_EQ(s.outcome, StartOutcome::BadRate) << rate;
+    EXPECT_EQ(s.messageBox, "频率不能超过 10000 Hz.") << rate;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "fast.csv"));
+  ASSERT_TRUE(r->StartRecording((dir_ / "fast.csv").string(), kMaxRecordRate).Started());
+  StopAndWait(*r);
+}
+
+// Log rotation moves the file away and asks for a new one; a file deleted
+// under the recorder is noticed and replaced. Rows go whole to one file or
+// the other, none twice.
+TEST_F(RecorderTest, ReopensUnderTheSameNameAfterAMoveOrADeletion) {
+  const fs::path file = dir_ / "log.csv";
+  auto r = MakeRecorder();
+  r->FixedColumns = 0;
+  ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
+  EXPECT_FALSE(r->ReplaceUnlinkedFile());
+  ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 10; }));
+  fs::rename(file, dir_ / "log.csv.1");
+  ASSERT_TRUE(r->ReopenFile());
+  ASSERT_TRUE(Eventually([&] { return fs::exists(file) && ReadLines(file).size() >= 10; }));
+  fs::remove(file);
+  std::optional<uint64_t> deleted;
+  ASSERT_TRUE(Eventually([&] { return (deleted = r->ReplaceUnlinkedFile()).has_value(); }));
+  EXPECT_GE(*deleted, 10u);
+  ASSERT_TRUE(Eventually([&] { return fs::exists(file) && ReadLines(file).size() >= 10; }));
+  StopAndWait(*r);
+  const auto moved = ReadLines(dir_ / "log.csv.1");
+  const auto last = ReadLines(file);
+  ExpectRows(moved, kFreeRowData);
+  ExpectRows(last, kFreeRowData);
+  EXPECT_EQ(moved.size() + *deleted + last.size(), r->Summary().rowsWritten);
+  EXPECT_EQ(r->Summary().rowsWritten, r->Summary().samplesTaken);
+  EXPECT_EQ(r->Summary().filesOpened, 3u);
 }
 
 TEST_F(RecorderTest, BufferedModeOpensFollowUpFilesInTheDirectoryOfSavePath) {
@@ -281,8 +339,8 @@ TEST_F(RecorderTest, FullSizeBankSwitchesToAFollowUpFileAfter100000Samples) {
   r->FixedColumns = 0;
   r->WriteImmediately = 0;
   r->SetSavePath(first.string());
-  // As fast as the sampler can go, so a real bank fills in well under a second.
-  ASSERT_TRUE(r->StartRecording(first.string(), 1e7f).Started());
+  // As fast as the sampler may go: a real bank fills in about 10 s.
+  ASSERT_TRUE(r->StartRecording(first.string(), kMaxRecordRate).Started());
   ASSERT_TRUE(
       Eventually([&] { return r->Summary().rowsWritten >= kRecordBankSamples; }, 120s));
   StopAndWait(*r);
@@ -305,7 +363,7 @@ TEST_F(RecorderTest, WriterABankBehindMakesTheSamplerSkipInsteadOfOverwriting) {
   auto r = MakeRecorder(kBank);
   r->WriteImmediately = 0;
   r->SetSavePath((dir_ / "x").string());
-  ASSERT_TRUE(r->StartRecording(fifo.string(), 20000.0f).Started());
+  ASSERT_TRUE(r->StartRecording(fifo.string(), kMaxRecordRate).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().samplesSkipped > 0; }));
   r->StopRecording();
 

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "fbg_version.h"
 #include "tests/sim/sim_process.h"
 #include "tests/sim/station_side.h"
 #include "tests/sim/udp_receiver.h"
@@ -89,6 +92,47 @@ TEST(Cli, BadArgumentsExitWithCode2) {
     EXPECT_NE(p.Stderr().find("fbg-sim: "), std::string::npos) << p.Stderr();
   }
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "plain.txt"));  // left alone
+}
+
+TEST(Cli, VersionAndEndOfOptions) {
+  fbg::test::TempDir dir;
+  std::string out;
+  ASSERT_EQ(RunSim({"--version"}, (dir / "err").string(), &out), 0);
+  EXPECT_EQ(out, "fbg-sim " FBG_VERSION "\n");
+  // After "--" nothing is an option, and fbg-sim takes no other arguments.
+  SimProcess p({"--udp", "9", "--", "--frames", "1"}, (dir / "err").string());
+  ASSERT_TRUE(p.Started());
+  EXPECT_EQ(p.Wait(10s), 2);
+  EXPECT_NE(p.Stderr().find("unexpected argument '--frames'"), std::string::npos) << p.Stderr();
+}
+
+// An IPv6 device network: the datagrams reach a socket bound to ::1.
+TEST(Cli, SendsToAnIpv6Address) {
+  const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    GTEST_SKIP() << "no IPv6 loopback on this machine";
+  }
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::string port = std::to_string(ntohs(a.sin6_port));
+  fbg::test::TempDir dir;
+  std::string out;
+  ASSERT_EQ(RunSim({"--udp", "[::1]:" + port, "--frames", "5", "--rate", "0"},
+                   (dir / "err").string(), &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("udp: [::1]:" + port), std::string::npos) << out;
+  int datagrams = 0;
+  pollfd p{fd, POLLIN, 0};
+  uint8_t buffer[65536];
+  while (poll(&p, 1, 200) > 0 && recv(fd, buffer, sizeof buffer, 0) > 0) ++datagrams;
+  close(fd);
+  EXPECT_EQ(datagrams, 5);
 }
 
 TEST(Cli, BoundedRunReportsMachineReadableLines) {

@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--out", "f", "--rate", "0"}, "--frames"},
         BadCase{{"--udp", "9999", "--mode", "both"}, "--mode"},
         BadCase{{"--udp", "9999", "--duration", "x"}, "--duration"},
-        BadCase{{"--pty=1"}, "no value"}));
+        BadCase{{"--pty=1"}, "no value"},
+        BadCase{{"--udp", "::1:7070"}, "brackets"}, BadCase{{"--udp", "[::1]7070"}, "[ADDRESS]:PORT"},
+        BadCase{{"--udp", "9999", "stray"}, "unexpected argument 'stray'"}));
 
 TEST(Options, DefaultsAndForms) {
   SimOptions o;
@@ -94,6 +96,11 @@ TEST(Options, DefaultsAndForms) {
   EXPECT_EQ(o.jumps[0].deltaPm, -50.5);
 
   EXPECT_EQ(Parse({"--udp", "1", "--help"}, o, error), ParseStatus::kHelp);
+  EXPECT_EQ(Parse({"--version"}, o, error), ParseStatus::kVersion);
+
+  ASSERT_EQ(Parse({"--udp", "[::1]:7070"}, o, error), ParseStatus::kRun) << error;
+  EXPECT_EQ(o.udpHost, "::1");
+  EXPECT_EQ(o.udpPort, 7070);
 }
 
 TEST(Options, HelpNamesEveryOption) {

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLayout>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "tests/ui/dialog_fixture.h"
@@ -160,6 +162,43 @@ TEST_F(DialogTest, RecordingRefusalsShowTheirBoxAndClearTheCheckBox) {
   Click(kSaveData);
   EXPECT_TRUE(Control<QWidget>(kSaveFrequency)->isEnabled());
   EXPECT_EQ(prompts.messages.size(), 2);
+}
+
+// "逐帧记录" sits right after the rate field; ticked, the rate is not used (and
+// not checked); unticked, a rate above what the sampler holds is refused.
+TEST_F(DialogTest, EveryFrameBoxBesideTheRateReplacesIt) {
+  StartDialog();
+  auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("everyFrame"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QString::fromUtf8("逐帧记录"));
+  QWidget* rate = Control<QWidget>(kSaveFrequency);
+  std::function<QLayout*(QLayout*)> rowOf = [&](QLayout* l) -> QLayout* {
+    if (l == nullptr || l->indexOf(rate) >= 0) return l;
+    for (int i = 0; i < l->count(); ++i) {
+      if (QLayout* found = rowOf(l->itemAt(i)->layout())) return found;
+    }
+    return nullptr;
+  };
+  QLayout* row = rowOf(rate->parentWidget()->layout());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->indexOf(box), row->indexOf(rate) + 1);
+
+  Control<QLineEdit>(kSaveFolder)->setText(QString::fromStdString((dir / "frames.csv").string()));
+  Control<QLineEdit>(kSaveFrequency)->setText("20000");
+  Click(kSaveData);
+  EXPECT_EQ(prompts.messages.last(), QString::fromUtf8("频率不能超过 10000 Hz."));
+  EXPECT_FALSE(Checked(kSaveData));
+
+  box->click();
+  EXPECT_FALSE(rate->isEnabled());
+  Click(kSaveData);
+  EXPECT_TRUE(Checked(kSaveData));
+  EXPECT_FALSE(box->isEnabled());
+  Click(kSaveData);
+  EXPECT_TRUE(box->isEnabled());
+  EXPECT_FALSE(rate->isEnabled());
+  box->click();
+  EXPECT_TRUE(rate->isEnabled());
 }
 
 TEST_F(DialogTest, FileChoicesGoThroughTheSaveDialog) {

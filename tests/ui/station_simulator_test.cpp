@@ -6,6 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCheckBox>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/ui/dialog_fixture.h"
@@ -67,6 +72,41 @@ TEST_F(DialogTest, SimulatedDeviceReadingsReachTheListAndTheCounters) {
   EXPECT_TRUE(WaitFor([&] { return dialog->DataStale().load() == 1; }, 5000));
   Click(kOpenClose);
   EXPECT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
+}
+
+// "逐帧记录": the window's recorder writes one row per decoded frame.
+TEST_F(DialogTest, EveryFrameRecordingWritesARowPerDecodedFrame) {
+  StartDialog();
+  Click(kUdpRadio);
+  const auto port = static_cast<uint16_t>(FreeUdpPort());
+  Control<QLineEdit>(kReceivePort)->setText(QString::number(port));
+  const auto file = dir / "frames.csv";
+  Control<QLineEdit>(kSaveFolder)->setText(QString::fromStdString(file.string()));
+  dialog->findChild<QCheckBox*>(QStringLiteral("everyFrame"))->click();
+  Click(kSaveData);
+  ASSERT_TRUE(Checked(kSaveData)) << prompts.messages.join(" ").toStdString();
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
+
+  sim::SimOptions options;
+  options.channels = kSimChannels;
+  options.sensorsPerChannel.assign(kSimChannels, kSimSensors);
+  options.udp = true;
+  options.udpPort = port;
+  options.frames = kSimFrames;
+  options.rateHz = 1000.0;
+  options.quiet = true;
+  ASSERT_EQ(sim::RunSimulator(options), 0);
+  // The last frame waits for a start marker that never comes.
+  EXPECT_TRUE(WaitFor([&] { return tables->counters.FramesDecoded.load() >= kSimFrames - 1; }));
+  Click(kOpenClose);  // the worker is joined: no frame after this
+  Click(kSaveData);
+  const uint64_t frames = tables->counters.FramesDecoded.load();
+  ASSERT_TRUE(WaitFor([&] {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')) == frames;
+  }));
 }
 
 }  // namespace

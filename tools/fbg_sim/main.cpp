@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/command_line.h"
 #include "tools/fbg_sim/sim_options.h"
 #include "tools/fbg_sim/simulator.h"
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   switch (ParseOptions(argc, argv, options, error)) {
     case ParseStatus::kHelp:
       std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case ParseStatus::kVersion:
+      std::fputs(fbg::cli::VersionText("fbg-sim").c_str(), stdout);
       return 0;
     case ParseStatus::kError:
       std::fprintf(stderr, "fbg-sim: %s\nTry 'fbg-sim --help'.\n", error.c_str());

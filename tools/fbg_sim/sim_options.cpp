@@ -8,6 +8,8 @@
 #include <map>
 #include <string_view>
 
+#include "cli/command_line.h"
+
 namespace fbg::sim {
 namespace {
 
@@ -74,7 +76,7 @@ constexpr std::string_view kOptionNames[] = {
     "--noise-pm",      "--drift-pm",       "--drift-period", "--jump",
     "--seed",          "--samples",        "--baseline",     "--peak-height",
     "--peak-width-pm", "--spectrum-noise", "--rate",         "--frames",
-    "--duration",      "--quiet",          "--help"};
+    "--duration",      "--quiet",          "--help",         "--version"};
 
 bool Listed(std::string_view name) {
   return std::find(std::begin(kOptionNames), std::end(kOptionNames), name) !=
@@ -104,12 +106,13 @@ The FBG Station's stand-in device: produces the interrogator's byte stream
 pseudo-terminal that acts as the serial port, or into a capture file.
 At least one output is required; several may be combined (e.g. --udp and --out).
 Numbers use '.' as the decimal point. Options take their value as the next
-argument or after '=' (--rate=500).
+argument or after '=' (--rate=500); '--' ends the options.
 
 Outputs:
   --udp [HOST:]PORT     send the stream as UDP datagrams to HOST:PORT; HOST defaults
                         to 127.0.0.1 (loopback). Another host is used only when named,
-                        and a note says so. The station listens on port 7070. Prints
+                        and a note says so. An IPv6 address goes in brackets:
+                        [::1]:7070. The station listens on port 7070. Prints
                         'udp: ADDRESS:PORT' on standard output when the socket is ready.
   --pack K              UDP: K frames per datagram (default 1). A warning is printed
                         when a datagram exceeds the station's 12,800-byte receive area.
@@ -184,7 +187,8 @@ Pacing and bounds:
 Other:
   --quiet               no report at the end and no 'mode:'/'pty closed:' lines
                         (the 'pty:' and 'udp:' lines and errors still appear).
-  --help                this text.
+  --help                this text (-h too).
+  --version             the program's version.
 
 Report (standard output, one 'name: value unit' per line, at the end of a run):
   frames sent: N / bytes sent: N bytes / datagrams sent: N / frames dropped: N /
@@ -218,14 +222,26 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
         {"--udp",
          [&](std::string_view opt, std::string_view v) {
            o.udp = true;
-           const size_t colon = v.rfind(':');
            std::string_view port = v;
-           if (colon != std::string_view::npos) {
+           if (v.starts_with('[')) {
+             // [IPv6 address]:PORT, the brackets keeping the address's colons apart
+             const size_t close = v.find(']');
+             if (close == std::string_view::npos || close + 1 >= v.size() || v[close + 1] != ':') {
+               throw Fail{std::string(opt) + ": expected [ADDRESS]:PORT, got '" + std::string(v) +
+                          "'"};
+             }
+             o.udpHost = std::string(v.substr(1, close - 1));
+             port = v.substr(close + 2);
+           } else if (const size_t colon = v.rfind(':'); colon != std::string_view::npos) {
+             if (v.find(':') != colon) {
+               throw Fail{std::string(opt) + ": an IPv6 address goes in brackets: [ADDRESS]:PORT, "
+                          "got '" + std::string(v) + "'"};
+             }
              o.udpHost = std::string(v.substr(0, colon));
              port = v.substr(colon + 1);
-             if (o.udpHost.empty())
-               throw Fail{std::string(opt) + ": empty host in '" + std::string(v) + "'"};
            }
+           if (o.udpHost.empty())
+             throw Fail{std::string(opt) + ": empty host in '" + std::string(v) + "'"};
            o.udpPort = static_cast<uint16_t>(IntIn(opt, port, 1, 65535));
          }},
         {"--pack",
@@ -344,39 +360,42 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
       if (!Listed(name)) throw Fail{"internal: option " + std::string(name) + " is not listed"};
     }
 
-    for (int i = 1; i < argc; ++i) {
-      std::string_view arg = argv[i];
-      if (arg == "--help" || arg == "-h") return ParseStatus::kHelp;
-      if (arg == "--pty") {
-        o.pty = true;
-        continue;
-      }
-      if (arg == "--loop") {
-        o.loop = true;
-        continue;
-      }
-      if (arg == "--quiet") {
-        o.quiet = true;
-        continue;
-      }
-      std::string_view name = arg;
-      std::optional<std::string_view> value;
-      if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-      }
-      auto it = withValue.find(name);
-      if (it == withValue.end()) {
-        if (name == "--pty" || name == "--loop" || name == "--quiet") {
-          throw Fail{std::string(name) + " takes no value"};
+    std::vector<std::string> longNames;  // without "--"; the defs point into it
+    std::vector<cli::OptionDef> defs;
+    longNames.reserve(std::size(kOptionNames));
+    for (size_t i = 0; i < std::size(kOptionNames); ++i) {
+      const std::string_view name = kOptionNames[i];
+      if (name == "--help" || name == "--version") continue;  // the helper's own
+      longNames.emplace_back(name.substr(2));
+      defs.push_back({longNames.back().c_str(), withValue.contains(name), static_cast<int>(i)});
+    }
+    const auto handle = [&](int id, std::string_view value, std::string& message) -> bool {
+      const std::string_view name = kOptionNames[static_cast<size_t>(id)];
+      try {
+        if (name == "--pty") {
+          o.pty = true;
+        } else if (name == "--loop") {
+          o.loop = true;
+        } else if (name == "--quiet") {
+          o.quiet = true;
+        } else {
+          withValue.at(name)(name, value);
         }
-        throw Fail{"unknown option '" + std::string(arg) + "'"};
+      } catch (const Fail& f) {
+        message = f.what;
+        return false;
       }
-      if (!value) {
-        if (i + 1 >= argc) throw Fail{std::string(name) + ": missing value"};
-        value = std::string_view(argv[++i]);
-      }
-      it->second(name, *value);
+      return true;
+    };
+    switch (cli::ParseCommandLine(argc, argv, defs, handle, error)) {
+      case cli::CliStatus::Help:
+        return ParseStatus::kHelp;
+      case cli::CliStatus::Version:
+        return ParseStatus::kVersion;
+      case cli::CliStatus::Error:
+        return ParseStatus::kError;
+      case cli::CliStatus::Run:
+        break;
     }
 
     // Cross-checks.

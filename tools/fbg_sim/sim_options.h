@@ -65,15 +65,16 @@ struct SimOptions {
   bool quiet = false;
 };
 
-enum class ParseStatus { kRun, kHelp, kError };
+enum class ParseStatus { kRun, kHelp, kVersion, kError };
 
-// Parses argv[1..argc-1]. On kError, `error` says what is wrong in one line.
+// Parses argv[1..argc-1] with the programs' shared getopt_long helper. On
+// kError, `error` says what is wrong in one line.
 ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& out, std::string& error);
 
 // The --help text (every option, defaults, examples).
 std::string HelpText();
 
-// Every option the parser knows, "--help" included.
+// Every option the parser knows, "--help" and "--version" included.
 std::span<const std::string_view> OptionNames();
 
 const char* ProtocolName(Protocol p);

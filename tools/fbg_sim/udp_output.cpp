@@ -31,7 +31,7 @@ constexpr size_t kMaxGsoBytes = 65000;
 std::optional<UdpTarget> ResolveUdpTarget(const std::string& host, uint16_t port,
                                           std::string& error) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;  // the station's socket is IPv4
+  hints.ai_family = AF_UNSPEC;  // an IPv6 device network works too
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* res = nullptr;
   const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &res);
@@ -39,27 +39,44 @@ std::optional<UdpTarget> ResolveUdpTarget(const std::string& host, uint16_t port
     error = "--udp: cannot resolve host '" + host + "' (" + gai_strerror(rc) + ")";
     return std::nullopt;
   }
+  // A name with both families goes to IPv4, where the station listens.
+  const addrinfo* chosen = res;
+  for (const addrinfo* a = res; a; a = a->ai_next) {
+    if (a->ai_family == AF_INET) {
+      chosen = a;
+      break;
+    }
+  }
   UdpTarget t;
-  std::memcpy(&t.address, res->ai_addr, sizeof(sockaddr_in));
+  std::memcpy(&t.address, chosen->ai_addr, chosen->ai_addrlen);
+  t.length = chosen->ai_addrlen;
   freeaddrinfo(res);
-  t.address.sin_port = htons(port);
-  t.loopback = (ntohl(t.address.sin_addr.s_addr) >> 24) == 127;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &t.address.sin_addr, text, sizeof text);
-  t.text = std::string(text) + ":" + std::to_string(port);
+  char text[INET6_ADDRSTRLEN] = {};
+  if (t.address.ss_family == AF_INET6) {
+    auto& a6 = reinterpret_cast<sockaddr_in6&>(t.address);
+    a6.sin6_port = htons(port);
+    t.loopback = IN6_IS_ADDR_LOOPBACK(&a6.sin6_addr);
+    inet_ntop(AF_INET6, &a6.sin6_addr, text, sizeof text);
+    t.text = "[" + std::string(text) + "]:" + std::to_string(port);
+  } else {
+    auto& a4 = reinterpret_cast<sockaddr_in&>(t.address);
+    a4.sin_port = htons(port);
+    t.loopback = (ntohl(a4.sin_addr.s_addr) >> 24) == 127;
+    inet_ntop(AF_INET, &a4.sin_addr, text, sizeof text);
+    t.text = std::string(text) + ":" + std::to_string(port);
+  }
   return t;
 }
 
 UdpOutput::UdpOutput(const UdpTarget& target, int pack, size_t split)
     : pack_(pack < 1 ? 1 : pack), split_(split) {
-  fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  fd_ = socket(target.address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
   // A large send buffer lets a flat-out run hand over whole batches.
   int size = 4 << 20;
   setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   // Connected: the route is looked up once, not per datagram.
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&target.address), sizeof target.address) !=
-      0) {
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&target.address), target.length) != 0) {
     const int e = errno;
     close(fd_);
     throw std::runtime_error("connect " + target.text + ": " + std::strerror(e));

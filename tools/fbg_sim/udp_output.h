@@ -19,12 +19,14 @@
 namespace fbg::sim {
 
 struct UdpTarget {
-  sockaddr_in address{};
+  sockaddr_storage address{};  // IPv4 or IPv6
+  socklen_t length = 0;        // of the address in use
   bool loopback = true;
-  std::string text;  // "a.b.c.d:port"
+  std::string text;  // "a.b.c.d:port" or "[v6 address]:port"
 };
 
-// Resolves an IPv4 host name or literal. nullopt with `error` set on failure.
+// Resolves a host name or an IPv4 or IPv6 literal (IPv4 first when a name
+// has both). nullopt with `error` set on failure.
 std::optional<UdpTarget> ResolveUdpTarget(const std::string& host, uint16_t port,
                                           std::string& error);
 

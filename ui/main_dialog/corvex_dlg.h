@@ -243,6 +243,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QLineEdit* saveFrequency_ = nullptr;
   QCheckBox* fixedColumns_ = nullptr;
   QCheckBox* writeImmediately_ = nullptr;
+  QCheckBox* everyFrame_ = nullptr;  // "逐帧记录", beside the rate (recording file)
   QPushButton* exportColumns_ = nullptr;
 
   QCheckBox* jumpMonitorBox_ = nullptr;

@@ -1,5 +1,6 @@
 // Recording controls and the column-wise export.
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -17,6 +18,18 @@ namespace {
 // hold into the file (a full bank takes a few seconds on a slow disk).
 constexpr std::chrono::milliseconds kShutdownWriteWait{std::chrono::minutes(5)};
 
+constexpr const char* kEveryFrameCaption = "逐帧记录";
+
+// The row layout that holds w, searched from layout down.
+QBoxLayout* LayoutHolding(QLayout* layout, QWidget* w) {
+  if (layout == nullptr) return nullptr;
+  if (layout->indexOf(w) >= 0) return qobject_cast<QBoxLayout*>(layout);
+  for (int i = 0; i < layout->count(); ++i) {
+    if (QBoxLayout* found = LayoutHolding(layout->itemAt(i)->layout(), w)) return found;
+  }
+  return nullptr;
+}
+
 QString ProposedFileName() {
   RecordClock clock;
   return QString::fromStdString(TimeStampedStem(clock.Now()));
@@ -27,14 +40,30 @@ QString ProposedFileName() {
 void CCorvexDlg::RecorderDeleter::operator()(Recorder* recorder) const { delete recorder; }
 
 void CCorvexDlg::CreateRecorder() {
-  const SamplingGate gate{link_->State().ReceiveRunning, watchdog_.DataStale};
+  const SamplingGate gate{link_->State().ReceiveRunning, watchdog_.DataStale,
+                          &link_->State().FramesAtOpen};
   recorder_.reset(new Recorder(tables_, gate, *this));
+  // The link's worker is joined before the recorder goes (OnDestroy).
+  link_->SetFrameObserver(recorder_.get());
+
+  // "逐帧记录" goes right after the rate field, wherever the layout puts it.
+  everyFrame_ = new QCheckBox(QString::fromUtf8(kEveryFrameCaption), this);
+  everyFrame_->setObjectName(QStringLiteral("everyFrame"));
+  QLayout* top = saveFrequency_->parentWidget()->layout();
+  if (QBoxLayout* row = LayoutHolding(top, saveFrequency_)) {
+    row->insertWidget(row->indexOf(saveFrequency_) + 1, everyFrame_);
+  }
+  connect(everyFrame_, &QCheckBox::clicked, this, [this](bool on) {
+    recorder_->EveryFrame.store(on ? 1 : 0, std::memory_order_relaxed);
+    saveFrequency_->setEnabled(!on);  // a row per frame: the rate is not used
+  });
 }
 
 void CCorvexDlg::OnSaveData() {
   if (!saveData_->isChecked()) {
     recorder_->StopRecording();
-    saveFrequency_->setEnabled(true);
+    saveFrequency_->setEnabled(!everyFrame_->isChecked());
+    everyFrame_->setEnabled(true);
     return;
   }
   const QByteArray path = saveFolder_->text().toUtf8();
@@ -43,9 +72,10 @@ void CCorvexDlg::OnSaveData() {
       ReadEditNumber(saveFrequency_));
   if (result.Started()) {
     saveFrequency_->setEnabled(false);
+    everyFrame_->setEnabled(false);  // the mode is fixed for a recording
     return;
   }
-  saveFrequency_->setEnabled(true);
+  saveFrequency_->setEnabled(!everyFrame_->isChecked());
   saveData_->setChecked(false);
   if (!result.messageBox.empty()) {
     Prompts().ShowMessage(this, QString::fromStdString(result.messageBox));

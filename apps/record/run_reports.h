@@ -1,0 +1,44 @@
+#pragma once
+// What an unattended run says while it runs, apart from the workers' status
+// texts: a warning when no frame has been decoded for kNoDataWarnAfter (once,
+// and a note when frames come again), and the periodic status line. Pure
+// text decisions over counters, so they are tested without a link.
+//
+// Threads: one (the recorder's main loop).
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fbg::record {
+
+inline constexpr std::chrono::seconds kNoDataWarnAfter{5};
+
+class NoDataWarning {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit NoDataWarning(Clock::time_point start) : lastFrameAt_(start) {}
+
+  // framesDecoded: the decoder's count now. Returns the line to print, if any.
+  std::optional<std::string> Pass(Clock::time_point now, uint64_t framesDecoded);
+
+ private:
+  Clock::time_point lastFrameAt_;
+  uint64_t frames_ = 0;
+  bool warned_ = false;
+};
+
+struct StatusFigures {
+  uint64_t rows = 0;           // rows the file system accepted
+  uint64_t samples = 0;        // samples taken (buffered: more than rows until a bank is written)
+  int64_t fileBytes = -1;      // -1: unknown
+  uint64_t samplesMissed = 0;  // sampling periods that went by unsampled
+  const char* link = "";       // "open", "no data", "device lost", ...
+};
+
+// "status: rows N (R rows/s), samples N, file B bytes, samples missed M, link L".
+// rate: rows per second since the previous line.
+std::string StatusLine(const StatusFigures& f, double rowsPerSecond);
+
+}  // namespace fbg::record

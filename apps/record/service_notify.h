@@ -1,0 +1,28 @@
+#pragma once
+// Tells systemd how the recorder is doing when it runs as a service
+// (Type=notify): ready once the link is open and recording has started,
+// the watchdog fed while frames are decoded (a logger that receives nothing
+// is restarted after WatchdogSec), stopping at the end. Outside systemd, and
+// in builds without libsystemd, every call does nothing.
+//
+// Threads: one (the recorder's main loop).
+
+#include <chrono>
+#include <cstdint>
+
+namespace fbg::record {
+
+class ServiceNotifier {
+ public:
+  ServiceNotifier();
+  void Ready();
+  // Call while data flow; feeds the watchdog at most every half period.
+  void Alive();
+  void Stopping();
+
+ private:
+  std::chrono::steady_clock::duration feedInterval_{};  // 0: no watchdog
+  std::chrono::steady_clock::time_point lastFed_{};
+};
+
+}  // namespace fbg::record

@@ -1,0 +1,41 @@
+#pragma once
+// The one command-line parser of our programs, over glibc's getopt_long: GNU
+// conventions for free ("--opt value", "--opt=value", unambiguous
+// abbreviations, "--" ending the options), the same wording of errors in
+// every program, and --help/-h and --version handled here.
+//
+// Parsing never exits and never prints; the caller maps the result to an exit
+// status (2 for bad arguments). The caller's argv is left untouched (getopt
+// permutes a copy). Not reentrant: getopt keeps global state, so parse from
+// one thread at a time (programs parse once, in main).
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace fbg::cli {
+
+struct OptionDef {
+  const char* name;  // without the leading "--"
+  bool takesValue;
+  int id;  // handed to the handler; any value the caller likes
+};
+
+enum class CliStatus { Run, Help, Version, Error };
+
+// Called once per option in command-line order; value is empty for options
+// without one. Returns false and sets error (one line, naming the option) to
+// refuse the value.
+using OptionHandler = std::function<bool(int id, std::string_view value, std::string& error)>;
+
+// Parses argv[1..argc-1]. --help (or -h) and --version win over everything
+// after them only once parsing reaches them; an error found before wins.
+// Arguments that are not options are refused: none of our programs takes any.
+CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const OptionDef> options,
+                           const OptionHandler& handler, std::string& error);
+
+// "PROGRAM VERSION\n": the project's one version, for --version.
+std::string VersionText(std::string_view program);
+
+}  // namespace fbg::cli

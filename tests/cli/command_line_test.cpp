@@ -1,0 +1,101 @@
+// The shared command-line helper: the GNU forms every program accepts, the
+// errors every program words alike, and the caller's argv left as it was.
+
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fbg_version.h"
+
+namespace fbg::cli {
+namespace {
+
+enum { kRate, kOut, kQuiet };
+constexpr OptionDef kSpecs[] = {
+    {"rate", true, kRate}, {"out", true, kOut}, {"quiet", false, kQuiet}};
+
+struct Outcome {
+  CliStatus status;
+  std::string seen;  // "id=value;" per handled option
+  std::string error;
+};
+
+Outcome Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "prog");
+  Outcome o;
+  const auto handler = [&o](int id, std::string_view value, std::string& error) {
+    if (id == kRate && value == "bad") {
+      error = "--rate: bad value";
+      return false;
+    }
+    o.seen += std::to_string(id) + "=" + std::string(value) + ";";
+    return true;
+  };
+  o.status = ParseCommandLine(static_cast<int>(args.size()), args.data(), kSpecs, handler, o.error);
+  return o;
+}
+
+TEST(CommandLine, AcceptsTheGnuForms) {
+  const struct {
+    std::vector<const char*> args;
+    std::string seen;
+  } rows[] = {
+      {{}, ""},
+      {{"--rate", "5", "--out=a.csv", "--quiet"}, "0=5;1=a.csv;2=;"},
+      {{"--ra", "7"}, "0=7;"},                       // an unambiguous abbreviation
+      {{"--rate", "-3"}, "0=-3;"},                   // a value may start with '-'
+      {{"--out="}, "1=;"},                           // an empty value reaches the handler to judge
+      {{"--quiet", "--"}, "2=;"},                    // "--" alone ends the options
+      {{"--rate", "1", "--rate", "2"}, "0=1;0=2;"},  // in order, the later one last
+  };
+  for (const auto& r : rows) {
+    const Outcome o = Parse(r.args);
+    EXPECT_EQ(o.status, CliStatus::Run) << r.seen << ": " << o.error;
+    EXPECT_EQ(o.seen, r.seen);
+  }
+}
+
+TEST(CommandLine, RefusesWithOneWordingInEveryProgram) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } rows[] = {
+      {{"--rate"}, "--rate: missing value"},
+      {{"--quiet=1"}, "--quiet takes no value"},
+      {{"--verbose"}, "unknown option '--verbose'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"file.csv"}, "unexpected argument 'file.csv'"},
+      {{"--quiet", "--", "--rate", "1"}, "unexpected argument '--rate'"},
+      {{"--rate", "bad"}, "--rate: bad value"},
+  };
+  for (const auto& r : rows) {
+    const Outcome o = Parse(r.args);
+    EXPECT_EQ(o.status, CliStatus::Error) << r.error;
+    EXPECT_NE(o.error.find(r.error), std::string::npos) << o.error;
+  }
+}
+
+TEST(CommandLine, HelpAndVersionAndArgvUntouched) {
+  EXPECT_EQ(Parse({"--rate", "1", "--help", "--nonsense"}).status, CliStatus::Help);
+  EXPECT_EQ(Parse({"-h"}).status, CliStatus::Help);
+  EXPECT_EQ(Parse({"--version"}).status, CliStatus::Version);
+  // An error before --help wins: the user sees what was wrong.
+  EXPECT_EQ(Parse({"--nonsense", "--help"}).status, CliStatus::Error);
+  EXPECT_EQ(VersionText("fbg-x"), "fbg-x " FBG_VERSION "\n");
+
+  std::vector<const char*> args = {"prog", "word", "--rate", "1"};
+  const std::vector<const char*> before = args;
+  std::string error;
+  ParseCommandLine(
+      static_cast<int>(args.size()), args.data(), kSpecs,
+      [](int, std::string_view, std::string&) { return true; }, error);
+  EXPECT_EQ(args, before);
+  // A second parse in the same process starts afresh (getopt's state is global).
+  EXPECT_EQ(Parse({"--rate", "2"}).seen, "0=2;");
+}
+
+}  // namespace
+}  // namespace fbg::cli
