@@ -100,7 +100,7 @@ std::string LinkFailureReason(const RecordOptions& options, const LinkController
   if (e == 0) return why;
   why = options.serialPath + ": " + ErrorText(e);
   if (e == EACCES || e == EPERM) {
-    why += " (the user needs to be in the 'dialout' group, or to have access to the device)";
+    why += " (the user needs to be in the 'dialout' group, or another right to the device)";
   } else if (e == EBUSY) {
     why += " (another program has the port open)";
   }
