@@ -51,6 +51,11 @@ struct LinkState {
   // 1 while the serial link is open but its device is gone and being reopened.
   std::atomic<uint8_t> DeviceLost{0};
 
+  // The receive buffer the system granted the UDP socket at the last opening,
+  // in bytes as the system reports it (0 before any UDP opening). Below
+  // kUdpReceiveBufferRequest, a burst may overflow it.
+  std::atomic<int32_t> UdpReceiveBufferBytes{0};
+
   // Dotted-decimal text of LastSourceIpv4 ("" when none). Any thread.
   std::string LastSourceAddress() const;
 };

@@ -30,6 +30,14 @@ class RecordFile {
   // write failed (disk full, ...); part of the bytes may have been written.
   bool Write(const char* data, size_t size);
 
+  // Writes lines that each end in '\n' so that no line is left torn: when a
+  // write fails part-way, the file is cut back to the end of the last line
+  // written whole, so the next write does not glue onto a partial line.
+  // Returns the number of bytes of data that stay in the file (size when all
+  // was written; the end of a whole line otherwise). LastError() tells why
+  // the rest was not written.
+  size_t WriteWholeLines(const char* data, size_t size);
+
   // Closes the file; false when the system reported an error on closing.
   bool Close();
 
@@ -37,6 +45,8 @@ class RecordFile {
   int LastError() const { return lastError_; }
 
  private:
+  size_t WriteAll(const char* data, size_t size);
+
   int fd_ = -1;
   int lastError_ = 0;
   std::string path_;

@@ -52,7 +52,8 @@ int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, st
                  std::FILE* err) {
   auto tables = std::make_unique<Tables>();
   const std::string configPath = ConfigPath();
-  ResetAll(*tables, configPath);
+  const std::string configProblem = ResetAll(*tables, configPath);
+  if (!configProblem.empty()) std::fprintf(err, "fbg-record: %s\n", configProblem.c_str());
   ApplyOptions(options, *tables);
 
   ConsoleSink sink(err);
@@ -60,7 +61,8 @@ int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, st
   if (options.jumpThreshold) monitor.emplace(*tables, sink);
   LinkController link(*tables, sink, monitor ? &*monitor : nullptr);
   std::atomic<int32_t> dataStale{1};
-  Recorder recorder(*tables, SamplingGate{link.State().ReceiveRunning, dataStale}, sink);
+  Recorder recorder(*tables, SamplingGate{link.State().ReceiveRunning, dataStale, &link.State().DeviceLost},
+                    sink);
   recorder.FixedColumns = options.fixedColumns ? 1 : 0;
   recorder.WriteImmediately = options.buffered ? 0 : 1;
   recorder.SetSavePath(options.outPath);  // follow-up files go beside it
@@ -93,8 +95,8 @@ int RunRecording(const RecordOptions& options, const std::atomic<bool>& stop, st
     return kExitFailure;
   }
   if (options.linkKind == kLinkUdp) {
-    std::fprintf(out, "link: udp port %d, protocol %s\n", options.udpPort,
-                 ProtocolName(options.protocol));
+    std::fprintf(out, "link: udp port %d, protocol %s, receive buffer %d bytes\n", options.udpPort,
+                 ProtocolName(options.protocol), link.State().UdpReceiveBufferBytes.load());
   } else {
     std::fprintf(out, "link: serial %s at %u baud, protocol %s\n", options.serialPath.c_str(),
                  options.baudRate, ProtocolName(options.protocol));

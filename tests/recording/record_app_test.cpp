@@ -276,7 +276,11 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
                    dir_.path().string(), Path("rec_err.txt"));
   const auto linkLine = rec.ReadLine(20s);
   ASSERT_TRUE(linkLine) << ReadFile(dir_ / "rec_err.txt");
-  EXPECT_EQ(*linkLine, "link: udp port " + std::to_string(port) + ", protocol v1.1");
+  // The start line tells the receive buffer the system granted.
+  const std::string linkStart = "link: udp port " + std::to_string(port) + ", protocol v1.1, receive buffer ";
+  ASSERT_EQ(linkLine->substr(0, linkStart.size()), linkStart);
+  EXPECT_GT(std::stol(linkLine->substr(linkStart.size())), 0);
+  EXPECT_EQ(linkLine->substr(linkLine->size() - 6), " bytes");
 
   const auto sendStart = std::chrono::steady_clock::now();
   {

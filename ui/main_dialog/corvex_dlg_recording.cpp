@@ -27,7 +27,8 @@ QString ProposedFileName() {
 void CCorvexDlg::RecorderDeleter::operator()(Recorder* recorder) const { delete recorder; }
 
 void CCorvexDlg::CreateRecorder() {
-  const SamplingGate gate{link_->State().ReceiveRunning, watchdog_.DataStale};
+  const SamplingGate gate{link_->State().ReceiveRunning, watchdog_.DataStale,
+                          &link_->State().DeviceLost};
   recorder_.reset(new Recorder(tables_, gate, *this));
 }
 
