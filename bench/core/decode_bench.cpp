@@ -116,8 +116,9 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-// Frames per second for datagrams made of the pattern repeated.
-double HostileRate(const std::vector<uint8_t>& pattern, int frames, uint32_t divisor) {
+// Frames per second for datagrams made of the pattern repeated, fed for at
+// least half a second.
+double HostileRate(const std::vector<uint8_t>& pattern, uint32_t divisor) {
   auto tables = std::make_unique<fbg::Tables>();
   tables->modes.ProtocolVersion = fbg::kProtocolV11;
   tables->modes.TrendDivisor = divisor;
@@ -131,11 +132,11 @@ double HostileRate(const std::vector<uint8_t>& pattern, int frames, uint32_t div
   }
   const uint64_t before = tables->counters.FramesDecoded.load();
   const auto t0 = Clock::now();
-  const uint64_t wanted = static_cast<uint64_t>(frames);
-  while (tables->counters.FramesDecoded.load() - before < wanted) {
+  auto t1 = t0;
+  while (Seconds(t0, t1) < 0.5) {
     fbg::AppendAndCut(*rb, datagram.data(), datagram.size(), ctx);
+    t1 = Clock::now();
   }
-  const auto t1 = Clock::now();
   return static_cast<double>(tables->counters.FramesDecoded.load() - before) / Seconds(t0, t1);
 }
 
@@ -183,8 +184,8 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> header{0xFF, 0xFF, 0x00, 0x00, 0x40, 0xFE, 0xFE};
   std::vector<uint8_t> flip = header;
   for (uint8_t b : {0xFF, 0xFF, 0x00, 0x00, 0x01, 0x01, 0x10, 0x27}) flip.push_back(b);
-  std::printf("hostile_spectrum_header_rate: %.0f frames/s\n", HostileRate(header, 30000, 1));
-  std::printf("hostile_mode_flip_rate: %.0f frames/s\n", HostileRate(flip, 30000, 2));
+  std::printf("hostile_spectrum_header_rate: %.0f frames/s\n", HostileRate(header, 1));
+  std::printf("hostile_mode_flip_rate: %.0f frames/s\n", HostileRate(flip, 2));
   if (!baseline) return 0;
 
   NaiveStation naive;
