@@ -34,9 +34,18 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 bool RecordFile::Open(const std::string& path) {
   Close();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kNewFileMode);
+  // Non-blocking, so a FIFO that nobody reads fails at once (ENXIO) instead
+  // of holding the program in open; writes block again as usual.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
   if (fd < 0) {
     lastError_ = errno;
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    lastError_ = errno;
+    ::close(fd);
     return false;
   }
   fd_ = fd;

@@ -21,7 +21,8 @@ class RecordFile {
   RecordFile& operator=(RecordFile&& other) noexcept;
 
   // Opens (creating if needed) path for appending. On failure returns false,
-  // the object stays closed and LastError() tells why.
+  // the object stays closed and LastError() tells why. Never waits: a FIFO
+  // without a reader is refused with ENXIO.
   bool Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }

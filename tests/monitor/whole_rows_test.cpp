@@ -2,7 +2,10 @@
 // cuts a write the same way) leaves only whole rows behind, so the next row
 // never glues onto a torn one: in the recordings and in the change log.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -110,6 +113,34 @@ TEST(WholeRows, TheChangeLogKeepsOnlyWholeRowsWhenTheDiskFills) {
     ++rows;
   }
   EXPECT_GT(rows, 10);
+}
+
+}  // namespace
+}  // namespace fbg::test
+
+namespace fbg::test {
+namespace {
+
+// A FIFO as the output: refused at once when nobody reads it (the program
+// would otherwise wait in open forever, past any --duration), written when
+// somebody does.
+TEST(RecordFileOnAFifo, NoReaderIsRefusedAtOnceAReaderGetsTheRows) {
+  TempDir dir;
+  const std::string path = (dir / "out.csv").string();
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  RecordFile file;
+  EXPECT_FALSE(file.Open(path));
+  EXPECT_EQ(file.LastError(), ENXIO);
+
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(file.Open(path));
+  const std::string row = "row\r\n";
+  EXPECT_EQ(file.WriteWholeLines(row.data(), row.size()), row.size());
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), static_cast<ssize_t>(row.size()));
+  EXPECT_EQ(std::string(got, row.size()), row);
+  close(reader);
 }
 
 }  // namespace
