@@ -314,7 +314,8 @@ device_loss() {
   expected=$(( (duration - 1) * rate ))
   lost=$(( expected - lines ))
   if [ "$outages" -gt 0 ]; then
-    echo "  device loss, ${down}s away: $outages outage(s), $((lost / outages / rate)).$(( (lost / outages % rate) * 100 / rate ))s of samples lost per outage (${lost} of ${expected})"
+    echo "  device loss, ${down}s away: $outages outage(s), $(awk -v l="$lost" -v o="$outages" -v r="$rate" \
+      'BEGIN { printf "%.2f", l / o / r }') s of samples lost per outage (${lost} of ${expected} samples)"
   fi
   if [ "$rec_status" -ne 0 ]; then
     verdict "device loss" "${down}s outages" 0 "exit $rec_status"
