@@ -104,8 +104,8 @@ bool CutFrames(ReceiveBuffer& rb, int markerLength, const FrameOut& out) {
     const int32_t next = FindMarker(rb, markerLength, from);
     if (next < 0) break;
     // A frame decoded ahead is not decoded again: followed by its marker it
-    // is the same frame; followed by more bytes first it was cut at its
-    // header's length, which is the only length a wavelength frame may have.
+    // is the same frame. Followed by more bytes first, a spectrum decodes
+    // alike; a wavelength frame was taken at the only length it may have.
     if (start == 0 && rb.decodedAhead > 0) {
       rb.decodedAhead = 0;
     } else {
