@@ -125,22 +125,56 @@ void DecodeSpectrum(const DecodeContext& ctx, const FrameBytes& f, int32_t versi
   const int slot = SensorIndex(ch, 0);
   std::atomic<float>* row = t.trend.SpectrumSamples(slot);
   const uint32_t stored = std::min<uint32_t>(count, kTrendRowCapacity);
-  uint32_t minimum = kSpectrumInitialMinimum;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t v = f.U16(samplesAt + 2 * static_cast<size_t>(i));
-    minimum = std::min(minimum, v);
-    if (i < stored) row[i].store(static_cast<float>(v), kRelaxed);
+  // Only the samples the frame holds are scanned, so a short frame that
+  // announces 65,535 samples costs no more than its bytes. A sample wholly
+  // past the end reads as 0 and so sets the minimum to 0.
+  const size_t bytesFromSamples = f.size() > samplesAt ? f.size() - samplesAt : 0;
+  const uint32_t touched =
+      std::min<uint32_t>(count, static_cast<uint32_t>((bytesFromSamples + 1) / 2));
+  uint32_t minimum = touched < count ? 0 : kSpectrumInitialMinimum;
+  for (uint32_t i = 0; i < touched; ++i) {
+    minimum = std::min<uint32_t>(minimum, f.U16(samplesAt + 2 * static_cast<size_t>(i)));
   }
   const float base = static_cast<float>(minimum);
-  for (uint32_t i = 0; i < stored; ++i) {
-    row[i].store(row[i].load(kRelaxed) - base, kRelaxed);
+  const uint32_t fromFrame = std::min(touched, stored);
+  for (uint32_t i = 0; i < fromFrame; ++i) {
+    const float v = static_cast<float>(f.U16(samplesAt + 2 * static_cast<size_t>(i)));
+    row[i].store(v - base, kRelaxed);
   }
+  // Past the frame's end samples read as 0, and the minimum is then 0 too.
+  t.trend.ZeroSpectrumFrom(slot, static_cast<int32_t>(fromFrame), static_cast<int32_t>(stored));
   t.sensors.SensorPresent[slot].store(1, kRelaxed);
   t.ChannelPresent[ch].store(1, kRelaxed);
   t.trend.PublishSpectrum(slot, static_cast<int32_t>(stored));
 }
 
 }  // namespace
+
+HeaderLength FrameLengthByHeader(const uint8_t* frame, size_t available, int32_t version,
+                                 int32_t deviceMode) {
+  if (version != kProtocolV10 && version != kProtocolV11 && version != kProtocolV20) return {};
+  const bool v2 = version == kProtocolV20;
+  if (!v2 && available < 3) return {};
+  const bool withSerial = !v2 && frame[2] == 1;
+  const size_t channelAt = v2 ? 6 : (withSerial ? 8 : 4);
+  if (available <= channelAt) return {};
+  const uint8_t mode = frame[channelAt] >> 6;
+  const int d = frame[channelAt] & 0x3F;
+  if (d > kChannelCount) return {};  // dropped whatever its length: wait for the next marker
+  const int32_t decodeMode = mode == 0 ? kWavelengthMode : (mode == 1 ? kSpectrumMode : deviceMode);
+  if (decodeMode == kWavelengthMode) {
+    const size_t header = v2 ? 7 : (withSerial ? 9 : 5);
+    if (available < header + d) return {};
+    size_t total = 0;
+    for (int c = 0; c < d; ++c) total += frame[header + c];
+    return {header + d + (v2 ? 4 : 2) * total, false};
+  }
+  if (version == kProtocolV10) return {std::max(kSpectrumMinimumLength, channelAt + 1), true};
+  const size_t countAt = v2 ? 7 : (withSerial ? 9 : 5);
+  if (available < countAt + 2) return {};
+  const size_t count = static_cast<size_t>(frame[countAt] | (frame[countAt + 1] << 8));
+  return {std::max(kSpectrumMinimumLength, countAt + 2 + 2 * count), true};
+}
 
 void DecodeFrame(const uint8_t* frame, size_t length, const DecodeContext& ctx) {
   const FrameBytes f(frame, length);

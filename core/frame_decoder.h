@@ -17,4 +17,18 @@ namespace fbg {
 // tables do not have.
 void DecodeFrame(const uint8_t* frame, size_t length, const DecodeContext& ctx);
 
+// The length a frame has by its own header (the channel counts of a wavelength
+// frame, the sample count of a spectrum), read from the first `available`
+// bytes. bytes is 0 while those bytes do not hold the whole header, or when
+// the header gives no length (more than 32 channels, an unknown protocol).
+// A wavelength frame decodes only at exactly this length; a spectrum decodes
+// alike at this length and any longer one (anyLonger). deviceMode is the mode
+// the decoder is in before the frame (it decides frames without mode bits).
+struct HeaderLength {
+  size_t bytes = 0;
+  bool anyLonger = false;
+};
+HeaderLength FrameLengthByHeader(const uint8_t* frame, size_t available, int32_t version,
+                                 int32_t deviceMode);
+
 }  // namespace fbg

@@ -43,9 +43,58 @@ int32_t FindMarker(const ReceiveBuffer& rb, int markerLength, int32_t from) {
   return -1;
 }
 
+// Where cut frames go: the decoder, or a test's consumer; each is counted.
+struct FrameOut {
+  const DecodeContext& ctx;
+  FrameConsumer consumer;
+  void* user;
+
+  void Frame(const uint8_t* frame, int32_t length) const {
+    if (consumer != nullptr) {
+      consumer(frame, static_cast<size_t>(length), ctx, user);
+    } else {
+      DecodeFrame(frame, static_cast<size_t>(length), ctx);
+    }
+    DecodeCounters& counters = ctx.tables.counters;
+    counters.FramesDecoded.store(counters.FramesDecoded.load(std::memory_order_relaxed) + 1,
+                                 std::memory_order_relaxed);
+    if (ctx.frameObserver != nullptr) ctx.frameObserver->FrameDecoded();
+  }
+};
+
+// The incomplete frame at start holds no complete marker after its own. When
+// its bytes so far decode exactly as any cut the next marker could make (a
+// wavelength frame exactly its header's length; a spectrum at least its
+// header's length), it is decoded now instead of a frame late. Trailing 0xFF
+// bytes may begin a marker that would cut the frame short; a frame for which
+// that cut would be shorter than its header's length waits, as any other.
+bool DecodeAhead(ReceiveBuffer& rb, int markerLength, int32_t start, const FrameOut& out) {
+  const int32_t fill = rb.ReceiveFill;
+  const int32_t available = fill - start + 1;
+  const ModeFlags& modes = out.ctx.tables.modes;
+  const HeaderLength length = FrameLengthByHeader(
+      rb.bytes + start, static_cast<size_t>(available),
+      modes.ProtocolVersion.load(std::memory_order_relaxed),
+      modes.DeviceMode.load(std::memory_order_relaxed));
+  if (length.bytes == 0 || length.bytes > static_cast<size_t>(available)) return false;
+  if (!length.anyLonger && length.bytes != static_cast<size_t>(available)) return false;
+  const auto frameLength = static_cast<int32_t>(length.bytes);
+  // Where a marker completed by later bytes could start: in the last
+  // markerLength - 1 bytes, on a run of 0xFF reaching the end.
+  int32_t runStart = fill + 1;
+  while (runStart > fill - markerLength + 2 && runStart - 1 >= start + markerLength &&
+         rb.bytes[runStart - 1] == kMarkerByte) {
+    --runStart;
+  }
+  if (runStart <= fill && runStart < start + frameLength) return false;
+  out.Frame(rb.bytes + start, frameLength);
+  rb.decodedAhead = frameLength;
+  return true;
+}
+
 // Cuts and decodes every complete frame, then moves the incomplete rest to the
 // start. Returns whether a frame was cut.
-bool CutFrames(ReceiveBuffer& rb, int markerLength, const DecodeContext& ctx) {
+bool CutFrames(ReceiveBuffer& rb, int markerLength, const FrameOut& out) {
   if (markerLength == 0 || rb.ReceiveFill < 0) return false;
   int32_t start = FindMarker(rb, markerLength, 0);
   if (start < 0) return false;
@@ -55,13 +104,20 @@ bool CutFrames(ReceiveBuffer& rb, int markerLength, const DecodeContext& ctx) {
     if (start == 0) from = std::max(from, rb.resumeSearchAt);
     const int32_t next = FindMarker(rb, markerLength, from);
     if (next < 0) break;
-    DecodeFrame(rb.bytes + start, static_cast<size_t>(next - start), ctx);
-    ctx.tables.counters.FramesDecoded.store(
-        ctx.tables.counters.FramesDecoded.load(std::memory_order_relaxed) + 1,
-        std::memory_order_relaxed);
-    if (ctx.frameObserver != nullptr) ctx.frameObserver->FrameDecoded();
+    // A frame decoded ahead is not decoded again: followed by its marker it
+    // is the same frame. Followed by more bytes first, a spectrum decodes
+    // alike; a wavelength frame was taken at the only length it may have.
+    if (start == 0 && rb.decodedAhead > 0) {
+      rb.decodedAhead = 0;
+    } else {
+      out.Frame(rb.bytes + start, next - start);
+    }
     cut = true;
     start = next;
+  }
+  if (!(start == 0 && rb.decodedAhead > 0)) {
+    rb.decodedAhead = 0;
+    if (DecodeAhead(rb, markerLength, start, out)) cut = true;
   }
   // No marker starts below here in the incomplete frame; later bytes may
   // still complete one.
@@ -89,6 +145,7 @@ void Resynchronise(ReceiveBuffer& rb, int markerLength, const DecodeContext& ctx
   std::memset(rb.bytes + keep, 0, static_cast<size_t>(dropped));
   rb.ReceiveFill = keep - 1;
   rb.resumeSearchAt = 0;
+  rb.decodedAhead = 0;
   DecodeCounters& counters = ctx.tables.counters;
   counters.BytesDiscarded.store(
       counters.BytesDiscarded.load(std::memory_order_relaxed) + static_cast<uint64_t>(dropped),
@@ -108,11 +165,18 @@ void ResetReceiveBuffer(ReceiveBuffer& rb) {
   rb.ReceiveFill = -1;
   rb.resumeSearchAt = 0;
   rb.resyncReported = false;
+  rb.decodedAhead = 0;
 }
 
 void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count,
                   const DecodeContext& ctx) {
+  AppendAndCut(rb, bytes, count, ctx, nullptr, nullptr);
+}
+
+void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx,
+                  FrameConsumer consumer, void* user) {
   const int markerLength = MarkerLength(ctx.tables.modes.ProtocolVersion.load(std::memory_order_relaxed));
+  const FrameOut out{ctx, consumer, user};
   while (count > 0) {
     const size_t room = static_cast<size_t>(kLastIndex - rb.ReceiveFill);
     const size_t take = std::min(count, room);
@@ -121,7 +185,7 @@ void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count,
     bytes += take;
     count -= take;
 
-    if (CutFrames(rb, markerLength, ctx)) rb.resyncReported = false;
+    if (CutFrames(rb, markerLength, out)) rb.resyncReported = false;
     if (rb.ReceiveFill == kLastIndex) Resynchronise(rb, std::max(markerLength, 1), ctx);
   }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Reassembly of the device's byte stream into frames. Every frame begins with
 // a start marker (0xFF 0xFF for v1.0/v1.1, four 0xFF for v2.0) and carries no
-// length, so a frame is complete when the next frame's marker has arrived.
+// length field. A frame is complete when the next frame's marker has arrived,
+// or earlier, when the bytes after its marker end exactly where its own header
+// says it ends (so the last frame of a burst is not held back).
 // Receive worker only; nothing here allocates.
 
 #include <cstddef>
@@ -21,7 +23,14 @@ struct ReceiveBuffer {
   int32_t resumeSearchAt = 0;
   // A resynchronisation was reported and no frame has been cut since.
   bool resyncReported = false;
+  // Length of the frame at index 0 that was decoded from its header before
+  // the next marker arrived; 0 when none.
+  int32_t decodedAhead = 0;
 };
+
+// Receives each frame instead of DecodeFrame (for comparing cuttings).
+using FrameConsumer = void (*)(const uint8_t* frame, size_t length, const DecodeContext& ctx,
+                               void* user);
 
 // All bytes 0, ReceiveFill -1. Called after the link opened, before the first read.
 void ResetReceiveBuffer(ReceiveBuffer& rb);
@@ -35,5 +44,8 @@ void ResetReceiveBuffer(ReceiveBuffer& rb);
 // dropped, a trailing partial marker is kept, one status text says so, and
 // decoding goes on at the next marker.
 void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx);
+// The same, handing each frame to consumer(frame, length, ctx, user).
+void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx,
+                  FrameConsumer consumer, void* user);
 
 }  // namespace fbg

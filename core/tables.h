@@ -55,7 +55,7 @@ enum LinkKindId : int32_t { kLinkSerial = 0, kLinkUdp = 1 };
 enum DeviceModeId : int32_t { kWavelengthMode = 0, kSpectrumMode = 1 };
 
 struct ModeFlags {
-  std::atomic<int32_t> ProtocolVersion{kProtocolV11};
+  std::atomic<int32_t> ProtocolVersion{kProtocolV10};
   std::atomic<int32_t> LinkKind{kLinkUdp};
   std::atomic<int32_t> DeviceMode{kWavelengthMode};
   std::atomic<int32_t> SpectrumRangeReset{0};

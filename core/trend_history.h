@@ -65,6 +65,12 @@ class TrendHistory {
   void PublishSpectrum(int slot, int32_t count);
   std::atomic<float>* SpectrumSamples(int slot) { return samples_[slot]; }
 
+  // For a writer that has stored samples 0..from-1 of a spectrum through
+  // SpectrumSamples(): sets samples from..count-1 to 0. Only samples that may
+  // hold something are written, so a frame announcing many more samples than
+  // it holds costs what its bytes cost, not a row. Writer thread only.
+  void ZeroSpectrumFrom(int slot, int32_t from, int32_t count);
+
   // TrendLast = -1; the samples stay.
   void MarkEmpty(int slot);
   // TrendLast = -1 and the first rowLength entries (and their mirror) = 0.
@@ -77,9 +83,28 @@ class TrendHistory {
   // Packed: bits 0-31 last (int32), 32-47 ring start, 48-63 ring capacity
   // (0 = not laid out; a spectrum row has start 0 and capacity 0).
   std::atomic<uint64_t> cursor_[kSensorSlotCount];
-  // The newest sample of each wavelength row, kept beside the row so an
-  // append needs no read of the row's far end. Writer thread only.
-  float newest_[kSensorSlotCount];
+  // Which 64-sample blocks of a row's first 12,288 places may hold something
+  // other than 0: every write there marks its block; resets, which only write
+  // zeros, leave the marks. Samples start at 0, so no mark is true at
+  // construction.
+  static constexpr int kBlockSamples = 64;
+  static constexpr int kBlocks = kTrendRowCapacity / kBlockSamples;
+  static constexpr int kBlockWords = (kBlocks + 63) / 64;
+  void MarkWritten(int slot, int32_t place) {
+    if (place >= kTrendRowCapacity) return;
+    const int block = place / kBlockSamples;
+    tail_[slot].dirty[block / 64] |= uint64_t{1} << (block % 64);
+  }
+  void MarkWrittenRange(int slot, int32_t from, int32_t end);
+
+  struct Tail {
+    // The newest sample of a wavelength row, kept beside the row so an
+    // append needs no read of the row's far end.
+    float newest;
+    uint64_t dirty[kBlockWords];
+  };
+  // Writer thread only.
+  Tail tail_[kSensorSlotCount] = {};
 };
 
 }  // namespace fbg

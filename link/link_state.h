@@ -62,6 +62,11 @@ struct LinkState {
   // program without the window's texts can say the system's reason.
   std::atomic<int32_t> SerialOpenErrno{0};
 
+  // The receive buffer the system granted the UDP socket at the last opening,
+  // in bytes as the system reports it (0 before any UDP opening). Below
+  // kUdpReceiveBufferRequest, a burst may overflow it.
+  std::atomic<int32_t> UdpReceiveBufferBytes{0};
+
   // Dotted-decimal text of LastSourceIpv4 ("" when none). Any thread.
   std::string LastSourceAddress() const;
 };

@@ -8,6 +8,7 @@
 
 #include "core/frame_reassembly.h"
 #include "link/link_request.h"
+#include "link/reopen_schedule.h"
 #include "link/serial_port.h"
 #include "link/serial_port_registry.h"
 #include "link/status_texts.h"
@@ -20,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 constexpr int kReadWaitMs = 50;  // longest wait of one read: bounds the stop latency
-constexpr auto kReopenInterval = std::chrono::seconds(1);
 constexpr auto kStopCheckInterval = std::chrono::milliseconds(kReadWaitMs);
 constexpr auto kForeignReportInterval = std::chrono::seconds(1);
 // After a hard socket error the call fails at once; pause so the loop does not spin.
@@ -98,17 +98,22 @@ class Worker {
   }
 
   // The device went away (cable pulled, simulator ended): keep the link open
-  // and try the same path again about once a second until it answers or the
-  // link is closed.
+  // and try the same path again, quickly at first, then about once a second,
+  // until it answers or the link is closed.
   void RecoverSerial(SerialPort& port) {
     LinkState& s = params_.state;
     const char* path = params_.serialPath.c_str();
+    // First, so the recorder stops taking the last values as readings.
+    s.DeviceLost.store(1, kRelaxed);
+    const auto lostAt = Clock::now();
     Withdraw();
     port.CloseSerial();
-    s.DeviceLost.store(1, kRelaxed);
     s.DeviceLostCount.store(s.DeviceLostCount.load(kRelaxed) + 1, kRelaxed);
     PostStatusFormat(params_.sink, kSerialDeviceLostFormat, path);
-    while (PauseWhileRunning(kReopenInterval)) {
+    const auto sinceLoss = [&] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lostAt);
+    };
+    while (PauseWhileRunning(ReopenInterval(sinceLoss()))) {
       if (port.OpenSerial(params_.serialPath, params_.baudRate) == SerialOpenError::None) {
         // A frame cut short by the loss must not be glued to the new stream.
         ResetReceiveBuffer(buffer_);
@@ -177,7 +182,13 @@ class Worker {
     s.UdpReceiveBufferBytes.store(udp.ReceiveBufferBytes(), kRelaxed);
     foreignAtOpen_ = foreignReported_ = s.ForeignDatagrams.load(kRelaxed);
     auto area = std::make_unique<uint8_t[]>(kUdpDatagramCapacity);
+    const int granted = udp.ReceiveBufferBytes();
+    s.UdpReceiveBufferBytes.store(granted, kRelaxed);
     AnnounceOpen();
+    // After the opening's cleared status, so the operator sees it once.
+    if (granted < kUdpReceiveBufferRequest) {
+      PostStatusFormat(params_.sink, kSmallUdpBufferFormat, granted, kUdpReceiveBufferRequest);
+    }
     while (Running()) {
       const UdpReceive r = udp.ReceiveUdp(area.get(), kReadWaitMs);
       switch (r.status) {

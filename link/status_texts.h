@@ -24,6 +24,8 @@ inline constexpr const char* kForeignDatagramsFormat =
 inline constexpr const char* kSerialDeviceLostFormat =
     "Serial device lost: %s. Reconnecting...";
 inline constexpr const char* kSerialDeviceBackFormat = "Serial device back: %s.";
+inline constexpr const char* kSmallUdpBufferFormat =
+    "UDP receive buffer %d bytes of %d asked (net.core.rmem_max): bursts may be lost.";
 
 // Formats into a stack buffer and posts; never allocates.
 template <typename... Args>

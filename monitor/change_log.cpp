@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace fbg {
@@ -37,8 +38,7 @@ bool ChangeLog::Open() {
   }
   std::string path = folder.empty() ? std::string(name.data()) : folder + "/" + name.data();
 
-  file_ = std::fopen(path.c_str(), "ab");
-  if (file_ == nullptr) {
+  if (!file_.Open(path)) {
     Fail();
     return false;
   }
@@ -46,27 +46,39 @@ bool ChangeLog::Open() {
   path_ = std::move(path);
   published_.store(true, std::memory_order_release);
 
-  const bool ok = std::fwrite(kChangeLogHeaderGbk, 1, sizeof kChangeLogHeaderGbk, file_) ==
-                      sizeof kChangeLogHeaderGbk &&
-                  std::fwrite(kChangeLogLineEnd.data(), 1, kChangeLogLineEnd.size(), file_) ==
-                      kChangeLogLineEnd.size();
+  Append(reinterpret_cast<const char*>(kChangeLogHeaderGbk), sizeof kChangeLogHeaderGbk);
+  Append(kChangeLogLineEnd.data(), kChangeLogLineEnd.size());
+  return !Failed();
+}
+
+void ChangeLog::Append(const char* data, std::size_t size) {
+  if (used_ + size > buffer_.size() && !Flush()) return;
+  std::memcpy(buffer_.data() + used_, data, size);
+  used_ += size;
+}
+
+bool ChangeLog::Flush() {
+  if (used_ == 0) return true;
+  // Whole lines only: a full disk leaves no torn row for the next to join.
+  const bool ok = file_.WriteWholeLines(buffer_.data(), used_) == used_;
+  used_ = 0;
   if (!ok) Fail();
   return ok;
 }
 
 void ChangeLog::WriteChangeLogRow(int channel, int sensor, float wavelength, bool endOfEvent) {
   if (closed_ || failed_.load(std::memory_order_relaxed)) return;
-  if (file_ == nullptr) {
+  if (!file_.IsOpen()) {
     if (opened_once_ || !Open()) return;
   }
   std::array<char, kChangeLogRowCapacity> row;
   const std::size_t n = FormatChangeLogRow(clock_(), channel, sensor, wavelength, row);
-  bool ok = n > 0 && std::fwrite(row.data(), 1, n, file_) == n;
-  if (ok && endOfEvent) {
-    ok = std::fwrite(kChangeLogLineEnd.data(), 1, kChangeLogLineEnd.size(), file_) ==
-         kChangeLogLineEnd.size();
+  if (n == 0) {
+    Fail();
+    return;
   }
-  if (!ok) Fail();
+  Append(row.data(), n);
+  if (endOfEvent) Append(kChangeLogLineEnd.data(), kChangeLogLineEnd.size());
 }
 
 std::string ChangeLog::ChangeLogName() const {
@@ -79,10 +91,9 @@ std::string ChangeLog::ChangeLogPath() const {
 
 bool ChangeLog::Close() {
   closed_ = true;
-  if (file_ == nullptr) return !Failed();
-  const bool flushed = std::fflush(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
+  if (!file_.IsOpen()) return !Failed();
+  const bool flushed = Failed() || Flush();
+  const bool closed = file_.Close();
   if (!flushed || !closed) failed_.store(true, std::memory_order_release);
   return !Failed();
 }

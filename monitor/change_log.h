@@ -2,7 +2,7 @@
 // The change log: one file per run, created at its first row in the current
 // directory (or the folder given) and named after that moment, extended when
 // a file of that name exists, a GBK header line at every opening, CR LF line
-// ends, buffered with no flush per row.
+// ends, buffered with no flush per row. A failed write leaves only whole rows.
 //
 // Threads: WriteChangeLogRow only on the receive worker (one writer). The
 // name and path may be read from any thread at any time (published once,
@@ -15,13 +15,15 @@
 // per run) and further rows are dropped; the log is not reopened.
 
 #include <atomic>
-#include <cstdio>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "core/message_sink.h"
 #include "monitor/change_log_format.h"
 #include "monitor/local_time.h"
+#include "recording/record_file.h"
 
 namespace fbg {
 
@@ -66,7 +68,14 @@ class ChangeLog {
   MessageSink& sink_;
   std::string directory_;
   LocalClock clock_;
-  std::FILE* file_ = nullptr;     // writer thread, then Close
+  // Rows wait here and reach the file a buffer at a time, whole rows only.
+  void Append(const char* data, std::size_t size);
+  bool Flush();
+
+  static constexpr std::size_t kBufferBytes = 8192;
+  RecordFile file_;               // writer thread, then Close
+  std::array<char, kBufferBytes> buffer_{};
+  std::size_t used_ = 0;
   bool opened_once_ = false;      // writer thread: the one opening was tried
   bool closed_ = false;
   // Written once by the writer before published_ is set (release).

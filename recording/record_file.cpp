@@ -35,9 +35,18 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 bool RecordFile::Open(const std::string& path) {
   Close();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kNewFileMode);
+  // Non-blocking, so a FIFO that nobody reads fails at once (ENXIO) instead
+  // of holding the program in open; writes block again as usual.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
   if (fd < 0) {
     lastError_ = errno;
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    lastError_ = errno;
+    ::close(fd);
     return false;
   }
   fd_ = fd;
@@ -46,25 +55,44 @@ bool RecordFile::Open(const std::string& path) {
 }
 
 bool RecordFile::Write(const char* data, size_t size) {
+  return WriteAll(data, size) == size;
+}
+
+size_t RecordFile::WriteAll(const char* data, size_t size) {
   if (fd_ < 0) {
     lastError_ = EBADF;
-    return false;
+    return 0;
   }
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       lastError_ = errno;
-      return false;
+      return done;
     }
     if (n == 0) {  // nothing taken and no reason given: treat as a full device
       lastError_ = ENOSPC;
-      return false;
+      return done;
     }
-    data += n;
-    size -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
-  return true;
+  return done;
+}
+
+size_t RecordFile::WriteWholeLines(const char* data, size_t size) {
+  const size_t done = WriteAll(data, size);
+  if (done == size || done == 0) return done;
+  size_t whole = done;
+  while (whole > 0 && data[whole - 1] != '\n') --whole;
+  // The descriptor appends, so its offset is the file's end, just after
+  // the partial line.
+  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+  const int error = lastError_;
+  if (end >= 0 && ::ftruncate(fd_, end - static_cast<off_t>(done - whole)) == 0) return whole;
+  // The torn line could not be removed: it stays, and so counts as written.
+  lastError_ = error;
+  return done;
 }
 
 bool RecordFile::Unlinked() const {

@@ -22,7 +22,8 @@ class RecordFile {
   RecordFile& operator=(RecordFile&& other) noexcept;
 
   // Opens (creating if needed) path for appending. On failure returns false,
-  // the object stays closed and LastError() tells why.
+  // the object stays closed and LastError() tells why. Never waits: a FIFO
+  // without a reader is refused with ENXIO.
   bool Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
@@ -35,6 +36,13 @@ class RecordFile {
   bool Unlinked() const;
   // Bytes in the open file, or -1 when the size cannot be read.
   int64_t Size() const;
+  // Writes lines that each end in '\n' so that no line is left torn: when a
+  // write fails part-way, the file is cut back to the end of the last line
+  // written whole, so the next write does not glue onto a partial line.
+  // Returns the number of bytes of data that stay in the file (size when all
+  // was written; the end of a whole line otherwise). LastError() tells why
+  // the rest was not written.
+  size_t WriteWholeLines(const char* data, size_t size);
 
   // Closes the file; false when the system reported an error on closing.
   bool Close();
@@ -43,6 +51,8 @@ class RecordFile {
   int LastError() const { return lastError_; }
 
  private:
+  size_t WriteAll(const char* data, size_t size);
+
   int fd_ = -1;
   int lastError_ = 0;
   std::string path_;

@@ -1,5 +1,6 @@
 #include "recording/recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -233,7 +234,8 @@ void Recorder::OpenFollowUpFile() {
 }
 
 bool Recorder::SamplingAllowed() const {
-  return gate_.ReceiveRunning.load(kRelaxed) == 1 && gate_.DataStale.load(kRelaxed) == 0;
+  return gate_.ReceiveRunning.load(kRelaxed) == 1 && gate_.DataStale.load(kRelaxed) == 0 &&
+         (gate_.DeviceLost == nullptr || gate_.DeviceLost->load(kRelaxed) == 0);
 }
 
 void Recorder::SampleWorker() {
@@ -427,13 +429,19 @@ void Recorder::WriteRows(const char* data, size_t size, uint64_t rows, const Rec
   if (headerPending_ && first != nullptr) {
     headerPending_ = false;
     const size_t n = FormatRecordHeader(*first, FixedColumns.load(kRelaxed) != 0, header_.data());
-    if (!file_.Write(header_.data(), n)) ReportWriteFailure(file_.LastError(), file_.Path());
+    if (file_.WriteWholeLines(header_.data(), n) != n) {
+      ReportWriteFailure(file_.LastError(), file_.Path());
+    }
   }
-  if (file_.Write(data, size)) {
+  const size_t kept = file_.WriteWholeLines(data, size);
+  if (kept == size) {
     rowsWritten_.fetch_add(rows, kRelaxed);
     return;
   }
-  rowsLost_.fetch_add(rows, kRelaxed);
+  // A failed write leaves only whole rows behind; the rest are lost.
+  const auto whole = static_cast<uint64_t>(std::count(data, data + kept, '\n'));
+  rowsWritten_.fetch_add(whole, kRelaxed);
+  rowsLost_.fetch_add(rows - std::min(whole, rows), kRelaxed);
   ReportWriteFailure(file_.LastError(), file_.Path());
 }
 

@@ -68,17 +68,20 @@ inline constexpr std::chrono::milliseconds kRestartWait{500};
 // Rows the writer collects before one write call.
 inline constexpr size_t kWriterChunkBytes = size_t{1} << 20;
 
-// The two conditions under which the sampler takes samples, owned by the
-// caller: the link is open (ReceiveRunning 1) and data are arriving
-// (DataStale 0, set by the caller's watchdog after about 0.34 s without data).
-// A third condition, where the caller has it: a frame has been decoded since
-// the link was opened (the count of decoded frames at the opening; bytes
-// alone open the other two before any frame is whole). After every pause the
-// sampler also waits for a frame decoded after the pause began.
+// The conditions under which the sampler takes samples, owned by the
+// caller: the link is open (ReceiveRunning 1), data are arriving (DataStale
+// 0, set by the caller's watchdog after about 0.34 s without data) and the
+// device is not known to be gone (DeviceLost 0, set by the receive worker at
+// the moment it sees the loss, so no stale values are taken meanwhile).
+// A further condition, where the caller has it: a frame has been decoded
+// since the link was opened (the count of decoded frames at the opening;
+// bytes alone open the other conditions before any frame is whole). After
+// every pause the sampler also waits for a frame decoded after the pause began.
 struct SamplingGate {
   const std::atomic<int32_t>& ReceiveRunning;
   const std::atomic<int32_t>& DataStale;
   const std::atomic<uint64_t>* FramesAtLinkOpen = nullptr;
+  const std::atomic<uint8_t>* DeviceLost = nullptr;  // may be null: never lost
 };
 
 enum class StartOutcome {

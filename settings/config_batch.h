@@ -26,6 +26,9 @@ class ConfigBatch {
   explicit ConfigBatch(std::string path);
 
   const std::string& Path() const { return path_; }
+  // Why the file could not be read (IniFile::Problem); "" when it was read
+  // or is simply missing.
+  const std::string& Problem() const { return ini_.Problem(); }
 
   // The read rules of config_access.h, against the batch's current content.
   float ReadFloat(std::string_view section, std::string_view key, float defaultValue) const;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -63,18 +64,35 @@ std::optional<std::string_view> KeyName(std::string_view line) {
   return key;
 }
 
-// At most kMaxValueBytes, never ending inside a UTF-8 sequence.
+// At most kMaxValueChars characters: a UTF-8 character is its lead byte and
+// the continuation bytes after it. Bytes that are not UTF-8 count one each,
+// except continuation bytes, so a run of those is bounded by kMaxValueCutBytes.
 std::string_view CutValue(std::string_view v) {
-  if (v.size() <= IniFile::kMaxValueBytes) return v;
-  std::size_t n = IniFile::kMaxValueBytes;
-  constexpr int kMaxContinuationBytes = 3;
-  for (int i = 0; i < kMaxContinuationBytes && n > 0; ++i) {
-    const auto b = static_cast<unsigned char>(v[n]);
-    if ((b & 0xC0) != 0x80) break;  // v[n] starts a character: cut before it
-    --n;
+  if (v.size() <= IniFile::kMaxValueChars) return v;
+  constexpr std::size_t kMaxValueCutBytes = 4 * IniFile::kMaxValueChars;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const auto b = static_cast<unsigned char>(v[i]);
+    if ((b & 0xC0) != 0x80 && ++chars > IniFile::kMaxValueChars) return v.substr(0, i);
+    if (i == kMaxValueCutBytes) return v.substr(0, i);
   }
-  if ((static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) n = IniFile::kMaxValueBytes;  // not UTF-8
-  return v.substr(0, n);
+  return v;
+}
+
+// Text this reader would take for one long line or garbage and so silently
+// read nothing from; nullptr for text it reads.
+const char* TextProblem(std::string_view bytes) {
+  if (bytes.size() >= 2 && ((bytes[0] == '\xff' && bytes[1] == '\xfe') ||
+                            (bytes[0] == '\xfe' && bytes[1] == '\xff'))) {
+    return "it is UTF-16 text (save it as UTF-8)";
+  }
+  if (bytes.size() >= 4 && bytes[0] != '\0' && bytes[1] == '\0' && bytes[2] != '\0' && bytes[3] == '\0') {
+    return "it is UTF-16 text (save it as UTF-8)";
+  }
+  if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos) {
+    return "its lines end in CR alone (save it with LF or CR LF line ends)";
+  }
+  return nullptr;
 }
 
 bool HoldsLineBreakOrNul(std::string_view s) {
@@ -133,6 +151,8 @@ struct IniFile::Document {
   Eol newEol = Eol::CrLf;
   bool sawFirstLine = false;
   LoadState state = LoadState::Loaded;
+  std::string problem;
+  bool danglingLink = false;
 
   Document() { sections.emplace_back(); }
 
@@ -207,23 +227,53 @@ IniFile IniFile::Parse(std::string_view bytes) {
 
 IniFile IniFile::Load(const std::string& path) {
   IniFile f;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    f.doc_->state = errno == ENOENT ? LoadState::Missing : LoadState::Unreadable;
+  Document& d = *f.doc_;
+  const auto unreadable = [&](std::string_view why) {
+    d.state = LoadState::Unreadable;
+    d.problem = "Settings not read from " + path + ": " + std::string(why) +
+                "; defaults are used and the file is not written.";
     return f;
+  };
+  // Non-blocking, so that a FIFO of this name cannot hold the program in open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      d.state = LoadState::Missing;
+      struct stat link {};
+      if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        d.danglingLink = true;
+        d.problem = "Settings not read from " + path +
+                    ": it is a symbolic link to a missing file; defaults are used and the "
+                    "link is not replaced.";
+      }
+      return f;
+    }
+    if (error == ELOOP) return unreadable("a loop of symbolic links");
+    return unreadable(std::strerror(error));
   }
   struct stat st {};
   std::string bytes;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<std::size_t>(st.st_size) <= kMaxFileBytes;
-  if (ok) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  const char* refused = !stated                  ? "its status cannot be read"
+                        : S_ISDIR(st.st_mode)    ? "it is a folder"
+                        : !S_ISREG(st.st_mode)   ? "it is not a regular file (a FIFO, device or socket)"
+                        : static_cast<std::size_t>(st.st_size) > kMaxFileBytes
+                            ? "it is larger than 64 MiB"
+                            : nullptr;
+  int readError = 0;
+  if (refused == nullptr) {
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::string chunk(kReadChunk, '\0');
     for (;;) {
       const ssize_t n = ::read(fd, chunk.data(), chunk.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
-        ok = false;
+      if (n < 0) {
+        readError = errno;
+        break;
+      }
+      if (bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
+        refused = "it is larger than 64 MiB";
         break;
       }
       if (n == 0) break;
@@ -231,15 +281,16 @@ IniFile IniFile::Load(const std::string& path) {
     }
   }
   ::close(fd);
-  if (!ok) {
-    f.doc_->state = LoadState::Unreadable;
-    return f;
-  }
-  f.doc_->ParseBytes(bytes);
+  if (refused != nullptr) return unreadable(refused);
+  if (readError != 0) return unreadable(std::strerror(readError));
+  if (const char* text = TextProblem(bytes)) return unreadable(text);
+  d.ParseBytes(bytes);
   return f;
 }
 
 IniFile::LoadState IniFile::State() const { return doc_->state; }
+
+const std::string& IniFile::Problem() const { return doc_->problem; }
 
 std::optional<std::string_view> IniFile::Find(std::string_view section, std::string_view key) const {
   const auto s = doc_->sectionIndex.find(Lower(Trim(section)));
@@ -329,6 +380,10 @@ bool IniFile::Save(const std::string& path) const {
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     target = real;
     std::free(real);
+  } else {
+    // A link to nothing stays a link: no regular file takes its place.
+    struct stat link {};
+    if (doc_->danglingLink || (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))) return false;
   }
 
   mode_t mode = 0;
@@ -350,7 +405,11 @@ bool IniFile::Save(const std::string& path) const {
   for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
     temp = TempName(target, attempt);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) {
+      // A folder that refuses new files may still hold a writable file.
+      if (exists && (errno == EACCES || errno == EPERM)) return RewriteInPlace(target);
+      return false;
+    }
   }
   if (fd < 0) return false;
 
@@ -361,6 +420,19 @@ bool IniFile::Save(const std::string& path) const {
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool IniFile::RewriteInPlace(const std::string& target) const {
+  // Not atomic: a crash part-way leaves a torn file. Only used where the
+  // folder leaves no other way to save.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const std::string bytes = Serialize();
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, bytes) &&
+            ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
   return ok;
 }
 

@@ -5,8 +5,8 @@
 //
 // Reading: section and key names match without regard to ASCII case; names
 // and values are trimmed of blanks; of duplicate sections or keys the first
-// wins; at most kMaxValueBytes bytes of a value are seen (cut at a UTF-8
-// character boundary). Lines that are not understood (comments, lines without
+// wins; at most kMaxValueChars characters of a value are seen (UTF-8
+// characters, not bytes). Lines that are not understood (comments, lines without
 // "=", binary garbage, overlong lines) are kept byte for byte.
 //
 // Writing: an existing key's value is replaced in place, a missing key goes
@@ -30,13 +30,15 @@ namespace fbg {
 class IniFile {
  public:
   // A value is read into a buffer of 260 characters on the original platform.
-  static constexpr std::size_t kMaxValueBytes = 259;
+  static constexpr std::size_t kMaxValueChars = 259;
 
   enum class LoadState {
     Loaded,      // the file was read
     Missing,     // no such file: an empty document that Save may create
-    Unreadable,  // a folder, no permission, an I/O error: an empty document
-                 // that Save refuses to write, so the unread file is kept
+    Unreadable,  // a folder, a FIFO or other special file, no permission, a
+                 // link loop, over 64 MiB, UTF-16 or CR-only text, an I/O
+                 // error: an empty document that Save refuses to write, so
+                 // the unread file is kept
   };
 
   IniFile();
@@ -52,6 +54,10 @@ class IniFile {
   static IniFile Parse(std::string_view bytes);
 
   LoadState State() const;
+  // For an Unreadable file (or a symbolic link to a missing file), a
+  // sentence for the operator saying which file was not read and why; ""
+  // otherwise.
+  const std::string& Problem() const;
 
   // The value of key in section; nullopt when either is missing. The view is
   // valid until the next change of this document.
@@ -82,15 +88,20 @@ class IniFile {
   // Replaces the file at path with Serialize(): written to a temporary file
   // in the same folder, flushed to disk, then renamed over the old one, so a
   // crash or a full disk leaves the previous file intact. A symbolic link is
-  // followed and its target replaced. Returns false, leaving the file as it
-  // was, when the document was Unreadable, the existing file is read-only,
-  // path is a folder, or any step fails.
+  // followed and its target replaced; a link to nothing is left alone
+  // (false). When the folder refuses a temporary file but the file itself
+  // may be written, the file is rewritten in place (write, truncate, fsync).
+  // Returns false, leaving the file as it was, when the document was
+  // Unreadable, the existing file is read-only, path is a folder, or any
+  // step fails.
   bool Save(const std::string& path) const;
 
  private:
   void VisitSection(std::string_view section,
                     void (*visit)(void* ctx, std::string_view key, std::string_view value),
                     void* ctx) const;
+
+  bool RewriteInPlace(const std::string& target) const;
 
   struct Document;
   std::unique_ptr<Document> doc_;

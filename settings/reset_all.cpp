@@ -5,9 +5,11 @@
 
 namespace fbg {
 
-void ResetAll(Tables& tables, const std::string& configPath) {
+std::string ResetAll(Tables& tables, const std::string& configPath) {
   ClearAllTables(tables);
-  LoadAllSensorConfig(ConfigBatch(configPath), tables.sensors);
+  const ConfigBatch batch(configPath);
+  LoadAllSensorConfig(batch, tables.sensors);
+  return batch.Problem();
 }
 
 }  // namespace fbg

@@ -16,6 +16,8 @@
 
 namespace fbg {
 
-void ResetAll(Tables& tables, const std::string& configPath);
+// Returns why config.ini could not be read (then every sensor gets zeros),
+// "" when it was read or does not exist.
+std::string ResetAll(Tables& tables, const std::string& configPath);
 
 }  // namespace fbg

@@ -87,8 +87,12 @@ void LoadSettings(const std::string& path, bool quiet, Tables& tables, std::FILE
                  path.c_str());
     return;
   }
-  ResetAll(tables, path);
-  if (!quiet) std::fprintf(err, "settings: %s\n", path.c_str());
+  const std::string problem = ResetAll(tables, path);
+  if (!problem.empty()) {
+    std::fprintf(err, "fbg-record: warning: %s\n", problem.c_str());
+  } else if (!quiet) {
+    std::fprintf(err, "settings: %s\n", path.c_str());
+  }
 }
 
 // The reason a link did not open, in the system's words where we know them.
@@ -162,7 +166,8 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   LinkController link(*tables, sink, monitor ? &*monitor : nullptr);
   std::atomic<int32_t> dataStale{1};
   Recorder recorder(*tables,
-                    SamplingGate{link.State().ReceiveRunning, dataStale, &link.State().FramesAtOpen},
+                    SamplingGate{link.State().ReceiveRunning, dataStale,
+                                 &link.State().FramesAtOpen, &link.State().DeviceLost},
                     sink);
   recorder.FixedColumns = options.fixedColumns ? 1 : 0;
   recorder.WriteImmediately = options.buffered ? 0 : 1;
@@ -209,10 +214,11 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   }
   if (!options.quiet) {
     if (options.linkKind == kLinkUdp) {
-      std::fprintf(out, "link: udp port %d, protocol %s\n", options.udpPort,
-                   ProtocolName(options.protocol));
-      // Bursts are lost when this is small: the usual cure is a higher cap.
-      std::fprintf(out, "udp receive buffer: %d bytes (%d asked; capped by net.core.rmem_max)\n",
+      // Bursts are lost when the buffer is small: the usual cure is a higher cap.
+      std::fprintf(out,
+                   "link: udp port %d, protocol %s, receive buffer %d bytes (%d asked; capped by "
+                   "net.core.rmem_max)\n",
+                   options.udpPort, ProtocolName(options.protocol),
                    link.State().UdpReceiveBufferBytes.load(std::memory_order_relaxed),
                    kUdpReceiveBufferRequest);
     } else {

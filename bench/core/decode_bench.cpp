@@ -2,6 +2,10 @@
 // peaks, window matching, TrendDivisor 1, every history row already full. The
 // baseline, measured in the same run, takes the same stream through a plain
 // decoder whose history append scrolls the whole row on every peak.
+// Then hostile streams, in full 12,800-byte datagrams: the smallest frames
+// that cost the most (a spectrum header announcing 65,535 samples it does not
+// hold; the same alternating with a one-peak wavelength frame, so every frame
+// switches the mode and dirties the row the next spectrum must clear).
 
 #include <chrono>
 #include <cstdint>
@@ -112,6 +116,30 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Frames per second for datagrams made of the pattern repeated, fed for at
+// least half a second.
+double HostileRate(const std::vector<uint8_t>& pattern, uint32_t divisor) {
+  auto tables = std::make_unique<fbg::Tables>();
+  tables->modes.ProtocolVersion = fbg::kProtocolV11;
+  tables->modes.TrendDivisor = divisor;
+  fbg::NullMessageSink sink;
+  const fbg::DecodeContext ctx{*tables, sink, nullptr};
+  auto rb = std::make_unique<fbg::ReceiveBuffer>();
+  fbg::ResetReceiveBuffer(*rb);
+  std::vector<uint8_t> datagram;
+  while (datagram.size() + pattern.size() <= 12800) {
+    datagram.insert(datagram.end(), pattern.begin(), pattern.end());
+  }
+  const uint64_t before = tables->counters.FramesDecoded.load();
+  const auto t0 = Clock::now();
+  auto t1 = t0;
+  while (Seconds(t0, t1) < 0.5) {
+    fbg::AppendAndCut(*rb, datagram.data(), datagram.size(), ctx);
+    t1 = Clock::now();
+  }
+  return static_cast<double>(tables->counters.FramesDecoded.load() - before) / Seconds(t0, t1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +180,12 @@ int main(int argc, char** argv) {
   std::printf("frames_timed: %d frames\n", kTimedFrames);
   std::printf("peaks_per_frame: %.0f peaks\n", peaksPerFrame);
   std::printf("decode_rate: %.0f peaks/s\n", rate);
+
+  const std::vector<uint8_t> header{0xFF, 0xFF, 0x00, 0x00, 0x40, 0xFE, 0xFE};
+  std::vector<uint8_t> flip = header;
+  for (uint8_t b : {0xFF, 0xFF, 0x00, 0x00, 0x01, 0x01, 0x10, 0x27}) flip.push_back(b);
+  std::printf("hostile_spectrum_header_rate: %.0f frames/s\n", HostileRate(header, 1));
+  std::printf("hostile_mode_flip_rate: %.0f frames/s\n", HostileRate(flip, 2));
   if (!baseline) return 0;
 
   NaiveStation naive;

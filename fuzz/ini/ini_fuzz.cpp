@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string other = Answer(f, "WL0", "CH1_S1");
   const std::string before = Answer(f, section, key);
   if (const auto v = f.Find(section, key)) {
-    Check(v->size() <= fbg::IniFile::kMaxValueBytes);
+    Check(v->size() <= 4 * fbg::IniFile::kMaxValueChars);
     (void)fbg::ConfigFloatFromText(*v, 1.0f);
     (void)fbg::ConfigIntFromText(*v, 1);
   }
@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string expected = Answer(f, section, key);
     Check(Answer(again, section, key) == expected);
     const std::string_view trimmed = Trim(value);
-    Check(expected == "=" + std::string(trimmed.substr(0, std::min(trimmed.size(), fbg::IniFile::kMaxValueBytes))) ||
-          trimmed.size() > fbg::IniFile::kMaxValueBytes);
+    Check(expected == "=" + std::string(trimmed.substr(0, std::min(trimmed.size(), fbg::IniFile::kMaxValueChars))) ||
+          trimmed.size() > fbg::IniFile::kMaxValueChars);
     // Only the key that was set may answer differently.
     if (Answer(f, "WL0", "CH1_S1") != other) {
       Check(Trim(section).size() == 3 && fbg::SensorSlotOfKey(Trim(key)) == 0);

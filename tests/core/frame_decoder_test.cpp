@@ -1,5 +1,8 @@
 #include "core/frame_decoder.h"
 
+#include <algorithm>
+#include <random>
+
 #include "tests/core/core_fixture.h"
 
 namespace fbg::test {
@@ -156,6 +159,60 @@ TEST_F(DecoderTest, ModeBitsTenAndElevenFollowTheCurrentMode) {
   Decode(frame);
   EXPECT_EQ(Last(0, 0), 1510300.0f);
   EXPECT_TRUE(sink_.Messages().empty());
+}
+
+// The stored spectrum as the rule reads: each of the N announced samples,
+// 0 where the frame has no bytes for it, minus the smallest of them and 30,000.
+std::vector<float> SpectrumByTheRule(const Bytes& frame, size_t countAt) {
+  const auto byte = [&](size_t i) { return i < frame.size() ? frame[i] : uint8_t{0}; };
+  const uint32_t n = byte(countAt) | (byte(countAt + 1) << 8);
+  std::vector<uint32_t> v(n);
+  uint32_t minimum = 30000;
+  for (uint32_t i = 0; i < n; ++i) {
+    v[i] = byte(countAt + 2 + 2 * i) | (byte(countAt + 3 + 2 * i) << 8);
+    minimum = std::min(minimum, v[i]);
+  }
+  std::vector<float> out;
+  for (uint32_t i = 0; i < std::min<uint32_t>(n, kTrendRowCapacity); ++i)
+    out.push_back(static_cast<float>(v[i]) - static_cast<float>(minimum));
+  return out;
+}
+
+// Short frames announcing many samples cost their bytes only, yet store what
+// the rule says, whatever the row held before: an earlier spectrum, a
+// wavelength history of any length, or another short frame.
+TEST_F(DecoderTest, ShortSpectraAnnouncingManySamplesStoreWhatTheRuleSays) {
+  T().modes.ProtocolVersion = kProtocolV11;
+  std::mt19937 rng(21);
+  const Bytes hostile{0xFF, 0xFF, 0x00, 0x00, 0x40, 0xFF, 0xFF};  // 65,535 samples, none held
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    Bytes frame;
+    switch (rng() % 5) {
+      case 0: frame = hostile; break;
+      case 1: {  // a whole spectrum of random length
+        std::vector<uint16_t> samples(rng() % 13000);
+        for (auto& x : samples) x = static_cast<uint16_t>(29000 + rng() % 3000);
+        frame = V11Spectrum(0, samples);
+        break;
+      }
+      case 2: {  // announces more than it holds, the last sample maybe half there
+        std::vector<uint16_t> samples(rng() % 300);
+        for (auto& x : samples) x = static_cast<uint16_t>(1 + rng() % 60000);
+        frame = V11Spectrum(0, samples, static_cast<int>(samples.size() + 1 + rng() % 20000));
+        if (rng() % 2 && frame.size() > 8) frame.pop_back();
+        break;
+      }
+      default: {  // wavelength frames grow channel 0's history in between
+        T().modes.TrendDivisor = kTrendDivisors[rng() % 5];
+        for (int k = static_cast<int>(rng() % 400); k >= 0; --k)
+          Decode(V1Frame({{static_cast<uint16_t>(rng() % 60000)}}));
+        continue;
+      }
+    }
+    Decode(frame);
+    EXPECT_EQ(Spectrum(0), SpectrumByTheRule(frame, 5));
+  }
 }
 
 }  // namespace

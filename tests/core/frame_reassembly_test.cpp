@@ -60,12 +60,16 @@ TEST_F(ReassemblyTest, CutsFramesAtMarkersOfEitherLength) {
 TEST_F(ReassemblyTest, AMarkerArrivingByteByByteCompletesTheFrame) {
   T().modes.ProtocolVersion = kProtocolV20;
   const Bytes frame = V2Frame({{1550000.0f}});
-  Feed(frame);
-  for (int i = 0; i < 3; ++i) Feed({0xFF});
-  EXPECT_EQ(Frames(), 0u);
-  Feed({0xFF});
+  Feed(frame);  // as long as its header says: taken at once
   EXPECT_EQ(Frames(), 1u);
   EXPECT_EQ(Last(0, 0), 1550000.0f);
+  for (int i = 0; i < 3; ++i) Feed({0xFF});
+  Feed({0xFF});  // the marker confirms the frame: not decoded twice
+  EXPECT_EQ(Frames(), 1u);
+  const Bytes next = V2Frame({{1551000.0f}});
+  Feed(Bytes(next.begin() + 4, next.end()));  // the rest of the frame the marker began
+  EXPECT_EQ(Frames(), 2u);
+  EXPECT_EQ(Last(0, 0), 1551000.0f);
 }
 
 // Whatever way the stream is cut into reads, the same frames are decoded.
@@ -165,7 +169,7 @@ TEST_F(ReassemblyTest, AStuckBufferIsResynchronisedOnceAndDecodingGoesOn) {
     Feed(good);
     Feed(good);
     EXPECT_EQ(sink_.StatusTexts().size(), 1u);
-    EXPECT_EQ(Frames(), 2u);
+    EXPECT_EQ(Frames(), 3u);  // the last one at once, by its header's length
     EXPECT_EQ(Last(0, 0), 1551000.0f);
     EXPECT_GT(T().counters.BytesDiscarded.load(), 0u);
     EXPECT_LE(rb_->ReceiveFill, kReceiveBufferSize - 1);

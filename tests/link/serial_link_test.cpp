@@ -38,9 +38,10 @@ TEST(SerialLink, FramesFromThePseudoTerminalAreDecoded) {
     stream.insert(stream.end(), f.begin(), f.end());
   }
   ASSERT_TRUE(device.Write(stream));
-  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == 19; }));
+  // Every frame, the last one too: it is complete by its header.
+  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == 20; }));
   EXPECT_GE(rig.link.State().ReceiveCount.load(), static_cast<int32_t>(stream.size() / kSerialReadSize));
-  EXPECT_EQ(rig.tables->sensors.LastWavelength[SensorIndex(1, 0)].load(), 1510300.0f);
+  EXPECT_EQ(rig.tables->sensors.LastWavelength[SensorIndex(1, 0)].load(), 1510320.0f);  // frame 20: B
 
   EXPECT_EQ(rig.link.ToggleLink(SerialRequest(device.slave())).outcome, ToggleOutcome::Closed);
   // The port is free again: a second open works.
@@ -120,7 +121,7 @@ TEST(SerialLink, ALostDeviceIsReportedReopenedAndDataFlowsAgain) {
   ASSERT_EQ(rig.link.Open(SerialRequest(link)).outcome, ToggleOutcome::Started);
   ASSERT_TRUE(rig.WaitOpen());
   ASSERT_TRUE(device->Write(kFrameA) && device->Write(kFrameA));
-  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == 2; }));
 
   // Unplugged: the link stays open and says so.
   device->Close();
@@ -141,7 +142,7 @@ TEST(SerialLink, ALostDeviceIsReportedReopenedAndDataFlowsAgain) {
   EXPECT_EQ(s.DeviceBackCount.load(), 1u);
 
   ASSERT_TRUE(device->Write(kFrameB) && device->Write(kFrameB));
-  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == 4; }));
   EXPECT_EQ(rig.tables->sensors.LastWavelength[SensorIndex(1, 0)].load(), 1510320.0f);
   EXPECT_TRUE(rig.link.SendDeviceCommand(DeviceCommand::WavelengthMode).sentToPort);
   EXPECT_EQ(device->Read(6), "*chw!;");

@@ -49,14 +49,14 @@ TEST_P(SimOverUdp, EveryFrameSentIsDecoded) {
   ASSERT_TRUE(sim.Wait(std::chrono::seconds(20)));
   ASSERT_EQ(sim.exitCode(), 0);
 
-  // The last frame waits in the buffer for a marker that never comes.
-  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == kFrames - 1; })) << rig.Decoded();
+  // The last frame too: complete by its header, it needs no further marker.
+  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == kFrames; })) << rig.Decoded();
   const LinkState& s = rig.link.State();
   EXPECT_EQ(s.ReceiveCount.load(), GetParam().datagrams);
   EXPECT_EQ(s.ForeignDatagrams.load(), 0u);
   EXPECT_EQ(s.LastSourceAddress(), "127.0.0.1");
   EXPECT_EQ(rig.tables->counters.PeaksAssigned.load(),
-            static_cast<uint64_t>((kFrames - 1) * kChannels * kSensors));
+            static_cast<uint64_t>(kFrames * kChannels * kSensors));
   for (int c = 0; c < kChannels; ++c) EXPECT_EQ(rig.tables->ChannelPresent[c].load(), 1) << c;
   EXPECT_EQ(rig.tables->ChannelPresent[kChannels].load(), 0);
   EXPECT_EQ(rig.tables->counters.BytesDiscarded.load(), 0u);

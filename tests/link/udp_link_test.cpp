@@ -36,9 +36,19 @@ TEST(UdpLinkLifecycle, OpenCloseCyclesReportInOrderAndReopen) {
     EXPECT_EQ(rig.link.State().ReceiveRunning.load(), 1);
     // A second "打开" while running starts nothing.
     EXPECT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Busy);
+    std::vector<RecordingSink::Message> messages = rig.sink.Messages();
+    // The granted receive buffer is known; a short one is said once, after the opening.
+    const int granted = rig.link.State().UdpReceiveBufferBytes.load();
+    EXPECT_GT(granted, 0);
+    if (granted < kUdpReceiveBufferRequest) {
+      ASSERT_EQ(messages.size(), 3u);
+      EXPECT_EQ(messages[2].text.rfind("UDP receive buffer " + std::to_string(granted) + " bytes", 0), 0u)
+          << messages[2].text;
+      messages.pop_back();
+    }
     const std::vector<RecordingSink::Message> expected{{WindowMessage::StatusText, ""},
                                                        {WindowMessage::LinkOpened, ""}};
-    EXPECT_EQ(rig.sink.Messages(), expected);
+    EXPECT_EQ(messages, expected);
 
     EXPECT_EQ(rig.link.ToggleLink(UdpRequest(port)).outcome, ToggleOutcome::Closed);
     EXPECT_EQ(rig.link.Phase(), LinkPhase::Closed);
@@ -84,6 +94,23 @@ TEST(UdpLinkLifecycle, OperatorMistakesAreRefusedWithTheirMessageBox) {
   EXPECT_TRUE(rig.sink.Messages().empty());
 }
 
+// With no protocol chosen, a fresh station decodes as v1.0: a spectrum frame
+// then carries no sample count, so no samples are stored.
+TEST(UdpLinkLifecycle, NoProtocolChosenDecodesAsV10) {
+  LinkRig rig;
+  const int32_t port = FreeUdpPort();
+  LinkRequest request = UdpRequest(port);
+  request.protocolIndex = -1;
+  ASSERT_EQ(rig.link.Open(request).outcome, ToggleOutcome::Started);
+  ASSERT_TRUE(rig.WaitOpen());
+  EXPECT_EQ(rig.tables->modes.ProtocolVersion.load(), kProtocolV10);
+  UdpSender device(port);
+  ASSERT_TRUE(device.Send(V11Spectrum(2, {30500, 30200, 30100})));
+  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == 1; }));
+  EXPECT_EQ(rig.tables->ChannelPresent[2].load(), 1);
+  EXPECT_EQ(rig.tables->trend.TrendLast(SensorIndex(2, 0)), 0);
+}
+
 TEST(UdpLinkLifecycle, PortInUseFailsWithTheBindTextAndASecondPressRetries) {
   LinkRig rig;
   const int32_t port = FreeUdpPort();
@@ -119,23 +146,24 @@ class UdpTraffic : public ::testing::Test {
 
 TEST_F(UdpTraffic, FramesSplitOverAndPackedIntoDatagramsAreAllDecoded) {
   UdpSender device(port_);
-  // Three frames in one datagram: the last one waits for the next marker.
+  // Three frames in one datagram: the last one too, complete by its header.
   ASSERT_TRUE(device.Send(Concat({kFrameA, kFrameB, kFrameA})));
-  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 3; }));
   // One frame split over three datagrams, each byte run arriving separately.
   const Bytes f = kFrameB;
   ASSERT_TRUE(device.Send(f.data(), 1));
   ASSERT_TRUE(device.Send(f.data() + 1, 4));
   ASSERT_TRUE(device.Send(f.data() + 5, f.size() - 5));
-  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 3; }));
-  ASSERT_TRUE(device.Send(kFrameA));
   ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 4; }));
+  ASSERT_TRUE(device.Send(kFrameA));
+  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 5; }));
 
   const LinkState& s = rig_.link.State();
   EXPECT_EQ(s.ReceiveCount.load(), 5);
   EXPECT_EQ(s.DataArrived.load(), 1);
-  EXPECT_EQ(rig_.tables->sensors.LastWavelength[SensorIndex(0, 0)].load(), 1510110.0f);
-  EXPECT_EQ(rig_.tables->sensors.LastWavelength[SensorIndex(1, 0)].load(), 1510310.0f);
+  // The last frame sent (A) is decoded too.
+  EXPECT_EQ(rig_.tables->sensors.LastWavelength[SensorIndex(0, 0)].load(), 1510100.0f);
+  EXPECT_EQ(rig_.tables->sensors.LastWavelength[SensorIndex(1, 0)].load(), 1510300.0f);
   EXPECT_EQ(s.LastSourceAddress(), "127.0.0.1");
   EXPECT_TRUE(rig_.sink.Messages().empty());
 }
@@ -156,14 +184,14 @@ TEST_F(UdpTraffic, DataResetsTheIdleWatchAndAFailedReceiveDoesNot) {
   EXPECT_EQ(s.IdleReset.load(), 1);
 
   // Exactly the limit arrives whole: filler (dropped before the first marker)
-  // and then frames, all but the last decoded at once.
+  // and then frames, all decoded at once.
   constexpr size_t kFrames = 900;
   Bytes full(kUdpDatagramCapacity - kFrames * kFrameA.size(), 0x00);
   for (size_t i = 0; i < kFrames; ++i) full.insert(full.end(), kFrameA.begin(), kFrameA.end());
   ASSERT_EQ(full.size(), kUdpDatagramCapacity);
   ASSERT_TRUE(device.Send(full));
   ASSERT_TRUE(WaitFor([&] { return s.ReceiveCount.load() == 1; }));
-  EXPECT_TRUE(WaitFor([&] { return rig_.Decoded() == kFrames - 1; }));
+  EXPECT_TRUE(WaitFor([&] { return rig_.Decoded() == kFrames; }));
   EXPECT_EQ(s.DataArrived.load(), 1);
   EXPECT_EQ(s.IdleTicks.load(), 0);
   EXPECT_EQ(s.IdleReset.load(), 0);
@@ -211,7 +239,7 @@ TEST_F(FilteredUdpTraffic, OnlyTheNamedSenderIsHeardOthersAreCountedAndReported)
   UdpSender stranger(port_, "127.0.0.5");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(stranger.Send(kFrameB));
   ASSERT_TRUE(device.Send(Concat({kFrameA, kFrameA})));
-  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 1 && s.ForeignDatagrams.load() == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return rig_.Decoded() == 2 && s.ForeignDatagrams.load() == 3; }));
   EXPECT_EQ(s.ReceiveCount.load(), 1);
   EXPECT_EQ(s.LastSourceAddress(), "127.0.0.2");
   EXPECT_EQ(rig_.tables->sensors.LastWavelength[SensorIndex(0, 0)].load(), 1510100.0f);

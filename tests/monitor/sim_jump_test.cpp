@@ -60,8 +60,8 @@ TEST(SimJump, OneJumpOfTheDeviceIsOneEventInTheLog) {
   ASSERT_TRUE(sim.started());
   ASSERT_TRUE(sim.Wait(std::chrono::seconds(20)));
   ASSERT_EQ(sim.exitCode(), 0);
-  // The last frame waits for a start marker that never comes.
-  ASSERT_TRUE(WaitFor([&] { return tables->counters.FramesDecoded.load() == kFrames - 1; }));
+  // Every frame, the last one too (complete by its header).
+  ASSERT_TRUE(WaitFor([&] { return tables->counters.FramesDecoded.load() == kFrames; }));
 
   ASSERT_EQ(link.Close(), ToggleOutcome::Closed);  // the worker is joined
   ASSERT_TRUE(monitor.Close());

@@ -344,12 +344,11 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
                    dir_.path().string(), Path("rec_err.txt"));
   const auto linkLine = rec.ReadLine(20s);
   ASSERT_TRUE(linkLine) << ReadFile(dir_ / "rec_err.txt");
-  EXPECT_EQ(*linkLine, "link: udp port " + std::to_string(port) + ", protocol v1.1");
-  const auto bufferLine = rec.ReadLine(20s);
-  ASSERT_TRUE(bufferLine);
-  const std::string bufferPrefix = "udp receive buffer: ";
-  ASSERT_TRUE(bufferLine->starts_with(bufferPrefix)) << *bufferLine;
-  EXPECT_GT(std::atoll(bufferLine->c_str() + bufferPrefix.size()), 0) << *bufferLine;
+  // The start line tells the receive buffer the system granted.
+  const std::string linkStart = "link: udp port " + std::to_string(port) + ", protocol v1.1, receive buffer ";
+  ASSERT_EQ(linkLine->substr(0, linkStart.size()), linkStart);
+  EXPECT_GT(std::stol(linkLine->substr(linkStart.size())), 0);
+  EXPECT_NE(linkLine->find(" bytes ("), std::string::npos) << *linkLine;
 
   const auto sendStart = std::chrono::steady_clock::now();
   {

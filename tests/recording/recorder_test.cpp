@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -76,8 +77,8 @@ class RecorderTest : public ::testing::Test {
   }
 
   std::unique_ptr<Recorder> MakeRecorder(int32_t bankSamples = kRecordBankSamples) {
-    return std::make_unique<Recorder>(*tables_, SamplingGate{receiveRunning_, dataStale_}, sink_,
-                                      bankSamples);
+    return std::make_unique<Recorder>(
+        *tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_}, sink_, bankSamples);
   }
 
   static void StopAndWait(Recorder& r) {
@@ -100,6 +101,7 @@ class RecorderTest : public ::testing::Test {
   std::unique_ptr<Tables> tables_;
   std::atomic<int32_t> receiveRunning_{0};
   std::atomic<int32_t> dataStale_{1};
+  std::atomic<uint8_t> deviceLost_{0};
   RecordingSink sink_;
   TempDir dir_;
 };
@@ -203,20 +205,30 @@ TEST_F(RecorderTest, StopWritesEverySampleTaken) {
   }
 }
 
-TEST_F(RecorderTest, NoSamplesWhileTheLinkIsClosedOrTheDataAreStale) {
-  for (std::atomic<int32_t>* gate : {&receiveRunning_, &dataStale_}) {
-    const int32_t blocked = gate == &dataStale_ ? 1 : 0;
+TEST_F(RecorderTest, NoSamplesWhileTheLinkIsClosedTheDataAreStaleOrTheDeviceIsLost) {
+  struct Gate {
+    const char* name;
+    std::function<void(bool)> block;
+  } gates[] = {
+      {"closed", [&](bool on) { receiveRunning_ = on ? 0 : 1; }},
+      {"stale", [&](bool on) { dataStale_ = on ? 1 : 0; }},
+      // Set by the receive worker the moment it sees the device go, before
+      // the watchdog would call the data stale.
+      {"lost", [&](bool on) { deviceLost_ = on ? 1 : 0; }},
+  };
+  for (const Gate& gate : gates) {
+    SCOPED_TRACE(gate.name);
     auto r = MakeRecorder();
-    const fs::path file = dir_ / (blocked ? "stale.csv" : "closed.csv");
+    const fs::path file = dir_ / (std::string(gate.name) + ".csv");
     ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
     ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 5; }));
-    gate->store(blocked);
+    gate.block(true);
     std::this_thread::sleep_for(30ms);  // a sample under way finishes
     const uint64_t paused = r->Summary().samplesTaken;
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(r->Summary().samplesTaken, paused);
     EXPECT_TRUE(r->Recording());
-    gate->store(1 - blocked);
+    gate.block(false);
     // Bytes open the gate before a frame is whole: no row until one is decoded.
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(r->Summary().samplesTaken, paused);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +26,12 @@ constexpr std::size_t kOneMiB = 1u << 20;
 std::optional<std::string> Get(const IniFile& f, std::string_view s, std::string_view k) {
   const auto v = f.Find(s, k);
   return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
 }
 
 TEST(IniFile, ReadsWhatItUnderstandsFromDamagedFiles) {
@@ -53,9 +62,13 @@ TEST(IniFile, ReadsWhatItUnderstandsFromDamagedFiles) {
       {"1 MiB line", "[a]\n" + std::string(kOneMiB, 'x') + "\nk=8\n", "a", "k", "8"},
       {"1 MiB value cut", "[a]\nk=" + std::string(kOneMiB, '9') + "\n", "a", "k", std::string(259, '9')},
       {"260 characters cut to 259", "[a]\nk=" + std::string(260, 'v') + "\n", "a", "k", std::string(259, 'v')},
-      // 258 ASCII bytes, then a three-byte character across the limit: cut before it.
-      {"cut at a character boundary", "[a]\nk=" + std::string(258, 'v') + "\xe4\xb8\xad" + "\n", "a", "k",
-       std::string(258, 'v')},
+      // The limit counts characters, not bytes: a three-byte character is one.
+      {"a character of three bytes is one", "[a]\nk=" + std::string(258, 'v') + "\xe4\xb8\xad" + "\n", "a",
+       "k", std::string(258, 'v') + "\xe4\xb8\xad"},
+      {"120 Chinese characters read back whole", "[a]\nk=" + Repeat("\xe4\xb8\xad", 120) + "\n", "a", "k",
+       Repeat("\xe4\xb8\xad", 120)},
+      {"300 Chinese characters cut to 259", "[a]\nk=" + Repeat("\xe4\xb8\xad", 300) + "\n", "a", "k",
+       Repeat("\xe4\xb8\xad", 259)},
       {"cr alone is no line end", "[a]\rk=1\n", "a", "k", std::nullopt},
   };
   for (const Row& r : rows) {
@@ -191,6 +204,105 @@ TEST_F(IniFileOnDisk, KeepsTheFilesModeAndFollowsALink) {
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(EntriesInFolder(), 2u);
+}
+
+// Files that cannot be read as settings are reported, never waited on, never
+// written over.
+TEST_F(IniFileOnDisk, WhatCannotBeReadIsReportedAndKept) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "FIFO"},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, "folder"},
+      {"over the size limit",
+       [](const std::string& p) {
+         WriteBytes(p, "[a]\nk=1\n");
+         fs::resize_file(p, (64u << 20) + 1);
+       },
+       "64 MiB"},
+      {"a loop of symbolic links",
+       [&](const std::string& p) {
+         fs::create_symlink(dir_ / "other.ini", p);
+         fs::create_symlink(p, dir_ / "other.ini");
+       },
+       "loop"},
+      {"UTF-16 with its byte order mark",
+       [](const std::string& p) { WriteBytes(p, std::string("\xff\xfe[\0a\0]\0\n\0", 10)); }, "UTF-16"},
+      {"UTF-16 without a mark", [](const std::string& p) { WriteBytes(p, std::string("[\0a\0]\0", 6)); },
+       "UTF-16"},
+      {"CR-only line ends", [](const std::string& p) { WriteBytes(p, "[a]\rk=1\r"); }, "CR alone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    c.make(Path());
+    std::error_code noFile;
+    const std::string before = fs::is_regular_file(Path(), noFile) ? FileBytes(Path()) : std::string();
+    IniFile f = IniFile::Load(Path());  // returns at once, also for a FIFO
+    EXPECT_EQ(f.State(), IniFile::LoadState::Unreadable);
+    EXPECT_NE(f.Problem().find(Path()), std::string::npos) << f.Problem();
+    EXPECT_NE(f.Problem().find(c.reason), std::string::npos) << f.Problem();
+    ASSERT_TRUE(f.Set("a", "k", "2"));
+    EXPECT_FALSE(f.Save(Path()));
+    if (!before.empty()) {
+      EXPECT_EQ(FileBytes(Path()), before);
+    }
+  }
+}
+
+TEST_F(IniFileOnDisk, ALinkToNothingIsNotReplacedByAFile) {
+  fs::create_symlink(dir_ / "gone.ini", Path());
+  IniFile f = IniFile::Load(Path());
+  EXPECT_EQ(f.State(), IniFile::LoadState::Missing);
+  EXPECT_NE(f.Problem().find("symbolic link"), std::string::npos) << f.Problem();
+  ASSERT_TRUE(f.Set("a", "k", "1"));
+  EXPECT_FALSE(f.Save(Path()));
+  EXPECT_TRUE(fs::is_symlink(Path()));
+  EXPECT_FALSE(fs::exists(dir_ / "gone.ini"));
+}
+
+// A writable config.ini in a folder where no new file may be made: saved in
+// place. Root may make files anywhere, so the save then runs as nobody.
+TEST_F(IniFileOnDisk, AFolderThatRefusesNewFilesStillGetsItsFileSaved) {
+  const std::string longer = "[a]\r\nk=1\r\nlong=" + std::string(100, 'x') + "\r\n";
+  WriteBytes(Path(), longer);
+  constexpr uid_t kNobody = 65534;
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(Path().c_str(), kNobody, kNobody), 0);
+  }
+  const auto readOnlyFolder = [&](bool on) {
+    fs::permissions(dir_.path(), on ? fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::others_read | fs::perms::others_exec
+                                    : fs::perms::owner_all);
+  };
+  // Runs the save as a user the folder refuses.
+  const auto saveAsUser = [&](const std::function<bool()>& save) {
+    readOnlyFolder(true);
+    bool ok = false;
+    if (!root) {
+      ok = save();
+    } else if (const pid_t child = fork(); child == 0) {
+      _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && save() ? 0 : 1);
+    } else {
+      int status = 0;
+      ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+    }
+    readOnlyFolder(false);
+    return ok;
+  };
+  EXPECT_TRUE(saveAsUser([&] {
+    IniFile f = IniFile::Load(Path());
+    return f.Set("a", "k", "2") && f.Set("a", "new", "3") && f.Save(Path());
+  }));
+  EXPECT_EQ(FileBytes(Path()), "[a]\r\nk=2\r\nlong=" + std::string(100, 'x') + "\r\nnew=3\r\n");
+  // A shorter content leaves no tail of the longer one.
+  EXPECT_TRUE(saveAsUser([&] { return IniFile::Parse("[a]\r\nk=9\r\n").Save(Path()); }));
+  EXPECT_EQ(FileBytes(Path()), "[a]\r\nk=9\r\n");
+  EXPECT_EQ(EntriesInFolder(), 1u);
 }
 
 }  // namespace

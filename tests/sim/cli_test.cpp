@@ -208,8 +208,8 @@ TEST_P(UdpDatagrams, StationReassemblesTheStream) {
             std::string::npos)
       << out;
 
-  // Fed datagram by datagram, the station decodes every frame but the last
-  // (which waits for the next marker).
+  // Fed datagram by datagram, the station decodes every frame, the last one
+  // too (complete by its header, it does not wait for a next marker).
   SimOptions o;
   std::string error;
   std::vector<const char*> argv{"fbg-sim"};
@@ -217,7 +217,7 @@ TEST_P(UdpDatagrams, StationReassemblesTheStream) {
   ASSERT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error), ParseStatus::kRun);
   StationSide station(o.format.protocol);
   for (const auto& d : datagrams) station.Feed(d);
-  EXPECT_EQ(station.FramesDecoded(), size_t{kFrames - 1});
+  EXPECT_EQ(station.FramesDecoded(), size_t{kFrames});
   EXPECT_TRUE(station.sink().StatusTexts().empty() || o.format.serialNumber);
   if (o.mode == DeviceMode::kWavelength) {
     EXPECT_TRUE(station.Present(o.channels - 1, o.sensorsPerChannel.back() - 1));

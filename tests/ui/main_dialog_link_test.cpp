@@ -22,8 +22,15 @@ namespace {
 using namespace ui::ids;
 
 
-void SendDatagram(int port, const std::string& bytes) {
+void SendDatagram(int port, const std::string& bytes, const char* from = nullptr) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (from != nullptr) {
+    // Every 127.x address is the loopback interface: a second sender.
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &source.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
@@ -89,6 +96,45 @@ TEST_F(DialogTest, UdpLinkOpensCountsDataShowsSenderAndCloses) {
   Click(kOpenClose);
   ASSERT_TRUE(WaitFor([&] { return Text(kOpenClose) == QString::fromUtf8("关闭"); }));
   EXPECT_LE(dialog->TickCount(), 2);
+}
+
+// The IP field shows the last sender; only an address the operator typed
+// filters the senders at the next opening.
+TEST_F(DialogTest, AShownSenderIsNoFilterATypedAddressIs) {
+  StartDialog();
+  Click(kUdpRadio);
+  const int port = FreeUdpPort();
+  Control<QLineEdit>(kReceivePort)->setText(QString::number(port));
+  const LinkState& state = dialog->Link().State();
+  const auto reopen = [&] {
+    Click(kOpenClose);
+    ASSERT_EQ(dialog->Link().Phase(), LinkPhase::Closed);
+    Click(kOpenClose);
+    ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
+  };
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
+  SendDatagram(port, "\x01", "127.0.0.1");
+  ASSERT_TRUE(WaitFor([&] { return Text(kSourceAddress) == "127.0.0.1"; }));
+
+  // The device comes back under another address: still heard after a reopen.
+  reopen();
+  const int32_t before = state.ReceiveCount.load();
+  SendDatagram(port, "\x02", "127.0.0.2");
+  ASSERT_TRUE(WaitFor([&] { return state.ReceiveCount.load() == before + 1; }));
+  EXPECT_TRUE(WaitFor([&] { return Text(kSourceAddress) == "127.0.0.2"; }));
+  EXPECT_EQ(state.ForeignDatagrams.load(), 0u);
+
+  // Typed by the operator, the address is a filter.
+  auto* ip = Control<QLineEdit>(kSourceAddress);
+  Click(kOpenClose);
+  ip->clear();
+  QTest::keyClicks(ip, "127.0.0.1");
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
+  SendDatagram(port, "\x03", "127.0.0.2");
+  EXPECT_TRUE(WaitFor([&] { return state.ForeignDatagrams.load() == 1u; }));
+  EXPECT_TRUE(WaitFor([&] { return Text(kStatusText).contains("127.0.0.2"); }));
 }
 
 TEST_F(DialogTest, ClosingTheWindowWithTheLinkOpenStopsTheWorker) {

@@ -24,6 +24,7 @@
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "link/modbus_group.h"
+#include "ui/main_dialog/pending_messages.h"
 #include "ui/main_dialog/refresh_watchdog.h"
 #include "ui/main_dialog/user_prompts.h"
 #include "ui/view_state/display_options.h"
@@ -187,6 +188,10 @@ class CCorvexDlg : public QDialog, public MessageSink {
   bool closeConfirmed_ = false;
   bool recordingShown_ = false;
   std::string recordingFile_;
+  // The IP field shows the last sender (written by a refresh pass), not an
+  // address the operator typed: it is then no sender filter at the next open.
+  bool sourceAddressFromSender_ = false;
+  PendingMessages pending_;  // worker messages not yet handled
 
   QTimer refreshTimer_;
   QTimer clockTimer_;

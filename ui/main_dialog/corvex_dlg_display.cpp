@@ -71,7 +71,8 @@ void CCorvexDlg::ShowRange(const QString& yMin, const QString& yMax) {
 
 void CCorvexDlg::ResetAllWithRows() {
   list_->TableResetRows();
-  ResetAll(tables_, configPath_);
+  const std::string problem = ResetAll(tables_, configPath_);
+  if (!problem.empty()) OnStatusText(QString::fromStdString(problem));
 }
 
 void CCorvexDlg::SyncOptionsFromControls() {

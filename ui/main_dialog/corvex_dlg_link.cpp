@@ -32,7 +32,9 @@ void CCorvexDlg::OnOpenClose() {
   request.portText = Std(serialPort_->currentText());
   request.portIndex = PortIndex(serialPort_);
   request.udpPortText = Std(receivePort_->text());
-  request.ipText = Std(sourceAddress_->text());
+  // A shown sender is no filter: a device that changes its address (a new
+  // lease, a replaced unit) must still be heard after closing and opening.
+  request.ipText = sourceAddressFromSender_ ? std::string() : Std(sourceAddress_->text());
   request.protocolIndex = protocol_->currentIndex();
   request.baudIndex = baudRate_->currentIndex();
 

@@ -1,5 +1,7 @@
 // The worker messages: status texts, the opening of the link and device mode
-// changes, all handled on the GUI thread in the order they were posted.
+// changes, handled on the GUI thread in the order they were first posted; a
+// message of a kind still waiting replaces the waiting one (latest wins), so
+// a flood of mode changes or serial numbers cannot queue unbounded work.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,9 +19,7 @@ namespace fbg::ui {
 
 void CCorvexDlg::Post(WindowMessage kind, std::string_view text) noexcept {
   try {
-    QCoreApplication::postEvent(
-        this, new WindowMessageEvent(
-                  kind, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    if (pending_.Put(kind, text)) QCoreApplication::postEvent(this, new WindowMessageEvent(kind));
   } catch (...) {
     // Out of memory: the message is lost, as a message the sender could not
     // allocate; the sender must never see an exception.
@@ -31,16 +31,19 @@ void CCorvexDlg::customEvent(QEvent* event) {
     QDialog::customEvent(event);
     return;
   }
-  const auto* message = static_cast<WindowMessageEvent*>(event);
-  if (destroyed_) return;
-  switch (message->Kind()) {
+  const WindowMessage kind = static_cast<WindowMessageEvent*>(event)->Kind();
+  // Taken before anything else, so a message posted meanwhile queues a new event.
+  const std::optional<std::string> text = pending_.Take(kind);
+  if (destroyed_ || !text) return;
+  switch (kind) {
     case WindowMessage::StatusText:
-      OnStatusText(message->Text());
+      OnStatusText(QString::fromStdString(*text));
       break;
     case WindowMessage::LinkOpened:
       OnLinkOpened();
       break;
     case WindowMessage::ModeChanged:
+      // Acts on DeviceMode as it is now, which covers every merged change.
       OnModeChanged();
       break;
   }

@@ -41,7 +41,7 @@ void CCorvexDlg::RecorderDeleter::operator()(Recorder* recorder) const { delete 
 
 void CCorvexDlg::CreateRecorder() {
   const SamplingGate gate{link_->State().ReceiveRunning, watchdog_.DataStale,
-                          &link_->State().FramesAtOpen};
+                          &link_->State().FramesAtOpen, &link_->State().DeviceLost};
   recorder_.reset(new Recorder(tables_, gate, *this));
   // The link's worker is joined before the recorder goes (OnDestroy).
   link_->SetFrameObserver(recorder_.get());

@@ -40,6 +40,7 @@ void CCorvexDlg::RefreshPass() {
     const std::string address = state.LastSourceAddress();
     if (!address.empty()) {
       sourceAddress_->setText(QString::fromStdString(address));
+      sourceAddressFromSender_ = true;
       state.SourceChanged.store(0, kRelaxed);
     }
   }
