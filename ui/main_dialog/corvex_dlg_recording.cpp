@@ -6,6 +6,7 @@
 #include "recording/record_time.h"
 #include "recording/recorder.h"
 #include "recording/wavelength_export.h"
+#include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
 
@@ -48,7 +49,7 @@ void CCorvexDlg::OnSaveData() {
   saveFrequency_->setEnabled(true);
   saveData_->setChecked(false);
   if (!result.messageBox.empty()) {
-    Prompts().ShowMessage(this, QString::fromStdString(result.messageBox));
+    Prompts().ShowMessage(this, ShownText(result.messageBox));
   }
 }
 

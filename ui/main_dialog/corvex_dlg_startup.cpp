@@ -44,7 +44,7 @@ void RestoreSelection(QComboBox* box, int index) {
 }
 
 QString DeviceModeText(int32_t mode) {
-  return QString::fromUtf8(mode == kSpectrumMode ? "光谱模式" : "波长模式");
+  return mode == kSpectrumMode ? CCorvexDlg::tr("光谱模式") : CCorvexDlg::tr("波长模式");
 }
 
 }  // namespace
