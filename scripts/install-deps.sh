@@ -2,7 +2,7 @@
 # Installs the Debian packages the station builds and tests with, if missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-translations-l10n libserialport-dev xvfb xauth fonts-wqy-microhei
+          qt6-base-dev qt6-translations-l10n qt6-l10n-tools qt6-tools-dev libserialport-dev xvfb xauth fonts-wqy-microhei
           help2man lintian desktop-file-utils man-db)
 missing=()
 for p in "${packages[@]}"; do

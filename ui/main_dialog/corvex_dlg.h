@@ -153,6 +153,11 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void OnSensorConfig();
   void OnAutoStart();
 
+  // The language box (corvex_dlg_language.cpp): shows the saved choice, and
+  // saves a new one for the next start.
+  void RestoreLanguageChoice();
+  void OnLanguageChosen(int index);
+
   // Display options and range commands (corvex_dlg_display.cpp).
   void OnSingleSensor();
   void OnCompactList();
@@ -260,6 +265,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QCheckBox* autoStart_ = nullptr;
   QCheckBox* dynamicTracking_ = nullptr;
   QCheckBox* curveRefresh_ = nullptr;
+  QComboBox* language_ = nullptr;
 
   CFloatEdit* autoHalfWidth_ = nullptr;
   CFloatEdit* autoInitialValue_ = nullptr;

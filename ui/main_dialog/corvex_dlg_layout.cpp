@@ -188,6 +188,12 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   autoStart_ = Make<QCheckBox>(ids::kAutoStart, tr("启动自动打开"));
   dynamicTracking_ = Make<QCheckBox>(ids::kDynamicTracking, tr("通道内波长动态跟踪"));
   curveRefresh_ = Make<QCheckBox>(ids::kCurveRefresh, tr("刷新曲线"));
+  // Its caption and the languages' names read the same in every language, so
+  // that whoever starts in the wrong one finds the way back.
+  language_ = Make<QComboBox>(ids::kLanguage);
+  language_->addItem(tr("跟随桌面"), QString());
+  language_->addItem(QStringLiteral("中文"), QStringLiteral("zh"));
+  language_->addItem(QStringLiteral("English"), QStringLiteral("en"));
 
   // Automatic configuration.
   auto* autoGroup = new QGroupBox(tr("自动配置"));
@@ -247,7 +253,8 @@ QWidget* CCorvexDlg::BuildControlPanel() {
       Row({jumpMonitorBox_, jumpThreshold_, changeLog_, Label(tr("刷新速度:")), refreshSpeed_,
            singleSensor_, Label(tr("通道:")), selectedChannel_, Label(tr("传感器:")), selectedSensor_}));
   rows->addLayout(Row({compactList_, refreshOnData_, drawPhysical_, windowMatching_, autoStart_,
-                       dynamicTracking_, curveRefresh_}));
+                       dynamicTracking_, curveRefresh_, Label(QStringLiteral("语言/Language:")),
+                       language_}));
   rows->addWidget(autoGroup);
   // The status text takes whatever the row leaves.
   auto* statusRow = Row({statusText_, clock_, passCounter_, Label(tr("接收:")), receiveField_,

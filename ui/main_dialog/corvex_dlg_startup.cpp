@@ -75,6 +75,7 @@ void CCorvexDlg::OnInitDialog() {
   configPath_ = ConfigPath();
   ResetAllWithRows();
   const DialogSettings saved = LoadDialogSettings(configPath_);
+  RestoreLanguageChoice();
   PlaceAtStart(saved);
   // 10.
   FillModbusAddresses(saved.modbusIp);
