@@ -17,7 +17,6 @@
 #include "core/tables.h"
 #include "fbg_version.h"
 #include "settings/config_access.h"
-#include "settings/config_keys.h"
 #include "settings/working_folder.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/qt_translations.h"
@@ -124,11 +123,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fbg-station: cannot use the data folder %s\n", folderError.c_str());
   }
   // The language is settled before any window exists: captions are set once.
-  const fbg::ui::Language language = fbg::ui::ChooseLanguage(
-      forcedLanguage,
-      fbg::ReadConfigString(fbg::ConfigPath(), fbg::config::kParameterSection,
-                            fbg::config::kLanguage, std::string_view()),
-      fbg::ui::DesktopLanguage());
+  const fbg::ui::Language language = fbg::ui::StartLanguage(forcedLanguage, fbg::ConfigPath());
   if (!fbg::ui::InstallTranslations(language, &app) && language == fbg::ui::Language::English) {
     std::fprintf(stderr, "fbg-station: the English catalogue is missing from the program\n");
   }

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "settings/config_access.h"
+#include "settings/config_keys.h"
+
 namespace fbg::ui {
 
 namespace {
@@ -40,6 +43,12 @@ Language ChooseLanguage(std::optional<Language> forced, std::string_view savedCo
   if (forced) return *forced;
   if (const std::optional<Language> saved = ParseLanguage(savedCode)) return *saved;
   return desktop;
+}
+
+Language StartLanguage(std::optional<Language> forced, const std::string& configPath) {
+  const std::string saved = ReadConfigString(configPath, config::kParameterSection,
+                                             config::kLanguage, std::string_view());
+  return ChooseLanguage(forced, saved, DesktopLanguage());
 }
 
 }  // namespace fbg::ui

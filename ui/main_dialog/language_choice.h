@@ -1,9 +1,10 @@
 #pragma once
 // Which language the window speaks: forced on the command line (--lang), else
-// the choice saved in config.ini, else the desktop's locale. Pure (no Qt, no
-// environment read except in DesktopLanguage()): tested without a window.
+// the choice saved in config.ini, else the desktop's locale. No Qt: tested
+// without a window. Window thread (StartLanguage reads config.ini).
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fbg::ui {
@@ -26,5 +27,10 @@ Language DesktopLanguage();
 // forced (--lang) wins, then a valid saved code, then the desktop's language.
 Language ChooseLanguage(std::optional<Language> forced, std::string_view savedCode,
                         Language desktop);
+
+// The language of a start: ChooseLanguage with the choice saved in the
+// config.ini at configPath ("LANGUAGE" in "parameter") and this process's
+// locale. Reads the file.
+Language StartLanguage(std::optional<Language> forced, const std::string& configPath);
 
 }  // namespace fbg::ui
