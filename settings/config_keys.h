@@ -39,6 +39,9 @@ inline constexpr std::string_view kWindowX = "WINDOWX";
 inline constexpr std::string_view kWindowY = "WINDOWY";
 inline constexpr std::string_view kWindowWidth = "WINDOWWIDTH";
 inline constexpr std::string_view kWindowHeight = "WINDOWHEIGHT";
+// The window's language chosen in the window: "zh" or "en"; empty or missing,
+// the desktop's. Written when chosen, read at start (before the window exists).
+inline constexpr std::string_view kLanguage = "LANGUAGE";
 
 // Defaults of the "parameter" keys that have one.
 inline constexpr int kDefaultBaud = 0;      // 19200

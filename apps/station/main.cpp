@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/tables.h"
 #include "fbg_version.h"
+#include "settings/config_access.h"
 #include "settings/working_folder.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/qt_translations.h"
@@ -32,8 +36,12 @@ void PrintUsage() {
       "station's window; settings are kept in config.ini in the current folder.\n"
       "\n"
       "Options:\n"
-      "  -h, --help      show this help and exit\n"
-      "  -V, --version   show the version and exit\n"
+      "  -h, --help         show this help and exit\n"
+      "  -V, --version      show the version and exit\n"
+      "      --lang=zh|en   the window's language, Chinese or English; without it\n"
+      "                     the choice saved in the window, else the desktop's\n"
+      "                     locale (LC_ALL, LC_MESSAGES, LANG): Chinese for zh*,\n"
+      "                     English for any other\n"
       "Qt's own options (-platform NAME, -display DISPLAY, ...) are accepted too.\n"
       "\n"
       "Environment:\n"
@@ -53,13 +61,41 @@ void ArmScreenshot(fbg::ui::CCorvexDlg& dialog) {
   });
 }
 
+constexpr std::string_view kLangOption = "--lang";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before QApplication, so that --help and --version work without a display
-  // (help2man runs them at build time, scripts on servers too).
+  // (help2man runs them at build time, scripts on servers too). Qt's own
+  // options pass through to QApplication; --lang is taken out first.
+  std::optional<fbg::ui::Language> forcedLanguage;
+  std::vector<char*> qtArgs{argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) break;
+    const std::string_view arg(argv[i]);
+    if (arg == kLangOption || arg.substr(0, kLangOption.size() + 1) == "--lang=") {
+      std::string_view value;
+      if (arg.size() > kLangOption.size()) {
+        value = arg.substr(kLangOption.size() + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        std::fprintf(stderr, "fbg-station: --lang needs a value: zh or en (try --help)\n");
+        return 2;
+      }
+      forcedLanguage = fbg::ui::ParseLanguage(value);
+      if (!forcedLanguage) {
+        std::fprintf(stderr, "fbg-station: unknown language '%.*s' for --lang: zh or en\n",
+                     static_cast<int>(value.size()), value.data());
+        return 2;
+      }
+      continue;
+    }
+    qtArgs.push_back(argv[i]);
+    if (arg == "--") {
+      for (++i; i < argc; ++i) qtArgs.push_back(argv[i]);
+      break;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintUsage();
       return 0;
@@ -69,8 +105,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  QApplication app(argc, argv);  // takes Qt's own options (-platform ...)
-  fbg::ui::InstallQtChineseTranslations();  // without the package: English buttons
+  int qtArgc = static_cast<int>(qtArgs.size());
+  qtArgs.push_back(nullptr);
+  QApplication app(qtArgc, qtArgs.data());  // takes Qt's own options (-platform ...)
   QStringList rest = QCoreApplication::arguments();
   if (rest.size() == 2 && rest.at(1) == QStringLiteral("--")) rest.removeLast();
   if (rest.size() > 1) {
@@ -85,6 +122,11 @@ int main(int argc, char** argv) {
   std::string folderError;
   if (!fbg::EnterMenuWorkingFolder(folderError)) {
     std::fprintf(stderr, "fbg-station: cannot use the data folder %s\n", folderError.c_str());
+  }
+  // The language is settled before any window exists: captions are set once.
+  const fbg::ui::Language language = fbg::ui::StartLanguage(forcedLanguage, fbg::ConfigPath());
+  if (!fbg::ui::InstallTranslations(language, &app) && language == fbg::ui::Language::English) {
+    std::fprintf(stderr, "fbg-station: the English catalogue is missing from the program\n");
   }
   auto tables = std::make_unique<fbg::Tables>();
   fbg::ui::CCorvexDlg dialog(*tables);

@@ -22,6 +22,7 @@
 #include "tests/support/free_udp_port.h"
 #include "ui/main_dialog/control_ids.h"
 #include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/qt_translations.h"
 #include "ui/param_dialog/param_dialog.h"
 
 namespace fbg::e2e {
@@ -43,8 +44,6 @@ constexpr int kPngQuality = 0;
 // Time for the curves to cross most of the graph at the demo's 100 Hz.
 constexpr auto kTrendsShownAfter = 7000ms;
 constexpr auto kSpectraShownAfter = 3000ms;
-
-const QString kCloseText = QString::fromUtf8("关闭");
 
 void Save(QWidget* widget, const std::filesystem::path& file) {
   if (!widget->grab().save(QString::fromStdString(file.string()), "PNG", kPngQuality)) {
@@ -107,7 +106,9 @@ class LiveStation {
     op_->SetChecked(kUdpRadio, true);
     op_->Type(kReceivePort, QString::number(port));
     op_->Click(kOpenClose);
-    if (!WaitUntil([&] { return op_->Text(kOpenClose) == kCloseText; }, 10s)) {
+    // "关闭" in the window's language.
+    const QString closeText = ui::CCorvexDlg::tr("关闭");
+    if (!WaitUntil([&] { return op_->Text(kOpenClose) == closeText; }, 10s)) {
       throw StepFailed("link did not open: " + op_->Text(kStatusText).toStdString());
     }
     std::vector<std::string> args = {"--udp", "127.0.0.1:" + std::to_string(port), "--duration",
@@ -131,14 +132,15 @@ class LiveStation {
 };
 
 // Live trends from ./run-station's device, the station as at a first start.
-void TrendsAndParameterDialog(const std::filesystem::path& folder) {
-  LiveStation station("trends");
+// suffix: added to the pictures' names ("-en" for the English window).
+void TrendsAndParameterDialog(const std::filesystem::path& folder, const std::string& suffix) {
+  LiveStation station("trends" + suffix);
   Operator& op = station.Op();
   // Divisor 16: 768 samples across the graph, about eight seconds at 100 Hz.
   op.Choose(kRefreshSpeed, QStringLiteral("16"));
   station.Start(DemoSimOptions());
   KeepRunning(kTrendsShownAfter);
-  Save(&station.Dialog(), folder / "trends.png");
+  Save(&station.Dialog(), folder / ("trends" + suffix + ".png"));
 
   // "配置" gives every sensor a window and a formula from its present
   // reading, so the parameter page has something to show; then "传感配置...".
@@ -154,7 +156,7 @@ void TrendsAndParameterDialog(const std::filesystem::path& folder) {
     }
     try {
       CheckOnScreen(params);
-      Save(params, folder / "param-dialog.png");
+      Save(params, folder / ("param-dialog" + suffix + ".png"));
       taken = true;
       Operator(params).Click(ui::CKxParaConfig::kCancelButtonId);
     } catch (const StepFailed& e) {
@@ -184,8 +186,14 @@ int TakeScreenshots(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder, ec);
   const std::filesystem::path out = std::filesystem::absolute(folder);
   try {
-    TrendsAndParameterDialog(out);
+    TrendsAndParameterDialog(out, "");
     Spectra(out);
+    // The same window in English.
+    QObject english;
+    if (!ui::InstallTranslations(ui::Language::English, &english)) {
+      throw StepFailed("the English catalogue is missing");
+    }
+    TrendsAndParameterDialog(out, "-en");
   } catch (const StepFailed& e) {
     std::printf("FAIL screenshots: %s\n", e.what());
     return 1;

@@ -199,7 +199,8 @@ TEST_F(LaptopTest, TheStatusTextCanBeReadInFull) {
 }
 
 TEST(QtTranslations, QtsOwnButtonsSpeakTheWindowsLanguage) {
-  ASSERT_TRUE(ui::InstallQtChineseTranslations());
+  QObject owner;
+  ASSERT_TRUE(ui::InstallTranslations(ui::Language::Chinese, &owner));
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QString::fromUtf8("另存为"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The two column layouts of the readings list: titles, widths and row counts.
 
+#include <QtGlobal>
 #include <array>
 
 #include "core/limits.h"
@@ -42,21 +43,21 @@ struct ColumnDef {
 };
 
 inline constexpr std::array<ColumnDef, kFullColumnCount> kFullColumns = {{
-    {"编号", 40},
-    {"波长", 80},
-    {"物理量", 80},
-    {"通道", 40},
-    {"传感器", 80},
-    {"最小波长", 80},
-    {"最大波长", 80},
-    {"波长差距", 80},
-    {"最小物理量", 80},
-    {"最大物理量", 80},
-    {"物理量差距", 80},
-    {"相邻波长差距", 80},
-    {"相邻物理量差距", 100},
-    {"最小波长范围", 100},
-    {"最大波长范围", 100},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "编号"), 40},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "波长"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "物理量"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "通道"), 40},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "传感器"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "最小波长"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "最大波长"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "波长差距"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "最小物理量"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "最大物理量"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "物理量差距"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "相邻波长差距"), 80},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "相邻物理量差距"), 100},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "最小波长范围"), 100},
+    {QT_TRANSLATE_NOOP("fbg::ui::ReadingsList", "最大波长范围"), 100},
 }};
 
 inline constexpr const char* kCompactNumberTitle = "NO";

@@ -47,7 +47,7 @@ void ReadingsList::RebuildLayout(bool compact) {
     titles << QString::fromLatin1(kCompactNumberTitle);
     for (int c = 1; c <= kChannelCount; ++c) titles << QStringLiteral("CH%1").arg(c, 2, 10, QLatin1Char('0'));
   } else {
-    for (const ColumnDef& col : kFullColumns) titles << QString::fromUtf8(col.title);
+    for (const ColumnDef& col : kFullColumns) titles << tr(col.title);
   }
   model_->SetColumns(titles);
   if (compact) {

@@ -70,6 +70,8 @@ inline constexpr int kWriteImmediately = 1068;
 inline constexpr int kHideAllChannels = 1085;
 inline constexpr int kSendPort = 1086;
 inline constexpr int kCurveRefresh = 1089;
+// Our own: the language box "语言/Language".
+inline constexpr int kLanguage = 2001;
 
 // Channel boxes, index 0 = channel 1. The second row skips 1089, which is
 // the curve refresh box.

@@ -130,6 +130,7 @@ void CCorvexDlg::ConnectHandlers() {
   });
   connect(curveRefresh_, &QCheckBox::clicked, this,
           [this](bool on) { options_.CurveRefresh = on; });
+  connect(language_, &QComboBox::activated, this, &CCorvexDlg::OnLanguageChosen);
   onClick(setRange_, &CCorvexDlg::OnSetRange);
   onClick(resetRange_, &CCorvexDlg::OnResetRange);
   // 1016, 1042, 1058 selections and 1023, 1025, 1032 clicks need no action:

@@ -56,7 +56,7 @@ class ReadingsList;
 inline constexpr int kRefreshPeriodMs = 16;
 inline constexpr int kClockPeriodMs = 500;
 
-inline constexpr const char* kWindowTitle = "解调仪监控系统V2.2.6";
+inline constexpr const char* kWindowTitle = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "解调仪监控系统V2.2.6");
 
 class CCorvexDlg : public QDialog, public MessageSink {
   Q_OBJECT
@@ -153,6 +153,11 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void OnZeroSensors();
   void OnSensorConfig();
   void OnAutoStart();
+
+  // The language box (corvex_dlg_language.cpp): shows the saved choice, and
+  // saves a new one for the next start.
+  void RestoreLanguageChoice();
+  void OnLanguageChosen(int index);
 
   // Display options and range commands (corvex_dlg_display.cpp).
   void OnSingleSensor();
@@ -266,6 +271,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QCheckBox* autoStart_ = nullptr;
   QCheckBox* dynamicTracking_ = nullptr;
   QCheckBox* curveRefresh_ = nullptr;
+  QComboBox* language_ = nullptr;
 
   CFloatEdit* autoHalfWidth_ = nullptr;
   CFloatEdit* autoInitialValue_ = nullptr;

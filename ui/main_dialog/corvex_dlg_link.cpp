@@ -9,6 +9,7 @@
 
 #include "link/link_request.h"
 #include "ui/float_edit/float_edit.h"
+#include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 
 namespace fbg::ui {
@@ -42,12 +43,12 @@ void CCorvexDlg::OnOpenClose() {
   switch (result.outcome) {
     case ToggleOutcome::Refused:
       if (!result.messageBox.empty()) {
-        Prompts().ShowMessage(this, QString::fromStdString(result.messageBox));
+        Prompts().ShowMessage(this, ShownText(result.messageBox));
       }
       break;
     case ToggleOutcome::Closed:
       refreshTimer_.stop();
-      openClose_->setText(QString::fromUtf8("打开"));
+      openClose_->setText(tr("打开"));
       SetLinkControlsEnabled(true);
       break;
     case ToggleOutcome::Started:

@@ -12,6 +12,7 @@
 
 #include "ui/graph/graph_range.h"
 #include "ui/list/readings_list.h"
+#include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/window_message_event.h"
 
@@ -49,18 +50,18 @@ void CCorvexDlg::customEvent(QEvent* event) {
   }
 }
 
-void CCorvexDlg::OnStatusText(const QString& text) { statusText_->setText(text); }
+void CCorvexDlg::OnStatusText(const QString& text) { statusText_->setText(ShownText(text)); }
 
 void CCorvexDlg::OnLinkOpened() {
   SetLinkControlsEnabled(false);
-  openClose_->setText(QString::fromUtf8("关闭"));
+  openClose_->setText(tr("关闭"));
   tickCount_ = 0;
   refreshTimer_.start();
 }
 
 void CCorvexDlg::OnModeChanged() {
   const bool spectrum = tables_.modes.DeviceMode.load(std::memory_order_relaxed) == kSpectrumMode;
-  deviceMode_->setText(QString::fromUtf8(spectrum ? "光谱模式" : "波长模式"));
+  deviceMode_->setText(spectrum ? tr("光谱模式") : tr("波长模式"));
   const RangeTexts texts = DefaultRange(options_);
   ShowRange(texts.yMin, texts.yMax);
   if (spectrum) {

@@ -10,6 +10,7 @@
 #include "settings/config_access.h"
 #include "settings/config_keys.h"
 #include "ui/float_edit/float_edit.h"
+#include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
 #include "ui/param_dialog/param_dialog.h"
@@ -20,7 +21,7 @@ namespace fbg::ui {
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 // Button 1041 before the first jump: there is no log to show yet.
-constexpr const char* kNoChangeLogText = "监测日志尚未生成.";
+constexpr const char* kNoChangeLogText = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "监测日志尚未生成.");
 }  // namespace
 
 void CCorvexDlg::JumpMonitorDeleter::operator()(JumpMonitor* monitor) const { delete monitor; }
@@ -32,8 +33,7 @@ PeakObserver* CCorvexDlg::JumpObserver() { return jumpMonitor_.get(); }
 void CCorvexDlg::CloseChangeLog() {
   // Only after the receive worker, the log's writer, has been joined.
   if (jumpMonitor_ && !jumpMonitor_->Close()) {
-    statusText_->setText(QString::fromUtf8(kChangeLogFailedText.data(),
-                                           static_cast<qsizetype>(kChangeLogFailedText.size())));
+    statusText_->setText(ShownText(kChangeLogFailedText));
   }
 }
 
@@ -48,7 +48,7 @@ void CCorvexDlg::OnJumpThresholdEdited() {
 void CCorvexDlg::OnShowChangeLog() {
   const std::string path = jumpMonitor_->ChangeLogPath();
   if (path.empty()) {
-    statusText_->setText(QString::fromUtf8(kNoChangeLogText));
+    statusText_->setText(tr(kNoChangeLogText));
     return;
   }
   Prompts().OpenInViewer(QString::fromStdString(path));
@@ -72,8 +72,7 @@ void CCorvexDlg::OnSensorConfig() {
 void CCorvexDlg::OnAutoStart() {
   const long state = autoStart_->isChecked() ? 1 : 0;
   if (!WriteConfigInt(configPath_, config::kAutoStart, state)) {
-    statusText_->setText(QString::fromUtf8(kConfigNotSavedText.data(),
-                                           static_cast<qsizetype>(kConfigNotSavedText.size())));
+    statusText_->setText(ShownText(kConfigNotSavedText));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "recording/record_time.h"
 #include "recording/recorder.h"
 #include "recording/wavelength_export.h"
+#include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
 
@@ -18,7 +19,7 @@ namespace {
 // hold into the file (a full bank takes a few seconds on a slow disk).
 constexpr std::chrono::milliseconds kShutdownWriteWait{std::chrono::minutes(5)};
 
-constexpr const char* kEveryFrameCaption = "逐帧记录";
+constexpr const char* kEveryFrameCaption = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "逐帧记录");
 
 // The row layout that holds w, searched from layout down.
 QBoxLayout* LayoutHolding(QLayout* layout, QWidget* w) {
@@ -47,7 +48,7 @@ void CCorvexDlg::CreateRecorder() {
   link_->SetFrameObserver(recorder_.get());
 
   // "逐帧记录" goes right after the rate field, wherever the layout puts it.
-  everyFrame_ = new QCheckBox(QString::fromUtf8(kEveryFrameCaption), this);
+  everyFrame_ = new QCheckBox(tr(kEveryFrameCaption), this);
   everyFrame_->setObjectName(QStringLiteral("everyFrame"));
   QLayout* top = saveFrequency_->parentWidget()->layout();
   if (QBoxLayout* row = LayoutHolding(top, saveFrequency_)) {
@@ -78,7 +79,7 @@ void CCorvexDlg::OnSaveData() {
   saveFrequency_->setEnabled(!everyFrame_->isChecked());
   saveData_->setChecked(false);
   if (!result.messageBox.empty()) {
-    Prompts().ShowMessage(this, QString::fromStdString(result.messageBox));
+    Prompts().ShowMessage(this, ShownText(result.messageBox));
   }
 }
 

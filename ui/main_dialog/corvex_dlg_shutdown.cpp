@@ -18,9 +18,12 @@
 namespace fbg::ui {
 
 namespace {
-constexpr const char* kSettingsNotSavedText = "配置文件无法写入, 本次的设置没有保存.";
-constexpr const char* kValuesNotSavedText = "含有换行的设置没有保存: ";
-constexpr const char* kCloseWhileRecordingText = "正在保存数据. 关闭窗口将停止记录, 确定关闭吗?";
+constexpr const char* kSettingsNotSavedText =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "配置文件无法写入, 本次的设置没有保存.");
+constexpr const char* kValuesNotSavedText =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "含有换行的设置没有保存: ");
+constexpr const char* kCloseWhileRecordingText =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "正在保存数据. 关闭窗口将停止记录, 确定关闭吗?");
 }  // namespace
 
 void CCorvexDlg::closeEvent(QCloseEvent* event) {
@@ -40,7 +43,7 @@ void CCorvexDlg::reject() {
 
 bool CCorvexDlg::ConfirmCloseWhileRecording() {
   if (closeConfirmed_ || destroyed_ || !saveData_->isChecked()) return true;
-  if (!Prompts().AskYesNo(this, QString::fromUtf8(kCloseWhileRecordingText))) return false;
+  if (!Prompts().AskYesNo(this, tr(kCloseWhileRecordingText))) return false;
   // Asked once: the close that follows (closeEvent, then reject) goes through.
   closeConfirmed_ = true;
   return true;
@@ -80,13 +83,13 @@ void CCorvexDlg::SaveSettingsAtClose() {
   const DialogSettingsSaved saved = SaveDialogSettings(configPath_, s);
   // The window is about to go: say so now, or the loss goes unnoticed.
   if (!saved.fileWritten) {
-    Prompts().ShowMessage(this, QString::fromUtf8(kSettingsNotSavedText));
+    Prompts().ShowMessage(this, tr(kSettingsNotSavedText));
   } else if (!saved.refusedKeys.empty()) {
     QStringList keys;
     for (std::string_view key : saved.refusedKeys) {
       keys << QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
     }
-    Prompts().ShowMessage(this, QString::fromUtf8(kValuesNotSavedText) + keys.join(", "));
+    Prompts().ShowMessage(this, tr(kValuesNotSavedText) + keys.join(", "));
   }
 }
 

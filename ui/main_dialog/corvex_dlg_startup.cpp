@@ -44,7 +44,7 @@ void RestoreSelection(QComboBox* box, int index) {
 }
 
 QString DeviceModeText(int32_t mode) {
-  return QString::fromUtf8(mode == kSpectrumMode ? "光谱模式" : "波长模式");
+  return mode == kSpectrumMode ? CCorvexDlg::tr("光谱模式") : CCorvexDlg::tr("波长模式");
 }
 
 }  // namespace
@@ -75,6 +75,7 @@ void CCorvexDlg::OnInitDialog() {
   configPath_ = ConfigPath();
   ResetAllWithRows();
   const DialogSettings saved = LoadDialogSettings(configPath_);
+  RestoreLanguageChoice();
   PlaceAtStart(saved);
   // 10.
   FillModbusAddresses(saved.modbusIp);

@@ -16,6 +16,9 @@ namespace fbg::ui {
 // what it took) goes on.
 QString RecordStateText(const RecordingSummary& summary, uint64_t bytes, bool running);
 
+// The text the label makes room for: a recording of some length.
+QString TypicalRecordStateText();
+
 // Bytes as "512 B", "12.3 KB", "4.5 MB", "1.2 GB", with "." as the point.
 QString ByteSizeText(uint64_t bytes);
 

@@ -26,38 +26,38 @@ constexpr int kScreenRoom = 48;
 const QSize kGridViewMinimum(400, 160);
 
 // The words the main window uses for the same failure.
-const char* const kNotSavedText = "配置文件无法写入.";
+const char* const kNotSavedText = QT_TRANSLATE_NOOP("fbg::ui::CKxParaConfig", "配置文件无法写入.");
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
 }  // namespace
 
 CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* parent)
     : QDialog(parent), tables_(tables), configPath_(std::move(configPath)) {
-  setWindowTitle(QStringLiteral("传感器参数配置"));
+  setWindowTitle(tr("传感器参数配置"));
 
   channelList_ = new QComboBox();
   channelList_->setProperty(kControlIdProperty, kChannelListId);
   for (int c = 1; c <= param::kListChannelCount; ++c) channelList_->addItem(QString::number(c));
 
-  clearButton_ = new QPushButton(QStringLiteral("清空配置"));
+  clearButton_ = new QPushButton(tr("清空配置"));
   clearButton_->setProperty(kControlIdProperty, kClearButtonId);
 
   auto* top = new QHBoxLayout();
-  top->addWidget(new QLabel(QStringLiteral("通道")));
+  top->addWidget(new QLabel(tr("通道")));
   top->addWidget(channelList_);
   top->addWidget(clearButton_);
-  top->addWidget(new QLabel(
-      QStringLiteral("公式=A*(wl-wl0)(wl-wl0) + B*(wl-wl0)+C  注:wl当前波长,wl0初始波长")));
+  top->addWidget(
+      new QLabel(tr("公式=A*(wl-wl0)(wl-wl0) + B*(wl-wl0)+C  注:wl当前波长,wl0初始波长")));
   top->addStretch();
 
   grid_ = new param::ParamGrid();
 
-  okButton_ = new QPushButton(QStringLiteral("OK"));
+  okButton_ = new QPushButton(tr("OK"));
   okButton_->setProperty(kControlIdProperty, kOkButtonId);
   okButton_->setDefault(true);
-  cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+  cancelButton_ = new QPushButton(tr("Cancel"));
   cancelButton_->setProperty(kControlIdProperty, kCancelButtonId);
-  saveNotice_ = new QLabel(QString::fromUtf8(kNotSavedText));
+  saveNotice_ = new QLabel(tr(kNotSavedText));
   saveNotice_->setStyleSheet(QStringLiteral("color: red"));
   saveNotice_->hide();
   auto* bottom = new QHBoxLayout();

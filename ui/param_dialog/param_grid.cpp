@@ -21,6 +21,10 @@ constexpr int kCellSpacing = 1;
 QString Utf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+// Headings are literals (null-terminated) marked for translation where the
+// columns are listed.
+QString Heading(std::string_view s) { return ParamGrid::tr(s.data()); }
 }  // namespace
 
 ParamGrid::ParamGrid(QWidget* parent) : QWidget(parent) {
@@ -36,9 +40,9 @@ ParamGrid::ParamGrid(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(kCellSpacing);
     grid->setVerticalSpacing(kCellSpacing);
-    grid->addWidget(new QLabel(Utf8(kRowHeading)), 0, 0);
+    grid->addWidget(new QLabel(Heading(kRowHeading)), 0, 0);
     for (int col = 0; col < kColumnCount; ++col) {
-      grid->addWidget(new QLabel(Utf8(kColumns[col].heading)), 0, col + 1);
+      grid->addWidget(new QLabel(Heading(kColumns[col].heading)), 0, col + 1);
     }
     for (int k = 0; k < kRowsPerHalf; ++k) {
       const int row = half * kRowsPerHalf + k + 1;

@@ -1,0 +1,107 @@
+// The windows in both languages on the laptop screen at their smallest: every
+// caption is whole (English ones are longer than the Chinese).
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <string>
+
+#include "tests/ui/dialog_fixture.h"
+#include "tests/ui/language_scope.h"
+#include "tests/ui/laptop_screen.h"
+#include "ui/list/readings_list.h"
+#include "ui/main_dialog/control_ids.h"
+#include "ui/param_dialog/param_dialog.h"
+
+namespace fbg::test {
+namespace {
+
+using namespace ui::ids;
+using ui::Language;
+
+std::string Name(QWidget* w, const QString& text) {
+  return std::string(w->metaObject()->className()) + " \"" + text.toStdString() + "\"";
+}
+
+// Every shown caption inside top is wholly in view and has the room its text
+// needs: buttons and boxes their natural width, labels the text's advance,
+// group boxes their title.
+void ExpectWholeCaptions(QWidget* top, bool mustBeInView) {
+  int checked = 0;
+  for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(top) || b->text().isEmpty()) continue;
+    ++checked;
+    EXPECT_GE(b->width(), b->sizeHint().width()) << Name(b, b->text());
+    if (mustBeInView) {
+      EXPECT_TRUE(top->rect().contains(QRect(b->mapTo(top, QPoint(0, 0)), b->size())))
+          << Name(b, b->text());
+    }
+  }
+  for (QLabel* l : top->findChildren<QLabel*>()) {
+    if (!l->isVisibleTo(top) || l->text().isEmpty()) continue;
+    ++checked;
+    EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
+        << Name(l, l->text());
+  }
+  for (QGroupBox* g : top->findChildren<QGroupBox*>()) {
+    if (!g->isVisibleTo(top) || g->title().isEmpty()) continue;
+    EXPECT_GE(g->width(), g->fontMetrics().horizontalAdvance(g->title())) << Name(g, g->title());
+  }
+  EXPECT_GT(checked, 10);
+}
+
+class LaptopLanguageTest : public DialogTest, public ::testing::WithParamInterface<Language> {};
+
+TEST_P(LaptopLanguageTest, MainWindowAtItsSmallestShowsEveryCaptionWhole) {
+  LanguageScope scope(GetParam());
+  StartDialog();
+  const QSize minimum = dialog->minimumSizeHint();
+  std::printf("main window minimum size: %d x %d\n", minimum.width(), minimum.height());
+  EXPECT_LE(minimum.width() + kFrameWidth, kLaptopScreen.width());
+  EXPECT_LE(minimum.height() + kFrameHeight, kLaptopScreen.height());
+  dialog->show();
+  dialog->resize(minimum);
+  QApplication::processEvents();
+  ExpectWholeCaptions(dialog.get(), true);
+
+  // The full list's headings fit their columns.
+  Click(kCompactList);
+  ASSERT_FALSE(Checked(kCompactList));
+  auto* list = Control<ui::ReadingsList>(kReadingsList);
+  QHeaderView* header = list->horizontalHeader();
+  const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  for (int c = 0; c < list->model()->columnCount(); ++c) {
+    const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + margin)
+        << title.toStdString();
+  }
+}
+
+TEST_P(LaptopLanguageTest, ParameterDialogAtItsSmallestShowsEveryCaptionWhole) {
+  LanguageScope scope(GetParam());
+  StartDialog();
+  ui::CKxParaConfig param(*tables, ConfigFile().string(), dialog.get());
+  param.show();
+  const QSize minimum = param.minimumSizeHint();
+  EXPECT_LE(minimum.width() + kFrameWidth, kLaptopScreen.width());
+  param.resize(minimum);
+  QApplication::processEvents();
+  // The grid scrolls: its headings need room, not to be in view.
+  ExpectWholeCaptions(&param, false);
+  EXPECT_TRUE(param.rect().contains(
+      QRect(param.OkButton()->mapTo(&param, QPoint(0, 0)), param.OkButton()->size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, LaptopLanguageTest,
+                         ::testing::Values(Language::Chinese, Language::English),
+                         [](const auto& info) {
+                           return std::string(info.param == Language::Chinese ? "Chinese"
+                                                                               : "English");
+                         });
+
+}  // namespace
+}  // namespace fbg::test

@@ -1,0 +1,442 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>fbg::ui::CCorvexDlg</name>
+    <message>
+        <source>解调仪监控系统V2.2.6</source>
+        <translation>Interrogator Monitoring System V2.2.6</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>CH%1</translation>
+    </message>
+    <message>
+        <source>取消所有通道</source>
+        <translation>Hide all channels</translation>
+    </message>
+    <message>
+        <source>设置范围</source>
+        <translation>Set range</translation>
+    </message>
+    <message>
+        <source>恢复初始值</source>
+        <translation>Default range</translation>
+    </message>
+    <message>
+        <source>自动调整座标</source>
+        <translation>Auto scale</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>波长模式</source>
+        <translation>Wavelength mode</translation>
+    </message>
+    <message>
+        <source>光谱模式</source>
+        <translation>Spectrum mode</translation>
+    </message>
+    <message>
+        <source>保存数据</source>
+        <translation>Record data</translation>
+    </message>
+    <message>
+        <source>路径...</source>
+        <translation>Path...</translation>
+    </message>
+    <message>
+        <source>每行固定列</source>
+        <translation>Fixed columns</translation>
+    </message>
+    <message>
+        <source>数据立即写入文件</source>
+        <translation>Write at once</translation>
+    </message>
+    <message>
+        <source>列式保存波长...</source>
+        <translation>Export wavelengths...</translation>
+    </message>
+    <message>
+        <source>跳变监测(pm):</source>
+        <translation>Jump monitoring (pm):</translation>
+    </message>
+    <message>
+        <source>监测日志...</source>
+        <translation>Change log...</translation>
+    </message>
+    <message>
+        <source>单传感器模式</source>
+        <translation>Single sensor</translation>
+    </message>
+    <message>
+        <source>波长极简显示</source>
+        <translation>Compact list</translation>
+    </message>
+    <message>
+        <source>收到数据才刷新</source>
+        <translation>Refresh on new data</translation>
+    </message>
+    <message>
+        <source>画物理量曲线</source>
+        <translation>Plot physical values</translation>
+    </message>
+    <message>
+        <source>用波长范围匹配</source>
+        <translation>Match by wavelength window</translation>
+    </message>
+    <message>
+        <source>启动自动打开</source>
+        <translation>Open at start</translation>
+    </message>
+    <message>
+        <source>通道内波长动态跟踪</source>
+        <translation>Track peaks in channel</translation>
+    </message>
+    <message>
+        <source>刷新曲线</source>
+        <translation>Refresh curves</translation>
+    </message>
+    <message>
+        <source>自动配置</source>
+        <translation>Automatic configuration</translation>
+    </message>
+    <message>
+        <source>配置</source>
+        <translation>Configure</translation>
+    </message>
+    <message>
+        <source>归零</source>
+        <translation>Zero</translation>
+    </message>
+    <message>
+        <source>传感配置...</source>
+        <translation>Sensors...</translation>
+    </message>
+    <message>
+        <source>波长间隔(pm):</source>
+        <translation>Half width (pm):</translation>
+    </message>
+    <message>
+        <source>初始物理量:</source>
+        <translation>Initial value:</translation>
+    </message>
+    <message>
+        <source>系数:</source>
+        <translation>Coefficient:</translation>
+    </message>
+    <message>
+        <source>Y轴最小值:</source>
+        <translation>Y min:</translation>
+    </message>
+    <message>
+        <source>Y轴最大值:</source>
+        <translation>Y max:</translation>
+    </message>
+    <message>
+        <source>边界调整:</source>
+        <translation>Margin:</translation>
+    </message>
+    <message>
+        <source>收端口:</source>
+        <translation>Rx port:</translation>
+    </message>
+    <message>
+        <source>发端口:</source>
+        <translation>Tx port:</translation>
+    </message>
+    <message>
+        <source>波特率:</source>
+        <translation>Baud:</translation>
+    </message>
+    <message>
+        <source>协议:</source>
+        <translation>Protocol:</translation>
+    </message>
+    <message>
+        <source>保存目录:</source>
+        <translation>Record to:</translation>
+    </message>
+    <message>
+        <source>数据保存频率(Hz):</source>
+        <translation>Rate (Hz):</translation>
+    </message>
+    <message>
+        <source>刷新速度:</source>
+        <translation>Refresh:</translation>
+    </message>
+    <message>
+        <source>通道:</source>
+        <translation>Channel:</translation>
+    </message>
+    <message>
+        <source>传感器:</source>
+        <translation>Sensor:</translation>
+    </message>
+    <message>
+        <source>接收:</source>
+        <translation>Rx:</translation>
+    </message>
+    <message>
+        <source>状态:</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>启用</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>重要数据优先</source>
+        <translation>Important data first</translation>
+    </message>
+    <message>
+        <source>端口:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>监测日志尚未生成.</source>
+        <translation>No change log yet.</translation>
+    </message>
+    <message>
+        <source>配置文件无法写入, 本次的设置没有保存.</source>
+        <translation>config.ini cannot be written: the settings of this session were not saved.</translation>
+    </message>
+    <message>
+        <source>含有换行的设置没有保存: </source>
+        <translation>Settings holding a line break were not saved: </translation>
+    </message>
+    <message>
+        <source>正在保存数据. 关闭窗口将停止记录, 确定关闭吗?</source>
+        <translation>Data are being recorded. Closing the window stops the recording. Close anyway?</translation>
+    </message>
+    <message>
+        <source>语言将在下次启动时生效.</source>
+        <translation>The language changes at the next start.</translation>
+    </message>
+    <message>
+        <source>跟随桌面</source>
+        <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>逐帧记录</source>
+        <translation>Every frame</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::CKxParaConfig</name>
+    <message>
+        <source>配置文件无法写入.</source>
+        <translation>config.ini cannot be written.</translation>
+    </message>
+    <message>
+        <source>传感器参数配置</source>
+        <translation>Sensor parameters</translation>
+    </message>
+    <message>
+        <source>清空配置</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>公式=A*(wl-wl0)(wl-wl0) + B*(wl-wl0)+C  注:wl当前波长,wl0初始波长</source>
+        <translation>Value = A*(wl-wl0)(wl-wl0) + B*(wl-wl0)+C  wl: present wavelength, wl0: initial wavelength</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::CoreTexts</name>
+    <message>
+        <source>请选择串口号.</source>
+        <translation>Please choose a serial port.</translation>
+    </message>
+    <message>
+        <source>请输入端口号.</source>
+        <translation>Please enter a port number.</translation>
+    </message>
+    <message>
+        <source>无法解析数据,数据长度小于7.</source>
+        <translation>Cannot decode the data: fewer than 7 bytes.</translation>
+    </message>
+    <message>
+        <source>监测日志无法写入.</source>
+        <translation>The change log cannot be written.</translation>
+    </message>
+    <message>
+        <source>归零完成.</source>
+        <translation>Zeroing done.</translation>
+    </message>
+    <message>
+        <source>配置文件无法写入.</source>
+        <translation>config.ini cannot be written.</translation>
+    </message>
+    <message>
+        <source>配置完成.</source>
+        <translation>Configuration done.</translation>
+    </message>
+    <message>
+        <source>请选择保存目录.</source>
+        <translation>Please choose where to record.</translation>
+    </message>
+    <message>
+        <source>请设置正确的频率.</source>
+        <translation>Please set a valid rate.</translation>
+    </message>
+    <message>
+        <source>请输入或选择数据保存目录.</source>
+        <translation>Please enter or choose where to record.</translation>
+    </message>
+    <message>
+        <source>上次记录的数据仍在写入文件,请稍候.</source>
+        <translation>The last recording is still being written to its file. Please wait.</translation>
+    </message>
+    <message>
+        <source>频率不能超过 10000 Hz.</source>
+        <translation>The rate cannot exceed 10000 Hz.</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::ReadingsList</name>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>波长</source>
+        <translation>Wavelength</translation>
+    </message>
+    <message>
+        <source>物理量</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Ch</translation>
+    </message>
+    <message>
+        <source>传感器</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>最小波长</source>
+        <translation>Min WL</translation>
+    </message>
+    <message>
+        <source>最大波长</source>
+        <translation>Max WL</translation>
+    </message>
+    <message>
+        <source>波长差距</source>
+        <translation>WL range</translation>
+    </message>
+    <message>
+        <source>最小物理量</source>
+        <translation>Min value</translation>
+    </message>
+    <message>
+        <source>最大物理量</source>
+        <translation>Max value</translation>
+    </message>
+    <message>
+        <source>物理量差距</source>
+        <translation>Value range</translation>
+    </message>
+    <message>
+        <source>相邻波长差距</source>
+        <translation>WL step</translation>
+    </message>
+    <message>
+        <source>相邻物理量差距</source>
+        <translation>Value step</translation>
+    </message>
+    <message>
+        <source>最小波长范围</source>
+        <translation>Window min</translation>
+    </message>
+    <message>
+        <source>最大波长范围</source>
+        <translation>Window max</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::RecordStateText</name>
+    <message>
+        <source>记录中: %1 行, 漏记 %2</source>
+        <translation>Recording: %1 rows, %2 missed</translation>
+    </message>
+    <message>
+        <source>记录结束: %1 行, 漏记 %2</source>
+        <translation>Ended: %1 rows, %2 missed</translation>
+    </message>
+    <message>
+        <source>, 写入失败 %1</source>
+        <translation>, %1 failed</translation>
+    </message>
+    <message>
+        <source>, %1 个文件</source>
+        <translation>, %1 files</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::param::ParamGrid</name>
+    <message>
+        <source>系数A</source>
+        <translation>Coef. A</translation>
+    </message>
+    <message>
+        <source>系数B</source>
+        <translation>Coef. B</translation>
+    </message>
+    <message>
+        <source>常量C</source>
+        <translation>Const. C</translation>
+    </message>
+    <message>
+        <source>初始波长</source>
+        <translation>Initial WL</translation>
+    </message>
+    <message>
+        <source>最小波长</source>
+        <translation>Min WL</translation>
+    </message>
+    <message>
+        <source>最大波长</source>
+        <translation>Max WL</translation>
+    </message>
+    <message>
+        <source>温补系数</source>
+        <translation>TC coef.</translation>
+    </message>
+    <message>
+        <source>温补通道</source>
+        <translation>TC channel</translation>
+    </message>
+    <message>
+        <source>温补传感器</source>
+        <translation>TC sensor</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+</context>
+</TS>
