@@ -50,11 +50,6 @@ struct LinkState {
   std::atomic<uint32_t> DeviceBackCount{0};
   // 1 while the serial link is open but its device is gone and being reopened.
   std::atomic<uint8_t> DeviceLost{0};
-  // Socket receive buffer of the open UDP link in bytes, as the system
-  // reports it (Linux shows twice what it grants, capped by
-  // net.core.rmem_max unless the program may force more); set by the worker
-  // before it announces the open link.
-  std::atomic<int32_t> UdpReceiveBufferBytes{0};
   // FramesDecoded when the link last opened: the recorder samples only after
   // a frame decoded since then.
   std::atomic<uint64_t> FramesAtOpen{0};
@@ -63,7 +58,9 @@ struct LinkState {
   std::atomic<int32_t> SerialOpenErrno{0};
 
   // The receive buffer the system granted the UDP socket at the last opening,
-  // in bytes as the system reports it (0 before any UDP opening). Below
+  // in bytes as the system reports it (Linux shows twice what it grants,
+  // capped by net.core.rmem_max unless the program may force more; 0 before
+  // any UDP opening), set before the open link is announced. Below
   // kUdpReceiveBufferRequest, a burst may overflow it.
   std::atomic<int32_t> UdpReceiveBufferBytes{0};
 

@@ -179,7 +179,6 @@ class Worker {
     filter_ = ParseIpv4(params_.ipText);
     udp.SetSenderFilter(filter_);
     LinkState& s = params_.state;
-    s.UdpReceiveBufferBytes.store(udp.ReceiveBufferBytes(), kRelaxed);
     foreignAtOpen_ = foreignReported_ = s.ForeignDatagrams.load(kRelaxed);
     auto area = std::make_unique<uint8_t[]>(kUdpDatagramCapacity);
     const int granted = udp.ReceiveBufferBytes();
