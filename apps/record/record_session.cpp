@@ -1,6 +1,5 @@
 #include "apps/record/record_session.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,37 +61,26 @@ void ApplyOptions(const RecordOptions& o, Tables& tables) {
 
 bool StopRequested(const std::atomic<bool>& stop) { return stop.load(std::memory_order_acquire); }
 
-// Loads the sensor parameters and says which file they came from. A file
-// that is not a regular one (a FIFO would block the read forever) or cannot
-// be opened is not read: every parameter is then 0, and the user is told.
+// Loads the sensor parameters and says which file they came from, or why
+// none was read (every parameter is then 0, so the values recorded are 0).
+// The settings reader opens without blocking and refuses what is no regular
+// file, and words its own reason for such files.
 void LoadSettings(const std::string& path, bool quiet, Tables& tables, std::FILE* err) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const std::string problem = ResetAll(tables, path);
+  if (!problem.empty()) {
+    std::fprintf(err, "fbg-record: warning: %s\n", problem.c_str());
+    return;
+  }
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
     const int e = errno;
-    ClearAllTables(tables);
     std::fprintf(err,
                  "fbg-record: warning: no settings loaded: %s: %s; every sensor parameter is 0 "
                  "(values are recorded as 0)\n",
                  path.c_str(), ErrorText(e).c_str());
     return;
   }
-  struct stat st{};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  if (!regular) {
-    ClearAllTables(tables);
-    std::fprintf(err,
-                 "fbg-record: warning: no settings loaded: %s is not a regular file; every "
-                 "sensor parameter is 0 (values are recorded as 0)\n",
-                 path.c_str());
-    return;
-  }
-  const std::string problem = ResetAll(tables, path);
-  if (!problem.empty()) {
-    std::fprintf(err, "fbg-record: warning: %s\n", problem.c_str());
-  } else if (!quiet) {
-    std::fprintf(err, "settings: %s\n", path.c_str());
-  }
+  if (!quiet) std::fprintf(err, "settings: %s\n", path.c_str());
 }
 
 // The reason a link did not open, in the system's words where we know them.

@@ -397,10 +397,7 @@ fi
 mkdir -p "$work/afolder"
 fs_case "a path that is a folder" "$work/afolder" 1 "directory"
 fs_full_disk
-if [ $quick = 0 ]; then
-  # Left out of the quick run until the recorder notices a file unlinked under it.
-  fs_deleted
-fi
+fs_deleted
 
 if [ $quick = 1 ]; then
   device_loss 1 6
