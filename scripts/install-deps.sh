@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libserialport-dev xvfb xauth fonts-wqy-microhei
-          libsystemd-dev systemd libzstd-dev zlib1g-dev)
+          libsystemd-dev systemd libzstd-dev zlib1g-dev
+          libmosquitto-dev mosquitto mosquitto-clients openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
