@@ -146,6 +146,54 @@ TEST(Spool, TornLastRecordIsSkippedAfterACrash) {
   EXPECT_EQ(got[19].second, "after the restart");
 }
 
+// Property: whatever a crash leaves of the last segment (cut anywhere, or a
+// byte changed anywhere), the spool hands out only whole messages that were
+// appended, in order and numbered as appended, and goes on appending.
+TEST(Spool, DamagedSegmentHandsOutOnlyIntactMessagesInOrder) {
+  test::TempDir dir;
+  const fs::path folder = dir / "spool";
+  std::string error;
+  std::vector<std::string> messages;
+  for (uint64_t i = 0; i < 12; ++i) messages.push_back("m" + std::to_string(i) + std::string(i * 7, 'y'));
+  {
+    Spool spool;
+    ASSERT_TRUE(spool.Open(folder.string(), 64 << 20, &error)) << error;
+    for (const auto& m : messages) ASSERT_TRUE(spool.Append(m));
+    spool.Close();
+  }
+  const fs::path segment = Segments(folder).at(0);
+  std::string original;
+  {
+    std::ifstream in(segment, std::ios::binary);
+    original.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> damaged;
+  for (size_t cut = 0; cut <= original.size(); ++cut) damaged.push_back(original.substr(0, cut));
+  for (size_t at = 0; at < original.size(); at += 3) {
+    std::string d = original;
+    d[at] = static_cast<char>(d[at] ^ 0x5A);
+    damaged.push_back(d);
+  }
+  for (const std::string& bytes : damaged) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(segment, std::ios::binary) << bytes;
+    Spool spool;
+    ASSERT_TRUE(spool.Open(folder.string(), 64 << 20, &error)) << error;
+    const auto got = Drain(spool);
+    ASSERT_LE(got.size(), messages.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      ASSERT_EQ(got[k].first, k);
+      ASSERT_EQ(got[k].second, messages[k]) << "size " << bytes.size();
+    }
+    ASSERT_TRUE(spool.Append("next"));
+    const auto after = Drain(spool);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].first, got.size());
+    EXPECT_EQ(after[0].second, "next");
+  }
+}
+
 TEST(Spool, FolderThatCannotBeUsedIsAClearError) {
   test::TempDir dir;
   std::ofstream(dir / "file") << "x";
