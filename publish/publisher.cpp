@@ -109,6 +109,7 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
   nextAttempt_ = Clock::now();
   lastError_.clear();
   offered_ = delivered_ = reconnects_ = 0;
+  refused_ = false;
   stop_.store(false);
   state_.store(static_cast<uint8_t>(PublisherState::Connecting));
   running_.store(true, std::memory_order_release);
@@ -152,6 +153,7 @@ PublisherStatus Publisher::Status() const {
   s.overflowed = queue_.Overflowed();
   s.resumed = c.resumed;
   s.reconnects = reconnects_.load(kRelaxed);
+  s.refused = refused_.load(kRelaxed);
   return s;
 }
 
@@ -334,7 +336,10 @@ void Publisher::OnConnect(struct mosquitto*, void* self, int rc) {
   if (rc != 0) {
     const std::string reason = mosquitto_connack_string(rc);
     const bool refused = rc == 4 || rc == 5;  // bad user name or password, not authorised
-    if (refused) p->state_.store(static_cast<uint8_t>(PublisherState::Refused), kRelaxed);
+    if (refused) {
+      p->state_.store(static_cast<uint8_t>(PublisherState::Refused), kRelaxed);
+      p->refused_.store(true, kRelaxed);
+    }
     if (reason != p->lastError_) {
       p->Post("MQTT: the broker refused the connection: " + reason +
               (p->spool_.OnDisk() ? " (messages stay in the spool)" : ""));
@@ -344,6 +349,7 @@ void Publisher::OnConnect(struct mosquitto*, void* self, int rc) {
     return;
   }
   p->connected_ = true;
+  p->refused_.store(false, kRelaxed);
   p->state_.store(static_cast<uint8_t>(PublisherState::Connected), kRelaxed);
   if (p->lastError_.empty() || p->reconnects_.load(kRelaxed) == 0) {
     p->Post("MQTT: connected to " + p->config_.broker.host + ":" +

@@ -35,6 +35,7 @@
 #include "publish/spool.h"
 #include "recording/frame_queue.h"
 #include "recording/record_row.h"
+#include "recording/sample_tap.h"
 
 struct mosquitto;
 
@@ -80,6 +81,9 @@ struct PublisherStatus {
   uint64_t overflowed = 0;   // not taken: the queue was full
   uint64_t resumed = 0;      // found in the spool at the start
   uint64_t reconnects = 0;
+  // The broker refused the last attempt (user name or password, not
+  // authorised); the reason was posted.
+  bool refused = false;
 };
 
 // "fbg/" + the host name.
@@ -94,10 +98,10 @@ std::string PublisherStatusText(const PublisherStatus& status);
 // *error (the system's reason) when it cannot be read.
 bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error);
 
-class Publisher {
+class Publisher final : public SampleTap {
  public:
   explicit Publisher(MessageSink& sink);
-  ~Publisher();  // Stop()
+  ~Publisher() override;  // Stop()
   Publisher(const Publisher&) = delete;
   Publisher& operator=(const Publisher&) = delete;
 
@@ -108,6 +112,8 @@ class Publisher {
 
   // Producer: queues a copy of sample. A full queue counts it as overflowed.
   void Offer(const RecordSample& sample) noexcept;
+  // The recorder's samples (SampleTap): Offer.
+  void Sampled(const RecordSample& sample) noexcept override { Offer(sample); }
 
   // Publishes what is queued, waits up to kStopDeliveryWait for the spool to
   // be delivered while connected, says "offline", disconnects, saves the
@@ -168,6 +174,7 @@ class Publisher {
   std::atomic<uint64_t> offered_{0};
   std::atomic<uint64_t> delivered_{0};
   std::atomic<uint64_t> reconnects_{0};
+  std::atomic<bool> refused_{false};
 };
 
 }  // namespace fbg
