@@ -212,7 +212,7 @@ void Publisher::Run() {
 void Publisher::TakeQueued() {
   for (uint32_t ready = queue_.Ready(); ready > 0; ready = queue_.Ready()) {
     for (uint32_t i = 0; i < ready; ++i) {
-      const RecordSample& sample = queue_.At(i);
+      const RecordSample& sample = queue_.At(0);
       const size_t n = FormatPayload(config_.format, sample, sequence_, config_.station,
                                      payload_.data());
       ++sequence_;
@@ -225,9 +225,10 @@ void Publisher::TakeQueued() {
         sequence_ = spool_.NextIndex();
         Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
       }
+      // Freed one by one, so that a producer sees room as soon as there is.
+      queue_.Pop(1);
       offered_.fetch_add(1, kRelaxed);
     }
-    queue_.Pop(ready);
   }
 }
 

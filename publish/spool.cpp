@@ -84,7 +84,8 @@ bool Spool::Open(const std::string& dir, uint64_t maxBytes, std::string* error) 
   segments_.clear();
   nextIndex_ = cursor_ = readIndex_ = 0;
   totalBytes_ = 0;
-  appended_ = dropped_ = lost_ = resumed_ = 0;
+  appended_ = dropped_ = lost_ = 0;
+  resumed_ = 0;
   ResetReader();
   if (!dir_.empty()) {
     std::error_code ec;
@@ -428,7 +429,7 @@ SpoolCounts Spool::Counts() const {
   c.lost = lostShown_.load(kRelaxed);
   c.pending = pendingShown_.load(kRelaxed);
   c.bytes = bytesShown_.load(kRelaxed);
-  c.resumed = resumed_;
+  c.resumed = resumed_.load(kRelaxed);
   return c;
 }
 

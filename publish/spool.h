@@ -119,7 +119,7 @@ class Spool {
   uint64_t appended_ = 0;
   uint64_t dropped_ = 0;
   uint64_t lost_ = 0;
-  uint64_t resumed_ = 0;
+  std::atomic<uint64_t> resumed_{0};
   std::atomic<uint64_t> pendingShown_{0};
   std::atomic<uint64_t> bytesShown_{0};
   std::atomic<uint64_t> droppedShown_{0};
