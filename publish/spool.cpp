@@ -227,8 +227,9 @@ bool Spool::Append(std::string_view payload) {
   totalBytes_ += frame;
   ++nextIndex_;
   ++appended_;
-  bool ok = true;
-  if (writeBuffer_.size() >= kSpoolWriteBatchBytes) ok = FlushWrites();
+  // Handed to the kernel at once, so that a killed program loses nothing;
+  // only the fsync waits for the batch.
+  const bool ok = FlushWrites();
   while (totalBytes_ > maxBytes_ && segments_.size() > 1) DropOldest();
   if (totalBytes_ > maxBytes_ && segments_.size() == 1 && segments_.back().count > 0 &&
       StartSegment()) {

@@ -7,8 +7,9 @@
 // a restarted program hands out again everything not acknowledged: at least
 // once, oldest first, never lost without being counted.
 //
-// Appends reach the file in batches (write at kSpoolWriteBatchBytes, fsync
-// at Sync(), which the publisher calls every kSpoolSyncInterval). When the
+// Each append is written to its file at once (a killed program loses
+// nothing); the fsync comes in batches, at Sync(), which the publisher calls
+// every kSpoolSyncInterval (a power cut may lose that much). When the
 // spool holds more than its limit, whole oldest segments are removed and
 // their unacknowledged messages counted as dropped.
 //
@@ -22,7 +23,6 @@
 
 namespace fbg {
 
-inline constexpr size_t kSpoolWriteBatchBytes = size_t{256} << 10;
 inline constexpr uint64_t kMinSpoolSegmentBytes = uint64_t{64} << 10;
 inline constexpr uint64_t kMaxSpoolSegmentBytes = uint64_t{8} << 20;
 inline constexpr uint64_t kDefaultSpoolMaxBytes = uint64_t{256} << 20;

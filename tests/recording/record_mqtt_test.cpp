@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -106,7 +107,10 @@ class RecordMqttTest : public ::testing::Test {
   std::vector<std::string> Record(int port, const std::string& url,
                                   std::vector<std::string> more) {
     std::vector<std::string> args{"--udp", std::to_string(port), "--mqtt", url, "--mqtt-topic",
-                                  kTopic, "--rate", "20", "--match", "order"};
+                                  kTopic, "--match", "order"};
+    if (std::find(more.begin(), more.end(), "--every-frame") == more.end()) {
+      args.insert(args.end(), {"--rate", "20"});
+    }
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -278,6 +282,51 @@ TEST_F(RecordMqttTest, BrokerKilledAndStartedAgainDuringARunLosesNothing) {
     ASSERT_EQ(s, next++);
   }
   EXPECT_EQ(seen.size(), n);
+}
+
+TEST_F(RecordMqttTest, KilledWhileTheBrokerIsAwayResumesFromTheSpoolAtTheNextStart) {
+  const int port = FreeUdpPort();
+  const int brokerPort = FreeTcpPort();  // nothing listens there yet
+  {
+    ChildProcess rec(kRecordPath,
+                     Record(port, "mqtt://127.0.0.1:" + std::to_string(brokerPort),
+                            {"--spool-dir", "spool", "--every-frame"}),
+                     dir_.path().string(), Path("rec_err.txt"));
+    const auto sim = Sim(port, 1.2);
+    std::this_thread::sleep_for(1500ms);
+    rec.Signal(SIGKILL);
+    rec.Wait(10s);
+  }
+  const std::string err = ReadFile(dir_ / "rec_err.txt");
+  EXPECT_NE(err.find("cannot connect to 127.0.0.1:" + std::to_string(brokerPort)), std::string::npos)
+      << err;
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.Start());
+  MqttSubscriber sub;
+  ASSERT_TRUE(sub.Connect(broker.port(), std::string(kTopic) + "/readings"));
+  ChildProcess rec(kRecordPath, Record(port, broker.Url(), {"--spool-dir", "spool", "--duration", "1"}),
+                   dir_.path().string(), Path("rec_err2.txt"));
+  ASSERT_EQ(rec.Wait(30s), std::optional<int>(record::kExitNoData)) << ReadFile(dir_ / "rec_err2.txt");
+  const auto summary = SummaryOf(rec.RestOfOutput());
+  // Every decoded frame of the killed run was spooled (1.2 s at 200 frames/s).
+  const uint64_t resumed = summary.at("mqtt messages resumed from the spool");
+  EXPECT_GE(resumed, 150u);
+  EXPECT_EQ(summary.at("mqtt messages delivered"), resumed);
+  ASSERT_TRUE(sub.WaitFor(resumed, 5s));
+  const auto readings = Readings(sub);
+  ASSERT_EQ(readings.size(), resumed);
+  for (size_t k = 0; k < readings.size(); ++k) ASSERT_EQ(Seq(readings[k]), k);
+}
+
+TEST_F(RecordMqttTest, SpoolFolderThatCannotBeUsedStopsTheStartWithTheReason) {
+  std::ofstream(dir_ / "plain-file") << "x";
+  ChildProcess rec(kRecordPath,
+                   Record(FreeUdpPort(), "mqtt://127.0.0.1:1", {"--spool-dir", "plain-file/spool"}),
+                   dir_.path().string(), Path("rec_err.txt"));
+  ASSERT_EQ(rec.Wait(10s), std::optional<int>(1));
+  const std::string err = ReadFile(dir_ / "rec_err.txt");
+  EXPECT_NE(err.find("publishing cannot start: Spool folder plain-file/spool: Not a directory"),
+            std::string::npos) << err;
 }
 
 }  // namespace
