@@ -170,7 +170,8 @@ size_t FormatPayload(PayloadFormat format, const RecordSample& sample, uint64_t 
                                          : FormatJsonPayload(sample, sequence, out);
 }
 
-std::string FormatSensorsPayload(const RecordSample& sample, PayloadFormat format) {
+std::string FormatSensorsPayload(const RecordSample& sample, PayloadFormat format,
+                                 const SensorTable* tables) {
   std::string text = "{\"format\":\"";
   text += PayloadFormatName(format);
   text += "\",\"channels\":[";
@@ -179,8 +180,34 @@ std::string FormatSensorsPayload(const RecordSample& sample, PayloadFormat forma
     if (sample.channelPresent[c] == 0) continue;
     if (!first) text += ',';
     first = false;
-    text += "{\"ch\":" + std::to_string(c + 1) +
-            ",\"sensors\":" + std::to_string(SensorsInUse(sample, c)) + "}";
+    const int count = SensorsInUse(sample, c);
+    text += "{\"ch\":" + std::to_string(c + 1) + ",\"sensors\":" + std::to_string(count);
+    if (tables != nullptr) {
+      text += ",\"params\":[";
+      for (int s = 0; s < count; ++s) {
+        const int k = SensorIndex(c, s);
+        if (s > 0) text += ',';
+        text += "{\"s\":" + std::to_string(s + 1);
+        const struct {
+          const char* name;
+          const AtomicFloat* column;
+        } floats[] = {{"WL0", tables->WL0},   {"MinWL", tables->MinWL}, {"MaxWL", tables->MaxWL},
+                      {"FUNA", tables->FUNA}, {"FUNB", tables->FUNB},   {"FUNC", tables->FUNC},
+                      {"TC", tables->TC}};
+        for (const auto& f : floats) {
+          const float v = f.column[k].load(std::memory_order_relaxed);
+          char number[kMaxFixedChars];
+          text += ",\"";
+          text += f.name;
+          text += "\":";
+          text += std::isfinite(v) ? std::string(number, FormatValue(number, v)) : "null";
+        }
+        text += ",\"TCH\":" + std::to_string(tables->TCH[k].load(std::memory_order_relaxed));
+        text += ",\"TCS\":" + std::to_string(tables->TCS[k].load(std::memory_order_relaxed)) + "}";
+      }
+      text += ']';
+    }
+    text += '}';
   }
   text += "]}";
   return text;

@@ -57,9 +57,14 @@ size_t FormatInfluxPayload(const RecordSample& sample, std::string_view station,
 size_t FormatPayload(PayloadFormat format, const RecordSample& sample, uint64_t sequence,
                      std::string_view station, char* out);
 
-// The retained description of what is published: per present channel the
-// count of sensor slots up to its last one with a wavelength, and the
-// format. {"format":"json","channels":[{"ch":1,"sensors":8}]}
-std::string FormatSensorsPayload(const RecordSample& sample, PayloadFormat format);
+// The retained description of what is published: the format, and per
+// present channel the count of sensor slots up to its last one with a
+// wavelength; with tables, also each of those sensors' parameters, named
+// after their settings sections (TCH, TCS as stored):
+// {"format":"json","channels":[{"ch":1,"sensors":1,"params":[{"s":1,"WL0":1550000.000000,
+//  "MinWL":...,"MaxWL":...,"FUNA":...,"FUNB":...,"FUNC":...,"TC":...,"TCH":0,"TCS":0}]}]}
+// tables: read with relaxed loads while others may write them; any thread.
+std::string FormatSensorsPayload(const RecordSample& sample, PayloadFormat format,
+                                 const SensorTable* tables = nullptr);
 
 }  // namespace fbg

@@ -103,6 +103,8 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
   payload_.resize(kMaxPayloadBytes);
   inflight_.clear();
   sensors_.clear();
+  sensorCounts_.clear();
+  nextSensorsCheck_ = Clock::now();
   sensorsSent_ = false;
   connected_ = teardown_ = false;
   retryDelay_ = kFirstReconnectDelay;
@@ -216,10 +218,20 @@ void Publisher::TakeQueued() {
       const size_t n = FormatPayload(config_.format, sample, sequence_, config_.station,
                                      payload_.data());
       ++sequence_;
-      std::string sensors = FormatSensorsPayload(sample, config_.format);
-      if (sensors != sensors_) {
-        sensors_ = std::move(sensors);
-        sensorsSent_ = false;
+      // The description is made again when the present channels or sensors
+      // change, and once a second for changed parameters.
+      const std::string counts = FormatSensorsPayload(sample, config_.format);
+      const auto now = Clock::now();
+      if (counts != sensorCounts_ || now >= nextSensorsCheck_) {
+        sensorCounts_ = counts;
+        nextSensorsCheck_ = now + kSensorsCheckInterval;
+        std::string sensors = config_.sensorTable == nullptr
+                                  ? counts
+                                  : FormatSensorsPayload(sample, config_.format, config_.sensorTable);
+        if (sensors != sensors_) {
+          sensors_ = std::move(sensors);
+          sensorsSent_ = false;
+        }
       }
       if (!spool_.Append(std::string_view(payload_.data(), n))) {
         sequence_ = spool_.NextIndex();

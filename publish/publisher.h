@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "core/message_sink.h"
+#include "core/tables.h"
 #include "publish/broker_url.h"
 #include "publish/payload_format.h"
 #include "publish/spool.h"
@@ -67,7 +68,13 @@ struct PublishConfig {
   std::string spoolDir;  // empty: in memory
   uint64_t spoolMaxBytes = kDefaultSpoolMaxBytes;
   std::string station;   // influx tag; empty: the host name
+  // Sensor parameters for PREFIX/sensors (read, never written; must outlive
+  // the publisher's run). nullptr: the description holds no parameters.
+  const SensorTable* sensorTable = nullptr;
 };
+
+// How often the parameters are looked at for a change.
+inline constexpr std::chrono::milliseconds kSensorsCheckInterval{1000};
 
 enum class PublisherState : uint8_t { Stopped, Connecting, Connected, Disconnected, Refused };
 
@@ -164,6 +171,8 @@ class Publisher final : public SampleTap {
   std::string payload_;             // formatting buffer
   std::string message_;             // a message read from the spool
   std::string sensors_;             // the present description
+  std::string sensorCounts_;        // the description without parameters
+  std::chrono::steady_clock::time_point nextSensorsCheck_{};
   bool sensorsSent_ = false;
   uint64_t sequence_ = 0;
   std::chrono::milliseconds retryDelay_ = kFirstReconnectDelay;

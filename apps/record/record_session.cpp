@@ -164,6 +164,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   if (publishes) {
     PublishConfig config;
     std::string error;
+    config.sensorTable = &tables->sensors;  // tables outlive the publisher (declared first)
     if (!MakePublishConfig(options, &config, &error) || !publisher.Start(config, &error)) {
       std::fprintf(err, "fbg-record: publishing cannot start: %s\n", error.c_str());
       return kExitFailure;

@@ -1,5 +1,7 @@
 #include "publish/payload_format.h"
 
+#include "core/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -120,6 +122,20 @@ TEST(PayloadFormat, SensorsDescriptionAndFormatNames) {
   s->wavelength[SensorIndex(1, 7)] = 1.0f;
   EXPECT_EQ(FormatSensorsPayload(*s, PayloadFormat::Influx),
             R"({"format":"influx","channels":[{"ch":2,"sensors":8},{"ch":5,"sensors":0}]})");
+  // With the parameters of the sensors in use.
+  auto tables = std::make_unique<Tables>();
+  ClearAllTables(*tables);
+  const int k = SensorIndex(1, 0);
+  tables->sensors.WL0[k] = 1550000.0f;
+  tables->sensors.FUNB[k] = 0.5f;
+  tables->sensors.TC[k] = std::numeric_limits<float>::infinity();
+  tables->sensors.TCH[k] = 3;
+  tables->sensors.TCS[k] = 4;
+  s->wavelength[SensorIndex(1, 7)] = 0.0f;
+  s->wavelength[k] = 1.0f;
+  s->channelPresent[4] = 0;
+  EXPECT_EQ(FormatSensorsPayload(*s, PayloadFormat::Json, &tables->sensors),
+            R"({"format":"json","channels":[{"ch":2,"sensors":1,"params":[{"s":1,"WL0":1550000.000000,"MinWL":0.000000,"MaxWL":0.000000,"FUNA":0.000000,"FUNB":0.500000,"FUNC":0.000000,"TC":null,"TCH":3,"TCS":4}]}]})");
   EXPECT_EQ(ParsePayloadFormat("json"), PayloadFormat::Json);
   EXPECT_EQ(ParsePayloadFormat("influx"), PayloadFormat::Influx);
   EXPECT_FALSE(ParsePayloadFormat("JSON").has_value());

@@ -157,6 +157,13 @@ TEST_F(RecordMqttTest, PublishesEverySampleItWritesWithTheCsvDigits) {
     EXPECT_NE(readings[k].find("\"value\":[" + cells[3] + ","), std::string::npos)
         << rows[k] << "\n" << readings[k];
   }
+  // The retained description names the channels, sensors and their parameters.
+  std::string sensors;
+  for (const auto& m : sub.Messages()) {
+    if (m.topic == std::string(kTopic) + "/sensors") sensors = m.payload;
+  }
+  EXPECT_EQ(sensors.rfind(R"({"format":"json","channels":[{"ch":1,"sensors":3,"params":[{"s":1,"WL0":)", 0), 0u)
+      << sensors;
   EXPECT_NE(rec.RestOfOutput().find("publishing: " + broker.Url() + " as site/rec/readings, json, QoS 1"),
             std::string::npos);
 }
