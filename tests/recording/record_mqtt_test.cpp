@@ -336,5 +336,33 @@ TEST_F(RecordMqttTest, SpoolFolderThatCannotBeUsedStopsTheStartWithTheReason) {
             std::string::npos) << err;
 }
 
+TEST_F(RecordMqttTest, FullSpoolDropsTheOldestCountsThemAndFailsTheRun) {
+  const int port = FreeUdpPort();
+  ChildProcess rec(kRecordPath,
+                   Record(port, "mqtt://127.0.0.1:" + std::to_string(FreeTcpPort()),
+                          {"--every-frame", "--spool-dir", "spool", "--spool-max", "1M",
+                           "--duration", "2.5"}),
+                   dir_.path().string(), Path("rec_err.txt"));
+  // 32 channels of 30 sensors: about 22 kB a message, 200 a second.
+  ChildProcess sim(kSimPath,
+                   {"--protocol", "v1.1", "--channels", "32", "--sensors", "30", "--rate", "200",
+                    "--duration", "2", "--udp", "127.0.0.1:" + std::to_string(port)},
+                   dir_.path().string(), Path("sim.txt"));
+  ASSERT_EQ(rec.Wait(30s), std::optional<int>(1)) << ReadFile(dir_ / "rec_err.txt");
+  const auto summary = SummaryOf(rec.RestOfOutput());
+  const uint64_t published = summary.at("mqtt messages published");
+  const uint64_t dropped = summary.at("mqtt messages dropped (spool full)");
+  const uint64_t kept = summary.at("mqtt messages kept in the spool");
+  EXPECT_GT(published, 200u);
+  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(dropped + kept, published);  // every message accounted for
+  const std::string err = ReadFile(dir_ / "rec_err.txt");
+  EXPECT_NE(err.find("messages not published: " + std::to_string(dropped) + " dropped (spool full)"),
+            std::string::npos) << err;
+  uint64_t bytes = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "spool")) bytes += e.file_size();
+  EXPECT_LE(bytes, uint64_t{1} << 20);
+}
+
 }  // namespace
 }  // namespace fbg::test
