@@ -18,8 +18,9 @@
 // again when the channels or sensors change).
 //
 // Threads: Start, Stop and the destructor from one controlling thread;
-// Offer from one producer thread at a time (never blocks, never allocates);
-// Status from any thread. The password is kept only in memory and is never
+// Offer from one producer thread at a time (never blocks, never allocates),
+// and never while Stop runs: stop the producer first (the recorder's
+// workers end before the publisher stops); Status from any thread. The password is kept only in memory and is never
 // posted or written anywhere.
 
 #include <atomic>
