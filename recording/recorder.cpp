@@ -41,7 +41,8 @@ Recorder::~Recorder() {
 
 StartResult Recorder::StartRecording(std::string_view path, float rate) {
   if (Recording()) return {StartOutcome::AlreadyRecording, {}};
-  if (path.empty()) {
+  withoutFile_ = WithoutFile.load(kRelaxed) != 0 && tap_ != nullptr;
+  if (path.empty() && !withoutFile_) {
     Post(sink_, kChooseSaveDirectoryText);
     return {StartOutcome::NoPath, std::string(kChooseSaveDirectoryText)};
   }
@@ -65,7 +66,7 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
   filesOpened_ = 0;
   missedDeadlines_ = 0;
   writeFailureReported_ = false;
-  if (!OpenRecordFile(std::string(path))) {
+  if (!withoutFile_ && !OpenRecordFile(std::string(path))) {
     banks_.Release();
     frames_.Release();
     return {StartOutcome::OpenFailed, {}};
@@ -229,6 +230,7 @@ int64_t Recorder::FileSize() {
 }
 
 void Recorder::OpenFollowUpFile() {
+  if (withoutFile_) return;
   const RecordTime now = LocalTimeOf(std::time(nullptr));
   OpenRecordFile(FollowUpFileName(SavePath(), now));
 }
@@ -283,8 +285,13 @@ void Recorder::SampleWorker() {
 
 void Recorder::TakeSample(RecordClock& clock) {
   const RecordTime time = clock.Now();
-  if (WriteImmediately.load(kRelaxed) != 0) {
+  if (WriteImmediately.load(kRelaxed) != 0 || withoutFile_) {
     TakeSnapshot(tables_, time, *immediateSample_);
+    if (tap_ != nullptr) tap_->Sampled(*immediateSample_);
+    if (withoutFile_) {
+      samplesTaken_.fetch_add(1, kRelaxed);
+      return;
+    }
     const size_t size = FormatRecordRow(*immediateSample_, FixedColumns.load(kRelaxed) != 0,
                                         immediateRow_.data(), RowTimeFormat());
     samplesTaken_.fetch_add(1, kRelaxed);
@@ -304,6 +311,7 @@ void Recorder::TakeSample(RecordClock& clock) {
     n = 0;
   }
   TakeSnapshot(tables_, time, banks_.Samples(bank)[n]);
+  if (tap_ != nullptr) tap_->Sampled(banks_.Samples(bank)[n]);
   banks_.count[bank].store(n + 1, kRelease);
   samplesTaken_.fetch_add(1, kRelaxed);
   if (n + 1 == banks_.Capacity()) TrySwitchBank(bank);
@@ -387,9 +395,15 @@ void Recorder::FrameDecoded() noexcept {
 void Recorder::DrainFrames() {
   char* chunk = chunk_.data();
   for (uint32_t ready = frames_.Ready(); ready > 0; ready = frames_.Ready()) {
+    if (withoutFile_) {
+      for (uint32_t i = 0; i < ready; ++i) tap_->Sampled(frames_.At(i));
+      frames_.Pop(ready);
+      continue;
+    }
     size_t used = 0;
     uint32_t rows = 0;
     while (rows < ready && used < kWriterChunkBytes) {
+      if (tap_ != nullptr) tap_->Sampled(frames_.At(rows));
       used += FormatRecordRow(frames_.At(rows), FixedColumns.load(kRelaxed) != 0, chunk + used,
                               RowTimeFormat());
       ++rows;

@@ -43,6 +43,7 @@
 #include "recording/record_file.h"
 #include "recording/record_row.h"
 #include "recording/record_time.h"
+#include "recording/sample_tap.h"
 
 namespace fbg {
 
@@ -187,6 +188,12 @@ class Recorder final : public FrameObserver {
   std::atomic<uint8_t> TimeFormat{static_cast<uint8_t>(RecordTimeFormat::Seconds)};
   std::atomic<uint8_t> Header{0};
 
+  // Read at StartRecording: every sample taken also goes to tap (nullptr:
+  // none); with no file, the samples go only there and path may be empty
+  // (immediate and every-frame recordings).
+  void SetSampleTap(SampleTap* tap) { tap_ = tap; }
+  std::atomic<uint8_t> WithoutFile{0};
+
   // The receive worker, after each decoded frame (FrameObserver). Never
   // blocks or allocates; does nothing unless an every-frame recording runs.
   void FrameDecoded() noexcept override;
@@ -215,6 +222,8 @@ class Recorder final : public FrameObserver {
   SamplingGate gate_;
   MessageSink& sink_;
   const int32_t bankSamples_;
+  SampleTap* tap_ = nullptr;
+  bool withoutFile_ = false;  // written before the workers start
 
   std::atomic<int32_t> RecordingOn{0};
   float saveFrequency_ = 1.0f;  // SaveFrequency; written before the workers start

@@ -9,6 +9,7 @@
 
 #include "cli/command_line.h"
 #include "link/link_request.h"
+#include "publish/broker_url.h"
 #include "recording/recorder.h"
 
 namespace fbg::record {
@@ -55,6 +56,17 @@ enum Id {
   kRotateEvery,
   kRotateSize,
   kCompress,
+  kMqtt,
+  kMqttTopic,
+  kMqttFormat,
+  kMqttQos,
+  kMqttUser,
+  kMqttPasswordFile,
+  kMqttCaFile,
+  kMqttCert,
+  kMqttKey,
+  kSpoolDir,
+  kSpoolMax,
 };
 
 constexpr int64_t kMinRotateSeconds = 1;
@@ -99,7 +111,20 @@ constexpr cli::OptionDef kOptions[] = {
     {"rotate-every", true, kRotateEvery},
     {"rotate-size", true, kRotateSize},
     {"compress", true, kCompress},
+    {"mqtt", true, kMqtt},
+    {"mqtt-topic", true, kMqttTopic},
+    {"mqtt-format", true, kMqttFormat},
+    {"mqtt-qos", true, kMqttQos},
+    {"mqtt-user", true, kMqttUser},
+    {"mqtt-password-file", true, kMqttPasswordFile},
+    {"mqtt-cafile", true, kMqttCaFile},
+    {"mqtt-cert", true, kMqttCert},
+    {"mqtt-key", true, kMqttKey},
+    {"spool-dir", true, kSpoolDir},
+    {"spool-max", true, kSpoolMax},
 };
+
+constexpr int64_t kMinSpoolBytes = int64_t{1} << 20;
 
 }  // namespace
 
@@ -107,11 +132,13 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                                std::string& error) {
   out = RecordOptions{};
   bool haveUdp = false, haveSerial = false, haveBaud = false, haveRate = false;
+  bool haveMqttOption = false;  // any --mqtt-* or --spool-* option
   const auto refuse = [&error](std::string text) {
     error = std::move(text);
     return false;
   };
   const auto handle = [&](int id, std::string_view value, std::string&) -> bool {
+    if (id > kMqtt) haveMqttOption = true;
     switch (id) {
       case kUdp: {
         const auto port = ParseInteger(value);
@@ -260,6 +287,61 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
           return refuse("--compress: must be zstd or gzip, not '" + std::string(value) + "'");
         }
         return true;
+      case kMqtt: {
+        std::string why;
+        // The address is not repeated: a mistyped one might hold a password.
+        if (!ParseBrokerUrl(value, &why)) return refuse("--mqtt: " + why);
+        out.mqttUrl = std::string(value);
+        return true;
+      }
+      case kMqttTopic:
+        // Wildcards and empty levels make no topic one can publish to.
+        if (value.empty() || value.find_first_of("+#") != std::string_view::npos ||
+            value.front() == '/' || value.find("//") != std::string_view::npos) {
+          return refuse("--mqtt-topic: a topic prefix without '+', '#' or empty levels, not '" +
+                        std::string(value) + "'");
+        }
+        out.mqttTopic = std::string(value);
+        return true;
+      case kMqttFormat: {
+        const auto f = ParsePayloadFormat(value);
+        if (!f) return refuse("--mqtt-format: must be json or influx, not '" + std::string(value) + "'");
+        out.mqttFormat = *f;
+        return true;
+      }
+      case kMqttQos:
+        if (value != "0" && value != "1" && value != "2") {
+          return refuse("--mqtt-qos: must be 0, 1 or 2, not '" + std::string(value) + "'");
+        }
+        out.mqttQos = value[0] - '0';
+        return true;
+      case kMqttUser:
+        if (value.empty()) return refuse("--mqtt-user: the user name is empty");
+        out.mqttUser = std::string(value);
+        return true;
+      case kMqttPasswordFile:
+      case kMqttCaFile:
+      case kMqttCert:
+      case kMqttKey:
+      case kSpoolDir: {
+        if (value.empty()) return refuse("an option names an empty file or folder");
+        std::string& target = id == kMqttPasswordFile ? out.mqttPasswordFile
+                              : id == kMqttCaFile     ? out.mqttCaFile
+                              : id == kMqttCert       ? out.mqttCertFile
+                              : id == kMqttKey        ? out.mqttKeyFile
+                                                      : out.spoolDir;
+        target = std::string(value);
+        return true;
+      }
+      case kSpoolMax: {
+        const auto b = ParseWithUnit(value, {{'K', 1LL << 10}, {'M', 1LL << 20}, {'G', 1LL << 30}});
+        if (!b || *b < kMinSpoolBytes) {
+          return refuse("--spool-max: must be a whole number of bytes, K, M or G, at least 1M "
+                        "(e.g. 2G), not '" + std::string(value) + "'");
+        }
+        out.spoolMax = *b;
+        return true;
+      }
       case kStatusInterval: {
         const auto s = ParseNumber(value);
         if (!s || *s < 0.0 || *s > kMaxStatusInterval) {
@@ -290,9 +372,32 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
     error = "--baud applies to --serial only";
     return ParseStatus::Error;
   }
-  if (out.outPath.empty()) {
-    error = "--out FILE is required";
+  const bool publishes = !out.mqttUrl.empty();
+  if (out.outPath.empty() && !publishes) {
+    error = "--out FILE is required (or --mqtt URL)";
     return ParseStatus::Error;
+  }
+  if (!publishes && haveMqttOption) {
+    error = "the --mqtt-* and --spool-* options need --mqtt URL";
+    return ParseStatus::Error;
+  }
+  if (out.spoolMax && out.spoolDir.empty()) {
+    error = "--spool-max needs --spool-dir";
+    return ParseStatus::Error;
+  }
+  if (!out.mqttPasswordFile.empty() && out.mqttUser.empty()) {
+    error = "--mqtt-password-file needs --mqtt-user";
+    return ParseStatus::Error;
+  }
+  if (out.mqttCertFile.empty() != out.mqttKeyFile.empty()) {
+    error = "--mqtt-cert and --mqtt-key go together";
+    return ParseStatus::Error;
+  }
+  if (out.outPath.empty()) {
+    if (out.buffered || out.header || out.rotateEveryS || out.rotateSize || out.compress) {
+      error = "--buffered, --header, --rotate-* and --compress write files: give --out FILE";
+      return ParseStatus::Error;
+    }
   }
   if (out.everyFrame && haveRate) {
     error = "--rate does not apply to --every-frame (a row per decoded frame)";
@@ -320,7 +425,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
 }
 
 std::string HelpText() {
-  return R"(Usage: fbg-record --out FILE (--udp PORT | --serial PATH [--baud B]) [OPTIONS]
+  return R"(Usage: fbg-record (--out FILE | --mqtt URL) (--udp PORT | --serial PATH [--baud B]) [OPTIONS]
 Records the readings of every sensor of the interrogator into a CSV file, as
 the station's "保存数据" does, without a window: for unattended logging.
 Samples are taken only while frames are decoded (none after about 0.34 s
@@ -339,7 +444,7 @@ Link:
                         holds a wavelength, then tracking.
 
 Recording:
-  --out FILE            the file rows are appended to (required); '-' writes the
+  --out FILE            the file rows are appended to (required without --mqtt); '-' writes the
                         rows to standard output (the report then goes to standard
                         error)
   --config FILE         the settings file with the sensor parameters (default
@@ -379,6 +484,34 @@ Rotation:
                         3, .zst) or gzip (.gz); the original is removed once the
                         compressed file is on disk. The file being written always
                         stays plain, so a crash leaves it readable.
+
+Publishing to an MQTT broker (with --out, or instead of it):
+  --mqtt URL            mqtt://HOST[:PORT] (default port 1883) or mqtts://HOST[:PORT]
+                        (TLS, default port 8883); one message per sample (per frame
+                        with --every-frame) on PREFIX/readings, a retained
+                        PREFIX/status ("online", "offline" by the last will) and a
+                        retained PREFIX/sensors describing the channels
+  --mqtt-topic PREFIX   the topic prefix (default fbg/<host name>)
+  --mqtt-format F       json (default: time, seq, per channel the wavelengths and
+                        values in sensor order, null for a missing sensor) or influx
+                        (InfluxDB line protocol, a line per sensor, tags station, ch,
+                        s, fields wl, value, a nanosecond time)
+  --mqtt-qos N          0, 1 (default) or 2
+  --mqtt-user U         the user name; the password is the first line of
+                        --mqtt-password-file F, or else the environment variable
+                        FBG_MQTT_PASSWORD. It is never taken from the command line.
+  --mqtt-cafile F       the CA certificate the broker's certificate is checked with
+                        (mqtts; default: the system's certificates)
+  --mqtt-cert F, --mqtt-key F
+                        a client certificate and its key (mqtts)
+  --spool-dir D         store-and-forward: every message is kept in D (created if
+                        missing) until the broker has acknowledged it, delivered
+                        oldest first when the broker is back, and resumed at the
+                        next start. Without it messages wait in memory only.
+  --spool-max SIZE      the most the spool holds (K, M or G; default 256M); when
+                        full, the oldest messages are dropped and counted
+                        The status line and the report show the publisher's state:
+                        connected or not, messages delivered, spooled, dropped.
 
 Messages:
   --quiet               no start lines and no report at the end (warnings and

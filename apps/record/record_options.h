@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/tables.h"
+#include "publish/payload_format.h"
 #include "recording/file_compressor.h"
 #include "recording/record_row.h"
 
@@ -55,7 +56,24 @@ struct RecordOptions {
   // --status-interval S; unset: every kTerminalStatusInterval s when standard
   // error is a terminal, never otherwise. 0 = off.
   std::optional<double> statusIntervalS;
+
+  // Publishing (--mqtt URL and the --mqtt-*/--spool-* options). The password
+  // comes from --mqtt-password-file or the environment variable
+  // kMqttPasswordVariable, never from the command line.
+  std::string mqttUrl;
+  std::string mqttTopic;             // empty: fbg/<host name>
+  PayloadFormat mqttFormat = PayloadFormat::Json;
+  int mqttQos = 1;
+  std::string mqttUser;
+  std::string mqttPasswordFile;
+  std::string mqttCaFile;
+  std::string mqttCertFile;
+  std::string mqttKeyFile;
+  std::string spoolDir;              // empty: in memory only
+  std::optional<int64_t> spoolMax;   // bytes
 };
+
+inline constexpr const char* kMqttPasswordVariable = "FBG_MQTT_PASSWORD";
 
 inline constexpr double kTerminalStatusInterval = 10.0;
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "apps/record/console_sink.h"
+#include "apps/record/record_publishing.h"
 #include "apps/record/rotation.h"
 #include "apps/record/run_reports.h"
 #include "apps/record/service_notify.h"
@@ -142,6 +143,8 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   const bool toStdout = options.outPath == kStandardOutputName;
   if (toStdout) out = err;  // standard output carries the rows
   const std::string filePath = toStdout ? kStandardOutputPath : options.outPath;
+  const bool toFile = !options.outPath.empty();
+  const bool publishes = !options.mqttUrl.empty();
 
   auto tables = std::make_unique<Tables>();
   LoadSettings(options.configPath.empty() ? ConfigPath() : options.configPath, options.quiet,
@@ -149,6 +152,20 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   ApplyOptions(options, *tables);
 
   ConsoleSink sink(err);
+  // Declared before the recorder, whose workers hand it samples: it goes last.
+  Publisher publisher(sink);
+  if (publishes) {
+    PublishConfig config;
+    std::string error;
+    config.sensorTable = &tables->sensors;  // tables outlive the publisher (declared first)
+    if (!MakePublishConfig(options, &config, &error) || !publisher.Start(config, &error)) {
+      std::fprintf(err, "fbg-record: publishing cannot start: %s\n", error.c_str());
+      return kExitFailure;
+    }
+    if (!options.quiet) {
+      std::fprintf(out, "%s\n", PublishingLine(options, publisher.TopicPrefix()).c_str());
+    }
+  }
   std::optional<JumpMonitor> monitor;
   if (options.jumpThreshold) monitor.emplace(*tables, sink);
   LinkController link(*tables, sink, monitor ? &*monitor : nullptr);
@@ -163,6 +180,8 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   recorder.EveryFrame = options.everyFrame ? 1 : 0;
   recorder.TimeFormat = static_cast<uint8_t>(options.timeFormat);
   recorder.Header = options.header ? 1 : 0;
+  if (publishes) recorder.SetSampleTap(&publisher);
+  recorder.WithoutFile = toFile ? 0 : 1;
   // The worker hands every decoded frame to the recorder; the link is always
   // closed (its worker joined) before the recorder goes.
   if (options.everyFrame) link.SetFrameObserver(&recorder);
@@ -222,7 +241,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     std::fprintf(err, "fbg-record: recording did not start: %s\n", why.c_str());
     return kExitFailure;
   }
-  if (!options.quiet) {
+  if (!options.quiet && toFile) {
     if (options.everyFrame) {
       std::fprintf(out, "recording: %s every frame, %s columns\n", options.outPath.c_str(),
                    options.fixedColumns ? "fixed" : "free");
@@ -291,7 +310,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     if (frames != framesSeen) service.Alive();  // the watchdog is fed only while data flow
     framesSeen = frames;
 
-    if (signals.reopen.exchange(false, std::memory_order_acq_rel) && !toStdout) {
+    if (signals.reopen.exchange(false, std::memory_order_acq_rel) && !toStdout && toFile) {
       if (recorder.ReopenFile() && !options.quiet) {
         std::fprintf(err, "fbg-record: SIGHUP: going on in a new %s\n", options.outPath.c_str());
       }
@@ -302,7 +321,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       nextRotation = NextAlignedTime(wall, *options.rotateEveryS, LocalUtcOffset(wall));
       rotate();
     }
-    if (!toStdout && now >= nextUnlinkCheck) {
+    if (!toStdout && toFile && now >= nextUnlinkCheck) {
       nextUnlinkCheck = now + kUnlinkCheckInterval;
       if (const auto rows = recorder.ReplaceUnlinkedFile()) {
         rowsInDeletedFiles += *rows;
@@ -323,9 +342,10 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       f.fileBytes = toStdout ? -1 : recorder.FileSize();
       f.samplesMissed = s.missedDeadlines;
       f.link = LinkStateText(link, stale);
-      std::fprintf(err, "%s\n",
-                   StatusLine(f, elapsed > 0 ? static_cast<double>(s.rowsWritten - rowsAtStatus) / elapsed : 0.0)
-                       .c_str());
+      std::string line =
+          StatusLine(f, elapsed > 0 ? static_cast<double>(s.rowsWritten - rowsAtStatus) / elapsed : 0.0);
+      if (publishes) line += ", " + PublisherStatusText(publisher.Status());
+      std::fprintf(err, "%s\n", line.c_str());
       rowsAtStatus = s.rowsWritten;
       lastStatusAt = now;
     }
@@ -342,6 +362,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   const bool flushed = recorder.WaitUntilStopped(kFlushTimeout);
   const bool logClosed = monitor ? monitor->Close() : true;
   if (compressor) compressor->Finish();  // the files closed so far; the last one stays plain
+  // The recorder's workers have ended: no sample comes after this. The
+  // publisher delivers what it can and keeps the rest in its spool.
+  publisher.Stop();
   sink.Finish();
 
   const RecordingSummary s = recorder.Summary();
@@ -364,6 +387,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     }
     std::fflush(out);
   }
+  const bool messagesLost =
+      publishes && ReportPublishing(publisher.Status(), !options.spoolDir.empty(), options.quiet, out, err);
+  if (!options.quiet) std::fflush(out);
   if (!flushed) std::fprintf(err, "fbg-record: the writer did not finish\n");
   if (s.rowsLost > 0 && options.quiet) {
     std::fprintf(err, "fbg-record: %llu rows lost to write errors\n",
@@ -375,7 +401,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
                  static_cast<unsigned long long>(s.framesOverflowed));
   }
   if (!flushed || s.rowsLost > 0 || rowsInDeletedFiles > 0 || !logClosed ||
-      s.framesOverflowed > 0) {
+      s.framesOverflowed > 0 || messagesLost) {
     return kExitFailure;
   }
   if (s.samplesTaken == 0) {

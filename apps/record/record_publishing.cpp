@@ -1,0 +1,77 @@
+#include "apps/record/record_publishing.h"
+
+#include <cstdlib>
+
+namespace fbg::record {
+
+bool MakePublishConfig(const RecordOptions& o, PublishConfig* c, std::string* error) {
+  std::string why;
+  const auto url = ParseBrokerUrl(o.mqttUrl, &why);
+  if (!url) {
+    *error = "--mqtt: " + why;
+    return false;
+  }
+  c->broker = *url;
+  c->topicPrefix = o.mqttTopic;
+  c->format = o.mqttFormat;
+  c->qos = o.mqttQos;
+  c->user = o.mqttUser;
+  if (!o.mqttPasswordFile.empty()) {
+    if (!ReadPasswordFile(o.mqttPasswordFile, &c->password, error)) return false;
+  } else if (const char* pw = std::getenv(kMqttPasswordVariable); pw != nullptr && !o.mqttUser.empty()) {
+    c->password = pw;
+  }
+  c->caFile = o.mqttCaFile;
+  c->certFile = o.mqttCertFile;
+  c->keyFile = o.mqttKeyFile;
+  c->spoolDir = o.spoolDir;
+  if (o.spoolMax) c->spoolMaxBytes = static_cast<uint64_t>(*o.spoolMax);
+  return true;
+}
+
+std::string PublishingLine(const RecordOptions& o, const std::string& prefix) {
+  std::string line = "publishing: " + o.mqttUrl + " as " + prefix + "/readings, " +
+                     std::string(PayloadFormatName(o.mqttFormat)) + ", QoS " +
+                     std::to_string(o.mqttQos);
+  if (!o.mqttUser.empty()) line += ", user " + o.mqttUser;
+  line += o.spoolDir.empty() ? ", no spool folder (messages wait in memory)"
+                             : ", spool " + o.spoolDir;
+  return line;
+}
+
+bool ReportPublishing(const PublisherStatus& s, bool spoolOnDisk, bool quiet, std::FILE* out,
+                      std::FILE* err) {
+  const auto count = [out](const char* name, uint64_t n) {
+    std::fprintf(out, "%s: %llu\n", name, static_cast<unsigned long long>(n));
+  };
+  if (!quiet) {
+    count("mqtt messages published", s.offered);
+    count("mqtt messages delivered", s.delivered);
+    if (s.resumed > 0) count("mqtt messages resumed from the spool", s.resumed);
+    if (s.spooled > 0) {
+      count(spoolOnDisk ? "mqtt messages kept in the spool" : "mqtt messages not delivered",
+            s.spooled);
+    }
+    if (s.dropped > 0) count("mqtt messages dropped (spool full)", s.dropped);
+    if (s.lost > 0) count("mqtt messages lost (spool write failed)", s.lost);
+    if (s.overflowed > 0) count("mqtt samples not queued (publisher behind)", s.overflowed);
+  }
+  const uint64_t undelivered = spoolOnDisk ? 0 : s.spooled;
+  const bool lost = s.dropped > 0 || s.lost > 0 || s.overflowed > 0 || undelivered > 0;
+  if (s.refused) {
+    std::fprintf(err, "fbg-record: the broker refused the connection (user name or password not "
+                      "accepted)%s\n",
+                 spoolOnDisk ? ", the messages are kept in the spool" : "");
+  }
+  if (lost) {
+    std::fprintf(err,
+                 "fbg-record: messages not published: %llu dropped (spool full), %llu lost "
+                 "(spool write failed), %llu not queued, %llu undelivered without a spool\n",
+                 static_cast<unsigned long long>(s.dropped), static_cast<unsigned long long>(s.lost),
+                 static_cast<unsigned long long>(s.overflowed),
+                 static_cast<unsigned long long>(undelivered));
+  }
+  return lost || s.refused;
+}
+
+}  // namespace fbg::record

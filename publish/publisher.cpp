@@ -1,0 +1,411 @@
+#include "publish/publisher.h"
+
+#include <mosquitto.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+namespace fbg {
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLoopTimeoutMs = 2;
+constexpr std::chrono::milliseconds kIdleSleep{2};
+constexpr char kThreadName[] = "fbg-publish";
+constexpr char kOnline[] = "online";
+constexpr char kOffline[] = "offline";
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+std::string ErrorText(int rc) {
+  if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+  return mosquitto_strerror(rc);
+}
+
+}  // namespace
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+std::string DefaultTopicPrefix() { return "fbg/" + HostName(); }
+
+std::string PublisherStatusText(const PublisherStatus& s) {
+  std::string text = "MQTT: ";
+  switch (s.state) {
+    case PublisherState::Stopped: text += "stopped"; break;
+    case PublisherState::Connecting: text += "connecting"; break;
+    case PublisherState::Connected: text += "connected"; break;
+    case PublisherState::Disconnected: text += "disconnected"; break;
+    case PublisherState::Refused: text += "refused by the broker"; break;
+  }
+  text += ", " + std::to_string(s.delivered) + " delivered";
+  if (s.spooled > 0) text += ", " + std::to_string(s.spooled) + " spooled";
+  if (s.dropped > 0) text += ", " + std::to_string(s.dropped) + " dropped (spool full)";
+  if (s.lost > 0) text += ", " + std::to_string(s.lost) + " lost (spool write failed)";
+  if (s.overflowed > 0) text += ", " + std::to_string(s.overflowed) + " not queued";
+  return text;
+}
+
+bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "Password file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  *password = std::move(line);
+  return true;
+}
+
+Publisher::Publisher(MessageSink& sink) : sink_(sink) {}
+
+Publisher::~Publisher() { Stop(); }
+
+bool Publisher::Start(const PublishConfig& config, std::string* error) {
+  Stop();
+  InitLibrary();
+  config_ = config;
+  if (config_.qos < 0 || config_.qos > 2) config_.qos = kDefaultMqttQos;
+  if (config_.station.empty()) config_.station = HostName();
+  if (config_.clientId.empty()) {
+    config_.clientId = "fbg-" + HostName() + "-" + std::to_string(::getpid());
+  }
+  prefix_ = config_.topicPrefix.empty() ? DefaultTopicPrefix() : config_.topicPrefix;
+  while (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
+  readingsTopic_ = prefix_ + "/readings";
+  statusTopic_ = prefix_ + "/status";
+  sensorsTopic_ = prefix_ + "/sensors";
+  if (!queue_.Allocate(kPublishQueueSlots)) {
+    *error = "Not enough memory for the publishing queue.";
+    return false;
+  }
+  if (!spool_.Open(config_.spoolDir, config_.spoolMaxBytes, error)) {
+    queue_.Release();
+    return false;
+  }
+  sequence_ = spool_.NextIndex();
+  payload_.resize(kMaxPayloadBytes);
+  inflight_.clear();
+  sensors_.clear();
+  sensorCounts_.clear();
+  nextSensorsCheck_ = Clock::now();
+  sensorsSent_ = false;
+  connected_ = teardown_ = false;
+  retryDelay_ = kFirstReconnectDelay;
+  nextAttempt_ = Clock::now();
+  lastError_.clear();
+  offered_ = delivered_ = reconnects_ = 0;
+  refused_ = false;
+  stop_.store(false);
+  state_.store(static_cast<uint8_t>(PublisherState::Connecting));
+  running_.store(true, std::memory_order_release);
+  try {
+    thread_ = std::thread(&Publisher::Run, this);
+  } catch (const std::system_error& e) {
+    running_.store(false);
+    spool_.Close();
+    queue_.Release();
+    *error = std::string("Cannot start the publishing thread: ") + e.what();
+    return false;
+  }
+  return true;
+}
+
+void Publisher::Offer(const RecordSample& sample) noexcept {
+  if (!running_.load(std::memory_order_acquire) || stop_.load(kRelaxed)) return;
+  if (RecordSample* slot = queue_.Reserve()) {
+    *slot = sample;
+    queue_.Publish();
+  }
+}
+
+void Publisher::Stop() {
+  if (!thread_.joinable()) return;
+  stop_.store(true, std::memory_order_release);
+  thread_.join();
+  queue_.Release();
+  running_.store(false, std::memory_order_release);
+}
+
+PublisherStatus Publisher::Status() const {
+  PublisherStatus s;
+  s.state = static_cast<PublisherState>(state_.load(kRelaxed));
+  const SpoolCounts c = spool_.Counts();
+  s.offered = offered_.load(kRelaxed);
+  s.delivered = delivered_.load(kRelaxed);
+  s.spooled = c.pending;
+  s.dropped = c.dropped;
+  s.lost = c.lost;
+  s.overflowed = queue_.Overflowed();
+  s.resumed = c.resumed;
+  s.reconnects = reconnects_.load(kRelaxed);
+  s.refused = refused_.load(kRelaxed);
+  return s;
+}
+
+void Publisher::Post(const std::string& text) { sink_.Post(WindowMessage::StatusText, text); }
+
+void Publisher::Run() {
+  pthread_setname_np(pthread_self(), kThreadName);
+  auto nextSync = Clock::now() + kSpoolSyncInterval;
+  Clock::time_point stopDeadline{};
+  bool stopping = false;
+  for (;;) {
+    if (!stopping && stop_.load(std::memory_order_acquire)) {
+      stopping = true;
+      stopDeadline = Clock::now() + kStopDeliveryWait;
+    }
+    TakeQueued();
+    if (mosq_ == nullptr && !stopping && Clock::now() >= nextAttempt_) Connect();
+    if (connected_) {
+      SendSensors();
+      SendFromSpool();
+    }
+    if (mosq_ != nullptr) {
+      const int rc = mosquitto_loop(mosq_, kLoopTimeoutMs, 1);
+      if (rc != MOSQ_ERR_SUCCESS && !teardown_) {
+        lastError_ = ErrorText(rc);
+        if (connected_) Post("MQTT: connection lost: " + lastError_);
+        teardown_ = true;
+      }
+      if (teardown_) Disconnect(false);
+    } else {
+      std::this_thread::sleep_for(kIdleSleep);
+    }
+    const auto now = Clock::now();
+    if (now >= nextSync) {
+      if (!spool_.Sync() && spool_.OnDisk()) {
+        Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
+      }
+      nextSync = now + kSpoolSyncInterval;
+    }
+    if (stopping) {
+      const bool allDelivered = spool_.Empty() && inflight_.empty() && queue_.Ready() == 0;
+      if (allDelivered || !connected_ || now >= stopDeadline) break;
+    }
+  }
+  TakeQueued();
+  if (mosq_ != nullptr) Disconnect(true);
+  spool_.Close();
+  const SpoolCounts c = spool_.Counts();
+  if (c.pending > 0) {
+    Post("MQTT: " + std::to_string(c.pending) + " messages not delivered" +
+         (spool_.OnDisk() ? " are kept in the spool for the next start." : " are lost (no spool folder)."));
+  }
+  state_.store(static_cast<uint8_t>(PublisherState::Stopped));
+}
+
+void Publisher::TakeQueued() {
+  for (uint32_t ready = queue_.Ready(); ready > 0; ready = queue_.Ready()) {
+    for (uint32_t i = 0; i < ready; ++i) {
+      const RecordSample& sample = queue_.At(0);
+      const size_t n = FormatPayload(config_.format, sample, sequence_, config_.station,
+                                     payload_.data());
+      ++sequence_;
+      // The description is made again when the present channels or sensors
+      // change, and once a second for changed parameters.
+      const std::string counts = FormatSensorsPayload(sample, config_.format);
+      const auto now = Clock::now();
+      if (counts != sensorCounts_ || now >= nextSensorsCheck_) {
+        sensorCounts_ = counts;
+        nextSensorsCheck_ = now + kSensorsCheckInterval;
+        std::string sensors = config_.sensorTable == nullptr
+                                  ? counts
+                                  : FormatSensorsPayload(sample, config_.format, config_.sensorTable);
+        if (sensors != sensors_) {
+          sensors_ = std::move(sensors);
+          sensorsSent_ = false;
+        }
+      }
+      if (!spool_.Append(std::string_view(payload_.data(), n))) {
+        sequence_ = spool_.NextIndex();
+        Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
+      }
+      // Freed one by one, so that a producer sees room as soon as there is.
+      queue_.Pop(1);
+      offered_.fetch_add(1, kRelaxed);
+    }
+  }
+}
+
+void Publisher::Connect() {
+  state_.store(static_cast<uint8_t>(PublisherState::Connecting), kRelaxed);
+  mosq_ = mosquitto_new(config_.clientId.c_str(), true, this);
+  if (mosq_ == nullptr) {
+    Post(std::string("MQTT: cannot create the client: ") + std::strerror(errno));
+    nextAttempt_ = Clock::now() + kMaxReconnectDelay;
+    return;
+  }
+  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  mosquitto_max_inflight_messages_set(mosq_, kMaxInflightMessages);
+  mosquitto_connect_callback_set(mosq_, &Publisher::OnConnect);
+  mosquitto_disconnect_callback_set(mosq_, &Publisher::OnDisconnect);
+  mosquitto_publish_callback_set(mosq_, &Publisher::OnPublish);
+  int rc = MOSQ_ERR_SUCCESS;
+  if (!config_.user.empty()) {
+    rc = mosquitto_username_pw_set(mosq_, config_.user.c_str(),
+                                   config_.password.empty() ? nullptr : config_.password.c_str());
+  }
+  if (rc == MOSQ_ERR_SUCCESS) {
+    rc = mosquitto_will_set(mosq_, statusTopic_.c_str(), sizeof kOffline - 1, kOffline, 1, true);
+  }
+  if (rc == MOSQ_ERR_SUCCESS && config_.broker.tls) {
+    const char* ca = config_.caFile.empty() ? nullptr : config_.caFile.c_str();
+    const char* caPath = ca == nullptr ? "/etc/ssl/certs" : nullptr;
+    rc = mosquitto_tls_set(mosq_, ca, caPath,
+                           config_.certFile.empty() ? nullptr : config_.certFile.c_str(),
+                           config_.keyFile.empty() ? nullptr : config_.keyFile.c_str(), nullptr);
+  }
+  if (rc == MOSQ_ERR_SUCCESS) {
+    rc = mosquitto_connect(mosq_, config_.broker.host.c_str(), config_.broker.port,
+                           config_.keepAliveSeconds);
+  }
+  if (rc != MOSQ_ERR_SUCCESS) {
+    const std::string reason = ErrorText(rc);
+    if (reason != lastError_) {
+      Post("MQTT: cannot connect to " + config_.broker.host + ":" +
+           std::to_string(config_.broker.port) + ": " + reason + " (retrying)");
+    }
+    lastError_ = reason;
+    Disconnect(false);
+  }
+}
+
+void Publisher::Disconnect(bool clean) {
+  if (mosq_ == nullptr) return;
+  if (clean && connected_) {
+    mosquitto_publish(mosq_, nullptr, statusTopic_.c_str(), sizeof kOffline - 1, kOffline, 1, true);
+    // Let the last messages and the "offline" go out before the goodbye.
+    for (int i = 0; i < 50 && mosquitto_want_write(mosq_); ++i) mosquitto_loop(mosq_, 10, 1);
+    mosquitto_disconnect(mosq_);
+    mosquitto_loop(mosq_, 10, 1);
+  }
+  mosquitto_destroy(mosq_);
+  mosq_ = nullptr;
+  const bool wasConnected = connected_;
+  connected_ = false;
+  teardown_ = false;
+  inflight_.clear();
+  spool_.Rewind();
+  sensorsSent_ = false;
+  if (state_.load(kRelaxed) != static_cast<uint8_t>(PublisherState::Refused)) {
+    state_.store(static_cast<uint8_t>(PublisherState::Disconnected), kRelaxed);
+  }
+  if (wasConnected) retryDelay_ = kFirstReconnectDelay;
+  nextAttempt_ = Clock::now() + retryDelay_;
+  retryDelay_ = std::min(retryDelay_ * 2, kMaxReconnectDelay);
+}
+
+void Publisher::SendSensors() {
+  if (sensorsSent_ || sensors_.empty()) return;
+  if (mosquitto_publish(mosq_, nullptr, sensorsTopic_.c_str(), static_cast<int>(sensors_.size()),
+                        sensors_.data(), 1, true) == MOSQ_ERR_SUCCESS) {
+    sensorsSent_ = true;
+  }
+}
+
+void Publisher::SendFromSpool() {
+  uint64_t index = 0;
+  while (inflight_.size() < static_cast<size_t>(kMaxInflightMessages) &&
+         spool_.Next(&index, &message_)) {
+    int mid = 0;
+    // A QoS 0 message can be written, and reported, inside the call.
+    earlyAcks_.clear();
+    publishing_ = true;
+    const int rc = mosquitto_publish(mosq_, &mid, readingsTopic_.c_str(),
+                                     static_cast<int>(message_.size()), message_.data(),
+                                     config_.qos, false);
+    publishing_ = false;
+    if (rc != MOSQ_ERR_SUCCESS) {
+      lastError_ = ErrorText(rc);
+      teardown_ = true;
+      return;
+    }
+    inflight_.push_back({mid, index, false});
+    if (std::find(earlyAcks_.begin(), earlyAcks_.end(), mid) != earlyAcks_.end()) {
+      Acknowledge(mid);
+    }
+  }
+}
+
+void Publisher::OnConnect(struct mosquitto*, void* self, int rc) {
+  auto* p = static_cast<Publisher*>(self);
+  if (rc != 0) {
+    const std::string reason = mosquitto_connack_string(rc);
+    const bool refused = rc == 4 || rc == 5;  // bad user name or password, not authorised
+    if (refused) {
+      p->state_.store(static_cast<uint8_t>(PublisherState::Refused), kRelaxed);
+      p->refused_.store(true, kRelaxed);
+    }
+    if (reason != p->lastError_) {
+      p->Post("MQTT: the broker refused the connection: " + reason +
+              (p->spool_.OnDisk() ? " (messages stay in the spool)" : ""));
+    }
+    p->lastError_ = reason;
+    p->teardown_ = true;
+    return;
+  }
+  p->connected_ = true;
+  p->refused_.store(false, kRelaxed);
+  p->state_.store(static_cast<uint8_t>(PublisherState::Connected), kRelaxed);
+  if (p->lastError_.empty() || p->reconnects_.load(kRelaxed) == 0) {
+    p->Post("MQTT: connected to " + p->config_.broker.host + ":" +
+            std::to_string(p->config_.broker.port));
+  } else {
+    p->Post("MQTT: connected again to " + p->config_.broker.host + ":" +
+            std::to_string(p->config_.broker.port));
+  }
+  p->lastError_.clear();
+  p->reconnects_.fetch_add(1, kRelaxed);
+  p->retryDelay_ = kFirstReconnectDelay;
+  mosquitto_publish(p->mosq_, nullptr, p->statusTopic_.c_str(), sizeof kOnline - 1, kOnline, 1,
+                    true);
+}
+
+void Publisher::OnDisconnect(struct mosquitto*, void* self, int rc) {
+  auto* p = static_cast<Publisher*>(self);
+  if (rc != 0 && p->connected_) {
+    p->lastError_ = "connection lost";
+    p->Post("MQTT: connection to " + p->config_.broker.host + ":" +
+            std::to_string(p->config_.broker.port) + " lost (messages are spooled)");
+  }
+  p->teardown_ = true;
+}
+
+void Publisher::OnPublish(struct mosquitto*, void* self, int mid) {
+  auto* p = static_cast<Publisher*>(self);
+  if (p->publishing_) p->earlyAcks_.push_back(mid);
+  p->Acknowledge(mid);
+}
+
+void Publisher::Acknowledge(int mid) {
+  const auto it = std::find_if(inflight_.begin(), inflight_.end(),
+                               [mid](const Inflight& m) { return m.mid == mid; });
+  if (it == inflight_.end()) return;  // status, sensors, or not yet listed
+  it->acked = true;
+  size_t done = 0;
+  while (done < inflight_.size() && inflight_[done].acked) ++done;
+  if (done == 0) return;
+  const uint64_t next = inflight_[done - 1].index + 1;
+  inflight_.erase(inflight_.begin(), inflight_.begin() + static_cast<std::ptrdiff_t>(done));
+  delivered_.fetch_add(done, kRelaxed);
+  spool_.Release(next);
+}
+
+}  // namespace fbg

@@ -1,0 +1,190 @@
+#pragma once
+// Publishes recorded samples to an MQTT broker from a thread of its own
+// ("fbg-publish"), so that neither the receive worker nor the sampler ever
+// waits on the network:
+//
+//   producer --Offer()--> FrameQueue (bounded, lock-free) --> publisher thread
+//     --> payload (json | influx) --> Spool (disk or memory) --> broker
+//
+// Every message goes through the spool: it is numbered, written in order and
+// removed only after the broker acknowledged it (PUBACK for QoS 1, PUBCOMP
+// for QoS 2; for QoS 0 once handed to the socket). While the broker cannot be
+// reached the spool fills; when it is back the spool is delivered oldest
+// first. A lost connection sends again what was in flight (at least once).
+//
+// Topics under the prefix: PREFIX/readings (one message per sample),
+// PREFIX/status ("online", retained; "offline" retained through the last
+// will and at a clean stop), PREFIX/sensors (retained description, sent
+// again when the channels or sensors change).
+//
+// Threads: Start, Stop and the destructor from one controlling thread;
+// Offer from one producer thread at a time (never blocks, never allocates),
+// and never while Stop runs: stop the producer first (the recorder's
+// workers end before the publisher stops); Status from any thread. The password is kept only in memory and is never
+// posted or written anywhere.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/message_sink.h"
+#include "core/tables.h"
+#include "publish/broker_url.h"
+#include "publish/payload_format.h"
+#include "publish/spool.h"
+#include "recording/frame_queue.h"
+#include "recording/record_row.h"
+#include "recording/sample_tap.h"
+
+struct mosquitto;
+
+namespace fbg {
+
+inline constexpr uint32_t kPublishQueueSlots = 1024;
+inline constexpr int kDefaultMqttQos = 1;
+inline constexpr int kDefaultKeepAliveSeconds = 30;
+// Messages handed to the broker and not yet acknowledged.
+inline constexpr int kMaxInflightMessages = 64;
+inline constexpr std::chrono::milliseconds kSpoolSyncInterval{100};
+inline constexpr std::chrono::milliseconds kFirstReconnectDelay{250};
+inline constexpr std::chrono::milliseconds kMaxReconnectDelay{15000};
+// How long a stop waits for the spool to be delivered while connected.
+inline constexpr std::chrono::milliseconds kStopDeliveryWait{5000};
+
+struct PublishConfig {
+  BrokerUrl broker;
+  std::string topicPrefix;  // empty: DefaultTopicPrefix()
+  PayloadFormat format = PayloadFormat::Json;
+  int qos = kDefaultMqttQos;
+  std::string user;
+  std::string password;  // never logged
+  std::string caFile;    // mqtts: the CA to check the broker with (empty: the system's)
+  std::string certFile;  // optional client certificate and key
+  std::string keyFile;
+  std::string clientId;  // empty: "fbg-" + host name + "-" + pid
+  int keepAliveSeconds = kDefaultKeepAliveSeconds;
+  std::string spoolDir;  // empty: in memory
+  uint64_t spoolMaxBytes = kDefaultSpoolMaxBytes;
+  std::string station;   // influx tag; empty: the host name
+  // Sensor parameters for PREFIX/sensors (read, never written; must outlive
+  // the publisher's run). nullptr: the description holds no parameters.
+  const SensorTable* sensorTable = nullptr;
+};
+
+// How often the parameters are looked at for a change.
+inline constexpr std::chrono::milliseconds kSensorsCheckInterval{1000};
+
+enum class PublisherState : uint8_t { Stopped, Connecting, Connected, Disconnected, Refused };
+
+struct PublisherStatus {
+  PublisherState state = PublisherState::Stopped;
+  uint64_t offered = 0;      // samples taken from the queue
+  uint64_t delivered = 0;    // acknowledged by the broker
+  uint64_t spooled = 0;      // held, not yet acknowledged
+  uint64_t dropped = 0;      // removed unacknowledged: the spool was full
+  uint64_t lost = 0;         // could not be written to the spool folder
+  uint64_t overflowed = 0;   // not taken: the queue was full
+  uint64_t resumed = 0;      // found in the spool at the start
+  uint64_t reconnects = 0;
+  // The broker refused the last attempt (user name or password, not
+  // authorised); the reason was posted.
+  bool refused = false;
+};
+
+// "fbg/" + the host name.
+std::string DefaultTopicPrefix();
+std::string HostName();
+
+// A short state text for status lines: "MQTT: connected, 12 delivered" or
+// "MQTT: disconnected, 40 spooled, 3 dropped".
+std::string PublisherStatusText(const PublisherStatus& status);
+
+// Reads a password: the first line of the file (no line end). false with
+// *error (the system's reason) when it cannot be read.
+bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error);
+
+class Publisher final : public SampleTap {
+ public:
+  explicit Publisher(MessageSink& sink);
+  ~Publisher() override;  // Stop()
+  Publisher(const Publisher&) = delete;
+  Publisher& operator=(const Publisher&) = delete;
+
+  // Opens the spool and starts the thread (it connects by itself). false
+  // with *error when the spool folder cannot be used or the thread cannot be
+  // started: nothing runs then.
+  bool Start(const PublishConfig& config, std::string* error);
+
+  // Producer: queues a copy of sample. A full queue counts it as overflowed.
+  void Offer(const RecordSample& sample) noexcept;
+  // The recorder's samples (SampleTap): Offer.
+  void Sampled(const RecordSample& sample) noexcept override { Offer(sample); }
+
+  // Publishes what is queued, waits up to kStopDeliveryWait for the spool to
+  // be delivered while connected, says "offline", disconnects, saves the
+  // spool and joins the thread. What is left stays in the spool folder.
+  void Stop();
+
+  bool Running() const { return running_.load(std::memory_order_acquire); }
+  PublisherStatus Status() const;
+  std::string TopicPrefix() const { return prefix_; }
+
+ private:
+  void Run();
+  void TakeQueued();
+  void Connect();
+  void Disconnect(bool clean);
+  void SendFromSpool();
+  void SendSensors();
+  void Post(const std::string& text);
+  static void OnConnect(struct mosquitto*, void* self, int rc);
+  static void OnDisconnect(struct mosquitto*, void* self, int rc);
+  static void OnPublish(struct mosquitto*, void* self, int mid);
+  void Acknowledge(int mid);
+
+  MessageSink& sink_;
+  PublishConfig config_;
+  std::string prefix_;
+  std::string readingsTopic_;
+  std::string statusTopic_;
+  std::string sensorsTopic_;
+  FrameQueue queue_;
+  Spool spool_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stop_{false};
+
+  // Publisher thread only.
+  struct mosquitto* mosq_ = nullptr;
+  bool connected_ = false;
+  bool teardown_ = false;
+  struct Inflight {
+    int mid;
+    uint64_t index;
+    bool acked;
+  };
+  std::vector<Inflight> inflight_;  // in index order
+  bool publishing_ = false;         // inside mosquitto_publish
+  std::vector<int> earlyAcks_;      // reported inside it
+  std::string payload_;             // formatting buffer
+  std::string message_;             // a message read from the spool
+  std::string sensors_;             // the present description
+  std::string sensorCounts_;        // the description without parameters
+  std::chrono::steady_clock::time_point nextSensorsCheck_{};
+  bool sensorsSent_ = false;
+  uint64_t sequence_ = 0;
+  std::chrono::milliseconds retryDelay_ = kFirstReconnectDelay;
+  std::chrono::steady_clock::time_point nextAttempt_{};
+  std::string lastError_;
+
+  std::atomic<uint8_t> state_{static_cast<uint8_t>(PublisherState::Stopped)};
+  std::atomic<uint64_t> offered_{0};
+  std::atomic<uint64_t> delivered_{0};
+  std::atomic<uint64_t> reconnects_{0};
+  std::atomic<bool> refused_{false};
+};
+
+}  // namespace fbg

@@ -1,0 +1,322 @@
+// The publisher against a real mosquitto broker started by the test on a
+// free loopback port: plain, with password authentication, with TLS, and
+// with the broker killed and started again while publishing.
+
+#include "publish/publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/support/mosquitto_broker.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
+
+namespace fbg {
+namespace {
+
+using namespace std::chrono_literals;
+using test::MosquittoBroker;
+using test::MqttSubscriber;
+
+constexpr char kPrefix[] = "test/station";
+
+std::unique_ptr<RecordSample> Sample(int i) {
+  auto s = std::make_unique<RecordSample>();
+  *s = RecordSample{};
+  s->time.epochNs = 1'700'000'000'000'000'000 + int64_t{i} * 1'000'000;
+  s->channelPresent[0] = 1;
+  s->channelPresent[3] = 1;
+  s->wavelength[0] = 1550000.0f + static_cast<float>(i);
+  s->value[0] = static_cast<float>(i) * 0.5f;
+  s->wavelength[SensorIndex(3, 2)] = 1530000.0f;
+  return s;
+}
+
+void OfferSamples(Publisher& p, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    p.Offer(*Sample(i));
+    // The queue holds kPublishQueueSlots; a burst in a test must not overflow it.
+    if ((i + 1) % 256 == 0) std::this_thread::sleep_for(20ms);
+  }
+}
+
+PublishConfig Config(const MosquittoBroker& broker, int qos = 1) {
+  PublishConfig c;
+  std::string error;
+  c.broker = *ParseBrokerUrl(broker.Url(), &error);
+  c.topicPrefix = kPrefix;
+  c.qos = qos;
+  c.station = "st";
+  return c;
+}
+
+// Sequence numbers of the received readings (json "seq"), in arrival order.
+std::vector<uint64_t> Sequences(const std::vector<MqttSubscriber::Message>& messages) {
+  std::vector<uint64_t> out;
+  for (const auto& m : messages) {
+    if (m.topic != std::string(kPrefix) + "/readings") continue;
+    const size_t at = m.payload.find("\"seq\":");
+    out.push_back(std::stoull(m.payload.substr(at + 6)));
+  }
+  return out;
+}
+
+// Every number of 0..n-1 at least once, first arrivals in order.
+void ExpectAllInOrder(const std::vector<uint64_t>& seqs, uint64_t n) {
+  std::vector<uint64_t> first;
+  std::set<uint64_t> seen;
+  for (uint64_t s : seqs) {
+    if (seen.insert(s).second) first.push_back(s);
+  }
+  ASSERT_EQ(first.size(), n);
+  for (uint64_t i = 0; i < n; ++i) ASSERT_EQ(first[i], i);
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+class PublisherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  }
+};
+
+TEST_F(PublisherTest, EveryQosDeliversEverySampleInOrderWithRetainedStatusAndSensors) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.Start());
+  for (int qos = 0; qos <= 2; ++qos) {
+    SCOPED_TRACE("QoS " + std::to_string(qos));
+    MqttSubscriber sub;
+    ASSERT_TRUE(sub.Connect(broker.port(), std::string(kPrefix) + "/#"));
+    test::RecordingSink sink;
+    Publisher p(sink);
+    std::string error;
+    ASSERT_TRUE(p.Start(Config(broker, qos), &error)) << error;
+    OfferSamples(p, 0, 300);
+    ASSERT_TRUE(WaitUntil([&] { return Sequences(sub.Messages()).size() >= 300; }, 10s))
+        << Sequences(sub.Messages()).size() << " received; " << PublisherStatusText(p.Status())
+        << "; " << (sink.StatusTexts().empty() ? "" : sink.StatusTexts().back());
+    EXPECT_TRUE(WaitUntil([&] { return p.Status().delivered == 300; }, 5s));
+    p.Stop();
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto m = sub.Messages();
+      // The live "offline" of this stop (a retained one may be left from before).
+      return std::any_of(m.begin(), m.end(),
+                         [](const auto& x) { return x.payload == "offline" && !x.retained; });
+    }, 5s));
+    const auto messages = sub.Messages();
+    const auto seqs = Sequences(messages);
+    EXPECT_EQ(seqs.size(), 300u);
+    ExpectAllInOrder(seqs, 300);
+    const std::string firstReading = std::string(kPrefix) + "/readings";
+    const auto reading = std::find_if(messages.begin(), messages.end(),
+                                      [&](const auto& m) { return m.topic == firstReading; });
+    EXPECT_EQ(reading->payload.substr(0, 61),
+              R"({"time":"2023-11-14T22:13:20.000000Z","seq":0,"ch":{"1":{"wl")");
+    std::vector<std::string> status;
+    std::string sensors;
+    for (const auto& m : messages) {
+      if (m.topic == std::string(kPrefix) + "/status") status.push_back(m.payload);
+      if (m.topic == std::string(kPrefix) + "/sensors") sensors = m.payload;
+    }
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "offline");
+    EXPECT_NE(std::find(status.begin(), status.end(), "online"), status.end());
+    EXPECT_EQ(sensors, R"({"format":"json","channels":[{"ch":1,"sensors":1},{"ch":4,"sensors":3}]})");
+    const auto st = p.Status();
+    EXPECT_EQ(st.spooled, 0u);
+    EXPECT_EQ(st.dropped, 0u);
+    EXPECT_EQ(st.overflowed, 0u);
+  }
+  // The retained messages are there for a late subscriber.
+  MqttSubscriber late;
+  ASSERT_TRUE(late.Connect(broker.port(), std::string(kPrefix) + "/+"));
+  ASSERT_TRUE(late.WaitFor(2, 3s));
+  for (const auto& m : late.Messages()) EXPECT_TRUE(m.retained) << m.topic;
+}
+
+TEST_F(PublisherTest, PasswordIsCheckedWrongOneIsAClearErrorAndTheSpoolIsKept) {
+  test::BrokerOptions options;
+  options.user = "station";
+  options.password = "s3cret pass";
+  MosquittoBroker broker(options);
+  ASSERT_TRUE(broker.Start());
+  test::TempDir dir;
+  MqttSubscriber sub;
+  ASSERT_TRUE(sub.Connect(broker.port(), std::string(kPrefix) + "/#", "station", "s3cret pass"));
+  {
+    test::RecordingSink sink;
+    Publisher p(sink);
+    PublishConfig c = Config(broker);
+    c.user = "station";
+    c.password = "wrong";
+    c.spoolDir = (dir / "spool").string();
+    std::string error;
+    ASSERT_TRUE(p.Start(c, &error)) << error;
+    OfferSamples(p, 0, 50);
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().state == PublisherState::Refused; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 50; }, 5s));
+    p.Stop();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(sub.Count(), 0u);
+    const auto texts = sink.StatusTexts();
+    const bool said = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.find("refused") != std::string::npos;
+    });
+    EXPECT_TRUE(said);
+    for (const auto& t : texts) EXPECT_EQ(t.find("wrong"), std::string::npos) << t;
+    const bool kept = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+      return t.find("50 messages not delivered are kept") != std::string::npos;
+    });
+    EXPECT_TRUE(kept);
+  }
+  // The right password delivers what the spool kept, then the new samples.
+  test::RecordingSink sink;
+  Publisher p(sink);
+  PublishConfig c = Config(broker);
+  c.user = "station";
+  c.password = "s3cret pass";
+  c.spoolDir = (dir / "spool").string();
+  std::string error;
+  ASSERT_TRUE(p.Start(c, &error)) << error;
+  EXPECT_EQ(p.Status().resumed, 50u);
+  OfferSamples(p, 0, 10);
+  ASSERT_TRUE(WaitUntil([&] { return Sequences(sub.Messages()).size() >= 60; }, 10s));
+  p.Stop();
+  ExpectAllInOrder(Sequences(sub.Messages()), 60);
+}
+
+TEST_F(PublisherTest, TlsWithTheTestsOwnCertificateAuthority) {
+  test::BrokerOptions options;
+  options.tls = true;
+  MosquittoBroker broker(options);
+  ASSERT_TRUE(broker.Start());
+  MqttSubscriber sub;
+  ASSERT_TRUE(sub.Connect(broker.port(), std::string(kPrefix) + "/readings", {}, {},
+                          broker.CaFile().string()));
+  test::RecordingSink sink;
+  Publisher p(sink);
+  PublishConfig c = Config(broker);
+  c.caFile = broker.CaFile().string();
+  std::string error;
+  ASSERT_TRUE(p.Start(c, &error)) << error;
+  OfferSamples(p, 0, 100);
+  EXPECT_TRUE(WaitUntil([&] { return p.Status().delivered == 100; }, 10s));
+  EXPECT_EQ(p.Status().state, PublisherState::Connected);
+  ASSERT_TRUE(sub.WaitFor(100, 5s));
+  ExpectAllInOrder(Sequences(sub.Messages()), 100);
+  p.Stop();
+
+  // A broker whose certificate the given CA did not sign is never trusted.
+  MosquittoBroker other(options);
+  ASSERT_TRUE(other.Start());
+  test::RecordingSink sink2;
+  Publisher q(sink2);
+  PublishConfig d = Config(other);
+  d.caFile = broker.CaFile().string();
+  ASSERT_TRUE(q.Start(d, &error)) << error;
+  OfferSamples(q, 0, 10);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(q.Status().delivered, 0u);
+  EXPECT_NE(q.Status().state, PublisherState::Connected);
+  q.Stop();
+}
+
+TEST_F(PublisherTest, BrokerKilledAndStartedAgainLosesNothing) {
+  test::BrokerOptions options;
+  options.persistent = true;
+  MosquittoBroker broker(options);
+  ASSERT_TRUE(broker.Start());
+  test::TempDir dir;
+  MqttSubscriber sub("fbg-test-subscriber");
+  ASSERT_TRUE(sub.Connect(broker.port(), std::string(kPrefix) + "/readings"));
+  test::RecordingSink sink;
+  Publisher p(sink);
+  PublishConfig c = Config(broker);
+  c.spoolDir = (dir / "spool").string();
+  std::string error;
+  ASSERT_TRUE(p.Start(c, &error)) << error;
+  OfferSamples(p, 0, 200);
+  ASSERT_TRUE(sub.WaitFor(200, 10s));
+  // The broker has saved the subscriber's session (its first save is after it).
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(broker.dir() / "mosquitto.db"); }, 10s));
+  broker.Kill();
+  OfferSamples(p, 200, 600);
+  ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled >= 400; }, 5s));
+  EXPECT_NE(p.Status().state, PublisherState::Connected);
+  ASSERT_TRUE(broker.Start());
+  OfferSamples(p, 600, 700);
+  ASSERT_TRUE(WaitUntil([&] { return p.Status().delivered >= 700; }, 30s))
+      << p.Status().delivered;
+  ASSERT_TRUE(WaitUntil([&] {
+    std::set<uint64_t> s;
+    for (uint64_t x : Sequences(sub.Messages())) s.insert(x);
+    return s.size() >= 700;
+  }, 30s)) << Sequences(sub.Messages()).size() << " received; " << PublisherStatusText(p.Status());
+  p.Stop();
+  ExpectAllInOrder(Sequences(sub.Messages()), 700);
+  const auto st = p.Status();
+  EXPECT_EQ(st.dropped, 0u);
+  EXPECT_EQ(st.lost, 0u);
+  EXPECT_EQ(st.spooled, 0u);
+  EXPECT_GE(st.reconnects, 2u);
+}
+
+TEST_F(PublisherTest, BrokerNeverReachableKeepsEverythingInTheSpool) {
+  test::TempDir dir;
+  const int port = test::FreeTcpPort();
+  test::RecordingSink sink;
+  Publisher p(sink);
+  PublishConfig c;
+  c.broker.host = "127.0.0.1";
+  c.broker.port = static_cast<uint16_t>(port);
+  c.topicPrefix = kPrefix;
+  c.spoolDir = (dir / "spool").string();
+  std::string error;
+  ASSERT_TRUE(p.Start(c, &error)) << error;
+  OfferSamples(p, 0, 120);
+  ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 120; }, 5s));
+  p.Stop();
+  const auto texts = sink.StatusTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.front().find("cannot connect to 127.0.0.1:" + std::to_string(port)),
+            std::string::npos) << texts.front();
+  EXPECT_NE(texts.front().find("Connection refused"), std::string::npos) << texts.front();
+  Spool spool;
+  ASSERT_TRUE(spool.Open(c.spoolDir, kDefaultSpoolMaxBytes, &error));
+  EXPECT_EQ(spool.Counts().pending, 120u);
+}
+
+TEST(PublisherSettings, StatusTextAndPasswordFile) {
+  PublisherStatus s;
+  s.state = PublisherState::Disconnected;
+  s.delivered = 5;
+  s.spooled = 40;
+  s.dropped = 3;
+  EXPECT_EQ(PublisherStatusText(s), "MQTT: disconnected, 5 delivered, 40 spooled, 3 dropped (spool full)");
+  test::TempDir dir;
+  std::ofstream(dir / "pw") << "p@ss word\r\nsecond line\n";
+  std::string pw;
+  std::string error;
+  ASSERT_TRUE(ReadPasswordFile((dir / "pw").string(), &pw, &error));
+  EXPECT_EQ(pw, "p@ss word");
+  EXPECT_FALSE(ReadPasswordFile((dir / "missing").string(), &pw, &error));
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  EXPECT_EQ(DefaultTopicPrefix(), "fbg/" + HostName());
+}
+
+}  // namespace
+}  // namespace fbg
