@@ -126,7 +126,8 @@ TEST(SerialLink, ALostDeviceIsReportedReopenedAndDataFlowsAgain) {
   // Unplugged: the link stays open and says so.
   device->Close();
   ASSERT_TRUE(WaitFor([&] { return s.DeviceLost.load() == 1; }));
-  ASSERT_TRUE(HasStatus(rig.sink, "Serial device lost: " + link));
+  // The flag is raised first (sampling stops at once); the text follows.
+  ASSERT_TRUE(WaitFor([&] { return HasStatus(rig.sink, "Serial device lost: " + link); }));
   EXPECT_EQ(rig.link.Phase(), LinkPhase::Open);
   EXPECT_EQ(s.ReceiveRunning.load(), 1);
   EXPECT_FALSE(rig.link.SendDeviceCommand(DeviceCommand::WavelengthMode).sentToPort);
@@ -137,7 +138,7 @@ TEST(SerialLink, ALostDeviceIsReportedReopenedAndDataFlowsAgain) {
   std::filesystem::remove(link);
   std::filesystem::create_symlink(device->slave(), link);
   ASSERT_TRUE(WaitFor([&] { return s.DeviceLost.load() == 0; }));
-  EXPECT_TRUE(HasStatus(rig.sink, "Serial device back: " + link));
+  EXPECT_TRUE(WaitFor([&] { return HasStatus(rig.sink, "Serial device back: " + link); }));
   EXPECT_EQ(s.DeviceLostCount.load(), 1u);
   EXPECT_EQ(s.DeviceBackCount.load(), 1u);
 
