@@ -27,6 +27,16 @@ constexpr uint64_t kEmpty = Pack(Cursor{-1, 0, 0});
 
 }  // namespace
 
+uint64_t TrendHistory::NextInstance() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+TrendHistory::Changes TrendHistory::RowChanges(int slot) const {
+  return Changes{appends_[slot].load(std::memory_order_acquire),
+                 rewrites_[slot].load(std::memory_order_acquire)};
+}
+
 TrendRowView TrendHistory::Row(int slot) const {
   const Cursor c = Unpack(cursor_[slot].load(std::memory_order_acquire));
   return TrendRowView{samples_[slot] + c.start, c.last};
@@ -41,6 +51,7 @@ bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
     Relayout(slot, c.start, c.last, c.capacity, rowLength);
     c = Unpack(cursor_[slot].load(std::memory_order_relaxed));
   }
+  appends_[slot].store(appends_[slot].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (c.last < 0) {
     row[0].store(x, std::memory_order_relaxed);
     row[rowLength].store(x, std::memory_order_relaxed);
@@ -69,6 +80,7 @@ bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
 
 void TrendHistory::Relayout(int slot, int32_t start, int32_t last, int32_t capacity,
                             int newCapacity) {
+  CountRewrite(slot);
   std::atomic<float>* row = samples_[slot];
   // A spectrum row (capacity 0) publishes a count, not an index.
   const int32_t held = std::min<int32_t>(capacity == 0 ? last : last + 1, kTrendRowCapacity);
@@ -96,14 +108,17 @@ void TrendHistory::StoreSpectrum(int slot, const float* samples, int32_t count) 
 
 void TrendHistory::PublishSpectrum(int slot, int32_t count) {
   count = std::clamp<int32_t>(count, 0, kTrendRowCapacity);
+  CountRewrite(slot);
   cursor_[slot].store(Pack(Cursor{count, 0, 0}), std::memory_order_release);
 }
 
 void TrendHistory::MarkEmpty(int slot) {
+  CountRewrite(slot);
   cursor_[slot].store(kEmpty, std::memory_order_release);
 }
 
 void TrendHistory::ClearRow(int slot, int rowLength) {
+  CountRewrite(slot);
   cursor_[slot].store(kEmpty, std::memory_order_release);
   const int end = std::min(2 * rowLength, kRowStorage);
   for (int i = 0; i < end; ++i) samples_[slot][i].store(0.0f, std::memory_order_relaxed);

@@ -50,6 +50,20 @@ class TrendHistory {
   // The index of the newest sample; -1 when the row is empty.
   int32_t TrendLast(int slot) const { return Row(slot).last; }
 
+  // How often the row was written, for readers that keep something computed
+  // from it: appends counts the appended samples, rewrites every other change
+  // (reset, relayout, spectrum). Read before Row(): both count at least what
+  // the view then shows, since the writer counts before it publishes.
+  struct Changes {
+    uint64_t appends = 0;
+    uint64_t rewrites = 0;
+    bool operator==(const Changes&) const = default;
+  };
+  Changes RowChanges(int slot) const;
+  // Distinct for every TrendHistory the process creates, so a kept
+  // computation never mistakes a new history at a freed one's address for it.
+  uint64_t Instance() const { return instance_; }
+
   // Appends wavelength x to a wavelength row whose length in use is
   // rowLength (12,288 / TrendDivisor). When the row already held a sample,
   // *step receives x minus the previous newest sample and the call returns
@@ -72,11 +86,19 @@ class TrendHistory {
 
  private:
   void Relayout(int slot, int32_t start, int32_t last, int32_t capacity, int newCapacity);
+  void CountRewrite(int slot) { rewrites_[slot].fetch_add(1, std::memory_order_acq_rel); }
 
   alignas(64) std::atomic<float> samples_[kSensorSlotCount][kRowStride];
   // Packed: bits 0-31 last (int32), 32-47 ring start, 48-63 ring capacity
   // (0 = not laid out; a spectrum row has start 0 and capacity 0).
   std::atomic<uint64_t> cursor_[kSensorSlotCount];
+  // Appends come from the one writer thread only: a plain increment, no
+  // locked instruction on the receive path. Rewrites may come from the
+  // window thread too (resets), hence their own counter.
+  std::atomic<uint64_t> appends_[kSensorSlotCount];
+  std::atomic<uint64_t> rewrites_[kSensorSlotCount];
+  uint64_t instance_ = NextInstance();
+  static uint64_t NextInstance();
   // The newest sample of each wavelength row, kept beside the row so an
   // append needs no read of the row's far end. Writer thread only.
   float newest_[kSensorSlotCount];
