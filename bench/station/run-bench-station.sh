@@ -19,10 +19,11 @@ done
 
 run() {
   local build=$1 prefix=$2
+  shift 2
   local bench="$build/bench/station/bench_station_e2e"
   [ -x "$bench" ] || { echo "run-bench-station: $bench missing (build target bench_station_e2e)" >&2; exit 1; }
   echo "load: $(uptime)"
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" "$bench" "$@" 2>/dev/null |
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" "$bench" "$@" |
     sed "s/^station_/${prefix}station_/"
 }
 
