@@ -57,8 +57,7 @@ ColumnSummary Summarise(const float* p, int begin, int end) {
 }
 
 const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& history, const TrendRowView& row, TrendHistory::Changes changes,
-                                                       int count, int d, int w, const std::vector<int>& starts,
-                                                       const std::atomic<float>* nextRow) {
+                                                       int count, int d, int w, const std::vector<int>& starts) {
   const bool sameLayout = instance_ == history.Instance() && d == d_ && w == w_ &&
                           changes.rewrites == changes_.rewrites && row.first == first_ &&
                           count >= count_;
@@ -76,7 +75,7 @@ const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& histo
     from = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), count_ - 1) - starts.begin()) - 1;
     from = std::max(from, 0);
   }
-  Summarise(row, from, count, starts, nextRow);
+  Summarise(row, from, count, starts);
   instance_ = history.Instance();
   changes_ = changes;
   first_ = row.first;
@@ -87,42 +86,21 @@ const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& histo
   return columns_;
 }
 
-void RowSummaries::Summarise(const TrendRowView& row, int fromColumn, int count, const std::vector<int>& starts,
-                             const std::atomic<float>* nextRow) {
+void RowSummaries::Summarise(const TrendRowView& row, int fromColumn, int count,
+                             const std::vector<int>& starts) {
   int columns = 0;
   while (columns + 1 < static_cast<int>(starts.size()) && starts[columns] < count) ++columns;
   columns_.resize(static_cast<size_t>(columns));
   lastSummarised_ = columns - fromColumn;
   if (fromColumn >= columns) return;
-  // The samples are copied out with one tight loop of atomic loads, then
-  // summarised in the copy, where loads combine with the comparisons.
+  // The samples are copied out with one tight run of atomic loads per piece
+  // of the ring, then summarised in the copy, where loads combine with the
+  // comparisons.
   thread_local std::vector<float> copy;
   const int base = starts[fromColumn];
-  const int n = count - base;
-  copy.resize(static_cast<size_t>(n));
-  float* out = copy.data();
-  const std::atomic<float>* in = row.first + base;
-  int i = 0;
-  // Unrolled: the loop's own counting would otherwise cost as much as the
-  // loads and stores.
-  for (; i + 8 <= n; i += 8) {
-#if defined(__SSE2__) || defined(_M_X64)
-    // The copy waits for memory; asking for the next curve's row alongside
-    // keeps two streams of reads going.
-    if (nextRow != nullptr && (i & 15) == 0) {
-      _mm_prefetch(reinterpret_cast<const char*>(nextRow + base + i), _MM_HINT_T1);
-    }
-#endif
-    out[i] = in[i].load(std::memory_order_relaxed);
-    out[i + 1] = in[i + 1].load(std::memory_order_relaxed);
-    out[i + 2] = in[i + 2].load(std::memory_order_relaxed);
-    out[i + 3] = in[i + 3].load(std::memory_order_relaxed);
-    out[i + 4] = in[i + 4].load(std::memory_order_relaxed);
-    out[i + 5] = in[i + 5].load(std::memory_order_relaxed);
-    out[i + 6] = in[i + 6].load(std::memory_order_relaxed);
-    out[i + 7] = in[i + 7].load(std::memory_order_relaxed);
-  }
-  for (; i < n; ++i) out[i] = in[i].load(std::memory_order_relaxed);
+  copy.resize(static_cast<size_t>(count - base));
+  const float* out = copy.data();
+  CopyRow(row, base, count, copy.data());
   for (int c = fromColumn; c < columns; ++c) {
     const int begin = starts[c];
     const int end = std::min(starts[c + 1], count);

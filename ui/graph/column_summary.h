@@ -35,17 +35,16 @@ class RowSummaries {
   // Brings the summaries of columns c (samples starts[c] .. starts[c + 1] - 1,
   // the last one cut at count) up to date with the row and returns them.
   // changes must be read before row; starts as ColumnStarts gives them for
-  // d and w. nextRow: a hint to fetch alongside a whole row's copy, or null.
+  // d and w.
   const std::vector<ColumnSummary>& Update(const TrendHistory& history, const TrendRowView& row,
                                            TrendHistory::Changes changes, int count, int d, int w,
-                                           const std::vector<int>& starts, const std::atomic<float>* nextRow);
+                                           const std::vector<int>& starts);
   // Columns summarised by the last Update, for tests: the whole row, or the
   // few a new sample touched.
   int LastSummarised() const { return lastSummarised_; }
 
  private:
-  void Summarise(const TrendRowView& row, int fromColumn, int count, const std::vector<int>& starts,
-                 const std::atomic<float>* nextRow);
+  void Summarise(const TrendRowView& row, int fromColumn, int count, const std::vector<int>& starts);
 
   std::vector<ColumnSummary> columns_;
   // What the summaries were made of.

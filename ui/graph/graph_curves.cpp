@@ -252,8 +252,7 @@ std::vector<uint8_t>& ReducedMoves() {
 // summarised anew each pass, since their calibration may change at any time.
 template <bool kPhysical, bool kAutoRange>
 int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
-                  TrendHistory::Changes changes, int count, int d, PassExtremes& extremes,
-                  const std::atomic<float>* nextRow) {
+                  TrendHistory::Changes changes, int count, int d, PassExtremes& extremes) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
   const std::vector<int>& starts = ColumnStarts(d, ctx.w, count);
@@ -273,7 +272,7 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
     }
   } else {
     summaries = &KeptSummaries(SensorIndex(channel, sensor))
-                     .Update(ctx.tables.trend, row, changes, count, d, ctx.w, starts, nextRow);
+                     .Update(ctx.tables.trend, row, changes, count, d, ctx.w, starts);
   }
   const size_t most = summaries->size();
   values.resize(4 * most);
@@ -309,7 +308,7 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
 // are skipped without breaking the line.
 DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
                             TrendHistory::Changes changes, int count, int d, PassExtremes& extremes,
-                            CurvePolyline& poly, int colour, QPoint pen, const std::atomic<float>* nextRow) {
+                            CurvePolyline& poly, int colour, QPoint pen) {
   const DisplayOptions& o = ctx.options;
   const float ymin = o.GraphYMin;
   const float ymax = o.GraphYMax;
@@ -348,7 +347,7 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, co
 
   auto reduce = physical ? (autoRange ? ReduceColumns<true, true> : ReduceColumns<true, false>)
                          : (autoRange ? ReduceColumns<false, true> : ReduceColumns<false, false>);
-  const int n = reduce(ctx, channel, sensor, row, changes, count, d, extremes, nextRow);
+  const int n = reduce(ctx, channel, sensor, row, changes, count, d, extremes);
   std::vector<float>& values = ReducedValues();
   std::vector<int>& columns = ReducedColumns();
   std::vector<uint8_t>& moves = ReducedMoves();
@@ -465,11 +464,7 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
           SpectrumCurve(ctx, row, count, o.GraphXSpan, poly);
         } else {
           const int count = std::min<int32_t>(row.last + 1, kTrendRowCapacity);
-          // The row of the next slot, most likely the next curve: a hint for
-          // the memory reads only.
-          const int next = r + 1 < kSensorSlotCount ? r + 1 : r;
-          direct = WavelengthCurve(ctx, c, s, row, changes, count, n, extremes, poly, colour, pen,
-                                   t.trend.Row(next).first);
+          direct = WavelengthCurve(ctx, c, s, row, changes, count, n, extremes, poly, colour, pen);
         }
       }
       bool any = direct.any;
