@@ -28,9 +28,46 @@ constexpr uint64_t kEmpty = Pack(Cursor{-1, 0, 0});
 
 }  // namespace
 
+uint64_t TrendHistory::NextInstance() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+TrendHistory::Changes TrendHistory::RowChanges(int slot) const {
+  return Changes{appends_[slot].load(std::memory_order_acquire),
+                 rewrites_[slot].load(std::memory_order_acquire)};
+}
+
 TrendRowView TrendHistory::Row(int slot) const {
   const Cursor c = Unpack(cursor_[slot].load(std::memory_order_acquire));
-  return TrendRowView{samples_[slot] + c.start, c.last};
+  // start is 0 unless the ring is full, and below its capacity.
+  const int32_t wrap = c.start > 0 ? c.capacity - c.start : kTrendRowCapacity;
+  return TrendRowView{samples_[slot] + c.start, samples_[slot], c.last, wrap};
+}
+
+void CopyRow(const TrendRowView& row, int32_t from, int32_t to, float* out) {
+  auto run = [&out](const std::atomic<float>* in, int32_t n) {
+    int32_t i = 0;
+    // Unrolled: the loop's own counting would otherwise cost as much as the
+    // loads and stores.
+    for (; i + 8 <= n; i += 8) {
+      out[i] = in[i].load(std::memory_order_relaxed);
+      out[i + 1] = in[i + 1].load(std::memory_order_relaxed);
+      out[i + 2] = in[i + 2].load(std::memory_order_relaxed);
+      out[i + 3] = in[i + 3].load(std::memory_order_relaxed);
+      out[i + 4] = in[i + 4].load(std::memory_order_relaxed);
+      out[i + 5] = in[i + 5].load(std::memory_order_relaxed);
+      out[i + 6] = in[i + 6].load(std::memory_order_relaxed);
+      out[i + 7] = in[i + 7].load(std::memory_order_relaxed);
+    }
+    for (; i < n; ++i) out[i] = in[i].load(std::memory_order_relaxed);
+    out += n;
+  };
+  if (from < row.wrap) run(row.first + from, std::min(to, row.wrap) - from);
+  if (to > row.wrap) {
+    const int32_t start = std::max(from, row.wrap) - row.wrap;
+    run(row.storage + start, to - row.wrap - start);
+  }
 }
 
 bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
@@ -42,12 +79,11 @@ bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
     Relayout(slot, c.start, c.last, c.capacity, rowLength);
     c = Unpack(cursor_[slot].load(std::memory_order_relaxed));
   }
+  appends_[slot].store(appends_[slot].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (c.last < 0) {
     row[0].store(x, std::memory_order_relaxed);
-    row[rowLength].store(x, std::memory_order_relaxed);
     tail_[slot].newest = x;
     MarkWritten(slot, 0);
-    MarkWritten(slot, rowLength);
     cursor_[slot].store(Pack(Cursor{0, 0, rowLength}), std::memory_order_release);
     return false;
   }
@@ -58,16 +94,13 @@ bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
   if (c.last + 1 < n) {
     const int32_t t = c.last + 1;  // start is 0 until the ring is full
     row[t].store(x, std::memory_order_relaxed);
-    row[t + n].store(x, std::memory_order_relaxed);
     // The ring fills through here (or through Relayout) after every spectrum,
     // so by the time the branch below runs every place it writes is marked.
     MarkWritten(slot, t);
-    MarkWritten(slot, t + n);
     cursor_[slot].store(Pack(Cursor{t, 0, n}), std::memory_order_release);
   } else {
-    // Full: the oldest sample's place takes the new one, in both copies.
+    // Full: the oldest sample's place takes the new one.
     row[c.start].store(x, std::memory_order_relaxed);
-    row[c.start + n].store(x, std::memory_order_relaxed);
     const int32_t start = c.start + 1 == n ? 0 : c.start + 1;
     cursor_[slot].store(Pack(Cursor{n - 1, start, n}), std::memory_order_release);
   }
@@ -76,22 +109,19 @@ bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
 
 void TrendHistory::Relayout(int slot, int32_t start, int32_t last, int32_t capacity,
                             int newCapacity) {
+  CountRewrite(slot);
   std::atomic<float>* row = samples_[slot];
   // A spectrum row (capacity 0) publishes a count, not an index.
   const int32_t held = std::min<int32_t>(capacity == 0 ? last : last + 1, kTrendRowCapacity);
   const int32_t keep = std::min<int32_t>(held, newCapacity);
-  const int32_t from = start + (held - keep);
-  // The destination never lies after the source, so a forward copy is safe.
-  for (int32_t i = 0; i < keep; ++i) {
-    row[i].store(row[from + i].load(std::memory_order_relaxed), std::memory_order_relaxed);
-  }
-  for (int32_t i = 0; i < keep; ++i) {
-    row[i + newCapacity].store(row[i].load(std::memory_order_relaxed),
-                               std::memory_order_relaxed);
-  }
+  // The newest keep samples, oldest first, go to the start of the storage.
+  // The ring may be turned, so they are taken out first, then written back.
+  const int32_t wrap = start > 0 ? capacity - start : kTrendRowCapacity;
+  const TrendRowView old{row + start, row, last, wrap};
+  CopyRow(old, held - keep, held, relayout_);
+  for (int32_t i = 0; i < keep; ++i) row[i].store(relayout_[i], std::memory_order_relaxed);
   MarkWrittenRange(slot, 0, keep);
-  MarkWrittenRange(slot, newCapacity, newCapacity + keep);
-  if (keep > 0) tail_[slot].newest = row[keep - 1].load(std::memory_order_relaxed);
+  if (keep > 0) tail_[slot].newest = relayout_[keep - 1];
   cursor_[slot].store(Pack(Cursor{keep - 1, 0, newCapacity}), std::memory_order_release);
 }
 
@@ -138,16 +168,19 @@ void TrendHistory::ZeroSpectrumFrom(int slot, int32_t from, int32_t count) {
 
 void TrendHistory::PublishSpectrum(int slot, int32_t count) {
   count = std::clamp<int32_t>(count, 0, kTrendRowCapacity);
+  CountRewrite(slot);
   cursor_[slot].store(Pack(Cursor{count, 0, 0}), std::memory_order_release);
 }
 
 void TrendHistory::MarkEmpty(int slot) {
+  CountRewrite(slot);
   cursor_[slot].store(kEmpty, std::memory_order_release);
 }
 
 void TrendHistory::ClearRow(int slot, int rowLength) {
+  CountRewrite(slot);
   cursor_[slot].store(kEmpty, std::memory_order_release);
-  const int end = std::min(2 * rowLength, kRowStorage);
+  const int end = std::min(rowLength, kRowStorage);
   for (int i = 0; i < end; ++i) samples_[slot][i].store(0.0f, std::memory_order_relaxed);
 }
 

@@ -4,10 +4,11 @@
 // channel holds that channel's last spectrum, sample i at index i, and
 // TrendLast is then the sample count.
 //
-// A full row does not scroll. Each row is a mirrored ring: sample p of a ring
-// of capacity n is stored at p and at p + n, so the n newest samples are always
-// one contiguous run starting at the ring's start. Appending is O(1) whatever n
-// is, and every reader still gets the row oldest-first and contiguous.
+// A full row does not scroll. Each row is a ring of capacity n: a full row's
+// newest sample replaces its oldest, and the row's start moves on by one.
+// Appending is O(1) whatever n is and writes one sample (one cache line);
+// readers get the row oldest-first through At(), or as the two runs of the
+// ring (its start to its end, then the storage's start) through CopyRow().
 //
 // Threads: one writer (the receive worker; resets run on the window thread),
 // any number of readers. The samples are written before the row's cursor is
@@ -23,21 +24,30 @@
 
 namespace fbg {
 
-// A snapshot of one row's position: logical row[i] is first[i], i in 0..last
-// for a wavelength row. For a spectrum row, last is the sample count and the
-// samples are first[0 .. last-1].
+// A snapshot of one row's position: logical row[i], i in 0..last for a
+// wavelength row, is first[i] below wrap and storage[i - wrap] from there.
+// For a spectrum row, last is the sample count and the samples are
+// first[0 .. last-1] (a spectrum never wraps).
 struct TrendRowView {
-  const std::atomic<float>* first = nullptr;
-  int32_t last = -1;  // TrendLast: -1 = empty
+  const std::atomic<float>* first = nullptr;    // the oldest sample
+  const std::atomic<float>* storage = nullptr;  // the row's storage (index 0)
+  int32_t last = -1;                            // TrendLast: -1 = empty
+  int32_t wrap = kTrendRowCapacity;             // the first index stored at storage[0]
 
-  float At(int32_t i) const { return first[i].load(std::memory_order_relaxed); }
+  float At(int32_t i) const {
+    return (i < wrap ? first[i] : storage[i - wrap]).load(std::memory_order_relaxed);
+  }
   bool Empty() const { return last < 0; }
 };
 
+// Copies logical samples from .. to - 1 of the row into out[0 .. to - from - 1]
+// with one run of loads per piece of the ring: the fast way to read many.
+void CopyRow(const TrendRowView& row, int32_t from, int32_t to, float* out);
+
 class TrendHistory {
  public:
-  // Storage of one row: the ring and its mirror.
-  static constexpr int kRowStorage = 2 * kTrendRowCapacity;
+  // Storage of one row: the ring.
+  static constexpr int kRowStorage = kTrendRowCapacity;
   // Rows a whole number of pages apart would all fall into the same cache
   // sets and evict each other on every frame; one cache line of padding per
   // row spreads them.
@@ -49,6 +59,20 @@ class TrendHistory {
 
   // The index of the newest sample; -1 when the row is empty.
   int32_t TrendLast(int slot) const { return Row(slot).last; }
+
+  // How often the row was written, for readers that keep something computed
+  // from it: appends counts the appended samples, rewrites every other change
+  // (reset, relayout, spectrum). Read before Row(): both count at least what
+  // the view then shows, since the writer counts before it publishes.
+  struct Changes {
+    uint64_t appends = 0;
+    uint64_t rewrites = 0;
+    bool operator==(const Changes&) const = default;
+  };
+  Changes RowChanges(int slot) const;
+  // Distinct for every TrendHistory the process creates, so a kept
+  // computation never mistakes a new history at a freed one's address for it.
+  uint64_t Instance() const { return instance_; }
 
   // Appends wavelength x to a wavelength row whose length in use is
   // rowLength (12,288 / TrendDivisor). When the row already held a sample,
@@ -73,11 +97,12 @@ class TrendHistory {
 
   // TrendLast = -1; the samples stay.
   void MarkEmpty(int slot);
-  // TrendLast = -1 and the first rowLength entries (and their mirror) = 0.
+  // TrendLast = -1 and the first rowLength entries = 0.
   void ClearRow(int slot, int rowLength);
 
  private:
   void Relayout(int slot, int32_t start, int32_t last, int32_t capacity, int newCapacity);
+  void CountRewrite(int slot) { rewrites_[slot].fetch_add(1, std::memory_order_acq_rel); }
 
   alignas(64) std::atomic<float> samples_[kSensorSlotCount][kRowStride];
   // Packed: bits 0-31 last (int32), 32-47 ring start, 48-63 ring capacity
@@ -105,6 +130,15 @@ class TrendHistory {
   };
   // Writer thread only.
   Tail tail_[kSensorSlotCount] = {};
+  // Appends come from the one writer thread only: a plain increment, no
+  // locked instruction on the receive path. Rewrites may come from the
+  // window thread too (resets), hence their own counter.
+  std::atomic<uint64_t> appends_[kSensorSlotCount];
+  std::atomic<uint64_t> rewrites_[kSensorSlotCount];
+  uint64_t instance_ = NextInstance();
+  // A relayout's copy of the row, kept here so that the writer never allocates.
+  float relayout_[kTrendRowCapacity];
+  static uint64_t NextInstance();
 };
 
 }  // namespace fbg

@@ -1,7 +1,6 @@
 #include "link/link_controller.h"
 
-#include <pthread.h>
-
+#include "core/thread_name.h"
 #include "link/link_params.h"
 #include "link/receive_worker.h"
 
@@ -9,8 +8,6 @@ namespace fbg {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-// Thread name shown by ps/top/gdb (at most 15 characters).
-constexpr const char* kWorkerThreadName = "fbg-receive";
 constexpr int32_t kProtocolChoices = 3;  // items of combo 1042
 constexpr int32_t kBaudChoices = static_cast<int32_t>(std::size(kBaudRates));
 
@@ -78,7 +75,7 @@ ToggleResult LinkController::Open(const LinkRequest& request) {
   state_.ReceiveRunning.store(0, kRelaxed);
   workerDone_.store(false, std::memory_order_release);
   worker_ = std::thread([this, params = std::move(params)] {
-    pthread_setname_np(pthread_self(), kWorkerThreadName);
+    NameThisThread(kReceiveThreadName);
     ReceiveWorker(params, stop_);
     workerDone_.store(true, std::memory_order_release);
   });

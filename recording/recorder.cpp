@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/thread_name.h"
 #include "recording/sample_clock.h"
 
 namespace fbg {
@@ -241,6 +242,7 @@ bool Recorder::SamplingAllowed() const {
 }
 
 void Recorder::SampleWorker() {
+  NameThisThread(kSamplerThreadName);
   SampleClock::TightenTimerSlack();
   SampleClock clock(SamplePeriod(saveFrequency_));
   RecordClock recordClock;
@@ -326,6 +328,7 @@ bool Recorder::TrySwitchBank(int fullBank) {
 }
 
 void Recorder::BankWriter() {
+  NameThisThread(kBankWriterThreadName);
   int last = banks_.RecordBank.load(kAcquire);
   while (Recording()) {
     SleepUntil(Clock::now() + kBankWriterPollInterval, RecordingOn);

@@ -10,6 +10,14 @@
 // divide the baseline's median by ours. "_baseline_segments" is the number of
 // segments the baseline draws per pass.
 //
+// "_full" and "_steady16" are the live case: 16 new readings per row before
+// each pass, drawn with every row reduced in full (the summaries dropped
+// before the pass) and with the summaries kept from the pass before;
+// "_steady16_speedup" divides the first by the second. A full row scrolls
+// with every reading, so its every column is summarised again either way;
+// "graph_pass_960x6144_of_12288" is the same drawing while the rows still
+// grow (half full), where a pass summarises only the columns new readings reach.
+//
 // --ours-only [name]: our drawing only, no baseline, of every load or of the
 // one named (for profiling).
 #include <QApplication>
@@ -22,6 +30,7 @@
 #include <vector>
 
 #include "bench/ui/bench_support.h"
+#include "ui/graph/column_summary.h"
 #include "ui/graph/graph_render.h"
 
 namespace {
@@ -36,10 +45,13 @@ constexpr double kBaselineBudgetMs = 4000;
 constexpr int kSpectrumChannels = 32;
 constexpr int kSpectrumLength = 6000;
 
+constexpr int kSteadyReadings = 16;
+
 struct Load {
   const char* name;
   int sensors;  // the first sensors in channel-then-sensor order; 0 = spectra
   uint32_t divisor;
+  int fill = 0;  // readings before the passes; 0: the row's length
 };
 
 // One reading appended to each of the first `sensors` slots, as the receive
@@ -83,14 +95,18 @@ int64_t BaselineSegments(const fbg::Tables& t) {
   return segments;
 }
 
+enum class Summaries { kKept, kDropped };
+
 fbg::bench::Timings Passes(fbg::Tables& t, const fbg::ui::DisplayOptions& start, fbg::ui::CurveDrawing d,
-                           int count, double budgetMs, const Load& load, int64_t& time) {
+                           int count, double budgetMs, const Load& load, int64_t& time, int readings = 1,
+                           Summaries summaries = Summaries::kKept) {
   QImage image(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
   fbg::bench::Timings timings;
   double spent = 0;
   for (int p = 0; p < kWarmPasses + count && spent < budgetMs; ++p) {
-    // A new reading per pass, as in the running station (not timed).
-    if (load.sensors > 0) AppendReading(t, load.sensors, ++time);
+    // New readings before each pass, as in the running station (not timed).
+    for (int k = 0; k < readings && load.sensors > 0; ++k) AppendReading(t, load.sensors, ++time);
+    if (summaries == Summaries::kDropped) fbg::ui::ForgetColumnSummaries();
     fbg::ui::DisplayOptions o = start;
     fbg::bench::Stopwatch sw;
     fbg::ui::RenderGraph(image, t, o, d);
@@ -123,6 +139,7 @@ int main(int argc, char** argv) {
       {"graph_pass_32x12288", 32, 1},
       {"graph_pass_960x768", fbg::kSensorSlotCount, 16},
       {"graph_pass_960x12288", fbg::kSensorSlotCount, 1},
+      {"graph_pass_960x6144_of_12288", fbg::kSensorSlotCount, 1, fbg::kTrendRowCapacity / 2},
       {"graph_pass_32_spectra_x6000", 0, 1},
   };
   for (const Load& load : loads) {
@@ -132,7 +149,8 @@ int main(int argc, char** argv) {
     int64_t time = 0;
     t.modes.TrendDivisor.store(load.divisor);
     if (load.sensors > 0) {
-      for (int i = 0; i < t.TrendRowLengthNow(); ++i) AppendReading(t, load.sensors, ++time);
+      const int fill = load.fill > 0 ? load.fill : t.TrendRowLengthNow();
+      for (int i = 0; i < fill; ++i) AppendReading(t, load.sensors, ++time);
     } else {
       StoreSpectra(t);
       o.GraphYMin = 0;
@@ -141,6 +159,19 @@ int main(int argc, char** argv) {
     const std::string name = load.name;
     const auto ours = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time);
     Report(name + "_ours", ours);
+    if (load.sensors > 0 && !oursOnly) {
+      fbg::ui::ForgetColumnSummaries();
+      const auto full = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time,
+                               kSteadyReadings, Summaries::kDropped);
+      Report(name + "_full", full);
+      const auto steady = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time,
+                                 kSteadyReadings, Summaries::kKept);
+      Report(name + "_steady16", steady);
+      fbg::bench::Print((name + "_steady16_speedup").c_str(),
+                        fbg::bench::Median(full.wall) / fbg::bench::Median(steady.wall), "x");
+      fbg::bench::Print((name + "_steady16_cpu_speedup").c_str(),
+                        fbg::bench::Median(full.cpu) / fbg::bench::Median(steady.cpu), "x");
+    }
     if (oursOnly) continue;
     const auto base = Passes(t, o, fbg::ui::CurveDrawing::kEverySegment, kBaselineMaxPasses,
                              kBaselineBudgetMs, load, time);

@@ -24,7 +24,7 @@ class TablesTest : public CoreTest {
       EXPECT_EQ(s.WavelengthStep[k].load(), 0.0f);
       EXPECT_EQ(s.LastWavelength[k].load() != 0.0f, lastWavelengthKept);
       // The used part of the row is zero.
-      EXPECT_EQ(T().trend.Row(k).first[0].load(), 0.0f);
+      EXPECT_EQ(T().trend.Row(k).At(0), 0.0f);
     }
     EXPECT_EQ(T().ChannelPresent[5].load(), 0);
   }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace fbg {
 namespace {
@@ -68,6 +69,37 @@ TEST(TrendHistoryTest, SpectrumThenWavelengthsStartsTheRowAgain) {
   history->MarkEmpty(0);
   EXPECT_FALSE(history->Append(0, 1.0f, 768, &step));
   EXPECT_EQ(history->TrendLast(0), 0);
+}
+
+// Readers that copy many samples take the ring in its two pieces; the copy
+// must give what At() gives, whatever part of the row and wherever the ring
+// is turned (not yet full, full with the wrap anywhere, just relaid out).
+TEST(TrendHistoryTest, CopyRowGivesTheSamplesAtGivesAcrossTheWrap) {
+  auto history = std::make_unique<TrendHistory>();
+  const int n = TrendRowLength(16);
+  float step = 0.0f;
+  int appended = 0;
+  std::vector<float> out(n);
+  for (const int more : {100, n - 100, 1, 300, n - 301, 5, n}) {
+    for (int k = 0; k < more; ++k) history->Append(7, static_cast<float>(appended++), n, &step);
+    const TrendRowView v = history->Row(7);
+    const int count = v.last + 1;
+    const int ranges[][2] = {{0, count}, {0, 1}, {count - 1, count}, {count / 3, count / 2 + 17}, {5, 5}};
+    for (const auto& r : ranges) {
+      SCOPED_TRACE(::testing::Message() << appended << " appended, samples " << r[0] << ".." << r[1]);
+      CopyRow(v, r[0], r[1], out.data());
+      for (int i = r[0]; i < r[1]; ++i) ASSERT_EQ(out[i - r[0]], v.At(i));
+    }
+    ASSERT_EQ(v.At(count - 1), static_cast<float>(appended - 1));
+  }
+  // A longer row keeps the turned ring's samples in order.
+  history->Append(7, -1.0f, TrendRowLength(8), &step);
+  const TrendRowView v = history->Row(7);
+  ASSERT_EQ(v.last, n);
+  std::vector<float> all(n + 1);
+  CopyRow(v, 0, n + 1, all.data());
+  for (int i = 0; i < n; ++i) ASSERT_EQ(all[i], static_cast<float>(appended - n + i));
+  EXPECT_EQ(all[n], -1.0f);
 }
 
 }  // namespace

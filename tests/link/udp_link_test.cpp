@@ -8,9 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "core/thread_name.h"
 #include "link/udp_link.h"
 #include "tests/core/frame_builder.h"
 #include "tests/link/link_test_support.h"
+#include "tests/support/thread_names.h"
 
 namespace fbg::test {
 namespace {
@@ -34,6 +36,7 @@ TEST(UdpLinkLifecycle, OpenCloseCyclesReportInOrderAndReopen) {
     ASSERT_EQ(opened.outcome, ToggleOutcome::Started);
     ASSERT_TRUE(rig.WaitOpen());
     EXPECT_EQ(rig.link.State().ReceiveRunning.load(), 1);
+    EXPECT_TRUE(ThreadNamed(kReceiveThreadName));  // for top -H and profiles
     // A second "打开" while running starts nothing.
     EXPECT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Busy);
     std::vector<RecordingSink::Message> messages = rig.sink.Messages();
@@ -53,6 +56,7 @@ TEST(UdpLinkLifecycle, OpenCloseCyclesReportInOrderAndReopen) {
     EXPECT_EQ(rig.link.ToggleLink(UdpRequest(port)).outcome, ToggleOutcome::Closed);
     EXPECT_EQ(rig.link.Phase(), LinkPhase::Closed);
     EXPECT_EQ(rig.link.State().ReceiveRunning.load(), 0);
+    EXPECT_FALSE(ThreadNamed(kReceiveThreadName));
   }
   EXPECT_EQ(rig.tables->modes.LinkKind.load(), kLinkUdp);
   EXPECT_EQ(rig.link.Close(), ToggleOutcome::Refused);  // nothing left to close

@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/thread_name.h"
 #include "tests/recording/text_checks.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_names.h"
 
 namespace fbg::test {
 namespace {
@@ -184,6 +186,9 @@ TEST_F(RecorderTest, StopWritesEverySampleTaken) {
     r->WriteImmediately = mode == Mode::Immediate ? 1 : 0;
     ASSERT_TRUE(r->StartRecording(file.string(), 2000.0f).Started());
     ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 50; }));
+    // Named for top -H and profiles.
+    EXPECT_TRUE(ThreadNamed(kSamplerThreadName));
+    EXPECT_TRUE(ThreadNamed(kBankWriterThreadName));
     if (mode == Mode::Buffered) {
       // Buffered rows reach the disk only when a bank is full or at the stop.
       EXPECT_EQ(r->Summary().rowsWritten, 0u);
@@ -196,6 +201,9 @@ TEST_F(RecorderTest, StopWritesEverySampleTaken) {
     }
     StopAndWait(*r);
     const RecordingSummary s = r->Summary();
+    r.reset();  // joins the threads
+    EXPECT_FALSE(ThreadNamed(kSamplerThreadName));
+    EXPECT_FALSE(ThreadNamed(kBankWriterThreadName));
     EXPECT_EQ(s.rowsWritten, s.samplesTaken);
     EXPECT_EQ(s.samplesSkipped, 0u);
     const auto lines = ReadLines(file);

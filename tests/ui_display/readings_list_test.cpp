@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QWindow>
 
 #include "tests/ui_display/display_fixture.h"
 #include "ui/list/readings_layout.h"
@@ -248,6 +251,60 @@ TEST_F(ReadingsListTest, ForcedRepaintAndPaintingWork) {
   list_.ForceRepaint();
   const QImage shot = list_.grab().toImage();
   EXPECT_FALSE(shot.isNull());
+}
+
+// What the list shows on screen (the window's pixels as last painted, not a
+// fresh rendering), after the event loop ran its pending repaints.
+QImage Shown(ReadingsList& list) {
+  QApplication::processEvents();
+  return QGuiApplication::primaryScreen()->grabWindow(list.winId()).toImage();
+}
+
+// Passes that rewrite a few cells repaint only those; what is on screen then
+// equals a list that painted the same texts in one go, and a cell's text is
+// shaped once, when it changes.
+TEST_F(ReadingsListTest, PartialRepaintsShowTheSameTextsAsAWholePaint) {
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "full");
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(16);
+    ReadingsList list;
+    list.resize(700, 220);
+    list.RebuildLayout(compact);
+    list.show();
+    for (int s = 0; s < 8; ++s) Reading(s % 2, s / 2, 1510000.0f + 1000.0f * s, static_cast<float>(s));
+    list.ListPass(T(), O());
+    Shown(list);
+    const int64_t shapedBefore = list.CellsShaped();
+    EXPECT_GT(shapedBefore, 0);
+
+    // New readings for two sensors, a value that keeps its text for a third.
+    float step = 0;
+    T().trend.Append(SensorIndex(0, 1), 1512345.5f, T().TrendRowLengthNow(), &step);
+    T().sensors.SensorValue[SensorIndex(1, 2)].store(-12.5f);
+    T().sensors.SensorValue[SensorIndex(0, 3)].store(6.001f);
+    const ListPassReport report = list.ListPass(T(), O());
+    EXPECT_EQ(report.cellsWritten, compact ? 1 : 2);
+    const QImage partial = Shown(list);
+    EXPECT_LE(list.CellsShaped() - shapedBefore, report.cellsWritten);
+
+    list.ForceRepaint();
+    const QImage whole = Shown(list);
+    EXPECT_LE(list.CellsShaped() - shapedBefore, report.cellsWritten);  // nothing shaped again
+    EXPECT_TRUE(partial == whole);
+    // A list of its own, shaping every text anew, in the same state (the
+    // active window, its current cell marked).
+    list.hide();
+    ReadingsList fresh;
+    fresh.resize(700, 220);
+    fresh.RebuildLayout(compact);
+    fresh.show();
+    fresh.ListPass(T(), O());
+    const QImage reference = Shown(fresh);
+    ASSERT_EQ(partial.size(), reference.size());
+    EXPECT_TRUE(partial == reference);
+    EXPECT_EQ(list.CellText(1, compact ? 1 : kColWavelength), "1512345.50");
+  }
 }
 
 }  // namespace

@@ -1,17 +1,12 @@
 #include "ui/graph/graph_curves.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
 
 #include <QLine>
 
 #include "core/physical_value.h"
+#include "ui/graph/column_summary.h"
 #include "ui/graph/curve_polyline.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_style.h"
@@ -89,127 +84,35 @@ const std::vector<int>& ColumnStarts(int d, int w, int count) {
   return starts;
 }
 
-// The samples of one plot column of a wavelength curve, reduced to the first,
-// lowest, highest and last value drawn. Templated on the two options so the
-// loop over millions of samples carries no per-sample test of them.
+// The in-range samples of one plot column of a wavelength curve, reduced to
+// their first, lowest, highest and last value.
 struct ColumnValues {
   bool any = false;
   bool move = false;  // the curve's sample 0 is drawn: the curve starts there
   float first = 0, last = 0, lo = 0, hi = 0;
 };
 
-// A row already copied out of the shared table.
-struct CopiedRow {
-  const float* samples;
-  float At(int i) const { return samples[i]; }
-};
-
-template <bool kPhysical, typename Row>
-float SampleValue(const Tables& t, int channel, int sensor, const Row& row, int i) {
-  const float v = row.At(i);
-  if constexpr (kPhysical) return PhysicalValue(t, channel, sensor, v);
-  return v;
-}
-
-// Reads one column with independent running minima and maxima, so the loop
-// is bound by the loads rather than by the latency of one min/max chain.
-// Only for values used as they are (a conversion per sample costs far more).
-constexpr int kLanes = 4;
-
-template <bool kPhysical, bool kAutoRange, typename Row>
-ColumnValues ScanColumn(const Tables& t, int channel, int sensor, const Row& row, int begin,
-                        int end, float ymin, float ymax, PassExtremes& extremes) {
-  ColumnValues col;
-  // Usually every value of a column lies in the range: then a branch-free
-  // min/max pass gives the answer (NaN never becomes an extreme, and one at
-  // either end sends the column to the careful loop below).
-  {
-    const float first = SampleValue<kPhysical>(t, channel, sensor, row, begin);
-    float lo = first;
-    float hi = first;
-    float v = first;
-    int i = begin + 1;
-#if defined(__SSE2__) || defined(_M_X64)
-    if constexpr (std::is_same_v<Row, CopiedRow>) {
-      // Four values at a time; the last group ends at the column's end and
-      // may repeat values already seen, which changes no minimum or maximum.
-      // minps(x, m) is x < m ? x : m, the comparison of the loops below.
-      const float* p = row.samples;
-      if (end - begin >= kLanes) {
-        __m128 lo4 = _mm_set1_ps(first);
-        __m128 hi4 = lo4;
-        for (; i + kLanes <= end; i += kLanes) {
-          const __m128 x = _mm_loadu_ps(p + i);
-          lo4 = _mm_min_ps(x, lo4);
-          hi4 = _mm_max_ps(x, hi4);
-        }
-        if (i < end) {
-          const __m128 x = _mm_loadu_ps(p + end - kLanes);
-          lo4 = _mm_min_ps(x, lo4);
-          hi4 = _mm_max_ps(x, hi4);
-        }
-        // Lanes are NaN only all together (a NaN first value), so the
-        // lanes can be combined in any order.
-        lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(1, 0, 3, 2)));
-        hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(1, 0, 3, 2)));
-        lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(2, 3, 0, 1)));
-        hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(2, 3, 0, 1)));
-        lo = _mm_cvtss_f32(lo4);
-        hi = _mm_cvtss_f32(hi4);
-        i = end;
-        v = p[end - 1];
-      }
+// The range applied to a column's summary. Usually every value of a column
+// lies in the range: then the summary is the answer (NaN never becomes an
+// extreme, and one at either end sends the column to the sample-by-sample
+// loop). Otherwise at(i), i in begin .. end - 1, gives the column's samples.
+template <bool kAutoRange, typename At>
+ColumnValues InRange(const ColumnSummary& s, At at, int begin, int end, float ymin, float ymax,
+                     PassExtremes& extremes) {
+  // A zero extreme may be +0 or -0; which one the pass keeps for automatic
+  // ranging depends on the order of the samples, which the loop keeps.
+  const bool signedZero = kAutoRange && (s.lo == 0.0f || s.hi == 0.0f);
+  if (!signedZero && ymin <= s.first && s.first <= ymax && ymin <= s.last && s.last <= ymax && ymin <= s.lo &&
+      s.hi <= ymax) {
+    if constexpr (kAutoRange) {
+      extremes.Take(s.lo);
+      extremes.Take(s.hi);
     }
-#endif
-    if constexpr (!kPhysical) {
-      // Four running minima and maxima in registers (an array of them ends
-      // up in memory).
-      float lo0 = first, lo1 = first, lo2 = first, lo3 = first;
-      float hi0 = first, hi1 = first, hi2 = first, hi3 = first;
-      for (; i + kLanes <= end; i += kLanes) {
-        const float x0 = row.At(i);
-        const float x1 = row.At(i + 1);
-        const float x2 = row.At(i + 2);
-        const float x3 = row.At(i + 3);
-        lo0 = x0 < lo0 ? x0 : lo0;
-        lo1 = x1 < lo1 ? x1 : lo1;
-        lo2 = x2 < lo2 ? x2 : lo2;
-        lo3 = x3 < lo3 ? x3 : lo3;
-        hi0 = x0 > hi0 ? x0 : hi0;
-        hi1 = x1 > hi1 ? x1 : hi1;
-        hi2 = x2 > hi2 ? x2 : hi2;
-        hi3 = x3 > hi3 ? x3 : hi3;
-      }
-      for (const float l : {lo0, lo1, lo2, lo3}) lo = l < lo ? l : lo;
-      for (const float h : {hi0, hi1, hi2, hi3}) hi = h > hi ? h : hi;
-      if (i > begin + 1) v = row.At(i - 1);
-    }
-    for (; i < end; ++i) {
-      v = SampleValue<kPhysical>(t, channel, sensor, row, i);
-      lo = v < lo ? v : lo;
-      hi = v > hi ? v : hi;
-    }
-    const float last = v;
-    // A zero extreme may be +0 or -0; which one the pass keeps for automatic
-    // ranging depends on the order of the samples, which the careful loop keeps.
-    const bool signedZero = kAutoRange && (lo == 0.0f || hi == 0.0f);
-    if (!signedZero && ymin <= first && first <= ymax && ymin <= last && last <= ymax && ymin <= lo &&
-        hi <= ymax) {
-      if constexpr (kAutoRange) {
-        extremes.Take(lo);
-        extremes.Take(hi);
-      }
-      col.any = true;
-      col.move = begin == 0;
-      col.first = first;
-      col.last = last;
-      col.lo = lo;
-      col.hi = hi;
-      return col;
-    }
+    return ColumnValues{true, begin == 0, s.first, s.last, s.lo, s.hi};
   }
+  ColumnValues col;
   for (int i = begin; i < end; ++i) {
-    const float v = SampleValue<kPhysical>(t, channel, sensor, row, i);
+    const float v = at(i);
     if constexpr (kAutoRange) extremes.Take(v);
     if (!(ymin <= v && v <= ymax)) continue;
     if (!col.any) {
@@ -344,62 +247,49 @@ std::vector<uint8_t>& ReducedMoves() {
 // More samples than columns: each column reduced to its first, lowest,
 // highest and last value in range, into the buffers above; returns how many
 // columns have one. y is monotonic in v, so the extreme values give the
-// extreme pixels, and only four values per column are mapped. Templated on
-// the two options so that the scan is inlined into the column loop.
+// extreme pixels, and only four values per column are mapped. Wavelengths
+// come from the row's kept summaries; physical values are converted and
+// summarised anew each pass, since their calibration may change at any time.
 template <bool kPhysical, bool kAutoRange>
-int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row, int count,
-                  int d, PassExtremes& extremes, const std::atomic<float>* nextRow) {
+int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
+                  TrendHistory::Changes changes, int count, int d, PassExtremes& extremes) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
   const std::vector<int>& starts = ColumnStarts(d, ctx.w, count);
   std::vector<float>& values = ReducedValues();
   std::vector<int>& columns = ReducedColumns();
   std::vector<uint8_t>& moves = ReducedMoves();
-  // Values used as they are: the row is first copied out with one tight loop
-  // of atomic loads, and the columns are scanned in the copy, where the
-  // compiler may combine loads with the comparisons.
-  thread_local std::vector<float> copy;
-  if constexpr (!kPhysical) {
-    copy.resize(count);
-    float* out = copy.data();
-    int i = 0;
-    // Unrolled: the loop's own counting would otherwise cost as much as the
-    // loads and stores.
-    for (; i + 8 <= count; i += 8) {
-#if defined(__SSE2__) || defined(_M_X64)
-      // The copy waits for memory; asking for the next curve's row alongside
-      // keeps two streams of reads going.
-      if (nextRow != nullptr && (i & 15) == 0) {
-        _mm_prefetch(reinterpret_cast<const char*>(nextRow + i), _MM_HINT_T1);
-      }
-#endif
-      out[i] = row.At(i);
-      out[i + 1] = row.At(i + 1);
-      out[i + 2] = row.At(i + 2);
-      out[i + 3] = row.At(i + 3);
-      out[i + 4] = row.At(i + 4);
-      out[i + 5] = row.At(i + 5);
-      out[i + 6] = row.At(i + 6);
-      out[i + 7] = row.At(i + 7);
+  thread_local std::vector<float> converted;
+  thread_local std::vector<ColumnSummary> fresh;
+  const std::vector<ColumnSummary>* summaries = &fresh;
+  if constexpr (kPhysical) {
+    converted.resize(count);
+    for (int i = 0; i < count; ++i) converted[i] = PhysicalValue(ctx.tables, channel, sensor, row.At(i));
+    fresh.clear();
+    for (size_t c = 0; c + 1 < starts.size() && starts[c] < count; ++c) {
+      const int end = std::min(starts[c + 1], count);
+      fresh.push_back(starts[c] < end ? Summarise(converted.data(), starts[c], end) : ColumnSummary{});
     }
-    for (; i < count; ++i) out[i] = row.At(i);
+  } else {
+    summaries = &KeptSummaries(SensorIndex(channel, sensor))
+                     .Update(ctx.tables.trend, row, changes, count, d, ctx.w, starts);
   }
-  const size_t most = starts.size();
+  const size_t most = summaries->size();
   values.resize(4 * most);
   columns.resize(most);
   moves.resize(most);
   int n = 0;
-  for (size_t c = 0; c + 1 < starts.size(); ++c) {
+  for (size_t c = 0; c < most; ++c) {
     const int begin = starts[c];
-    if (begin >= count) break;
     const int end = std::min(starts[c + 1], count);
     if (begin >= end) continue;
     ColumnValues col;
     if constexpr (kPhysical) {
-      col = ScanColumn<kPhysical, kAutoRange>(ctx.tables, channel, sensor, row, begin, end, ymin, ymax, extremes);
+      col = InRange<kAutoRange>((*summaries)[c], [](int i) { return converted[i]; }, begin, end, ymin, ymax,
+                                extremes);
     } else {
-      col = ScanColumn<kPhysical, kAutoRange>(ctx.tables, channel, sensor, CopiedRow{copy.data()}, begin, end,
-                                              ymin, ymax, extremes);
+      col = InRange<kAutoRange>((*summaries)[c], [&row](int i) { return row.At(i); }, begin, end, ymin, ymax,
+                                extremes);
     }
     if (!col.any) continue;
     float* v = &values[4 * n];
@@ -417,8 +307,8 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
 // One wavelength curve of the multi-sensor drawing. Values outside the range
 // are skipped without breaking the line.
 DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
-                            int count, int d, PassExtremes& extremes, CurvePolyline& poly, int colour,
-                            QPoint pen, const std::atomic<float>* nextRow) {
+                            TrendHistory::Changes changes, int count, int d, PassExtremes& extremes,
+                            CurvePolyline& poly, int colour, QPoint pen) {
   const DisplayOptions& o = ctx.options;
   const float ymin = o.GraphYMin;
   const float ymax = o.GraphYMax;
@@ -457,7 +347,7 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, co
 
   auto reduce = physical ? (autoRange ? ReduceColumns<true, true> : ReduceColumns<true, false>)
                          : (autoRange ? ReduceColumns<false, true> : ReduceColumns<false, false>);
-  const int n = reduce(ctx, channel, sensor, row, count, d, extremes, nextRow);
+  const int n = reduce(ctx, channel, sensor, row, changes, count, d, extremes);
   std::vector<float>& values = ReducedValues();
   std::vector<int>& columns = ReducedColumns();
   std::vector<uint8_t>& moves = ReducedMoves();
@@ -563,6 +453,9 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
       if (!t.sensors.SensorPresent[r].load(kRelaxed)) continue;
       poly.Begin(pen);
       DirectCurve direct;
+      // Counted before the row is read: the summaries then never take the
+      // row for older than it is.
+      const TrendHistory::Changes changes = t.trend.RowChanges(r);
       const TrendRowView row = t.trend.Row(r);
       if (row.last >= 0) {
         if (ctx.spectrum) {
@@ -571,11 +464,7 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
           SpectrumCurve(ctx, row, count, o.GraphXSpan, poly);
         } else {
           const int count = std::min<int32_t>(row.last + 1, kTrendRowCapacity);
-          // The row of the next slot, most likely the next curve: a hint for
-          // the memory reads only.
-          const int next = r + 1 < kSensorSlotCount ? r + 1 : r;
-          direct = WavelengthCurve(ctx, c, s, row, count, n, extremes, poly, colour, pen,
-                                   t.trend.Row(next).first);
+          direct = WavelengthCurve(ctx, c, s, row, changes, count, n, extremes, poly, colour, pen);
         }
       }
       bool any = direct.any;

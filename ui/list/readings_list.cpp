@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 
+#include "ui/list/readings_delegate.h"
 #include "ui/list/readings_layout.h"
 #include "ui/list/readings_model.h"
 #include "ui/view_state/number_text.h"
@@ -25,8 +26,12 @@ NumberText FormatCell(float value, CellFormat format) {
 }  // namespace
 
 ReadingsList::ReadingsList(QWidget* parent)
-    : QTableView(parent), model_(new ReadingsModel(this)), shownStatusCode_(kInitialShownStatusCode) {
+    : QTableView(parent),
+      model_(new ReadingsModel(this)),
+      delegate_(new ReadingsDelegate(model_, this)),
+      shownStatusCode_(kInitialShownStatusCode) {
   setModel(model_);
+  setItemDelegate(delegate_);
   verticalHeader()->hide();
   setShowGrid(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -98,6 +103,36 @@ QString ReadingsList::CellText(int row, int column) const {
 }
 
 int ReadingsList::RowCount() const { return model_->rowCount(); }
+int64_t ReadingsList::CellsShaped() const { return delegate_->CellsShaped(); }
+
+void ReadingsList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+  if (!isVisible() || !topLeft.isValid() || !bottomRight.isValid()) return;
+  // Only the rows and columns on screen can need a repaint.
+  const QRect area = viewport()->rect();
+  int top = rowAt(area.top());
+  int bottom = rowAt(area.bottom());
+  int left = columnAt(area.left());
+  int right = columnAt(area.right());
+  if (top < 0 || left < 0) {
+    // Before the first layout: repaint what the range covers, as the base does.
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    return;
+  }
+  if (bottom < 0) bottom = model_->rowCount() - 1;
+  if (right < 0) right = model_->columnCount() - 1;
+  top = std::max(top, topLeft.row());
+  bottom = std::min(bottom, bottomRight.row());
+  left = std::max(left, topLeft.column());
+  right = std::min(right, bottomRight.column());
+  QRegion dirty;
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      if (model_->ChangedSinceFlush(r, c)) dirty += visualRect(model_->index(r, c));
+    }
+  }
+  if (!dirty.isEmpty()) viewport()->update(dirty);
+}
 int ReadingsList::ColumnCount() const { return model_->columnCount(); }
 
 ListPassReport ReadingsList::ListPass(const Tables& t, DisplayOptions& o) {

@@ -14,6 +14,7 @@
 
 namespace fbg::ui {
 
+class ReadingsDelegate;
 class ReadingsModel;
 
 // What a list pass did, for the dialog and for measurements.
@@ -71,9 +72,18 @@ class ReadingsList : public QTableView {
   QString CellText(int row, int column) const;
   int RowCount() const;
   int ColumnCount() const;
+  // Cells whose text was shaped for painting since the list was made.
+  int64_t CellsShaped() const;
+
+ protected:
+  // Repaints only the visible cells of the range whose text changed, not the
+  // whole range: a pass rewrites cells all over the list.
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
 
  private:
   ReadingsModel* model_;
+  ReadingsDelegate* delegate_;
   int shownStatusCode_;
   // Inside ListPass: changed cells are announced once at the end.
   bool inPass_ = false;

@@ -13,6 +13,7 @@ void ReadingsModel::SetColumns(const QStringList& titles) {
   cells_.clear();
   dirtyBottom_ = -1;
   dirtyRight_ = -1;
+  flushedUpTo_ = NextVersion();
   endResetModel();
 }
 
@@ -31,6 +32,7 @@ void ReadingsModel::SetRows(int rows, bool twoDigitNumbers) {
   }
   dirtyBottom_ = -1;
   dirtyRight_ = -1;
+  flushedUpTo_ = NextVersion();
   endResetModel();
 }
 
@@ -39,6 +41,17 @@ void ReadingsModel::Store(int row, int column, std::string_view text) {
   const size_t n = std::min<size_t>(text.size(), kCellTextCapacity);
   std::memcpy(cell.text, text.data(), n);
   cell.size = static_cast<uint8_t>(n);
+  cell.version = NextVersion();
+}
+
+uint64_t ReadingsModel::NextVersion() {
+  static uint64_t next = 0;  // window thread only
+  return ++next;
+}
+
+uint64_t ReadingsModel::Version(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= titles_.size()) return 0;
+  return cells_[static_cast<size_t>(row) * titles_.size() + column].version;
 }
 
 std::string_view ReadingsModel::Text(int row, int column) const {
@@ -70,6 +83,7 @@ void ReadingsModel::FlushChanges() {
   dirtyBottom_ = -1;
   dirtyRight_ = -1;
   emit dataChanged(topLeft, bottomRight, {Qt::DisplayRole});
+  flushedUpTo_ = NextVersion();
 }
 
 int ReadingsModel::rowCount(const QModelIndex& parent) const {

@@ -38,6 +38,13 @@ class ReadingsModel : public QAbstractTableModel {
   void FlushChanges();
 
   std::string_view Text(int row, int column) const;
+  // A number that changes whenever the cell's text is written (never the
+  // same for two writes in the process's life; 0: empty since the rows were
+  // made). Lets the painter keep a cell's shaped text until it changes.
+  uint64_t Version(int row, int column) const;
+  // True when the cell was written since the last FlushChanges; while
+  // FlushChanges announces a range, the cells of it that need repainting.
+  bool ChangedSinceFlush(int row, int column) const { return Version(row, column) > flushedUpTo_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -46,6 +53,7 @@ class ReadingsModel : public QAbstractTableModel {
 
  private:
   struct Cell {
+    uint64_t version = 0;
     uint8_t size = 0;
     char text[kCellTextCapacity];
   };
@@ -57,6 +65,10 @@ class ReadingsModel : public QAbstractTableModel {
   std::vector<Cell> cells_;
   // Bounding box of the cells changed since the last flush; rows_ = none.
   int dirtyTop_ = 0, dirtyBottom_ = -1, dirtyLeft_ = 0, dirtyRight_ = -1;
+  // Cells written before the last flush (or model reset) have versions up
+  // to this.
+  uint64_t flushedUpTo_ = 0;
+  static uint64_t NextVersion();
 };
 
 }  // namespace fbg::ui

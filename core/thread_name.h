@@ -1,0 +1,17 @@
+#pragma once
+// Names the calling thread, so that top -H, profilers and /proc/<pid>/task/*/comm
+// tell the station's threads apart. Every thread the station starts calls it
+// first, with one of the names below.
+//
+// Thread rules: any thread, for itself only. A name longer than the system's
+// 15 characters is cut; failure to name changes nothing else.
+
+namespace fbg {
+
+inline constexpr const char* kReceiveThreadName = "fbg-receive";
+inline constexpr const char* kSamplerThreadName = "fbg-sampler";
+inline constexpr const char* kBankWriterThreadName = "fbg-bank-writer";
+
+void NameThisThread(const char* name);
+
+}  // namespace fbg
