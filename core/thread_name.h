@@ -11,6 +11,9 @@ namespace fbg {
 inline constexpr const char* kReceiveThreadName = "fbg-receive";
 inline constexpr const char* kSamplerThreadName = "fbg-sampler";
 inline constexpr const char* kBankWriterThreadName = "fbg-bank-writer";
+inline constexpr const char* kFrameWriterThreadName = "fbg-frame-writer";
+inline constexpr const char* kCompressorThreadName = "fbg-compress";
+inline constexpr const char* kPublisherThreadName = "fbg-publish";
 
 void NameThisThread(const char* name);
 

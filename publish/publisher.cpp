@@ -11,6 +11,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/thread_name.h"
+
 namespace fbg {
 namespace {
 
@@ -19,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLoopTimeoutMs = 2;
 constexpr std::chrono::milliseconds kIdleSleep{2};
-constexpr char kThreadName[] = "fbg-publish";
 constexpr char kOnline[] = "online";
 constexpr char kOffline[] = "offline";
 
@@ -162,7 +163,7 @@ PublisherStatus Publisher::Status() const {
 void Publisher::Post(const std::string& text) { sink_.Post(WindowMessage::StatusText, text); }
 
 void Publisher::Run() {
-  pthread_setname_np(pthread_self(), kThreadName);
+  NameThisThread(kPublisherThreadName);
   auto nextSync = Clock::now() + kSpoolSyncInterval;
   Clock::time_point stopDeadline{};
   bool stopping = false;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/thread_name.h"
 #include "recording/record_file.h"
 
 namespace fbg {
@@ -201,6 +202,7 @@ void FileCompressor::Finish() {
 }
 
 void FileCompressor::Run() {
+  NameThisThread(kCompressorThreadName);
   for (;;) {
     std::string path;
     {

@@ -420,6 +420,7 @@ void Recorder::DrainFrames() {
 }
 
 void Recorder::FrameWriter() {
+  NameThisThread(kFrameWriterThreadName);
   while (Recording()) {
     DrainFrames();
     SleepUntil(Clock::now() + kFrameWriterPollInterval, RecordingOn);
