@@ -4,6 +4,7 @@
 // their own (WindowPublishing); the window only starts, stops and reads.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,19 +46,23 @@ void CCorvexDlg::CreatePublishing() {
   publishSettings_->setAutoDefault(false);
   publish_ = new QCheckBox(tr(kPublishCaption), this);
   publish_->setObjectName(QStringLiteral("publish"));
-  if (QBoxLayout* row = LayoutHolding(layout(), exportColumns_)) {
-    const int at = row->indexOf(exportColumns_) + 1;
+  // The recording row is full: they end the row below it.
+  if (QBoxLayout* row = LayoutHolding(selectedSensor_->parentWidget()->layout(), selectedSensor_)) {
+    const int at = row->indexOf(selectedSensor_) + 1;
     row->insertWidget(at, publishSettings_);
     row->insertWidget(at + 1, publish_);
   }
-  // In the status line before the recording's state; shown from the first start.
+  // Beside its check box: the status line has no room left for it in
+  // English on a laptop screen.
   publishState_ = new QLabel(this);
   publishState_->setObjectName(QStringLiteral("publishState"));
+  // Room for the usual text, the whole of it in the tooltip: a long one
+  // (losses counted) never widens the window.
   publishState_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   publishState_->setMinimumWidth(
       publishState_->fontMetrics().horizontalAdvance(TypicalPublishStateText()));
-  if (QBoxLayout* row = LayoutHolding(layout(), spareLabel_)) {
-    row->insertWidget(row->indexOf(spareLabel_), publishState_);
+  if (QBoxLayout* row = LayoutHolding(publish_->parentWidget()->layout(), publish_)) {
+    row->insertWidget(row->indexOf(publish_) + 1, publishState_);
   }
   publishState_->hide();
 
