@@ -208,7 +208,9 @@ TEST_F(DialogTest, PublishCheckBoxSendsTheWindowsReadingsToTheBroker) {
   EXPECT_TRUE(WaitFor([&] { return stateIs("MQTT: 已连接"); }));
   const auto messages = subscriber.Messages();
   ASSERT_FALSE(messages.empty());
-  EXPECT_NE(messages.front().payload.find("\"seq\""), std::string::npos) << messages.front().payload;
+  // The simulator's readings, channel by channel, not an empty sample.
+  EXPECT_NE(messages.back().payload.find("\"ch\":{\"1\":{\"wl\":[15"), std::string::npos)
+      << messages.back().payload;
 
   // The broker goes: the samples wait in the spool and the line says so.
   broker.Stop();
