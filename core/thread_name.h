@@ -14,6 +14,8 @@ inline constexpr const char* kBankWriterThreadName = "fbg-bank-writer";
 inline constexpr const char* kFrameWriterThreadName = "fbg-frame-writer";
 inline constexpr const char* kCompressorThreadName = "fbg-compress";
 inline constexpr const char* kPublisherThreadName = "fbg-publish";
+// The window's stop of publishing, which may wait for the broker.
+inline constexpr const char* kPublishStopThreadName = "fbg-pub-stop";
 
 void NameThisThread(const char* name);
 

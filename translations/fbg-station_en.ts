@@ -231,6 +231,22 @@
         <source>逐帧记录</source>
         <translation>Every frame</translation>
     </message>
+    <message>
+        <source>网络发布...</source>
+        <translation>MQTT settings...</translation>
+    </message>
+    <message>
+        <source>发布到MQTT</source>
+        <translation>Publish to MQTT</translation>
+    </message>
+    <message>
+        <source>无法开始发布: </source>
+        <translation>Publishing cannot start: </translation>
+    </message>
+    <message>
+        <source>上次的发布仍在结束, 请稍候.</source>
+        <translation>The last publishing is still ending, please wait.</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::CKxParaConfig</name>
@@ -261,6 +277,65 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::CPublishDlg</name>
+    <message>
+        <source>网络发布</source>
+        <translation>MQTT publishing</translation>
+    </message>
+    <message>
+        <source>仅用于 mqtts://, 空: 系统的证书</source>
+        <translation>only for mqtts://; empty: the system&apos;s certificates</translation>
+    </message>
+    <message>
+        <source>空: 缓存在内存中, 关闭后丢失</source>
+        <translation>empty: spooled in memory, lost at close</translation>
+    </message>
+    <message>
+        <source>代理地址:</source>
+        <translation>Broker address:</translation>
+    </message>
+    <message>
+        <source>主题前缀:</source>
+        <translation>Topic prefix:</translation>
+    </message>
+    <message>
+        <source>格式:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>用户名:</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>密码文件:</source>
+        <translation>Password file:</translation>
+    </message>
+    <message>
+        <source>密码不写入配置文件, 只保存密码文件的路径 (文件的第一行).</source>
+        <translation>The password is never written to the configuration file: only the path of the file holding it (its first line) is kept.</translation>
+    </message>
+    <message>
+        <source>CA 文件:</source>
+        <translation>CA file:</translation>
+    </message>
+    <message>
+        <source>缓存目录:</source>
+        <translation>Spool folder:</translation>
+    </message>
+    <message>
+        <source>代理地址无效: </source>
+        <translation>Invalid broker address: </translation>
+    </message>
+    <message>
+        <source>密码文件无法读取: </source>
+        <translation>The password file cannot be read: </translation>
+    </message>
+    <message>
+        <source>配置文件无法写入, 设置没有保存.</source>
+        <translation>The configuration file cannot be written; the settings were not saved.</translation>
     </message>
 </context>
 <context>
@@ -312,6 +387,29 @@
     <message>
         <source>频率不能超过 10000 Hz.</source>
         <translation>The rate cannot exceed 10000 Hz.</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::PublishStateText</name>
+    <message>
+        <source>MQTT: 已连接</source>
+        <translation>MQTT: connected</translation>
+    </message>
+    <message>
+        <source>MQTT: 断开, 缓存 %1 条</source>
+        <translation>MQTT: offline, %1 spooled</translation>
+    </message>
+    <message>
+        <source>MQTT: 代理拒绝连接, 缓存 %1 条</source>
+        <translation>MQTT: refused, %1 spooled</translation>
+    </message>
+    <message>
+        <source>MQTT: 已停止, 缓存 %1 条</source>
+        <translation>MQTT: stopped, %1 spooled</translation>
+    </message>
+    <message>
+        <source>, 丢失 %1 条</source>
+        <translation>, %1 lost</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,8 @@
 #include "tests/ui/laptop_screen.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/control_ids.h"
+#include "ui/main_dialog/publish_dialog.h"
+#include "ui/main_dialog/publish_state_text.h"
 #include "ui/param_dialog/param_dialog.h"
 
 namespace fbg::test {
@@ -94,6 +96,37 @@ TEST_P(LaptopLanguageTest, ParameterDialogAtItsSmallestShowsEveryCaptionWhole) {
   ExpectWholeCaptions(&param, false);
   EXPECT_TRUE(param.rect().contains(
       QRect(param.OkButton()->mapTo(&param, QPoint(0, 0)), param.OkButton()->size())));
+}
+
+// Once publishing has started, its state takes a place in the status line:
+// the window still fits and the state text is whole.
+TEST_P(LaptopLanguageTest, MainWindowWithThePublishingStateStillFits) {
+  LanguageScope scope(GetParam());
+  StartDialog();
+  auto* state = dialog->findChild<QLabel*>(QStringLiteral("publishState"));
+  ASSERT_NE(state, nullptr);
+  state->setText(ui::TypicalPublishStateText());
+  state->show();
+  const QSize minimum = dialog->minimumSizeHint();
+  EXPECT_LE(minimum.width() + kFrameWidth, kLaptopScreen.width());
+  EXPECT_LE(minimum.height() + kFrameHeight, kLaptopScreen.height());
+  dialog->resize(minimum);
+  QApplication::processEvents();
+  ExpectWholeCaptions(dialog.get(), true);
+}
+
+// The publishing dialog fits the screen with every caption whole.
+TEST_P(LaptopLanguageTest, PublishDialogAtItsSmallestShowsEveryCaptionWhole) {
+  LanguageScope scope(GetParam());
+  StartDialog();
+  ui::CPublishDlg publish(ConfigFile().string(), dialog.get());
+  publish.show();
+  const QSize minimum = publish.minimumSizeHint();
+  EXPECT_LE(minimum.width() + kFrameWidth, kLaptopScreen.width());
+  EXPECT_LE(minimum.height() + kFrameHeight, kLaptopScreen.height());
+  publish.resize(minimum);
+  QApplication::processEvents();
+  ExpectWholeCaptions(&publish, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, LaptopLanguageTest,

@@ -23,6 +23,7 @@ CCorvexDlg::CCorvexDlg(Tables& tables, UserPrompts* prompts, QWidget* parent)
   CreateJumpMonitor();
   link_ = std::make_unique<LinkController>(tables_, *this, JumpObserver());
   CreateRecorder();
+  CreatePublishing();
 
   refreshTimer_.setSingleShot(true);
   refreshTimer_.setInterval(kRefreshPeriodMs);

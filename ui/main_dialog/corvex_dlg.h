@@ -47,6 +47,7 @@ namespace fbg::ui {
 
 class CFloatEdit;
 class GraphView;
+class WindowPublishing;
 class ReadingsList;
 
 // One refresh pass after another while the link is open; each pass re-arms a
@@ -145,6 +146,14 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // ended (corvex_dlg_record_state.cpp). Called by the clock.
   void ShowRecordingState();
 
+  // Publishing to an MQTT broker (corvex_dlg_publish.cpp): the settings
+  // dialog, the check box, and the publisher's state in the status line
+  // (called by the clock).
+  void CreatePublishing();
+  void OnPublishSettings();
+  void OnPublish(bool on);
+  void ShowPublishingState();
+
   // Monitoring and calibration (corvex_dlg_monitor.cpp).
   void OnJumpMonitor();
   void OnJumpThresholdEdited();
@@ -213,6 +222,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   PeakObserver* JumpObserver();
   void CloseChangeLog();
   void CreateRecorder();
+  struct PublishingDeleter {
+    void operator()(WindowPublishing* publishing) const;
+  };
 
   // Declared in this order so that they go in reverse: the recorder (which
   // reads the link's flags) first, then the link (whose worker calls the
@@ -220,6 +232,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   std::unique_ptr<JumpMonitor, JumpMonitorDeleter> jumpMonitor_;
   std::unique_ptr<LinkController> link_;
   std::unique_ptr<Recorder, RecorderDeleter> recorder_;
+  // Its sampler reads the link's flags and its observer runs on the link's
+  // worker, like the recorder's: it goes first.
+  std::unique_ptr<WindowPublishing, PublishingDeleter> publishing_;
 
   // Controls (readable names; their numbers are in control_ids.h).
   GraphView* graph_ = nullptr;
@@ -255,6 +270,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QCheckBox* writeImmediately_ = nullptr;
   QCheckBox* everyFrame_ = nullptr;  // "逐帧记录", beside the rate (recording file)
   QPushButton* exportColumns_ = nullptr;
+  QPushButton* publishSettings_ = nullptr;  // "网络发布...", after 1066
+  QCheckBox* publish_ = nullptr;            // "发布到MQTT"
+  QLabel* publishState_ = nullptr;          // in the status line, once publishing started
 
   QCheckBox* jumpMonitorBox_ = nullptr;
   CFloatEdit* jumpThreshold_ = nullptr;

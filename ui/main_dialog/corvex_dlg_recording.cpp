@@ -10,6 +10,7 @@
 #include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
+#include "ui/main_dialog/find_control.h"
 
 namespace fbg::ui {
 
@@ -20,16 +21,6 @@ namespace {
 constexpr std::chrono::milliseconds kShutdownWriteWait{std::chrono::minutes(5)};
 
 constexpr const char* kEveryFrameCaption = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "逐帧记录");
-
-// The row layout that holds w, searched from layout down.
-QBoxLayout* LayoutHolding(QLayout* layout, QWidget* w) {
-  if (layout == nullptr) return nullptr;
-  if (layout->indexOf(w) >= 0) return qobject_cast<QBoxLayout*>(layout);
-  for (int i = 0; i < layout->count(); ++i) {
-    if (QBoxLayout* found = LayoutHolding(layout->itemAt(i)->layout(), w)) return found;
-  }
-  return nullptr;
-}
 
 QString ProposedFileName() {
   RecordClock clock;

@@ -96,6 +96,7 @@ void CCorvexDlg::ClockTick() {
                 static_cast<unsigned>(local.tm_sec));
   clock_->setText(QString::fromLatin1(text));
   ShowRecordingState();
+  ShowPublishingState();
 }
 
 }  // namespace fbg::ui

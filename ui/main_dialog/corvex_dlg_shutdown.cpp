@@ -101,6 +101,8 @@ void CCorvexDlg::OnDestroy() {
   // The receive worker writes the change log and the tables: joined first.
   if (link_) link_->OnDestroy();
   StopRecordingAndWait();
+  // Delivers what it can for a few seconds, keeps the rest in its spool.
+  publishing_.reset();
   CloseChangeLog();
 }
 

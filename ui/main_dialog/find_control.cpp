@@ -18,4 +18,13 @@ QWidget* FindControl(QWidget* root, int id) {
   return nullptr;
 }
 
+QBoxLayout* LayoutHolding(QLayout* layout, QWidget* w) {
+  if (layout == nullptr) return nullptr;
+  if (layout->indexOf(w) >= 0) return qobject_cast<QBoxLayout*>(layout);
+  for (int i = 0; i < layout->count(); ++i) {
+    if (QBoxLayout* found = LayoutHolding(layout->itemAt(i)->layout(), w)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace fbg::ui

@@ -2,6 +2,7 @@
 // Finds a control of a window by its number (the "controlId" property).
 // GUI thread only.
 
+#include <QBoxLayout>
 #include <QWidget>
 
 namespace fbg::ui {
@@ -13,6 +14,10 @@ void SetControlId(QWidget* control, int id);
 
 // The control below root (or root itself) carrying id, nullptr when none.
 QWidget* FindControl(QWidget* root, int id);
+
+// The row (or column) layout that holds w, searched from layout down;
+// nullptr when none does. For controls added beside existing ones.
+QBoxLayout* LayoutHolding(QLayout* layout, QWidget* w);
 
 template <typename T>
 T* FindControlAs(QWidget* root, int id) {

@@ -1,0 +1,114 @@
+// Publishing the readings to an MQTT broker: the button "网络发布..." and the
+// check box "发布到MQTT" beside the recording controls, and the publisher's
+// state in the status line. The sampling and the network run on threads of
+// their own (WindowPublishing); the window only starts, stops and reads.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "recording/recorder.h"
+#include "settings/mqtt_settings.h"
+#include "ui/main_dialog/core_texts.h"
+#include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/edit_number.h"
+#include "ui/main_dialog/find_control.h"
+#include "ui/main_dialog/publish_dialog.h"
+#include "ui/main_dialog/publish_state_text.h"
+#include "ui/main_dialog/window_publishing.h"
+
+namespace fbg::ui {
+
+namespace {
+constexpr const char* kSettingsCaption = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "网络发布...");
+constexpr const char* kPublishCaption = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "发布到MQTT");
+constexpr const char* kCannotPublishText =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "无法开始发布: ");
+constexpr const char* kStillStoppingText =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "上次的发布仍在结束, 请稍候.");
+}  // namespace
+
+void CCorvexDlg::PublishingDeleter::operator()(WindowPublishing* publishing) const {
+  delete publishing;
+}
+
+void CCorvexDlg::CreatePublishing() {
+  const SamplingGate gate{link_->State().ReceiveRunning, watchdog_.DataStale,
+                          &link_->State().FramesAtOpen, &link_->State().DeviceLost};
+  publishing_.reset(new WindowPublishing(tables_, gate, *this, *recorder_));
+  // The link's worker is joined before either goes (OnDestroy).
+  link_->SetFrameObserver(publishing_->Frames());
+
+  publishSettings_ = new QPushButton(tr(kSettingsCaption), this);
+  publishSettings_->setObjectName(QStringLiteral("publishSettings"));
+  publishSettings_->setAutoDefault(false);
+  publish_ = new QCheckBox(tr(kPublishCaption), this);
+  publish_->setObjectName(QStringLiteral("publish"));
+  // The recording row is full: they end the row below it.
+  if (QBoxLayout* row = LayoutHolding(selectedSensor_->parentWidget()->layout(), selectedSensor_)) {
+    const int at = row->indexOf(selectedSensor_) + 1;
+    row->insertWidget(at, publishSettings_);
+    row->insertWidget(at + 1, publish_);
+  }
+  // Beside its check box: the status line has no room left for it in
+  // English on a laptop screen.
+  publishState_ = new QLabel(this);
+  publishState_->setObjectName(QStringLiteral("publishState"));
+  // Room for the usual text, the whole of it in the tooltip: a long one
+  // (losses counted) never widens the window.
+  publishState_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  publishState_->setMinimumWidth(
+      publishState_->fontMetrics().horizontalAdvance(TypicalPublishStateText()));
+  if (QBoxLayout* row = LayoutHolding(publish_->parentWidget()->layout(), publish_)) {
+    row->insertWidget(row->indexOf(publish_) + 1, publishState_);
+  }
+  publishState_->hide();
+
+  connect(publishSettings_, &QPushButton::clicked, this, &CCorvexDlg::OnPublishSettings);
+  connect(publish_, &QCheckBox::clicked, this, &CCorvexDlg::OnPublish);
+}
+
+void CCorvexDlg::OnPublishSettings() {
+  // Window-modal without a nested event loop: nothing here waits for it.
+  auto* dialog = new CPublishDlg(configPath_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+}
+
+void CCorvexDlg::OnPublish(bool on) {
+  if (!on) {
+    publishing_->Stop();
+    ShowPublishingState();
+    return;
+  }
+  if (!publishing_->Stopped()) {
+    publish_->setChecked(false);
+    Prompts().ShowMessage(this, tr(kStillStoppingText));
+    return;
+  }
+  PublishConfig config;
+  config.sensorTable = &tables_.sensors;
+  std::string error;
+  const bool started =
+      PublishConfigFrom(LoadMqttSettings(configPath_), &config, &error) &&
+      publishing_->Start(config, ReadEditNumber(saveFrequency_), everyFrame_->isChecked(), &error);
+  if (!started) {
+    publish_->setChecked(false);
+    Prompts().ShowMessage(this, error.empty() ? tr(kStillStoppingText)
+                                              : tr(kCannotPublishText) + ShownText(error));
+    return;
+  }
+  publishState_->show();
+  ShowPublishingState();
+}
+
+void CCorvexDlg::ShowPublishingState() {
+  if (!publishing_ || publishState_->isHidden()) return;
+  const QString text = PublishStateText(publishing_->Status());
+  publishState_->setText(text);
+  publishState_->setToolTip(text);
+}
+
+}  // namespace fbg::ui

@@ -1,0 +1,128 @@
+#include "ui/main_dialog/publish_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "publish/broker_url.h"
+#include "publish/payload_format.h"
+#include "publish/publisher.h"
+
+namespace fbg::ui {
+
+namespace {
+constexpr int kFieldMinWidth = 320;
+constexpr int kQosLevels = 3;
+
+QLineEdit* Field(const char* name) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setMinimumWidth(kFieldMinWidth);
+  return edit;
+}
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+std::string ToStd(const QLineEdit* edit) { return edit->text().trimmed().toStdString(); }
+}  // namespace
+
+CPublishDlg::CPublishDlg(std::string configPath, QWidget* parent)
+    : QDialog(parent), configPath_(std::move(configPath)) {
+  setWindowTitle(tr("网络发布"));
+  broker_ = Field("mqttBroker");
+  broker_->setPlaceholderText(QStringLiteral("mqtt://HOST:1883, mqtts://HOST:8883"));
+  topic_ = Field("mqttTopic");
+  topic_->setPlaceholderText(FromStd(DefaultTopicPrefix()));
+  format_ = new QComboBox;
+  format_->setObjectName(QStringLiteral("mqttFormat"));
+  for (PayloadFormat f : {PayloadFormat::Json, PayloadFormat::Influx}) {
+    const std::string_view name = PayloadFormatName(f);
+    format_->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  qos_ = new QComboBox;
+  qos_->setObjectName(QStringLiteral("mqttQos"));
+  for (int q = 0; q < kQosLevels; ++q) qos_->addItem(QString::number(q));
+  user_ = Field("mqttUser");
+  passwordFile_ = Field("mqttPasswordFile");
+  caFile_ = Field("mqttCaFile");
+  caFile_->setPlaceholderText(tr("仅用于 mqtts://, 空: 系统的证书"));
+  spoolDir_ = Field("mqttSpoolDir");
+  spoolDir_->setPlaceholderText(tr("空: 缓存在内存中, 关闭后丢失"));
+  problem_ = new QLabel;
+  problem_->setObjectName(QStringLiteral("mqttProblem"));
+  problem_->setWordWrap(true);
+  problem_->setStyleSheet(QStringLiteral("color: #b00000"));
+
+  auto* form = new QFormLayout;
+  form->addRow(tr("代理地址:"), broker_);
+  form->addRow(tr("主题前缀:"), topic_);
+  form->addRow(tr("格式:"), format_);
+  form->addRow(QStringLiteral("QoS:"), qos_);
+  form->addRow(tr("用户名:"), user_);
+  form->addRow(tr("密码文件:"), passwordFile_);
+  form->addRow(QString(), new QLabel(tr("密码不写入配置文件, 只保存密码文件的路径 (文件的第一行).")));
+  form->addRow(tr("CA 文件:"), caFile_);
+  form->addRow(tr("缓存目录:"), spoolDir_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CPublishDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CPublishDlg::reject);
+  auto* root = new QVBoxLayout(this);
+  root->addLayout(form);
+  root->addWidget(problem_);
+  root->addWidget(buttons);
+
+  Show(LoadMqttSettings(configPath_));
+}
+
+void CPublishDlg::Show(const MqttSettings& s) {
+  broker_->setText(FromStd(s.broker));
+  topic_->setText(FromStd(s.topicPrefix));
+  const auto format = ParsePayloadFormat(s.format);
+  format_->setCurrentIndex(format && *format == PayloadFormat::Influx ? 1 : 0);
+  qos_->setCurrentIndex(s.qos);
+  user_->setText(FromStd(s.user));
+  passwordFile_->setText(FromStd(s.passwordFile));
+  caFile_->setText(FromStd(s.caFile));
+  spoolDir_->setText(FromStd(s.spoolDir));
+}
+
+MqttSettings CPublishDlg::Fields() const {
+  MqttSettings s;
+  s.broker = ToStd(broker_);
+  s.topicPrefix = ToStd(topic_);
+  s.format = format_->currentText().toStdString();
+  s.qos = qos_->currentIndex();
+  s.user = ToStd(user_);
+  s.passwordFile = ToStd(passwordFile_);
+  s.caFile = ToStd(caFile_);
+  s.spoolDir = ToStd(spoolDir_);
+  return s;
+}
+
+QString CPublishDlg::Problem(const MqttSettings& s) const {
+  std::string why;
+  if (!ParseBrokerUrl(s.broker, &why)) return tr("代理地址无效: ") + FromStd(why);
+  if (!s.passwordFile.empty()) {
+    std::string password;
+    // Read only to check it can be; the password is forgotten at once.
+    if (!ReadPasswordFile(s.passwordFile, &password, &why)) {
+      return tr("密码文件无法读取: ") + FromStd(why);
+    }
+  }
+  return {};
+}
+
+void CPublishDlg::accept() {
+  const MqttSettings s = Fields();
+  QString problem = Problem(s);
+  if (problem.isEmpty() && !SaveMqttSettings(configPath_, s)) {
+    problem = tr("配置文件无法写入, 设置没有保存.");
+  }
+  problem_->setText(problem);
+  if (!problem.isEmpty()) return;
+  QDialog::accept();
+}
+
+}  // namespace fbg::ui

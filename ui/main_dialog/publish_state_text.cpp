@@ -1,0 +1,54 @@
+#include "ui/main_dialog/publish_state_text.h"
+
+#include <QCoreApplication>
+
+namespace fbg::ui {
+
+namespace {
+constexpr uint64_t kTypicalSpooled = 99999;
+
+constexpr const char* kContext = "fbg::ui::PublishStateText";
+constexpr const char* kConnectedText = QT_TRANSLATE_NOOP("fbg::ui::PublishStateText", "MQTT: 已连接");
+constexpr const char* kDisconnectedText =
+    QT_TRANSLATE_NOOP("fbg::ui::PublishStateText", "MQTT: 断开, 缓存 %1 条");
+constexpr const char* kRefusedText =
+    QT_TRANSLATE_NOOP("fbg::ui::PublishStateText", "MQTT: 代理拒绝连接, 缓存 %1 条");
+constexpr const char* kStoppedText =
+    QT_TRANSLATE_NOOP("fbg::ui::PublishStateText", "MQTT: 已停止, 缓存 %1 条");
+constexpr const char* kNotPublishedText =
+    QT_TRANSLATE_NOOP("fbg::ui::PublishStateText", ", 丢失 %1 条");
+
+QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
+}  // namespace
+
+QString PublishStateText(const PublisherStatus& s) {
+  const QString spooled = QString::number(s.spooled);
+  QString text;
+  switch (s.state) {
+    case PublisherState::Connected:
+      text = Tr(kConnectedText);
+      break;
+    case PublisherState::Refused:
+      text = Tr(kRefusedText).arg(spooled);
+      break;
+    case PublisherState::Stopped:
+      text = Tr(kStoppedText).arg(spooled);
+      break;
+    case PublisherState::Connecting:
+    case PublisherState::Disconnected:
+      text = Tr(kDisconnectedText).arg(spooled);
+      break;
+  }
+  const uint64_t notPublished = s.dropped + s.lost + s.overflowed;
+  if (notPublished > 0) text += Tr(kNotPublishedText).arg(QString::number(notPublished));
+  return text;
+}
+
+QString TypicalPublishStateText() {
+  PublisherStatus typical;
+  typical.state = PublisherState::Disconnected;
+  typical.spooled = kTypicalSpooled;
+  return PublishStateText(typical);
+}
+
+}  // namespace fbg::ui
