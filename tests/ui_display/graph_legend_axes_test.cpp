@@ -67,9 +67,10 @@ QRect PlotRect(const PlotArea& plot, int h) {
   return QRect(plot.left, kGraphMargin, plot.width + 1, PlotHeight(h) + 1);
 }
 
-// The graph at the smallest window (its least height) and at common sizes.
-const QSize kAreaSizes[] = {QSize(kW, kH), QSize(1200, 400), QSize(300, 120), QSize(420, 150),
-                            QSize(2500, 700)};
+// The graph at the smallest window (1206 x 150 with the system font), on a
+// narrow area of the least height, and at common sizes.
+const QSize kAreaSizes[] = {QSize(kW, kH),    QSize(1206, 150), QSize(1200, 400),
+                            QSize(300, 120),  QSize(420, 150),  QSize(2500, 700)};
 
 TEST_F(LegendAxes, NineHundredSixtyCurvesFillColumnsBesideThePlotAndCountTheRest) {
   for (int c = 0; c < kChannelCount; ++c) {
@@ -90,10 +91,11 @@ TEST_F(LegendAxes, NineHundredSixtyCurvesFillColumnsBesideThePlotAndCountTheRest
     EXPECT_GT(plot.width, w / 3) << w;
     for (int k = 0; k <= l.shown; ++k) {
       const QRect r = l.Line(k, w);
-      // On the picture, right of the plot, above the X axis and its labels.
+      // On the picture, right of the plot, above the X axis, its ticks and
+      // its labels.
       EXPECT_GT(r.left(), plot.Right()) << w << " line " << k;
       EXPECT_LE(r.right(), w) << w << " line " << k;
-      EXPECT_LE(r.bottom(), AxisY(h)) << w << " line " << k;
+      EXPECT_LT(r.bottom(), AxisY(h) - kXMajorTickLength) << w << " line " << k;
     }
     Render(w, h);
     // No legend colour below the X axis (its labels are black, and so is a
@@ -110,9 +112,9 @@ TEST_F(LegendAxes, NineHundredSixtyCurvesFillColumnsBesideThePlotAndCountTheRest
       white += image_.pixelColor(x, y) == QColor(Qt::white);
     }
     EXPECT_EQ(white, 0) << w;
-    // Right of the plot: legend lines in the three colours besides black.
+    // Right of the plot: the first legend lines, red and blue.
     const QRect beside(plot.Right() + 1, 0, w - plot.Right() - 1, AxisY(h));
-    for (QColor c : {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0)}) {
+    for (QColor c : {QColor(255, 0, 0), QColor(0, 0, 255)}) {
       EXPECT_GT(Count(beside, c), 0) << w;
     }
   }
@@ -155,7 +157,10 @@ TEST(AxisLabels, NoLabelOverlapsThePlotOrAnotherLabel) {
         const PlotArea plot = PlotBetween(w, YLabelMargin(fm, range.lo, range.hi, unit), legend);
         const QRect plotRect = PlotRect(plot, h);
         std::vector<QRect> labels;
-        for (const QRect& r : YLabelRects(fm, h, plot, range.lo, range.hi, unit)) {
+        const std::vector<QRect> yLabels = YLabelRects(fm, h, plot, range.lo, range.hi, unit);
+        // The top label, with the unit, is always shown.
+        EXPECT_FALSE(yLabels.back().isNull()) << w << "x" << h;
+        for (const QRect& r : yLabels) {
           if (r.isNull()) continue;
           // Whole on the picture, left of the ticks that cross the axis.
           EXPECT_GE(r.left(), 0) << w << "x" << h << " " << range.lo;
@@ -167,7 +172,8 @@ TEST(AxisLabels, NoLabelOverlapsThePlotOrAnotherLabel) {
           std::vector<QRect> all = labels;
           for (const QRect& r : XLabelRects(fm, w, h, plot, span)) {
             EXPECT_GE(r.left(), 0);
-            EXPECT_GT(r.top(), AxisY(h));  // below the X axis
+            EXPECT_GT(r.top(), AxisY(h));  // below the X axis, not past its end
+            EXPECT_LE(r.left(), plot.Right());
             all.push_back(r);
           }
           for (size_t a = 0; a < all.size(); ++a) {

@@ -33,6 +33,9 @@ std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, const PlotA
   std::vector<QRect> rects;
   QRect previous;
   for (int j = 0; j < kXTickCount; j += kXMajorTickEvery) {
+    // The 306 ticks may overrun the axis; a label there would name a sample
+    // beyond the span, under the legend.
+    if (XTickPosition(j, plot) > plot.Right()) break;
     const QRect r = TextRect(fm, XTickPosition(j, plot), top, XLabelText(xSpan, j));
     const QRect room = r.adjusted(-kXLabelSpacing, 0, kXLabelSpacing, 0);
     if (room.intersects(span) || (!previous.isNull() && room.intersects(previous))) continue;
@@ -66,18 +69,22 @@ int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& 
 std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& plot, float ymin,
                                float ymax, const QString& yUnit) {
   const std::vector<QString> texts = YLabelTexts(ymin, ymax, yUnit);
-  std::vector<QRect> rects;
-  QRect previous;
   const int end = plot.left - kYMajorTickOutside - kYLabelGap;  // first pixel after a label
-  for (size_t k = 0; k < texts.size(); ++k) {
+  auto place = [&](size_t k) {
     const int j = static_cast<int>(k) * kYLabelEvery;
     const int width = fm.horizontalAdvance(texts[k]);
-    const QRect r = TextRect(fm, end - width, YTickPosition(j, h) - kYLabelRise, texts[k]);
-    if (!previous.isNull() && r.intersects(previous)) {
-      rects.emplace_back();
-      continue;
-    }
-    rects.push_back(r);
+    return TextRect(fm, end - width, YTickPosition(j, h) - kYLabelRise, texts[k]);
+  };
+  // The top label (it carries the unit) and the bottom one come first; on a
+  // low area the ones between give way.
+  const size_t last = texts.size() - 1;
+  std::vector<QRect> rects(texts.size());
+  rects[last] = place(last);
+  QRect previous;
+  for (size_t k = 0; k < last; ++k) {
+    const QRect r = place(k);
+    if (r.intersects(rects[last]) || (!previous.isNull() && r.intersects(previous))) continue;
+    rects[k] = r;
     previous = r;
   }
   return rects;

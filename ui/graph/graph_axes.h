@@ -40,8 +40,9 @@ std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit);
 int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit);
 
 // Where the Y labels go: right-aligned against the ticks left of the plot,
-// one rectangle per label of YLabelTexts (an empty one for a label left out
-// because it would overlap the one below). Pure layout.
+// one rectangle per label of YLabelTexts, the top one always; a null one for
+// a label left out because it would overlap the top one or the one below.
+// Pure layout.
 std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& plot, float ymin,
                                float ymax, const QString& yUnit);
 

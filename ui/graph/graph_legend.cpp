@@ -45,8 +45,9 @@ int LegendLineWidth(const QFontMetrics& fm, bool spectrum) {
 LegendLayout LayOutLegend(int count, int w, int h, int lineWidth) {
   LegendLayout l;
   if (count <= 0) return l;
-  // Lines end above the X axis, so they never cover its labels.
-  l.rows = std::max(1, (AxisY(h) - kLegendTop) / kLegendLineStep);
+  // Lines end above the X axis and its ticks (which may overrun the axis's
+  // end), so they never cover them or the labels.
+  l.rows = std::max(1, (AxisY(h) - kXMajorTickLength - kLegendTop) / kLegendLineStep);
   l.columnWidth = lineWidth + kLegendColumnGap;
   const int room = w / kLegendWidthShare - kLegendColumnGap - kLegendRightPad;
   const int maxColumns = std::max(1, room / l.columnWidth);
