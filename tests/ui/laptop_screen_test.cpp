@@ -5,6 +5,8 @@
 #include "tests/ui/laptop_screen.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +18,12 @@
 #include <vector>
 
 #include "tests/ui/dialog_fixture.h"
+#include "ui/graph/graph_axes.h"
+#include "ui/graph/graph_geometry.h"
+#include "ui/graph/graph_legend.h"
+#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_style.h"
+#include "ui/graph/graph_view.h"
 #include "ui/main_dialog/control_ids.h"
 #include "ui/main_dialog/qt_translations.h"
 #include "ui/param_dialog/param_dialog.h"
@@ -65,6 +73,53 @@ TEST_F(LaptopTest, MainWindowFitsTheScreenWithEveryControlInView) {
                  kSensorConfig, kOpenClose, kSpectrumModeButton, kHideAllChannels,
                  kChannelBoxes[kChannelCount - 1], kExportColumns}) {
     EXPECT_TRUE(WhollyInside(Control<QWidget>(id), dialog.get())) << id;
+  }
+}
+
+TEST_F(LaptopTest, AtItsSmallestTheGraphKeepsLabelsAndLegendOffItsPlot) {
+  StartDialog();
+  dialog->resize(dialog->minimumSizeHint());
+  QApplication::processEvents();
+  const ui::GraphView* graph = dialog->findChild<ui::GraphView*>();
+  ASSERT_NE(graph, nullptr);
+  const int w = graph->width();
+  const int h = graph->height();
+  std::printf("graph area at the smallest window: %d x %d\n", w, h);
+  // Every sensor of every channel present and drawn, at the start-up range.
+  for (int c = 0; c < kChannelCount; ++c) {
+    tables->ChannelPresent[c].store(1);
+    for (int s = 0; s < kSensorsPerChannel; ++s) {
+      const int r = SensorIndex(c, s);
+      tables->sensors.SensorPresent[r].store(1);
+      float step = 0;
+      for (int k = 0; k < 2; ++k) {
+        tables->trend.Append(r, 1520000.0f + 40.0f * static_cast<float>(s), tables->TrendRowLengthNow(), &step);
+      }
+    }
+  }
+  ui::DisplayOptions options;
+  QImage image(w, h, QImage::Format_RGB32);
+  const ui::GraphPassReport report = ui::RenderGraph(image, *tables, options);
+  ASSERT_TRUE(report.drawn);
+  const ui::PlotArea plot = report.plot;
+  ASSERT_GT(plot.width, w / 3);
+  const QRect plotRect(plot.left, ui::kGraphMargin, plot.width + 1, ui::PlotHeight(h) + 1);
+
+  const QFontMetrics fm(ui::GraphFont());
+  const ui::LegendLayout legend =
+      ui::LayOutLegend(kSensorSlotCount, w, h, ui::LegendLineWidth(fm, false));
+  EXPECT_GT(legend.leftOut, 0);  // "+N" for the lines that do not fit
+  std::vector<QRect> rects;
+  for (int k = 0; k <= legend.shown; ++k) rects.push_back(legend.Line(k, w));
+  for (const QRect& r : ui::YLabelRects(fm, h, plot, options.GraphYMin, options.GraphYMax,
+                                        QStringLiteral("pm"))) {
+    if (!r.isNull()) rects.push_back(r);
+  }
+  for (const QRect& r : ui::XLabelRects(fm, w, h, plot, options.GraphXSpan)) rects.push_back(r);
+  for (size_t a = 0; a < rects.size(); ++a) {
+    EXPECT_FALSE(rects[a].intersects(plotRect)) << a;
+    EXPECT_TRUE(QRect(0, 0, w, h).contains(rects[a])) << a;
+    for (size_t b = a + 1; b < rects.size(); ++b) EXPECT_FALSE(rects[a].intersects(rects[b])) << a << "/" << b;
   }
 }
 

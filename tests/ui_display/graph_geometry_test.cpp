@@ -8,22 +8,36 @@
 namespace fbg::ui {
 namespace {
 
+// The plot of an area w wide with the least borders: 30 .. w - 30.
+constexpr PlotArea Plain(int w) { return PlotBetween(w, kGraphMargin, kGraphMargin); }
+
+TEST(GraphGeometry, PlotBetweenKeepsTheLeastBorders) {
+  EXPECT_EQ(Plain(660), (PlotArea{30, 600}));
+  EXPECT_EQ(PlotBetween(660, 0, 0), (PlotArea{30, 600}));
+  EXPECT_EQ(PlotBetween(660, 72, 150), (PlotArea{72, 438}));
+  EXPECT_EQ(PlotBetween(660, 72, 150).Right(), 510);
+}
+
 TEST(GraphGeometry, SampleToXUsesIntegerDivisionOverPlotWidth) {
   struct Case {
     int64_t i, d;
-    int w;
+    PlotArea plot;
     int x;
   } cases[] = {
-      {0, 12288, 660, 30},          // sample 0 on the Y axis
-      {12288, 12288, 660, 630},     // one past the last sample: axis end
-      {12287, 12288, 660, 629},     // 600 * 12287 / 12288 = 599.95 -> 599
-      {767, 768, 660, 629},         // 600 * 767 / 768 = 599.2 -> 599
-      {1, 3, 660, 230},             // 600 / 3
-      {5, 0, 660, 30},              // no scale: on the axis, no division
-      {4096, 4106, 1000, 30 + 940 * 4096 / 4106},
+      {0, 12288, Plain(660), 30},          // sample 0 on the Y axis
+      {12288, 12288, Plain(660), 630},     // one past the last sample: axis end
+      {12287, 12288, Plain(660), 629},     // 600 * 12287 / 12288 = 599.95 -> 599
+      {767, 768, Plain(660), 629},         // 600 * 767 / 768 = 599.2 -> 599
+      {1, 3, Plain(660), 230},             // 600 / 3
+      {5, 0, Plain(660), 30},              // no scale: on the axis, no division
+      {4096, 4106, Plain(1000), 30 + 940 * 4096 / 4106},
+      {0, 768, PlotBetween(660, 72, 150), 72},  // wide borders: the axis moves right
+      {767, 768, PlotBetween(660, 72, 150), 72 + 438 * 767 / 768},
+      {5, 0, PlotBetween(660, 72, 150), 72},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SampleToX(c.i, c.d, c.w), c.x) << c.i << "/" << c.d << " w=" << c.w;
+    EXPECT_EQ(SampleToX(c.i, c.d, c.plot), c.x)
+        << c.i << "/" << c.d << " plot " << c.plot.left << "+" << c.plot.width;
   }
 }
 
@@ -83,27 +97,27 @@ TEST(GraphGeometry, FirstSampleOfColumnMatchesSampleToX) {
   // Every sample of a column has the column's x, and the next column starts
   // right after: the per-column walk visits exactly the samples SampleToX
   // puts there.
-  for (int w : {61, 100, 683, 1000}) {
+  for (PlotArea p : {Plain(61), Plain(100), Plain(683), Plain(1000), PlotBetween(683, 71, 140)}) {
     for (int64_t d : {768, 1536, 4106, 12288}) {
-      const int pw = PlotWidth(w);
-      for (int64_t col = 0; col <= pw; ++col) {
-        const int64_t b = FirstSampleOfColumn(col, d, w);
-        const int64_t e = FirstSampleOfColumn(col + 1, d, w);
+      for (int64_t col = 0; col <= p.width; ++col) {
+        const int64_t b = FirstSampleOfColumn(col, d, p);
+        const int64_t e = FirstSampleOfColumn(col + 1, d, p);
         if (b < e) {
-          EXPECT_EQ(SampleToX(b, d, w), kGraphMargin + col);
-          EXPECT_EQ(SampleToX(e - 1, d, w), kGraphMargin + col);
+          EXPECT_EQ(SampleToX(b, d, p), p.left + col);
+          EXPECT_EQ(SampleToX(e - 1, d, p), p.left + col);
         }
-        EXPECT_NE(SampleToX(e, d, w), kGraphMargin + col) << w << " " << d << " " << col;
+        EXPECT_NE(SampleToX(e, d, p), p.left + col) << p.left << "+" << p.width << " " << d << " " << col;
       }
     }
   }
 }
 
 TEST(GraphGeometry, TickSteps) {
-  EXPECT_EQ(XTickStep(660), 2);   // 600 / 256
-  EXPECT_EQ(XTickStep(571), 1);   // 511 / 256
-  EXPECT_EQ(XTickStep(315), 0);   // too narrow: every tick on the axis
-  EXPECT_EQ(XTickPosition(305, 660), 30 + 610);  // 306 steps overrun the 600-pixel axis
+  EXPECT_EQ(XTickStep(Plain(660)), 2);   // 600 / 256
+  EXPECT_EQ(XTickStep(Plain(571)), 1);   // 511 / 256
+  EXPECT_EQ(XTickStep(Plain(315)), 0);   // too narrow: every tick on the axis
+  EXPECT_EQ(XTickPosition(305, Plain(660)), 30 + 610);  // 306 steps overrun the 600-pixel axis
+  EXPECT_EQ(XTickPosition(10, PlotBetween(660, 72, 150)), 72 + 10);  // 438 / 256 = 1
   EXPECT_EQ(YTickStep(260), 8);   // 200 / 25
   EXPECT_EQ(YTickPosition(25, 260), 30);
   EXPECT_EQ(YTickPosition(5, 260), 190);

@@ -162,7 +162,7 @@ TEST_F(GraphIncremental, APassSummarisesOnlyTheColumnsNewReadingsReach) {
     RenderGraph(image, T(), O());
     return KeptSummaries(slot).LastSummarised();
   };
-  const int columns = PlotWidth(683);
+  const int columns = GraphPlotArea(683, kH, T(), O()).width;
   append(1000);
   EXPECT_GE(pass(), 1000 * columns / n);
   append(16);

@@ -1,8 +1,10 @@
-// The legend names only drawn curves and stays beside the plot whatever
-// their number; no two axis labels overlap; the X labels count samples in
-// every mode.
+// The legend names only drawn curves and stands in columns right of the
+// plot whatever their number; axis labels lie outside the plot and never
+// overlap; the X labels count samples in every mode.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QFontMetrics>
 
@@ -29,8 +31,9 @@ class LegendAxes : public DisplayTest {
   }
   void Render(int w = kW, int h = kH) {
     image_ = QImage(w, h, QImage::Format_RGB32);
-    RenderGraph(image_, T(), O());
+    plot_ = RenderGraph(image_, T(), O()).plot;
   }
+  const PlotArea& Plot() const { return plot_; }
   int Count(const QRect& r, const QColor& c) const {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -39,6 +42,7 @@ class LegendAxes : public DisplayTest {
     return n;
   }
   QImage image_;
+  PlotArea plot_;
 };
 
 TEST_F(LegendAxes, AManualRangeThatHidesCurvesLeavesThemOutOfTheLegend) {
@@ -57,48 +61,130 @@ TEST_F(LegendAxes, AManualRangeThatHidesCurvesLeavesThemOutOfTheLegend) {
   EXPECT_EQ(Count(l.Line(5, kW), QColor(255, 0, 0)) + Count(l.Line(5, kW), QColor(0, 0, 0)), 0);
 }
 
+// The plot's pixels: from the Y axis to the X axis's arrow tip, from the
+// top margin to the X axis.
+QRect PlotRect(const PlotArea& plot, int h) {
+  return QRect(plot.left, kGraphMargin, plot.width + 1, PlotHeight(h) + 1);
+}
+
+// The graph at the smallest window (1206 x 150 with the system font), on a
+// narrow area of the least height, and at common sizes.
+const QSize kAreaSizes[] = {QSize(kW, kH),    QSize(1206, 150), QSize(1200, 400),
+                            QSize(300, 120),  QSize(420, 150),  QSize(2500, 700)};
+
 TEST_F(LegendAxes, NineHundredSixtyCurvesFillColumnsBesideThePlotAndCountTheRest) {
   for (int c = 0; c < kChannelCount; ++c) {
-    for (int s = 0; s < kSensorsPerChannel; ++s) AddSensor(c, s, {100.0f, 100.0f});
+    for (int s = 0; s < kSensorsPerChannel; ++s) AddSensor(c, s, std::vector<float>(768, 100.0f));
   }
   const int lineWidth = QFontMetrics(GraphFont()).horizontalAdvance(QStringLiteral("CH:32 S:30"));
-  for (QSize size : {QSize(kW, kH), QSize(1200, 400), QSize(300, 120)}) {
-    const LegendLayout l = LayOutLegend(960, size.width(), size.height(), lineWidth);
-    ASSERT_GT(l.shown, 0) << size.width();
+  for (QSize size : kAreaSizes) {
+    const int w = size.width();
+    const int h = size.height();
+    const LegendLayout l = LayOutLegend(960, w, h, lineWidth);
+    ASSERT_GT(l.shown, 0) << w;
     EXPECT_EQ(l.shown + l.leftOut, 960);
     EXPECT_GT(l.leftOut, 0);
+    const PlotArea plot = GraphPlotArea(w, h, T(), O());
+    // The legend takes no more than a quarter of the width (or its one
+    // column, on a narrow area): the plot keeps the most of it.
+    EXPECT_LE(w - plot.Right(), std::max(w / 4, LayOutLegend(1, w, h, lineWidth).Margin())) << w;
+    EXPECT_GT(plot.width, w / 3) << w;
     for (int k = 0; k <= l.shown; ++k) {
-      const QRect r = l.Line(k, size.width());
-      // On the picture, above the X axis and its labels.
-      EXPECT_GE(r.left(), 0) << size.width() << " line " << k;
-      EXPECT_LE(r.right(), size.width()) << size.width() << " line " << k;
-      EXPECT_LE(r.bottom(), AxisY(size.height())) << size.width() << " line " << k;
+      const QRect r = l.Line(k, w);
+      // On the picture, right of the plot, above the X axis, its ticks and
+      // its labels.
+      EXPECT_GT(r.left(), plot.Right()) << w << " line " << k;
+      EXPECT_LE(r.right(), w) << w << " line " << k;
+      EXPECT_LT(r.bottom(), AxisY(h) - kXMajorTickLength) << w << " line " << k;
     }
-    Render(size.width(), size.height());
+    Render(w, h);
     // No legend colour below the X axis (its labels are black, and so is a
     // third of the legend: look for the other three).
-    const QRect below(0, AxisY(size.height()) + 1, size.width(),
-                      size.height() - AxisY(size.height()) - 1);
+    const QRect below(0, AxisY(h) + 1, w, h - AxisY(h) - 1);
     for (QColor c : {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0)}) {
-      EXPECT_EQ(Count(below, c), 0) << size.width();
+      EXPECT_EQ(Count(below, c), 0) << w;
+    }
+    // Nothing covers the curves: the row they run along is drawn across the
+    // whole plot, from the first sample to the last.
+    const int y = ValueToY(100.0f, 0.0f, 200.0f, h);
+    int white = 0;
+    for (int x = plot.left + 1; x <= SampleToX(767, 768, plot); ++x) {
+      white += image_.pixelColor(x, y) == QColor(Qt::white);
+    }
+    EXPECT_EQ(white, 0) << w;
+    // Right of the plot: the first legend lines, red and blue.
+    const QRect beside(plot.Right() + 1, 0, w - plot.Right() - 1, AxisY(h));
+    for (QColor c : {QColor(255, 0, 0), QColor(0, 0, 255)}) {
+      EXPECT_GT(Count(beside, c), 0) << w;
     }
   }
 }
 
-TEST(AxisLabels, XLabelsNeverOverlapEachOtherOrTheSpanLabel) {
+TEST_F(LegendAxes, LabelsAndLegendStayOffThePlotInEveryPass) {
+  // Curves outside the range, so every black pixel is a label or the legend.
+  for (int s = 0; s < 40; ++s) AddSensor(s % 4, s / 4, std::vector<float>(40, 1.0e9f));
+  struct Range {
+    float lo, hi;
+    bool physical;
+  } ranges[] = {{0, 200, false}, {1510000, 1565000, false}, {-9999999, 1542495, false},
+                {-40, 100, true}};
+  for (const Range& range : ranges) {
+    for (QSize size : kAreaSizes) {
+      O().GraphYMin = range.lo;
+      O().GraphYMax = range.hi;
+      O().DrawPhysical = range.physical;
+      Render(size.width(), size.height());
+      const QRect inside = PlotRect(Plot(), size.height()).adjusted(1, 0, 0, -1);
+      EXPECT_EQ(Count(inside, QColor(0, 0, 0)), 0)
+          << range.lo << " " << size.width() << "x" << size.height();
+    }
+  }
+}
+
+TEST(AxisLabels, NoLabelOverlapsThePlotOrAnotherLabel) {
   const QFontMetrics fm(GraphFont());
-  for (int w : {200, 400, 660, 1000, 1300, 2500}) {
-    for (int span : {0, 110, 768, 12288, 99999}) {
-      const std::vector<QRect> rects = XLabelRects(fm, w, kH, span);
-      ASSERT_FALSE(rects.empty());
-      for (size_t a = 0; a < rects.size(); ++a) {
-        EXPECT_GE(rects[a].left(), 0);
-        for (size_t b = a + 1; b < rects.size(); ++b) {
-          EXPECT_FALSE(rects[a].intersects(rects[b])) << w << " " << span << ": " << a << "/" << b;
+  struct Range {
+    float lo, hi;
+    const char* unit;
+  } ranges[] = {{0, 200, "pm"}, {1510000, 1565000, "pm"}, {-9999999, 1542495, "pm"},
+                {-40, 100, ""}, {0, 4096, ""},            {0.001f, 0.002f, ""}};
+  for (QSize size : kAreaSizes) {
+    const int w = size.width();
+    const int h = size.height();
+    for (const Range& range : ranges) {
+      const QString unit = QString::fromLatin1(range.unit);
+      for (int legend : {0, 150}) {
+        const PlotArea plot = PlotBetween(w, YLabelMargin(fm, range.lo, range.hi, unit), legend);
+        const QRect plotRect = PlotRect(plot, h);
+        std::vector<QRect> labels;
+        const std::vector<QRect> yLabels = YLabelRects(fm, h, plot, range.lo, range.hi, unit);
+        // The top label, with the unit, is always shown.
+        EXPECT_FALSE(yLabels.back().isNull()) << w << "x" << h;
+        for (const QRect& r : yLabels) {
+          if (r.isNull()) continue;
+          // Whole on the picture, left of the ticks that cross the axis.
+          EXPECT_GE(r.left(), 0) << w << "x" << h << " " << range.lo;
+          EXPECT_LT(r.right(), plot.left - kYMajorTickOutside) << w << "x" << h << " " << range.lo;
+          labels.push_back(r);
+        }
+        EXPECT_GE(labels.size(), 2u) << w << "x" << h;
+        for (int span : {0, 110, 768, 12288, 99999}) {
+          std::vector<QRect> all = labels;
+          for (const QRect& r : XLabelRects(fm, w, h, plot, span)) {
+            EXPECT_GE(r.left(), 0);
+            EXPECT_GT(r.top(), AxisY(h));  // below the X axis, not past its end
+            EXPECT_LE(r.left(), plot.Right());
+            all.push_back(r);
+          }
+          for (size_t a = 0; a < all.size(); ++a) {
+            EXPECT_FALSE(all[a].intersects(plotRect)) << w << "x" << h << " label " << a;
+            for (size_t b = a + 1; b < all.size(); ++b) {
+              EXPECT_FALSE(all[a].intersects(all[b]))
+                  << w << "x" << h << " " << range.lo << " span " << span << ": " << a << "/" << b;
+            }
+          }
         }
       }
-      // Y labels sit above the X axis, X labels below it.
-      EXPECT_GT(rects.front().top(), AxisY(kH));
     }
   }
 }
@@ -119,16 +205,21 @@ TEST_F(LegendAxes, SingleSensorLabelsCountTheSamplesAcrossThePlot) {
 TEST_F(LegendAxes, WavelengthsCarryTheirUnitAndStandClearOfTheAxis) {
   AddSensor(0, 0, std::vector<float>(40, 100.0f));
   Render();
-  // The top label "200.00 pm" reaches further right than "200.00" alone.
+  // The top label "200.00 pm" ends left of the axis and its ticks and starts
+  // further left than "200.00" alone would.
   const QFontMetrics fm(GraphFont());
+  const QRect withUnit = YLabelRects(fm, kH, Plot(), 0, 200, QStringLiteral("pm")).back();
   const int plain = fm.horizontalAdvance(QStringLiteral("200.00"));
-  const int top = YTickPosition(kYTickCount, kH) - kYLabelRise;
-  const QRect unit(plain + 2, top, fm.horizontalAdvance(QStringLiteral(" pm")), fm.height());
-  EXPECT_GT(Count(unit, QColor(0, 0, 0)), 0);
-  // Spectra have no unit.
+  ASSERT_GT(withUnit.width(), plain);
+  const QRect start(withUnit.left(), withUnit.top(), withUnit.width() - plain, withUnit.height());
+  EXPECT_GT(Count(start, QColor(0, 0, 0)), 0);
+  // Spectra have no unit: nothing left of "200.00".
   T().modes.DeviceMode.store(kSpectrumMode);
   Render();
-  EXPECT_EQ(Count(unit, QColor(0, 0, 0)), 0);
+  const QRect bare = YLabelRects(fm, kH, Plot(), 0, 200, QString()).back();
+  EXPECT_EQ(bare.width(), plain);
+  EXPECT_GT(Count(bare, QColor(0, 0, 0)), 0);
+  EXPECT_EQ(Count(QRect(0, bare.top(), bare.left(), bare.height()), QColor(0, 0, 0)), 0);
 }
 
 }  // namespace

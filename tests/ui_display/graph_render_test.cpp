@@ -5,9 +5,12 @@
 #include <cmath>
 #include <random>
 
+#include <QFontMetrics>
+
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_geometry.h"
+#include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_range.h"
 #include "ui/graph/graph_style.h"
 
@@ -34,7 +37,9 @@ class GraphRender : public DisplayTest {
   GraphPassReport Render(CurveDrawing drawing = CurveDrawing::kPerColumn, int w = kW, int h = kH) {
     image_ = QImage(w, h, QImage::Format_RGB32);
     image_.fill(Qt::magenta);
-    return RenderGraph(image_, T(), O(), drawing);
+    const GraphPassReport report = RenderGraph(image_, T(), O(), drawing);
+    plot_ = report.plot;
+    return report;
   }
   QColor At(int x, int y) const { return image_.pixelColor(x, y); }
   // Whether any pixel of the rectangle has the colour.
@@ -56,12 +61,16 @@ class GraphRender : public DisplayTest {
     }
     return true;
   }
-  static QRect LegendLine(int m) {
-    return QRect(kW - kLegendFromRight, kLegendTop + kLegendLineStep * m, 70, kLegendLineStep - 1);
+  // Line m of a legend of one column, which holds up to 16 lines here.
+  static QRect LegendLine(int m, bool spectrum = false) {
+    const int lineWidth = LegendLineWidth(QFontMetrics(GraphFont()), spectrum);
+    return LayOutLegend(1, kW, kH, lineWidth).Line(m, kW).adjusted(0, 0, 0, -1);
   }
-  static int X(int i) { return SampleToX(i, 768, kW); }
+  // x of sample i in the plot of the last pass.
+  int X(int i, int d = 768) const { return SampleToX(i, d, plot_); }
 
   QImage image_;
+  PlotArea plot_;
 };
 
 TEST_F(GraphRender, CurveRefreshOffDoesNothing) {
@@ -81,13 +90,16 @@ TEST_F(GraphRender, PassWritesStatusAndDrawsAxesOnWhite) {
   EXPECT_FALSE(r.rangeShown);
   EXPECT_EQ(At(kW - 1, 0), QColor(Qt::white));
   const QColor grey(128, 128, 128);
-  EXPECT_EQ(At(30, 80), grey);                  // Y axis, between two labels
-  EXPECT_EQ(At(300, 230), grey);                // X axis
-  EXPECT_EQ(At(50, 225), grey);                 // X tick j = 10 (t = 2), 10 long
-  EXPECT_EQ(At(40, 227), grey);                 // minor tick j = 5, 5 long
-  EXPECT_EQ(At(40, 224), QColor(Qt::white));
-  EXPECT_EQ(At(22, 190), grey);                 // labelled Y tick j = 5 crosses the axis
-  EXPECT_EQ(At(kW - 40, 225), grey);            // X arrow head
+  // No curve, no legend: the plot ends kGraphMargin before the right edge.
+  EXPECT_EQ(plot_.Right(), kW - kGraphMargin);
+  EXPECT_EQ(XTickStep(plot_), 2);
+  EXPECT_EQ(At(plot_.left, 80), grey);                       // Y axis, between two labels
+  EXPECT_EQ(At(300, 230), grey);                             // X axis
+  EXPECT_EQ(At(XTickPosition(10, plot_), 225), grey);        // X tick j = 10, 10 long
+  EXPECT_EQ(At(XTickPosition(5, plot_), 227), grey);         // minor tick j = 5, 5 long
+  EXPECT_EQ(At(XTickPosition(5, plot_), 224), QColor(Qt::white));
+  EXPECT_EQ(At(plot_.left - 8, 190), grey);                  // labelled Y tick j = 5 crosses the axis
+  EXPECT_EQ(At(plot_.Right() - 10, 225), grey);              // X arrow head
   EXPECT_EQ(O().GraphXSpan, 12288);             // wavelength mode, whatever the divisor
 }
 
@@ -116,8 +128,8 @@ TEST_F(GraphRender, FirstCurveOfAPassStartsFromTheTopLeftCorner) {
   samples[100] = 0;  // (X(100), 230)
   AddSensor(0, 0, samples);
   Render();
-  // The line from (0, 0) to (108, 230) crosses y = 115 near x = 54.
-  EXPECT_TRUE(Has(QRect(52, 115, 5, 1), kRed));
+  // The line from (0, 0) to (X(100), 230) crosses y = 115 near x = X(100) / 2.
+  EXPECT_TRUE(Has(QRect(X(100) / 2 - 2, 115, 5, 1), kRed));
 }
 
 TEST_F(GraphRender, EveryDrawnCurveIsNamedInItsColour) {
@@ -232,7 +244,7 @@ TEST_F(GraphRender, SpectrumResetsDrawWithTheFirstRangeThenLabelTheSecond) {
   EXPECT_EQ(T().modes.SpectrumRangeReset.load(), 0);
   EXPECT_EQ(T().modes.SpectrumAxisReset.load(), 0);
   EXPECT_EQ(O().GraphXSpan, 110);  // N + 10
-  const int x99 = SampleToX(99, 110, kW);
+  const int x99 = X(99, 110);
   EXPECT_EQ(At(x99, 130), kRed);   // 2500 of 0..5000
   EXPECT_EQ(At(x99 + 1, 130), QColor(Qt::white));
   EXPECT_EQ(O().GraphYMin, 0.0f);
@@ -243,7 +255,7 @@ TEST_F(GraphRender, SpectrumResetsDrawWithTheFirstRangeThenLabelTheSecond) {
 
   const GraphPassReport next = Render();
   EXPECT_FALSE(next.rangeShown);
-  EXPECT_EQ(At(x99, 230 - 122), kRed);  // 2500 of 0..4096
+  EXPECT_EQ(At(X(99, 110), 230 - 122), kRed);  // 2500 of 0..4096
 }
 
 TEST_F(GraphRender, SpectraLongerThanTheFirstLoseTheirTail) {
@@ -254,9 +266,9 @@ TEST_F(GraphRender, SpectraLongerThanTheFirstLoseTheirTail) {
   AddSpectrum(1, std::vector<float>(105, 150.0f));
   Render();
   EXPECT_EQ(O().GraphXSpan, 110);
-  EXPECT_EQ(At(SampleToX(99, 110, kW), 80), kBlue);
-  EXPECT_EQ(At(SampleToX(103, 110, kW), 80), QColor(Qt::white));
-  EXPECT_TRUE(Has(LegendLine(1), kBlue));  // "CH:2"
+  EXPECT_EQ(At(X(99, 110), 80), kBlue);
+  EXPECT_EQ(At(X(103, 110), 80), QColor(Qt::white));
+  EXPECT_TRUE(Has(LegendLine(1, true), kBlue));  // "CH:2"
 }
 
 TEST_F(GraphRender, AllChannelsHiddenShowsOnlyAxesButSpectraStillSetTheSpan) {
@@ -412,7 +424,8 @@ TEST_F(GraphRender, DenseNoisyCurvesPerColumnDifferInAtMostAHalfPercentOfThePlot
     EXPECT_EQ(afterReduced.GraphYMin, O().GraphYMin);
     EXPECT_EQ(afterReduced.GraphYMax, O().GraphYMax);
 
-    const QRect plot(kGraphMargin, kGraphMargin, PlotWidth(w) + 1, PlotHeight(h) + 1);
+    const PlotArea area = GraphPlotArea(w, h, T(), before);
+    const QRect plot(area.left, kGraphMargin, area.width + 1, PlotHeight(h) + 1);
     int differing = 0;
     int drawn = 0;
     for (int y = plot.top(); y <= plot.bottom(); ++y) {

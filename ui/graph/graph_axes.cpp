@@ -1,5 +1,6 @@
 #include "ui/graph/graph_axes.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/graph/graph_geometry.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr int kRangeLabelDecimals = 2;
 // Free pixels kept between two X labels.
 constexpr int kXLabelSpacing = 6;
+// Free pixels between a Y label's end and the tick that crosses the axis.
+constexpr int kYLabelGap = 3;
 const QColor kLabelColour(0, 0, 0);
 
 QRect TextRect(const QFontMetrics& fm, int x, int top, const QString& text) {
@@ -22,14 +25,18 @@ QString XLabelText(int xSpan, int j) { return IntText(XTickLabelValue(xSpan, j))
 
 }  // namespace
 
-std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, int xSpan) {
-  const int m = kGraphMargin;
+std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
+                               int xSpan) {
   const int top = AxisY(h) + kXLabelGap;
-  const QRect span = TextRect(fm, w - 2 * m, top, IntText(xSpan).ToQString());
+  const QRect span =
+      TextRect(fm, plot.Right() - kGraphMargin, top, IntText(xSpan).ToQString());
   std::vector<QRect> rects;
   QRect previous;
   for (int j = 0; j < kXTickCount; j += kXMajorTickEvery) {
-    const QRect r = TextRect(fm, XTickPosition(j, w), top, XLabelText(xSpan, j));
+    // The 306 ticks may overrun the axis; a label there would name a sample
+    // beyond the span, under the legend.
+    if (XTickPosition(j, plot) > plot.Right()) break;
+    const QRect r = TextRect(fm, XTickPosition(j, plot), top, XLabelText(xSpan, j));
     const QRect room = r.adjusted(-kXLabelSpacing, 0, kXLabelSpacing, 0);
     if (room.intersects(span) || (!previous.isNull() && room.intersects(previous))) continue;
     if (r.right() >= w) continue;
@@ -40,37 +47,83 @@ std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, int xSpan) 
   return rects;
 }
 
-void DrawGrid(QPainter& p, int w, int h) {
+std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit) {
+  std::vector<QString> texts;
+  for (int j = 0; j <= kYTickCount; j += kYLabelEvery) {
+    QString text = FixedText(YTickLabelValue(ymin, ymax, j), kRangeLabelDecimals).ToQString();
+    if (j == kYTickCount && !yUnit.isEmpty()) text += QLatin1Char(' ') + yUnit;
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit) {
+  int widest = 0;
+  for (const QString& text : YLabelTexts(ymin, ymax, yUnit)) {
+    widest = std::max(widest, fm.horizontalAdvance(text));
+  }
+  // One pixel more: a label's rectangle ends one left of the gap.
+  return widest + kYLabelGap + kYMajorTickOutside + 1;
+}
+
+std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& plot, float ymin,
+                               float ymax, const QString& yUnit) {
+  const std::vector<QString> texts = YLabelTexts(ymin, ymax, yUnit);
+  const int end = plot.left - kYMajorTickOutside - kYLabelGap;  // first pixel after a label
+  auto place = [&](size_t k) {
+    const int j = static_cast<int>(k) * kYLabelEvery;
+    const int width = fm.horizontalAdvance(texts[k]);
+    return TextRect(fm, end - width, YTickPosition(j, h) - kYLabelRise, texts[k]);
+  };
+  // The top label (it carries the unit) and the bottom one come first; on a
+  // low area the ones between give way.
+  const size_t last = texts.size() - 1;
+  std::vector<QRect> rects(texts.size());
+  rects[last] = place(last);
+  QRect previous;
+  for (size_t k = 0; k < last; ++k) {
+    const QRect r = place(k);
+    if (r.intersects(rects[last]) || (!previous.isNull() && r.intersects(previous))) continue;
+    rects[k] = r;
+    previous = r;
+  }
+  return rects;
+}
+
+void DrawGrid(QPainter& p, int h, const PlotArea& plot) {
   p.save();
   p.setPen(ThinPen(kGridColour));
   const int m = kGraphMargin;
   const int axisY = AxisY(h);
   for (int j = kXMajorTickEvery; j < kXTickCount; j += kXMajorTickEvery) {
-    const int x = XTickPosition(j, w);
-    if (x >= w - m) break;
+    const int x = XTickPosition(j, plot);
+    if (x >= plot.Right()) break;
     p.drawLine(x, m, x, axisY - 1);
   }
   for (int j = kYLabelEvery; j <= kYTickCount; j += kYLabelEvery) {
     const int y = YTickPosition(j, h);
-    p.drawLine(m + 1, y, w - m, y);
+    p.drawLine(plot.left + 1, y, plot.Right(), y);
   }
   p.restore();
 }
 
-void DrawAxes(QPainter& p, int w, int h, const DisplayOptions& o, const QString& yUnit) {
+void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOptions& o,
+              const QString& yUnit) {
   p.save();
   const QPen grey = ThinPen(kAxisColour);
   p.setFont(GraphFont());
   const QFontMetrics fm = p.fontMetrics();
   const int m = kGraphMargin;
+  const int left = plot.left;
+  const int right = plot.Right();
   const int axisY = AxisY(h);
 
   p.setPen(grey);
-  p.drawLine(m, m, m, axisY);
-  p.drawLine(m, axisY, w - m, axisY);
+  p.drawLine(left, m, left, axisY);
+  p.drawLine(left, axisY, right, axisY);
 
   for (int j = 0; j < kXTickCount; ++j) {
-    const int x = XTickPosition(j, w);
+    const int x = XTickPosition(j, plot);
     if (j % kXMajorTickEvery == 0) {
       p.drawLine(x, axisY, x, axisY - kXMajorTickLength);
     } else if (j % kXMinorTickEvery == 0) {
@@ -78,10 +131,10 @@ void DrawAxes(QPainter& p, int w, int h, const DisplayOptions& o, const QString&
     }
   }
   p.setPen(kLabelColour);
-  const std::vector<QRect> xLabels = XLabelRects(fm, w, h, o.GraphXSpan);
+  const std::vector<QRect> xLabels = XLabelRects(fm, w, h, plot, o.GraphXSpan);
   for (size_t k = 0; k + 1 < xLabels.size(); ++k) {
     const QRect& r = xLabels[k];
-    const int j = (r.left() - m) / std::max(1, XTickStep(w));
+    const int j = (r.left() - left) / std::max(1, XTickStep(plot));
     DrawTextAt(p, r.left(), r.top(), XLabelText(o.GraphXSpan, j));
   }
   DrawTextAt(p, xLabels.back().left(), xLabels.back().top(), IntText(o.GraphXSpan).ToQString());
@@ -90,31 +143,26 @@ void DrawAxes(QPainter& p, int w, int h, const DisplayOptions& o, const QString&
     const int y = YTickPosition(j, h);
     p.setPen(grey);
     if (j % kYLabelEvery == 0) {
-      p.drawLine(m + kYMajorTickInside, y, m - kYMajorTickOutside, y);
+      p.drawLine(left + kYMajorTickInside, y, left - kYMajorTickOutside, y);
     } else {
-      p.drawLine(m, y, m - kYMinorTickLength, y);
+      p.drawLine(left, y, left - kYMinorTickLength, y);
     }
   }
-  // Labels after every line, each on white: the axis and the curves pass
-  // behind them.
-  for (int j = 0; j <= kYTickCount; j += kYLabelEvery) {
-    const int top = YTickPosition(j, h) - kYLabelRise;
-    QString text =
-        FixedText(YTickLabelValue(o.GraphYMin, o.GraphYMax, j), kRangeLabelDecimals).ToQString();
-    if (j == kYTickCount && !yUnit.isEmpty()) text += QLatin1Char(' ') + yUnit;
-    p.fillRect(TextRect(fm, 0, top, text), Qt::white);
-    p.setPen(kLabelColour);
-    DrawTextAt(p, 0, top, text);
+  const std::vector<QString> yTexts = YLabelTexts(o.GraphYMin, o.GraphYMax, yUnit);
+  const std::vector<QRect> yLabels = YLabelRects(fm, h, plot, o.GraphYMin, o.GraphYMax, yUnit);
+  p.setPen(kLabelColour);
+  for (size_t k = 0; k < yLabels.size(); ++k) {
+    if (!yLabels[k].isNull()) DrawTextAt(p, yLabels[k].left(), yLabels[k].top(), yTexts[k]);
   }
 
   p.setPen(grey);
-  const QPoint xArrow[] = {{w - m - kArrowLength, axisY - kArrowHalfWidth},
-                           {w - m, axisY},
-                           {w - m - kArrowLength, axisY + kArrowHalfWidth}};
+  const QPoint xArrow[] = {{right - kArrowLength, axisY - kArrowHalfWidth},
+                           {right, axisY},
+                           {right - kArrowLength, axisY + kArrowHalfWidth}};
   p.drawPolyline(xArrow, 3);
-  const QPoint yArrow[] = {{m - kArrowHalfWidth, m + kArrowLength},
-                           {m, m},
-                           {m + kArrowHalfWidth, m + kArrowLength}};
+  const QPoint yArrow[] = {{left - kArrowHalfWidth, m + kArrowLength},
+                           {left, m},
+                           {left + kArrowHalfWidth, m + kArrowLength}};
   p.drawPolyline(yArrow, 3);
   p.restore();
 }

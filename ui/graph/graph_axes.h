@@ -5,27 +5,45 @@
 
 #include <QPainter>
 #include <QString>
+#include <vector>
 
+#include "ui/graph/graph_geometry.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
 
 inline const QColor kGridColour(232, 232, 232);
 
-// Draws the axes for an area of w x h pixels. Labels never overlap: an X
-// label that would run into the one before it or into the span label at the
-// end is left out; Y labels stand on white, so neither the axis nor a curve
-// runs through them. yUnit, when not empty, follows the top Y label. Leaves
-// the painter's pen and font as it found them.
-void DrawAxes(QPainter& painter, int w, int h, const DisplayOptions& options,
+// Draws the axes of the plot in an area of w x h pixels. Every label lies
+// outside the plot: the X labels below the X axis, the Y labels left of the
+// Y axis's ticks, ending there. Labels never overlap: one that would run into
+// the one before it (or an X label into the span label at the end) is left
+// out. yUnit, when not empty, follows the top Y label. Leaves the painter's
+// pen and font as it found them.
+void DrawAxes(QPainter& painter, int w, int h, const PlotArea& plot, const DisplayOptions& options,
               const QString& yUnit = QString());
 
 // The grid inside the plot at the labelled ticks, drawn before the curves.
-void DrawGrid(QPainter& painter, int w, int h);
+void DrawGrid(QPainter& painter, int h, const PlotArea& plot);
 
-// Where the X labels go for an area of width w and the given span: the
-// rectangles of the labels drawn, the span label last. Pure layout, so that
-// tests check it without pixels.
-std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, int xSpan);
+// Where the X labels go for an area of width w, its plot and the given span:
+// the rectangles of the labels drawn, the span label last. Pure layout, so
+// that tests check it without pixels.
+std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
+                               int xSpan);
+
+// The texts of the labelled Y ticks, bottom to top, yUnit after the top one.
+std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit);
+
+// The left border the Y labels of this range need: the widest label, the
+// ticks that cross the axis and a gap between them.
+int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit);
+
+// Where the Y labels go: right-aligned against the ticks left of the plot,
+// one rectangle per label of YLabelTexts, the top one always; a null one for
+// a label left out because it would overlap the top one or the one below.
+// Pure layout.
+std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& plot, float ymin,
+                               float ymax, const QString& yUnit);
 
 }  // namespace fbg::ui

@@ -46,27 +46,28 @@ void StrokeCurve(const CurveContext& ctx, int colour, const std::vector<QPoint>&
   ctx.painter.drawLines(segments.data(), static_cast<int>(segments.size()));
 }
 
-// x of every sample index below `count` for D samples over width w: a table
+// x of every sample index below `count` for D samples over the plot: a table
 // instead of a 64-bit division per sample. The same for every curve of a
-// pass, so it is kept until D or w change.
-const std::vector<int>& SampleXs(int d, int w, int count) {
+// pass, so it is kept until D or the plot change.
+const std::vector<int>& SampleXs(int d, const PlotArea& plot, int count) {
   thread_local std::vector<int> xs;
   thread_local int forD = -1;
-  thread_local int forW = -1;
-  if (forD != d || forW != w || static_cast<int>(xs.size()) < count) {
+  thread_local PlotArea forPlot{-1, -1};
+  if (forD != d || forPlot != plot || static_cast<int>(xs.size()) < count) {
     const int n = std::max(count, d);
     xs.resize(static_cast<size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) xs[i] = SampleToX(i, d, w);
+    for (int i = 0; i < n; ++i) xs[i] = SampleToX(i, d, plot);
     forD = d;
-    forW = w;
+    forPlot = plot;
   }
   return xs;
 }
 
-// First sample of every plot column for D samples over width w, up to the
+// First sample of every plot column for D samples over the plot, up to the
 // column holding sample `count` - 1, plus the end. The same for every curve of
-// a pass, so it is computed once and kept until D or w change.
-const std::vector<int>& ColumnStarts(int d, int w, int count) {
+// a pass, so it is computed once and kept until D or the plot's width change.
+const std::vector<int>& ColumnStarts(int d, const PlotArea& plot, int count) {
+  const int w = plot.width;
   thread_local std::vector<int> starts;
   thread_local int forD = -1;
   thread_local int forW = -1;
@@ -74,7 +75,7 @@ const std::vector<int>& ColumnStarts(int d, int w, int count) {
     starts.clear();
     const int64_t last = std::max<int64_t>(count, d);
     for (int64_t c = 0;; ++c) {
-      const int64_t first = FirstSampleOfColumn(c, d, w);
+      const int64_t first = FirstSampleOfColumn(c, d, plot);
       starts.push_back(static_cast<int>(std::min<int64_t>(first, kTrendRowCapacity)));
       if (first >= last || first >= kTrendRowCapacity) break;
     }
@@ -160,7 +161,7 @@ DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, 
   auto span = [](const int* y) {
     return std::minmax({y[0], y[1], y[2], y[3]});
   };
-  const int x0 = kGraphMargin + columns[0];
+  const int x0 = ctx.plot.left + columns[0];
   const auto [lo0, hi0] = span(ys);
   // A polyline of one point draws nothing.
   if (n == 1 && lo0 == hi0 && (startsWithMove || pen == QPoint(x0, ys[0]))) {
@@ -172,7 +173,7 @@ DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, 
   bool joined = !startsWithMove;
   for (int k = 0; k < n; ++k) {
     const int* y = &ys[4 * k];
-    const int x = kGraphMargin + columns[k];
+    const int x = ctx.plot.left + columns[k];
     const QPoint first(x, y[0]);
     if (joined && !steps.Draw(t, previous, first, rgb) && !DrawSegment(t, previous, first, rgb)) {
       rest.emplace_back(previous, first);
@@ -255,7 +256,7 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
                   TrendHistory::Changes changes, int count, int d, PassExtremes& extremes) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
-  const std::vector<int>& starts = ColumnStarts(d, ctx.w, count);
+  const std::vector<int>& starts = ColumnStarts(d, ctx.plot, count);
   std::vector<float>& values = ReducedValues();
   std::vector<int>& columns = ReducedColumns();
   std::vector<uint8_t>& moves = ReducedMoves();
@@ -272,7 +273,7 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
     }
   } else {
     summaries = &KeptSummaries(SensorIndex(channel, sensor))
-                     .Update(ctx.tables.trend, row, changes, count, d, ctx.w, starts);
+                     .Update(ctx.tables.trend, row, changes, count, d, ctx.plot.width, starts);
   }
   const size_t most = summaries->size();
   values.resize(4 * most);
@@ -315,11 +316,11 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, co
   const bool physical = o.DrawPhysical;
   const bool autoRange = o.AutoRange;
 
-  const int pw = PlotWidth(ctx.w);
+  const int pw = ctx.plot.width;
   // Values are gathered first and mapped to pixels in one batch.
   thread_local std::vector<int> ys;
   if (ctx.drawing == CurveDrawing::kEverySegment || pw <= 0 || d <= pw) {
-    const std::vector<int>& xs = SampleXs(d, ctx.w, count);
+    const std::vector<int>& xs = SampleXs(d, ctx.plot, count);
     thread_local std::vector<int> kept;
     std::vector<float>& values = ReducedValues();
     values.resize(count);
@@ -356,7 +357,7 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, co
   if (ctx.pixels.bits != nullptr) return DrawColumns(ctx, colour, pen, n, columns.data(), ys.data(), moves[0] != 0);
   for (int k = 0; k < n; ++k) {
     const int* y = &ys[4 * k];
-    poly.AddColumn(kGraphMargin + columns[k], y[0], std::min(y[1], y[2]), std::max(y[1], y[2]), y[3],
+    poly.AddColumn(ctx.plot.left + columns[k], y[0], std::min(y[1], y[2]), std::max(y[1], y[2]), y[3],
                    moves[k] != 0);
   }
   return DirectCurve{};
@@ -367,7 +368,7 @@ void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, 
                    CurvePolyline& poly) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
-  const std::vector<int>& xs = SampleXs(d, ctx.w, count);
+  const std::vector<int>& xs = SampleXs(d, ctx.plot, count);
   thread_local std::vector<float> values;
   thread_local std::vector<int> ys;
   values.resize(count);
@@ -423,7 +424,7 @@ void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes,
       if (o.GraphYMin == o.GraphYMax) o.GraphYMin = o.GraphYMax - kEqualRangeDrop;
     }
     const int y = v == 0.0f ? axis : ValueToY(v, o.GraphYMin, o.GraphYMax, ctx.h);
-    poly.Add(SampleToX(i, n, ctx.w), y, i == 0);
+    poly.Add(SampleToX(i, n, ctx.plot), y, i == 0);
     extremes.Take(v);
   }
   StrokeCurve(ctx, 0, poly.Finish());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/tables.h"
+#include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_render.h"
 #include "ui/graph/segment_raster.h"
@@ -38,7 +39,7 @@ struct PassExtremes {
 struct CurveContext {
   QPainter& painter;
   PixelTarget pixels;  // the painter's image, for segments written directly
-  int w;
+  PlotArea plot;       // the plot's columns within the image
   int h;
   const Tables& tables;
   DisplayOptions& options;

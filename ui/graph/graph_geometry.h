@@ -13,7 +13,9 @@
 
 namespace fbg::ui {
 
-// Blank border on every side of the plot; the axes run along its inner edge.
+// Blank border above and below the plot, and the least border at its sides;
+// the axes run along its inner edge. The left border grows to hold the Y
+// labels and the right one to hold the legend (see PlotArea).
 inline constexpr int kGraphMargin = 30;
 // The X axis carries 306 tick steps of (plot width / 256) pixels; the label
 // of tick j shows GraphXSpan * j / 306.
@@ -31,32 +33,49 @@ inline constexpr int kYMajorTickOutside = 10;  // labelled ticks cross the axis
 inline constexpr int kYMajorTickInside = 5;
 inline constexpr int kYMinorTickLength = 5;
 inline constexpr int kYLabelRise = 15;
-// Legends: a column 80 pixels from the right edge, lines 13 pixels apart.
-inline constexpr int kLegendFromRight = 80;
+// Legends: columns right of the plot, lines 13 pixels apart.
 inline constexpr int kLegendTop = 20;
 inline constexpr int kLegendLineStep = 13;
 // Arrow heads at the far ends of both axes.
 inline constexpr int kArrowLength = 20;
 inline constexpr int kArrowHalfWidth = 10;
 
-// Width and height of the plot area between the margins (may be negative for
-// a tiny area; the drawing then lies outside the picture and is clipped).
-constexpr int PlotWidth(int w) { return w - 2 * kGraphMargin; }
+// The plot's columns: the Y axis at x = left, the X axis running `width`
+// pixels to the right (its arrow tip at Right()). Its rows follow from the
+// area's height alone (kGraphMargin above and below). The width may be
+// negative for a tiny area; the drawing then lies outside the picture and
+// is clipped.
+struct PlotArea {
+  int left = kGraphMargin;
+  int width = 0;
+  constexpr int Right() const { return left + width; }
+  friend constexpr bool operator==(const PlotArea&, const PlotArea&) = default;
+};
+
+// The plot of an area w pixels wide between a left border (Y labels) and a
+// right one (legend), each at least kGraphMargin.
+constexpr PlotArea PlotBetween(int w, int leftMargin, int rightMargin) {
+  const int left = leftMargin > kGraphMargin ? leftMargin : kGraphMargin;
+  const int right = rightMargin > kGraphMargin ? rightMargin : kGraphMargin;
+  return PlotArea{left, w - left - right};
+}
+
 constexpr int PlotHeight(int h) { return h - 2 * kGraphMargin; }
 constexpr int AxisY(int h) { return h - kGraphMargin; }
 
-// x of sample i when D samples span the plot width: 30 + ((w - 60) * i) / D,
+// x of sample i when D samples span the plot width: left + (width * i) / D,
 // integer division. D <= 0 (no scale) puts every sample on the Y axis.
-constexpr int SampleToX(int64_t i, int64_t d, int w) {
-  if (d <= 0) return kGraphMargin;
-  return kGraphMargin + static_cast<int>((static_cast<int64_t>(PlotWidth(w)) * i) / d);
+constexpr int SampleToX(int64_t i, int64_t d, const PlotArea& p) {
+  if (d <= 0) return p.left;
+  return p.left + static_cast<int>((static_cast<int64_t>(p.width) * i) / d);
 }
 
 // The first sample index whose x lies in plot column `column` or further
-// right (column 0 = the Y axis), for D samples over width w > 60. Lets the
-// per-column drawing walk columns without a division per sample.
-constexpr int64_t FirstSampleOfColumn(int64_t column, int64_t d, int w) {
-  const int64_t pw = PlotWidth(w);
+// right (column 0 = the Y axis), for D samples over a plot of positive
+// width. Lets the per-column drawing walk columns without a division per
+// sample.
+constexpr int64_t FirstSampleOfColumn(int64_t column, int64_t d, const PlotArea& p) {
+  const int64_t pw = p.width;
   if (pw <= 0 || column <= 0) return 0;
   return (column * d + pw - 1) / pw;  // ceil(column * D / pw)
 }
@@ -127,9 +146,9 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
   }
 }
 
-// Pixel step between X ticks: (w - 60) / 256, truncated toward zero.
-constexpr int XTickStep(int w) { return PlotWidth(w) / kXTickDivisor; }
-constexpr int XTickPosition(int j, int w) { return kGraphMargin + j * XTickStep(w); }
+// Pixel step between X ticks: plot width / 256, truncated toward zero.
+constexpr int XTickStep(const PlotArea& p) { return p.width / kXTickDivisor; }
+constexpr int XTickPosition(int j, const PlotArea& p) { return p.left + j * XTickStep(p); }
 // Label of X tick j: trunc(GraphXSpan * j / 306).
 constexpr int64_t XTickLabelValue(int xSpan, int j) {
   return static_cast<int64_t>(xSpan) * j / kXTickCount;

@@ -9,10 +9,13 @@ namespace fbg::ui {
 
 namespace {
 
-// The legend takes at most this share of the plot's width, so the curves
-// stay visible beside it.
+// The legend takes at most this share of the area's width, so the plot
+// keeps the most of it.
 constexpr int kLegendWidthShare = 4;  // a quarter
+// Free pixels left of every column (the first one's keep clear of the X
+// axis's arrow tip) and right of the last.
 constexpr int kLegendColumnGap = 6;
+constexpr int kLegendRightPad = 4;
 const QColor kMoreColour(0, 0, 0);
 
 QString LegendText(const LegendEntry& e, bool spectrum) {
@@ -26,19 +29,27 @@ QString LegendText(const LegendEntry& e, bool spectrum) {
 QRect LegendLayout::Line(int k, int w) const {
   const int column = rows > 0 ? k / rows : 0;
   const int row = rows > 0 ? k % rows : 0;
-  // The last column keeps the legend's usual place; earlier ones go left.
-  const int x = w - kLegendFromRight - (columns - 1 - column) * columnWidth;
+  const int x = w - Margin() + kLegendColumnGap + column * columnWidth;
   return QRect(x, kLegendTop + row * kLegendLineStep, columnWidth - kLegendColumnGap,
                kLegendLineStep);
+}
+
+int LegendLayout::Margin() const {
+  return columns > 0 ? columns * columnWidth + kLegendColumnGap + kLegendRightPad : 0;
+}
+
+int LegendLineWidth(const QFontMetrics& fm, bool spectrum) {
+  return fm.horizontalAdvance(spectrum ? QStringLiteral("CH:32") : QStringLiteral("CH:32 S:30"));
 }
 
 LegendLayout LayOutLegend(int count, int w, int h, int lineWidth) {
   LegendLayout l;
   if (count <= 0) return l;
-  // Lines end above the X axis, so they never cover its labels.
-  l.rows = std::max(1, (AxisY(h) - kLegendTop) / kLegendLineStep);
+  // Lines end above the X axis and its ticks (which may overrun the axis's
+  // end), so they never cover them or the labels.
+  l.rows = std::max(1, (AxisY(h) - kXMajorTickLength - kLegendTop) / kLegendLineStep);
   l.columnWidth = lineWidth + kLegendColumnGap;
-  const int room = PlotWidth(w) / kLegendWidthShare + kLegendFromRight;
+  const int room = w / kLegendWidthShare - kLegendColumnGap - kLegendRightPad;
   const int maxColumns = std::max(1, room / l.columnWidth);
   const int needed = (count + l.rows - 1) / l.rows;
   l.columns = std::min(needed, maxColumns);
@@ -58,8 +69,7 @@ void DrawLegendBlock(QPainter& p, int w, int h, const std::vector<LegendEntry>& 
   p.save();
   p.setFont(GraphFont());
   const QFontMetrics fm = p.fontMetrics();
-  const int lineWidth =
-      fm.horizontalAdvance(spectrum ? QStringLiteral("CH:32") : QStringLiteral("CH:32 S:30"));
+  const int lineWidth = LegendLineWidth(fm, spectrum);
   const LegendLayout l = LayOutLegend(static_cast<int>(entries.size()), w, h, lineWidth);
   const int lines = l.shown + (l.leftOut > 0 ? 1 : 0);
   QRect ground;

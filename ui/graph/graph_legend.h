@@ -1,6 +1,7 @@
 #pragma once
 // The legend of the multi-sensor graph: one line per drawn curve, in its
-// colour, in columns at the right of the plot that end above the X axis.
+// colour, in columns right of the plot (the plot leaves them their margin)
+// that end above the X axis.
 // When more curves are drawn than the columns hold, the last line says how
 // many are left out ("+N").
 //
@@ -27,11 +28,18 @@ struct LegendLayout {
   int leftOut = 0;  // entries counted in the "+N" line
   // Line k (0 <= k < shown, or k == shown for "+N") of an area w x h.
   QRect Line(int k, int w) const;
+  // Pixels from the area's right edge to the plot's right end that the
+  // columns need: 0 without a legend.
+  int Margin() const;
 };
 
 // The layout for `count` entries over an area of w x h pixels whose lines
-// are lineWidth pixels wide at most. Pure: tested without a display.
+// are lineWidth pixels wide at most. The columns take at most a quarter of
+// the width (one column at least). Pure: tested without a display.
 LegendLayout LayOutLegend(int count, int w, int h, int lineWidth);
+
+// The widest line of a legend, in the graph's font.
+int LegendLineWidth(const QFontMetrics& fm, bool spectrum);
 
 // Draws the legend of the entries (spectrum: "CH:n" lines, else "CH:n S:m")
 // over a white ground, so that no curve runs through its text.

@@ -4,6 +4,7 @@
 
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_curves.h"
+#include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_style.h"
 #include "ui/view_state/number_text.h"
 
@@ -31,6 +32,29 @@ std::vector<LegendEntry>& PassLegend() {
 // Wavelengths are in pm; physical quantities and spectra have no fixed unit.
 QString AxisUnit(bool spectrum, const DisplayOptions& o) {
   return spectrum || o.DrawPhysical ? QString() : QStringLiteral("pm");
+}
+
+// Curves a pass may draw, each with a legend line: the chosen sensor, or
+// every present sensor of every present, shown channel. A curve out of range
+// draws nothing, so the legend needs at most this many lines.
+int PossibleCurves(const Tables& t, const DisplayOptions& o) {
+  if (o.SingleSensorMode) return 1;
+  int count = 0;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (!t.ChannelPresent[c].load(kRelaxed) || !o.ChannelShown[c]) continue;
+    for (int s = 0; s < kSensorsPerChannel; ++s) {
+      count += t.sensors.SensorPresent[SensorIndex(c, s)].load(kRelaxed) ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+PlotArea PlotFor(int w, int h, int curves, bool spectrumLegend, const DisplayOptions& o,
+                 const QString& unit) {
+  const QFontMetrics fm(GraphFont());
+  const int left = YLabelMargin(fm, o.GraphYMin, o.GraphYMax, unit);
+  const LegendLayout legend = LayOutLegend(curves, w, h, LegendLineWidth(fm, spectrumLegend));
+  return PlotBetween(w, left, legend.Margin());
 }
 
 void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
@@ -66,16 +90,20 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   extremes.fresh = false;
 
   const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const bool single = options.SingleSensorMode;
+  // Laid out with the range the curves are drawn in; the labels of a range
+  // that automatic ranging widens below still end left of the plot.
+  const PlotArea plot = GraphPlotArea(w, h, tables, options);
+  report.plot = plot;
   // Taken before the painter starts, so the painter draws into these pixels.
   const PixelTarget pixels = PixelTarget::Of(image);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, pixels, w, h, tables, options, spectrum, drawing};
-  const bool single = options.SingleSensorMode;
+  const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, drawing};
   std::vector<LegendEntry>& legend = PassLegend();
-  DrawGrid(painter, w, h);
+  DrawGrid(painter, h, plot);
   if (single) {
     DrawSingleSensor(ctx, extremes, legend);
   } else {
@@ -96,7 +124,7 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
     options.GraphYMax = kSpectrumAxisMax;
     ShowRange(report, options, kRangeDecimals);
   }
-  DrawAxes(painter, w, h, options, AxisUnit(spectrum, options));
+  DrawAxes(painter, w, h, plot, options, AxisUnit(spectrum, options));
   return report;
 }
 
@@ -108,15 +136,16 @@ void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
   extremes.hi = options.GraphYMax;
   extremes.fresh = false;
   const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const PlotArea plot = GraphPlotArea(image.width(), image.height(), tables, options);
   const PixelTarget pixels = PixelTarget::Of(image);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, pixels,  image.width(), image.height(),
-                         tables,  options, spectrum,      CurveDrawing::kPerColumn};
+  const CurveContext ctx{painter, pixels,  plot,     image.height(),
+                         tables,  options, spectrum, CurveDrawing::kPerColumn};
   std::vector<LegendEntry>& legend = PassLegend();
-  DrawGrid(painter, image.width(), image.height());
+  DrawGrid(painter, image.height(), plot);
   if (options.SingleSensorMode) {
     DrawSingleSensor(ctx, extremes, legend);
   } else {
@@ -124,15 +153,24 @@ void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
   }
   DrawLegendBlock(painter, image.width(), image.height(), legend,
                   spectrum && !options.SingleSensorMode);
-  DrawAxes(painter, image.width(), image.height(), options, AxisUnit(spectrum, options));
+  DrawAxes(painter, image.width(), image.height(), plot, options, AxisUnit(spectrum, options));
+}
+
+PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options) {
+  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  return PlotFor(w, h, PossibleCurves(tables, options), spectrum && !options.SingleSensorMode,
+                 options, AxisUnit(spectrum, options));
 }
 
 void DrawAxesOnly(QImage& image, const DisplayOptions& options) {
+  // No curves yet, so no legend beside the plot.
+  const QString unit = AxisUnit(false, options);
+  const PlotArea plot = PlotFor(image.width(), image.height(), 0, false, options, unit);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
-  DrawGrid(painter, image.width(), image.height());
-  DrawAxes(painter, image.width(), image.height(), options, AxisUnit(false, options));
+  DrawGrid(painter, image.height(), plot);
+  DrawAxes(painter, image.width(), image.height(), plot, options, unit);
 }
 
 }  // namespace fbg::ui

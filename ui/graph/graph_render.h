@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "core/tables.h"
+#include "ui/graph/graph_geometry.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
@@ -26,6 +27,8 @@ struct GraphPassReport {
   bool rangeShown = false;
   QString yMinText;
   QString yMaxText;
+  // The plot the pass drew its curves and axes in.
+  PlotArea plot;
 };
 
 enum class CurveDrawing {
@@ -51,6 +54,12 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
 // nothing (no range reset taken, no automatic ranging): for a paint of a
 // resized area while no pass draws.
 void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options);
+
+// The plot within an area of w x h pixels for the tables and options as they
+// stand: a left border for the widest Y label of the present range and a
+// right one for the legend columns of every curve that may be drawn, so that
+// neither labels nor legend ever lie on the plot.
+PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options);
 
 // The axes alone, as the paint handler draws them before a pass. Reads the
 // range and GraphXSpan only; never changes anything.
