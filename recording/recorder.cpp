@@ -42,8 +42,9 @@ Recorder::~Recorder() {
 
 StartResult Recorder::StartRecording(std::string_view path, float rate) {
   if (Recording()) return {StartOutcome::AlreadyRecording, {}};
-  withoutFile_ = WithoutFile.load(kRelaxed) != 0 && tap_ != nullptr;
-  if (path.empty() && !withoutFile_) {
+  // The last run's sampler may still read withoutFile_ until it has stopped.
+  const bool withoutFile = WithoutFile.load(kRelaxed) != 0 && tap_ != nullptr;
+  if (path.empty() && !withoutFile) {
     Post(sink_, kChooseSaveDirectoryText);
     return {StartOutcome::NoPath, std::string(kChooseSaveDirectoryText)};
   }
@@ -55,6 +56,7 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
   if (!WaitUntilStopped(kRestartWait)) {
     return {StartOutcome::StillWriting, std::string(kStillWritingText)};
   }
+  withoutFile_ = withoutFile;
   if (everyFrame ? !frames_.Allocate() : !banks_.Allocate(bankSamples_)) {
     Post(sink_, "Not enough memory for the recording banks.");
     return {StartOutcome::NoMemory, {}};

@@ -62,7 +62,8 @@ class CountingSubscriber {
   }
   ~CountingSubscriber() {
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, true);
+    // Not forced: a cancelled loop thread may leave the client's mutex locked.
+    mosquitto_loop_stop(mosq_, false);
     mosquitto_destroy(mosq_);
   }
   uint64_t received() const { return next_.load(); }

@@ -205,7 +205,8 @@ class MqttSubscriber {
   }
   ~MqttSubscriber() {
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, true);
+    // Not forced: a cancelled loop thread may leave the client's mutex locked.
+    mosquitto_loop_stop(mosq_, false);
     mosquitto_destroy(mosq_);
   }
 
