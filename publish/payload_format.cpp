@@ -6,10 +6,6 @@
 namespace fbg {
 namespace {
 
-constexpr int kTmYearBase = 1900;
-constexpr int64_t kNsPerSecond = 1'000'000'000;
-constexpr int64_t kNsPerMicrosecond = 1'000;
-
 char* Append(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
@@ -21,32 +17,6 @@ int SensorsInUse(const RecordSample& sample, int c) {
     if (sample.wavelength[SensorIndex(c, s - 1)] != 0.0f) return s;
   }
   return 0;
-}
-
-char* AppendIsoTime(char* p, int64_t epochNs) {
-  std::time_t seconds = static_cast<std::time_t>(epochNs / kNsPerSecond);
-  int64_t ns = epochNs % kNsPerSecond;
-  if (ns < 0) {
-    ns += kNsPerSecond;
-    --seconds;
-  }
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_year + kTmYearBase), 4);
-  *p++ = '-';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mon + 1), 2);
-  *p++ = '-';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mday), 2);
-  *p++ = 'T';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_hour), 2);
-  *p++ = ':';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_min), 2);
-  *p++ = ':';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_sec), 2);
-  *p++ = '.';
-  p = FormatUnsigned(p, static_cast<uint32_t>(ns / kNsPerMicrosecond), 6);
-  *p++ = 'Z';
-  return p;
 }
 
 char* AppendJsonArray(char* p, const RecordSample& sample, int c, int count, bool values) {
@@ -97,7 +67,7 @@ std::string_view PayloadFormatName(PayloadFormat format) {
 
 size_t FormatJsonPayload(const RecordSample& sample, uint64_t sequence, char* out) {
   char* p = Append(out, "{\"time\":\"");
-  p = AppendIsoTime(p, sample.time.epochNs);
+  p = FormatIsoTime(sample.time.epochNs, p);
   p = Append(p, "\",\"seq\":");
   p = FormatUnsigned(p, sequence);
   p = Append(p, ",\"ch\":{");

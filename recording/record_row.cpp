@@ -34,32 +34,6 @@ constexpr int kMillisecondDigits = 3;
 constexpr int kMicrosecondDigits = 6;
 constexpr int kTmYearBase = 1900;
 
-char* FormatIsoTime(int64_t epochNs, char* p) {
-  std::time_t seconds = static_cast<std::time_t>(epochNs / kNsPerSecond);
-  int64_t ns = epochNs % kNsPerSecond;
-  if (ns < 0) {
-    ns += kNsPerSecond;
-    --seconds;
-  }
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_year + kTmYearBase), kYearDigits);
-  *p++ = '-';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mon + 1), kFieldDigits);
-  *p++ = '-';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mday), kFieldDigits);
-  *p++ = 'T';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_hour), kFieldDigits);
-  *p++ = ':';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_min), kFieldDigits);
-  *p++ = ':';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_sec), kFieldDigits);
-  *p++ = '.';
-  p = FormatUnsigned(p, static_cast<uint32_t>(ns / kNsPerMicrosecond), kMicrosecondDigits);
-  *p++ = 'Z';
-  *p++ = ',';
-  return p;
-}
 
 char* FormatEpochNs(int64_t epochNs, char* p) {
   if (epochNs < 0) {
@@ -88,7 +62,9 @@ char* FormatTime(const RecordTime& t, RecordTimeFormat format, char* p) {
       *p++ = ',';
       return p;
     case RecordTimeFormat::Iso:
-      return FormatIsoTime(t.epochNs, p);
+      p = FormatIsoTime(t.epochNs, p);
+      *p++ = ',';
+      return p;
     case RecordTimeFormat::EpochNs:
       return FormatEpochNs(t.epochNs, p);
   }
@@ -113,6 +89,32 @@ char* AppendColumnName(char* p, int c, int s, const char* suffix) {
 }
 
 }  // namespace
+
+char* FormatIsoTime(int64_t epochNs, char* p) {
+  std::time_t seconds = static_cast<std::time_t>(epochNs / kNsPerSecond);
+  int64_t ns = epochNs % kNsPerSecond;
+  if (ns < 0) {
+    ns += kNsPerSecond;
+    --seconds;
+  }
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_year + kTmYearBase), kYearDigits);
+  *p++ = '-';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mon + 1), kFieldDigits);
+  *p++ = '-';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mday), kFieldDigits);
+  *p++ = 'T';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_hour), kFieldDigits);
+  *p++ = ':';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_min), kFieldDigits);
+  *p++ = ':';
+  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_sec), kFieldDigits);
+  *p++ = '.';
+  p = FormatUnsigned(p, static_cast<uint32_t>(ns / kNsPerMicrosecond), kMicrosecondDigits);
+  *p++ = 'Z';
+  return p;
+}
 
 void TakeSnapshot(const Tables& tables, const RecordTime& time, RecordSample& sample) {
   sample.time = time;

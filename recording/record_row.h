@@ -44,6 +44,10 @@ inline constexpr size_t kMaxRecordRowBytes =
     kMaxTimeStampChars +
     kChannelCount * (kMaxChannelNumberChars + kSensorsPerChannel * kMaxSensorChars) + 2;
 
+// Writes epochNs as ISO 8601 UTC with microseconds
+// ("2026-12-13T03:04:05.123456Z", 27 characters) and returns the end.
+char* FormatIsoTime(int64_t epochNs, char* p);
+
 // Copies channel presence, LastWavelength and SensorValue of all 960 slots.
 void TakeSnapshot(const Tables& tables, const RecordTime& time, RecordSample& sample);
 

@@ -1,6 +1,7 @@
 #pragma once
-// A UDP port on 127.0.0.1 that was free a moment ago (the kernel's pick for
-// port 0), for tests and benchmarks that bind a receiver of their own.
+// A UDP or TCP port on 127.0.0.1 that was free a moment ago (the kernel's
+// pick for port 0), for tests and benchmarks that bind a receiver or start a
+// server of their own.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,8 +12,8 @@
 
 namespace fbg::test {
 
-inline int32_t FreeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+inline int32_t FreeLoopbackPort(int socketType) {
+  const int fd = ::socket(AF_INET, socketType, 0);
   if (fd < 0) return 0;
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -23,5 +24,8 @@ inline int32_t FreeUdpPort() {
   ::close(fd);
   return ok ? ntohs(a.sin_port) : 0;
 }
+
+inline int32_t FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
+inline int32_t FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }
 
 }  // namespace fbg::test

@@ -27,24 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/free_udp_port.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
 
 namespace fbg::test {
-
-inline int32_t FreeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0;
-  ::close(fd);
-  return ok ? ntohs(a.sin_port) : 0;
-}
 
 inline bool TcpPortAccepts(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
