@@ -390,6 +390,13 @@
     </message>
 </context>
 <context>
+    <name>fbg::ui::GraphView</name>
+    <message>
+        <source>暂停显示</source>
+        <translation>Hold display</translation>
+    </message>
+</context>
+<context>
     <name>fbg::ui::PublishStateText</name>
     <message>
         <source>MQTT: 已连接</source>

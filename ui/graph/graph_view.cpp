@@ -1,5 +1,8 @@
 #include "ui/graph/graph_view.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -13,6 +16,32 @@ constexpr QImage::Format kGraphImageFormat = QImage::Format_RGB32;
 GraphView::GraphView(QWidget* parent) : QWidget(parent) {
   // Every pixel is painted from the picture: no background fill needed.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // A click on the graph gives it the keys (Space holds the picture).
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void GraphView::SetDisplayPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  emit DisplayPausedChanged(paused);
+}
+
+void GraphView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    SetDisplayPaused(!paused_);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void GraphView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* pause = menu.addAction(tr("暂停显示"));
+  pause->setCheckable(true);
+  pause->setChecked(paused_);
+  pause->setShortcut(QKeySequence(Qt::Key_Space));
+  if (menu.exec(event->globalPos()) == pause) SetDisplayPaused(pause->isChecked());
 }
 
 GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {

@@ -29,13 +29,23 @@ class GraphView : public QWidget {
   // The picture shown now (null before the first pass).
   const QImage& LastImage() const { return image_; }
 
+  // "暂停显示": the operator holds the picture (and the list) to look at it;
+  // the window skips its drawing passes while acquisition, recording and
+  // jump monitoring carry on. Toggled by Space on the graph or its menu.
+  bool DisplayPaused() const { return paused_; }
+  void SetDisplayPaused(bool paused);
+
  signals:
   // The area changed size: the picture shown is stale until the next pass.
   void AreaResized();
+  // The hold was taken or released; on release the window draws at once.
+  void DisplayPausedChanged(bool paused);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   QImage image_;
@@ -46,6 +56,7 @@ class GraphView : public QWidget {
   const Tables* tables_ = nullptr;
   // "刷新曲线" cleared: the picture stays as it was, only scaled to the area.
   bool frozen_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace fbg::ui

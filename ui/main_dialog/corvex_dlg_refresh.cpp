@@ -68,13 +68,12 @@ void CCorvexDlg::RefreshPass() {
 
   // 7.
   if (!refreshOnData || dataArrived) {
-    SyncOptionsFromControls();
-    options_.DataArrived = dataArrived;
-    const GraphPassReport graph = graph_->GraphPass(tables_, options_);
-    if (graph.statusWritten) statusCode_->setText(graph.statusText);
-    if (graph.rangeShown) ShowRange(graph.yMinText, graph.yMaxText);
-    const ListPassReport listed = list_->ListPass(tables_, options_);
-    if (listed.statusChanged) statusCode_->setText(listed.statusText);
+    if (graph_->DisplayPaused()) {
+      passDueWhilePaused_ = true;
+      dataWhilePaused_ = dataWhilePaused_ || dataArrived;
+    } else {
+      DrawPasses(dataArrived);
+    }
   }
 
   // 9.
@@ -83,6 +82,24 @@ void CCorvexDlg::RefreshPass() {
 
   // 10.
   refreshTimer_.start();
+}
+
+void CCorvexDlg::DrawPasses(bool dataArrived) {
+  SyncOptionsFromControls();
+  options_.DataArrived = dataArrived;
+  const GraphPassReport graph = graph_->GraphPass(tables_, options_);
+  if (graph.statusWritten) statusCode_->setText(graph.statusText);
+  if (graph.rangeShown) ShowRange(graph.yMinText, graph.yMaxText);
+  const ListPassReport listed = list_->ListPass(tables_, options_);
+  if (listed.statusChanged) statusCode_->setText(listed.statusText);
+}
+
+void CCorvexDlg::OnDisplayPausedChanged(bool paused) {
+  if (paused || destroyed_) return;
+  // Released: what arrived during the hold is shown now, not a tick later.
+  if (passDueWhilePaused_) DrawPasses(dataWhilePaused_);
+  passDueWhilePaused_ = false;
+  dataWhilePaused_ = false;
 }
 
 void CCorvexDlg::ClockTick() {
