@@ -247,6 +247,10 @@
         <source>上次的发布仍在结束, 请稍候.</source>
         <translation>The last publishing is still ending, please wait.</translation>
     </message>
+    <message>
+        <source>无法保存图像: %1</source>
+        <translation>Cannot save the picture: %1</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::CKxParaConfig</name>
@@ -394,6 +398,18 @@
     <message>
         <source>暂停显示</source>
         <translation>Hold display</translation>
+    </message>
+    <message>
+        <source>保存图像...</source>
+        <translation>Save picture...</translation>
+    </message>
+    <message>
+        <source>保存图像(2倍)...</source>
+        <translation>Save picture (2x)...</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
     </message>
 </context>
 <context>

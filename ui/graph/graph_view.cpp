@@ -1,11 +1,14 @@
 #include "ui/graph/graph_view.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSvgGenerator>
 
 namespace fbg::ui {
 namespace {
@@ -41,7 +44,52 @@ void GraphView::contextMenuEvent(QContextMenuEvent* event) {
   pause->setCheckable(true);
   pause->setChecked(paused_);
   pause->setShortcut(QKeySequence(Qt::Key_Space));
-  if (menu.exec(event->globalPos()) == pause) SetDisplayPaused(pause->isChecked());
+  menu.addSeparator();
+  QAction* save = menu.addAction(tr("保存图像..."));
+  QAction* saveDouble = menu.addAction(tr("保存图像(2倍)..."));
+  QAction* copy = menu.addAction(tr("复制"));
+  QAction* chosen = menu.exec(event->globalPos());
+  if (chosen == pause) SetDisplayPaused(pause->isChecked());
+  if (chosen == save) emit SaveImageRequested(1);
+  if (chosen == saveDouble) emit SaveImageRequested(2);
+  if (chosen == copy) CopyPicture();
+}
+
+void GraphView::CopyPicture() const { QGuiApplication::clipboard()->setImage(Picture(1)); }
+
+QImage GraphView::Picture(int scale) const {
+  if (scale <= 1 && !image_.isNull() && image_.size() == size()) return image_;
+  const int s = scale < 1 ? 1 : scale;
+  QImage out(size() * s, kGraphImageFormat);
+  out.setDevicePixelRatio(s);
+  QPainter painter(&out);
+  if (tables_ != nullptr) {
+    PaintGraphOn(painter, size(), *tables_, axesOptions_);
+  } else {
+    QImage blank(size(), kGraphImageFormat);
+    blank.fill(Qt::white);
+    DrawAxesOnly(blank, axesOptions_);
+    painter.drawImage(QRect(QPoint(0, 0), size()), blank);
+  }
+  painter.end();
+  out.setDevicePixelRatio(1);
+  return out;
+}
+
+bool GraphView::SaveSvg(const QString& path) const {
+  QSvgGenerator svg;
+  svg.setFileName(path);
+  svg.setSize(size());
+  svg.setViewBox(QRect(QPoint(0, 0), size()));
+  svg.setTitle(windowTitle());
+  QPainter painter;
+  if (!painter.begin(&svg)) return false;
+  if (tables_ != nullptr) {
+    PaintGraphOn(painter, size(), *tables_, axesOptions_);
+  } else {
+    painter.fillRect(rect(), Qt::white);
+  }
+  return painter.end();
 }
 
 GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {

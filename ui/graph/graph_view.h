@@ -35,11 +35,22 @@ class GraphView : public QWidget {
   bool DisplayPaused() const { return paused_; }
   void SetDisplayPaused(bool paused);
 
+  // The graph for a report: scale 1 is the picture shown, pixel for pixel;
+  // 2 draws it again at twice the pixels (same layout, sharper).
+  QImage Picture(int scale) const;
+  // The graph as vector drawing at the area's size; false when the file
+  // cannot be written.
+  bool SaveSvg(const QString& path) const;
+  // "复制": the picture shown onto the clipboard.
+  void CopyPicture() const;
+
  signals:
   // The area changed size: the picture shown is stale until the next pass.
   void AreaResized();
   // The hold was taken or released; on release the window draws at once.
   void DisplayPausedChanged(bool paused);
+  // "保存图像..." from the graph's menu (scale 1 or 2): the window asks where.
+  void SaveImageRequested(int scale);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

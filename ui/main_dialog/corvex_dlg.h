@@ -184,6 +184,8 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // held, and run once when the hold is released.
   void DrawPasses(bool dataArrived);
   void OnDisplayPausedChanged(bool paused);
+  // "保存图像...": PNG at scale x the area, or SVG when the name ends .svg.
+  void OnSaveGraphImage(int scale);
 
   // Shutdown (corvex_dlg_shutdown.cpp).
   // While recording, asks before the window closes; true: go on closing.

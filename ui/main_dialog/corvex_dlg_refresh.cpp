@@ -102,6 +102,14 @@ void CCorvexDlg::OnDisplayPausedChanged(bool paused) {
   dataWhilePaused_ = false;
 }
 
+void CCorvexDlg::OnSaveGraphImage(int scale) {
+  const QString path = Prompts().AskSaveImageName(this, QStringLiteral("graph"));
+  if (path.isEmpty()) return;
+  const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+  const bool saved = svg ? graph_->SaveSvg(path) : graph_->Picture(scale).save(path, "PNG");
+  if (!saved) Prompts().ShowMessage(this, tr("无法保存图像: %1").arg(path));
+}
+
 void CCorvexDlg::ClockTick() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm local{};
