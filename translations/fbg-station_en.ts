@@ -251,6 +251,10 @@
         <source>无法保存图像: %1</source>
         <translation>Cannot save the picture: %1</translation>
     </message>
+    <message>
+        <source>无法保存数据: %1 (%2)</source>
+        <translation>Cannot save the data: %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::CKxParaConfig</name>
@@ -410,6 +414,10 @@
     <message>
         <source>复制</source>
         <translation>Copy</translation>
+    </message>
+    <message>
+        <source>保存数据...</source>
+        <translation>Save data...</translation>
     </message>
 </context>
 <context>

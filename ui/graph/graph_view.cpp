@@ -48,11 +48,13 @@ void GraphView::contextMenuEvent(QContextMenuEvent* event) {
   QAction* save = menu.addAction(tr("保存图像..."));
   QAction* saveDouble = menu.addAction(tr("保存图像(2倍)..."));
   QAction* copy = menu.addAction(tr("复制"));
+  QAction* data = menu.addAction(tr("保存数据..."));
   QAction* chosen = menu.exec(event->globalPos());
   if (chosen == pause) SetDisplayPaused(pause->isChecked());
   if (chosen == save) emit SaveImageRequested(1);
   if (chosen == saveDouble) emit SaveImageRequested(2);
   if (chosen == copy) CopyPicture();
+  if (chosen == data) emit SaveDataRequested();
 }
 
 void GraphView::CopyPicture() const { QGuiApplication::clipboard()->setImage(Picture(1)); }

@@ -51,6 +51,8 @@ class GraphView : public QWidget {
   void DisplayPausedChanged(bool paused);
   // "保存图像..." from the graph's menu (scale 1 or 2): the window asks where.
   void SaveImageRequested(int scale);
+  // "保存数据...": the shown curves' data as CSV; the window asks where.
+  void SaveDataRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

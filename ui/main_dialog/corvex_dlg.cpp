@@ -135,6 +135,7 @@ void CCorvexDlg::ConnectHandlers() {
   connect(language_, &QComboBox::activated, this, &CCorvexDlg::OnLanguageChosen);
   connect(graph_, &GraphView::DisplayPausedChanged, this, &CCorvexDlg::OnDisplayPausedChanged);
   connect(graph_, &GraphView::SaveImageRequested, this, &CCorvexDlg::OnSaveGraphImage);
+  connect(graph_, &GraphView::SaveDataRequested, this, &CCorvexDlg::OnSaveGraphData);
   onClick(setRange_, &CCorvexDlg::OnSetRange);
   onClick(resetRange_, &CCorvexDlg::OnResetRange);
   // 1016, 1042, 1058 selections and 1023, 1025, 1032 clicks need no action:

@@ -186,6 +186,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void OnDisplayPausedChanged(bool paused);
   // "保存图像...": PNG at scale x the area, or SVG when the name ends .svg.
   void OnSaveGraphImage(int scale);
+  void OnSaveGraphData();
 
   // Shutdown (corvex_dlg_shutdown.cpp).
   // While recording, asks before the window closes; true: go on closing.

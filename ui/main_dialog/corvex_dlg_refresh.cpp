@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "ui/graph/graph_view.h"
+#include "ui/graph/view_csv.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/view_state/number_text.h"
@@ -108,6 +109,16 @@ void CCorvexDlg::OnSaveGraphImage(int scale) {
   const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
   const bool saved = svg ? graph_->SaveSvg(path) : graph_->Picture(scale).save(path, "PNG");
   if (!saved) Prompts().ShowMessage(this, tr("无法保存图像: %1").arg(path));
+}
+
+void CCorvexDlg::OnSaveGraphData() {
+  const QString path = Prompts().AskSaveFileName(this, QStringLiteral("graph-data"));
+  if (path.isEmpty()) return;
+  SyncOptionsFromControls();
+  QString reason;
+  if (!WriteViewCsv(path, tables_, options_, &reason)) {
+    Prompts().ShowMessage(this, tr("无法保存数据: %1 (%2)").arg(path, reason));
+  }
 }
 
 void CCorvexDlg::ClockTick() {
