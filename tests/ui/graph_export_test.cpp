@@ -83,6 +83,12 @@ TEST_F(GraphExportTest, SvgIsReadableAndDrawsTheCurveAndAxes) {
   prompts.saveAnswer = PathOf("graph.svg");
   emit graph->SaveImageRequested(1);
   EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+  QFile file(prompts.saveAnswer);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray xml = file.readAll();
+  // Vector lines, not a picture wrapped in SVG.
+  EXPECT_TRUE(xml.contains("<polyline")) << xml.left(400).toStdString();
+  EXPECT_FALSE(xml.contains("<image"));
   QSvgRenderer svg(prompts.saveAnswer);
   ASSERT_TRUE(svg.isValid());
   // Its user units are the area's pixels (the physical size is in mm).
