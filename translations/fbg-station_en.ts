@@ -247,6 +247,14 @@
         <source>上次的发布仍在结束, 请稍候.</source>
         <translation>The last publishing is still ending, please wait.</translation>
     </message>
+    <message>
+        <source>无法保存图像: %1</source>
+        <translation>Cannot save the picture: %1</translation>
+    </message>
+    <message>
+        <source>无法保存数据: %1 (%2)</source>
+        <translation>Cannot save the data: %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::CKxParaConfig</name>
@@ -387,6 +395,29 @@
     <message>
         <source>频率不能超过 10000 Hz.</source>
         <translation>The rate cannot exceed 10000 Hz.</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::GraphView</name>
+    <message>
+        <source>暂停显示</source>
+        <translation>Hold display</translation>
+    </message>
+    <message>
+        <source>保存图像...</source>
+        <translation>Save picture...</translation>
+    </message>
+    <message>
+        <source>保存图像(2倍)...</source>
+        <translation>Save picture (2x)...</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>保存数据...</source>
+        <translation>Save data...</translation>
     </message>
 </context>
 <context>

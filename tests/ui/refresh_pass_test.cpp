@@ -5,8 +5,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTest>
 
 #include "tests/ui/dialog_fixture.h"
+#include "ui/graph/graph_view.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/control_ids.h"
 
@@ -136,6 +138,62 @@ TEST_F(RefreshPassTest, HiddenChannelsGetNoNewValuesInTheCompactList) {
   DataArrives();
   dialog->RefreshPass();
   EXPECT_EQ(list->CellText(0, 1), "1550000.00");
+}
+
+TEST_F(RefreshPassTest, HeldDisplayKeepsPictureAndListWhileTheHistoryAdvances) {
+  auto* graph = dialog->findChild<ui::GraphView*>();
+  ASSERT_NE(graph, nullptr);
+  auto* list = Control<ui::ReadingsList>(kReadingsList);
+  const int k = SensorIndex(0, 0);
+  auto give = [&](float wavelength) {
+    float step = 0;
+    tables->trend.Append(k, wavelength, tables->TrendRowLengthNow(), &step);
+    tables->sensors.SensorPresent[k] = 1;
+    tables->ChannelPresent[0] = 1;
+    DataArrives();
+  };
+  for (int i = 0; i < 20; ++i) give(1550000.0f + 100.0f * static_cast<float>(i % 2));
+  dialog->RefreshPass();
+  const QString listBefore = list->CellText(0, 1);
+  ASSERT_FALSE(listBefore.isEmpty());
+
+  graph->setFocus();
+  QTest::keyClick(graph, Qt::Key_Space);
+  ASSERT_TRUE(graph->DisplayPaused());
+  const QImage held = graph->LastImage();
+  const QImage heldPixels = graph->grab().toImage();
+  ASSERT_FALSE(held.isNull());
+  const int32_t lastBefore = tables->trend.TrendLast(k);
+  for (int i = 0; i < 50; ++i) {
+    give(1551000.0f + 500.0f * static_cast<float>(i % 3));
+    dialog->RefreshPass();
+  }
+  // Acquisition went on: the history and the receive counter moved.
+  EXPECT_NE(tables->trend.TrendLast(k), lastBefore);
+  EXPECT_EQ(dialog->ShownReceiveCount(), 70);
+  EXPECT_EQ(graph->LastImage(), held);
+  EXPECT_EQ(graph->grab().toImage(), heldPixels);
+  EXPECT_EQ(list->CellText(0, 1), listBefore);
+
+  // Released: caught up at once, without waiting for the next tick.
+  QTest::keyClick(graph, Qt::Key_Space);
+  EXPECT_FALSE(graph->DisplayPaused());
+  EXPECT_NE(graph->LastImage(), held);
+  EXPECT_NE(graph->grab().toImage(), heldPixels);
+  EXPECT_EQ(list->CellText(0, 1), "1551500.00");
+}
+
+TEST_F(RefreshPassTest, ReleasingAnUnchangedHoldDrawsNothingNew) {
+  auto* graph = dialog->findChild<ui::GraphView*>();
+  ASSERT_NE(graph, nullptr);
+  GiveSensorData();
+  DataArrives();
+  dialog->RefreshPass();
+  const qint64 before = graph->LastImage().cacheKey();
+  graph->SetDisplayPaused(true);
+  dialog->RefreshPass();  // no data: with "收到数据才刷新" no pass is due
+  graph->SetDisplayPaused(false);
+  EXPECT_EQ(graph->LastImage().cacheKey(), before);
 }
 
 }  // namespace

@@ -128,32 +128,46 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   return report;
 }
 
-void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
-  if (image.width() <= 0 || image.height() <= 0) return;
-  image.fill(Qt::white);
+namespace {
+// The last pass's picture again on any painter of a w x h area: with a null
+// pixel target every segment goes through the painter (scaled images, SVG).
+void PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h, const Tables& tables,
+                DisplayOptions options) {
   PassExtremes extremes;
   extremes.lo = options.GraphYMin;
   extremes.hi = options.GraphYMax;
   extremes.fresh = false;
   const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
-  const PlotArea plot = GraphPlotArea(image.width(), image.height(), tables, options);
-  const PixelTarget pixels = PixelTarget::Of(image);
-  QPainter painter(&image);
+  const PlotArea plot = GraphPlotArea(w, h, tables, options);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, pixels,  plot,     image.height(),
-                         tables,  options, spectrum, CurveDrawing::kPerColumn};
+  const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, CurveDrawing::kPerColumn};
   std::vector<LegendEntry>& legend = PassLegend();
-  DrawGrid(painter, image.height(), plot);
+  DrawGrid(painter, h, plot);
   if (options.SingleSensorMode) {
     DrawSingleSensor(ctx, extremes, legend);
   } else {
     DrawMultiSensor(ctx, extremes, legend);
   }
-  DrawLegendBlock(painter, image.width(), image.height(), legend,
-                  spectrum && !options.SingleSensorMode);
-  DrawAxes(painter, image.width(), image.height(), plot, options, AxisUnit(spectrum, options));
+  DrawLegendBlock(painter, w, h, legend, spectrum && !options.SingleSensorMode);
+  DrawAxes(painter, w, h, plot, options, AxisUnit(spectrum, options));
+}
+}  // namespace
+
+void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
+  if (image.width() <= 0 || image.height() <= 0) return;
+  image.fill(Qt::white);
+  // Taken before the painter starts, so the painter draws into these pixels.
+  const PixelTarget pixels = PixelTarget::Of(image);
+  QPainter painter(&image);
+  PaintGraph(painter, pixels, image.width(), image.height(), tables, options);
+}
+
+void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables, const DisplayOptions& options) {
+  if (area.isEmpty()) return;
+  painter.fillRect(QRect(QPoint(0, 0), area), Qt::white);
+  PaintGraph(painter, PixelTarget{}, area.width(), area.height(), tables, options);
 }
 
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options) {

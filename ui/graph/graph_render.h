@@ -7,6 +7,8 @@
 // the options belong to the window). The tables are read without a lock.
 
 #include <QImage>
+#include <QPainter>
+#include <QSize>
 #include <QString>
 
 #include "core/tables.h"
@@ -54,6 +56,10 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
 // nothing (no range reset taken, no automatic ranging): for a paint of a
 // resized area while no pass draws.
 void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options);
+
+// The same picture through painter alone, on any paint device (an SVG
+// generator, an image with a device pixel ratio) whose logical size is area.
+void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables, const DisplayOptions& options);
 
 // The plot within an area of w x h pixels for the tables and options as they
 // stand: a left border for the widest Y label of the present range and a

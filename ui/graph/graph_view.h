@@ -29,13 +29,36 @@ class GraphView : public QWidget {
   // The picture shown now (null before the first pass).
   const QImage& LastImage() const { return image_; }
 
+  // "暂停显示": the operator holds the picture (and the list) to look at it;
+  // the window skips its drawing passes while acquisition, recording and
+  // jump monitoring carry on. Toggled by Space on the graph or its menu.
+  bool DisplayPaused() const { return paused_; }
+  void SetDisplayPaused(bool paused);
+
+  // The graph for a report: scale 1 is the picture shown, pixel for pixel;
+  // 2 draws it again at twice the pixels (same layout, sharper).
+  QImage Picture(int scale) const;
+  // The graph as vector drawing at the area's size; false when the file
+  // cannot be written.
+  bool SaveSvg(const QString& path) const;
+  // "复制": the picture shown onto the clipboard.
+  void CopyPicture() const;
+
  signals:
   // The area changed size: the picture shown is stale until the next pass.
   void AreaResized();
+  // The hold was taken or released; on release the window draws at once.
+  void DisplayPausedChanged(bool paused);
+  // "保存图像..." from the graph's menu (scale 1 or 2): the window asks where.
+  void SaveImageRequested(int scale);
+  // "保存数据...": the shown curves' data as CSV; the window asks where.
+  void SaveDataRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   QImage image_;
@@ -46,6 +69,7 @@ class GraphView : public QWidget {
   const Tables* tables_ = nullptr;
   // "刷新曲线" cleared: the picture stays as it was, only scaled to the area.
   bool frozen_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace fbg::ui

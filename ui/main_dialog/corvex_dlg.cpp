@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "ui/float_edit/float_edit.h"
+#include "ui/graph/graph_view.h"
 #include "ui/main_dialog/control_ids.h"
 
 namespace fbg::ui {
@@ -132,6 +133,9 @@ void CCorvexDlg::ConnectHandlers() {
   connect(curveRefresh_, &QCheckBox::clicked, this,
           [this](bool on) { options_.CurveRefresh = on; });
   connect(language_, &QComboBox::activated, this, &CCorvexDlg::OnLanguageChosen);
+  connect(graph_, &GraphView::DisplayPausedChanged, this, &CCorvexDlg::OnDisplayPausedChanged);
+  connect(graph_, &GraphView::SaveImageRequested, this, &CCorvexDlg::OnSaveGraphImage);
+  connect(graph_, &GraphView::SaveDataRequested, this, &CCorvexDlg::OnSaveGraphData);
   onClick(setRange_, &CCorvexDlg::OnSetRange);
   onClick(resetRange_, &CCorvexDlg::OnResetRange);
   // 1016, 1042, 1058 selections and 1023, 1025, 1032 clicks need no action:

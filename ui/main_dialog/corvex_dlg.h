@@ -180,6 +180,13 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void ShowRange(const QString& yMin, const QString& yMax);
   void ResetAllWithRows();
   void SyncOptionsFromControls();
+  // The graph and list passes of one refresh; skipped while the display is
+  // held, and run once when the hold is released.
+  void DrawPasses(bool dataArrived);
+  void OnDisplayPausedChanged(bool paused);
+  // "保存图像...": PNG at scale x the area, or SVG when the name ends .svg.
+  void OnSaveGraphImage(int scale);
+  void OnSaveGraphData();
 
   // Shutdown (corvex_dlg_shutdown.cpp).
   // While recording, asks before the window closes; true: go on closing.
@@ -198,6 +205,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   ModbusGroupState modbus_;
   int tickCount_ = 0;
   int shownReceiveCount_ = 0;
+  // While the display is held: a pass was due / data arrived meanwhile.
+  bool passDueWhilePaused_ = false;
+  bool dataWhilePaused_ = false;
   bool destroyed_ = false;
   bool closeConfirmed_ = false;
   bool recordingShown_ = false;

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "ui/graph/graph_view.h"
+#include "ui/graph/view_csv.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/view_state/number_text.h"
@@ -68,13 +69,12 @@ void CCorvexDlg::RefreshPass() {
 
   // 7.
   if (!refreshOnData || dataArrived) {
-    SyncOptionsFromControls();
-    options_.DataArrived = dataArrived;
-    const GraphPassReport graph = graph_->GraphPass(tables_, options_);
-    if (graph.statusWritten) statusCode_->setText(graph.statusText);
-    if (graph.rangeShown) ShowRange(graph.yMinText, graph.yMaxText);
-    const ListPassReport listed = list_->ListPass(tables_, options_);
-    if (listed.statusChanged) statusCode_->setText(listed.statusText);
+    if (graph_->DisplayPaused()) {
+      passDueWhilePaused_ = true;
+      dataWhilePaused_ = dataWhilePaused_ || dataArrived;
+    } else {
+      DrawPasses(dataArrived);
+    }
   }
 
   // 9.
@@ -83,6 +83,42 @@ void CCorvexDlg::RefreshPass() {
 
   // 10.
   refreshTimer_.start();
+}
+
+void CCorvexDlg::DrawPasses(bool dataArrived) {
+  SyncOptionsFromControls();
+  options_.DataArrived = dataArrived;
+  const GraphPassReport graph = graph_->GraphPass(tables_, options_);
+  if (graph.statusWritten) statusCode_->setText(graph.statusText);
+  if (graph.rangeShown) ShowRange(graph.yMinText, graph.yMaxText);
+  const ListPassReport listed = list_->ListPass(tables_, options_);
+  if (listed.statusChanged) statusCode_->setText(listed.statusText);
+}
+
+void CCorvexDlg::OnDisplayPausedChanged(bool paused) {
+  if (paused || destroyed_) return;
+  // Released: what arrived during the hold is shown now, not a tick later.
+  if (passDueWhilePaused_) DrawPasses(dataWhilePaused_);
+  passDueWhilePaused_ = false;
+  dataWhilePaused_ = false;
+}
+
+void CCorvexDlg::OnSaveGraphImage(int scale) {
+  const QString path = Prompts().AskSaveImageName(this, QStringLiteral("graph"));
+  if (path.isEmpty()) return;
+  const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+  const bool saved = svg ? graph_->SaveSvg(path) : graph_->Picture(scale).save(path, "PNG");
+  if (!saved) Prompts().ShowMessage(this, tr("无法保存图像: %1").arg(path));
+}
+
+void CCorvexDlg::OnSaveGraphData() {
+  const QString path = Prompts().AskSaveFileName(this, QStringLiteral("graph-data"));
+  if (path.isEmpty()) return;
+  SyncOptionsFromControls();
+  QString reason;
+  if (!WriteViewCsv(path, tables_, options_, &reason)) {
+    Prompts().ShowMessage(this, tr("无法保存数据: %1 (%2)").arg(path, reason));
+  }
 }
 
 void CCorvexDlg::ClockTick() {

@@ -11,6 +11,22 @@ namespace fbg::ui {
 namespace {
 constexpr const char* kCsvSuffix = "csv";
 constexpr const char* kCsvFilter = "Data(*.csv);;Allfiles(*.*)";
+constexpr const char* kImageSuffix = "png";
+constexpr const char* kImageFilter = "PNG(*.png);;SVG(*.svg)";
+
+QString AskSaveName(QWidget* parent, const QString& proposedName, const char* filter,
+                    const char* suffix) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QString::fromLatin1(filter));
+  dialog.setDefaultSuffix(QString::fromLatin1(suffix));
+  dialog.setDirectory(QDir::current());
+  dialog.selectFile(proposedName);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
+}
 }  // namespace
 
 void QtUserPrompts::ShowMessage(QWidget* parent, const QString& text) {
@@ -19,16 +35,11 @@ void QtUserPrompts::ShowMessage(QWidget* parent, const QString& text) {
 }
 
 QString QtUserPrompts::AskSaveFileName(QWidget* parent, const QString& proposedName) {
-  QFileDialog dialog(parent);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(QString::fromLatin1(kCsvFilter));
-  dialog.setDefaultSuffix(QString::fromLatin1(kCsvSuffix));
-  dialog.setDirectory(QDir::current());
-  dialog.selectFile(proposedName);
-  if (dialog.exec() != QDialog::Accepted) return {};
-  const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.first();
+  return AskSaveName(parent, proposedName, kCsvFilter, kCsvSuffix);
+}
+
+QString QtUserPrompts::AskSaveImageName(QWidget* parent, const QString& proposedName) {
+  return AskSaveName(parent, proposedName, kImageFilter, kImageSuffix);
 }
 
 void QtUserPrompts::OpenInViewer(const QString& path) {

@@ -22,6 +22,12 @@ class UserPrompts {
   // The chosen full path, or an empty string on cancel.
   virtual QString AskSaveFileName(QWidget* parent, const QString& proposedName) = 0;
 
+  // The same for a picture of the graph: PNG or SVG, default extension
+  // "png". Prompts without a picture dialog of their own answer as for CSV.
+  virtual QString AskSaveImageName(QWidget* parent, const QString& proposedName) {
+    return AskSaveFileName(parent, proposedName);
+  }
+
   // Opens a file in whatever viewer the desktop associates with it; the
   // result is not used.
   virtual void OpenInViewer(const QString& path) = 0;
@@ -36,6 +42,7 @@ class QtUserPrompts final : public UserPrompts {
  public:
   void ShowMessage(QWidget* parent, const QString& text) override;
   QString AskSaveFileName(QWidget* parent, const QString& proposedName) override;
+  QString AskSaveImageName(QWidget* parent, const QString& proposedName) override;
   void OpenInViewer(const QString& path) override;
   bool AskYesNo(QWidget* parent, const QString& question) override;
 };

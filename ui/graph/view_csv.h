@@ -1,0 +1,33 @@
+#pragma once
+// The data behind the graph as a CSV file: the sample number, then one column
+// per curve the graph shows, with the values it draws (wavelength, physical
+// quantity or spectrum intensity). The decimal point is always '.', whatever
+// the desktop's language, so that the file reads the same everywhere.
+//
+// Threads: window thread. The tables are read without a lock.
+
+#include <QString>
+#include <vector>
+
+#include "core/tables.h"
+#include "ui/view_state/display_options.h"
+
+namespace fbg::ui {
+
+struct ViewCurve {
+  int channel;  // 0-based
+  int sensor;   // 0-based
+};
+
+// The curves the graph draws for the tables and options as they stand, in
+// drawing order: the chosen sensor, or every present sensor of every present,
+// shown channel.
+std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options);
+
+// Writes the header "sample,CH1-S1,..." and one line per sample of the
+// longest curve (a shorter curve's cells stay empty). False with the
+// system's reason in *error when the file cannot be written.
+bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOptions& options,
+                  QString* error);
+
+}  // namespace fbg::ui
