@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/record/console_sink.h"
@@ -38,13 +39,11 @@ namespace fbg::test {
 namespace {
 
 using namespace std::chrono_literals;
-using record::ParseRecordOptions;
 using record::ParseStatus;
 using record::RecordOptions;
 
 ParseStatus Parse(std::vector<const char*> args, RecordOptions& o, std::string& error) {
-  args.insert(args.begin(), "fbg-record");
-  return ParseRecordOptions(static_cast<int>(args.size()), args.data(), o, error);
+  return ParseRecordArgs(std::move(args), o, error);
 }
 
 TEST(RecordOptionsTest, GoodCommandLines) {

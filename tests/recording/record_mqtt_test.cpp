@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "apps/record/record_options.h"
@@ -26,13 +27,11 @@ namespace fbg::test {
 namespace {
 
 using namespace std::chrono_literals;
-using record::ParseRecordOptions;
 using record::ParseStatus;
 using record::RecordOptions;
 
 ParseStatus Parse(std::vector<const char*> args, RecordOptions& o, std::string& error) {
-  args.insert(args.begin(), "fbg-record");
-  return ParseRecordOptions(static_cast<int>(args.size()), args.data(), o, error);
+  return ParseRecordArgs(std::move(args), o, error);
 }
 
 TEST(RecordMqttOptionsTest, GoodAndBadCommandLines) {

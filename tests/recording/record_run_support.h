@@ -12,7 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/record/record_options.h"
+
 namespace fbg::test {
+
+// fbg-record's option parser on args, as if given after the program's name.
+inline record::ParseStatus ParseRecordArgs(std::vector<const char*> args,
+                                           record::RecordOptions& o, std::string& error) {
+  args.insert(args.begin(), "fbg-record");
+  return record::ParseRecordOptions(static_cast<int>(args.size()), args.data(), o, error);
+}
 
 constexpr const char* kRecordPath = FBG_RECORD_PATH;
 constexpr const char* kSimPath = FBG_SIM_PATH;
