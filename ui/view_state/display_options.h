@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/limits.h"
+#include "ui/view_state/graph_viewport.h"
 
 namespace fbg::ui {
 
@@ -66,6 +67,13 @@ struct DisplayOptions {
   // Shown in field 1053 as two upper-case hex digits. Nothing changes it yet;
   // it is here so that the list and the graph show the same value.
   int StatusCode = 0;
+
+  // The operator's view into the graph: zoom and pan (mouse, keys), the X
+  // labels ("时间坐标", saved with the display options) and the curves hidden
+  // from the legend. Not written by the passes.
+  GraphViewport View;
+  XAxisKind XAxis = XAxisKind::kSamples;
+  HiddenCurves CurveHidden;
 };
 
 }  // namespace fbg::ui

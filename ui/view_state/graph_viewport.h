@@ -1,0 +1,49 @@
+#pragma once
+// The part of the data the graph shows, and how its X axis is labelled.
+//
+// Live (not zoomed), the graph shows what the range commands set: every
+// sample of the row length across the plot and GraphYMin..GraphYMax. Zoomed,
+// it shows the stretch of samples and values the operator chose with the
+// mouse or the keys; that stretch stays where it was put while data keep
+// arriving ("冻结视图"), until the operator returns to the live view.
+//
+// Threads: window thread only (a plain value inside DisplayOptions).
+
+#include <bitset>
+#include <cstdint>
+
+#include "core/limits.h"
+
+namespace fbg::ui {
+
+struct GraphViewport {
+  // false: the live view; the fields below mean nothing.
+  bool zoomed = false;
+  // Samples at the plot's left end and at its right end (its width spans
+  // xLast - xFirst samples). Wavelength rows count their samples as the
+  // history counts appends (absolute: the row's logical index plus
+  // appends - (TrendLast + 1)), so a row that scrolls under a zoomed view
+  // leaves it in place; spectra count from sample 0.
+  double xFirst = 0.0;
+  double xLast = 0.0;
+  // The values at the bottom and the top of the plot. Applied to
+  // GraphYMin/GraphYMax (and so to the range fields and the saved range) only
+  // when the operator asks for it.
+  float yMin = 0.0f;
+  float yMax = 0.0f;
+  bool operator==(const GraphViewport&) const = default;
+};
+
+// "时间坐标": what the X labels count.
+enum class XAxisKind : uint8_t {
+  kSamples = 0,        // sample numbers (the range commands' axis)
+  kSecondsBefore = 1,  // seconds before the newest sample
+  kClockTime = 2,      // wall-clock time of reception
+};
+
+// Curves the operator switched off by clicking their legend line, by flat
+// sensor index (channel * 30 + sensor). Their legend lines stay, marked, so
+// that a second click brings them back.
+using HiddenCurves = std::bitset<kSensorSlotCount>;
+
+}  // namespace fbg::ui
