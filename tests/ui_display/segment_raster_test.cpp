@@ -101,5 +101,35 @@ TEST(SegmentRaster, SegmentsLeavingThePictureAreLeftToThePainter) {
   EXPECT_EQ(PixelTarget::Of(indexed).bits, nullptr);
 }
 
+TEST(SegmentRaster, ClippedSegmentsSetTheWholeSegmentsPixelsInsideTheClip) {
+  QImage clipped(300, 200, QImage::Format_RGB32);
+  QImage expected(clipped.size(), QImage::Format_RGB32);
+  const QRect clip(30, 30, 221, 141);
+  std::mt19937 rng(13);
+  // Ends inside, near and far outside the clip, up to far outside the picture.
+  std::uniform_int_distribution<int> near(-400, 700);
+  std::uniform_int_distribution<int> far(-1 << 20, 1 << 20);
+  std::uniform_int_distribution<int> pick(0, 3);
+  for (int i = 0; i < 400; ++i) {
+    auto end = [&] { return pick(rng) == 0 ? QPoint(far(rng), near(rng)) : QPoint(near(rng), near(rng)); };
+    const QPoint a = end();
+    const QPoint b = i % 50 == 0 ? a : end();
+    clipped.fill(kWhite);
+    expected.fill(kWhite);
+    DrawSegmentClipped(PixelTarget::Of(clipped), a, b, kBlue, clip);
+    segment_detail::ForEachPixel(a, b, [&](int x, int y) {
+      if (clip.contains(x, y)) expected.setPixel(x, y, kBlue);
+    });
+    ASSERT_EQ(clipped, expected) << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
+  }
+  // Inside the clip it is DrawSegment.
+  QImage direct(clipped.size(), QImage::Format_RGB32);
+  direct.fill(kWhite);
+  clipped.fill(kWhite);
+  ASSERT_TRUE(DrawSegment(PixelTarget::Of(direct), QPoint(40, 160), QPoint(230, 35), kBlue));
+  DrawSegmentClipped(PixelTarget::Of(clipped), QPoint(40, 160), QPoint(230, 35), kBlue, clip);
+  EXPECT_EQ(clipped, direct);
+}
+
 }  // namespace
 }  // namespace fbg::ui

@@ -28,6 +28,8 @@ struct ColumnSummary {
 // Summary of p[begin .. end), end > begin. Any order of the same values gives
 // the same lo and hi, but for the sign of a zero.
 ColumnSummary Summarise(const float* p, int begin, int end);
+// Same, and *anyNaN tells whether any of the values is NaN.
+ColumnSummary Summarise(const float* p, int begin, int end, bool* anyNaN);
 
 // The kept summaries of one row.
 class RowSummaries {

@@ -1,16 +1,17 @@
 #include "ui/graph/graph_axes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_style.h"
+#include "ui/graph/graph_zoom.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
 namespace {
 
-constexpr int kRangeLabelDecimals = 2;
 // Free pixels kept between two X labels.
 constexpr int kXLabelSpacing = 6;
 // Free pixels between a Y label's end and the tick that crosses the axis.
@@ -22,6 +23,20 @@ QRect TextRect(const QFontMetrics& fm, int x, int top, const QString& text) {
 }
 
 QString XLabelText(int xSpan, int j) { return IntText(XTickLabelValue(xSpan, j)).ToQString(); }
+
+// A zoomed view's X ticks: about one label per this many pixels, and minor
+// ticks halfway between.
+constexpr int kZoomedXLabelPixels = 80;
+
+XTicks ZoomedTicksOf(const PlotArea& plot, const GraphViewport& view) {
+  return ZoomedXTicks(view.xFirst, view.xLast, std::max(1, plot.width / kZoomedXLabelPixels));
+}
+
+int ZoomedTickX(const PlotArea& plot, const GraphViewport& view, double sample) {
+  return ZoomedX{plot, view.xFirst, view.xLast - view.xFirst}.X(static_cast<int64_t>(std::llround(sample)));
+}
+
+void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const GraphViewport& view);
 
 }  // namespace
 
@@ -47,19 +62,19 @@ std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, const PlotA
   return rects;
 }
 
-std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit) {
+std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit, int decimals) {
   std::vector<QString> texts;
   for (int j = 0; j <= kYTickCount; j += kYLabelEvery) {
-    QString text = FixedText(YTickLabelValue(ymin, ymax, j), kRangeLabelDecimals).ToQString();
+    QString text = FixedText(YTickLabelValue(ymin, ymax, j), decimals).ToQString();
     if (j == kYTickCount && !yUnit.isEmpty()) text += QLatin1Char(' ') + yUnit;
     texts.push_back(text);
   }
   return texts;
 }
 
-int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit) {
+int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit, int decimals) {
   int widest = 0;
-  for (const QString& text : YLabelTexts(ymin, ymax, yUnit)) {
+  for (const QString& text : YLabelTexts(ymin, ymax, yUnit, decimals)) {
     widest = std::max(widest, fm.horizontalAdvance(text));
   }
   // One pixel more: a label's rectangle ends one left of the gap.
@@ -67,8 +82,8 @@ int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& 
 }
 
 std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& plot, float ymin,
-                               float ymax, const QString& yUnit) {
-  const std::vector<QString> texts = YLabelTexts(ymin, ymax, yUnit);
+                               float ymax, const QString& yUnit, int decimals) {
+  const std::vector<QString> texts = YLabelTexts(ymin, ymax, yUnit, decimals);
   const int end = plot.left - kYMajorTickOutside - kYLabelGap;  // first pixel after a label
   auto place = [&](size_t k) {
     const int j = static_cast<int>(k) * kYLabelEvery;
@@ -122,7 +137,7 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
   p.drawLine(left, m, left, axisY);
   p.drawLine(left, axisY, right, axisY);
 
-  for (int j = 0; j < kXTickCount; ++j) {
+  for (int j = 0; j < kXTickCount && !o.View.zoomed; ++j) {
     const int x = XTickPosition(j, plot);
     if (j % kXMajorTickEvery == 0) {
       p.drawLine(x, axisY, x, axisY - kXMajorTickLength);
@@ -131,13 +146,17 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
     }
   }
   p.setPen(kLabelColour);
-  const std::vector<QRect> xLabels = XLabelRects(fm, w, h, plot, o.GraphXSpan);
-  for (size_t k = 0; k + 1 < xLabels.size(); ++k) {
-    const QRect& r = xLabels[k];
-    const int j = (r.left() - left) / std::max(1, XTickStep(plot));
-    DrawTextAt(p, r.left(), r.top(), XLabelText(o.GraphXSpan, j));
+  if (o.View.zoomed) {
+    DrawZoomedXTicks(p, w, h, plot, o.View);
+  } else {
+    const std::vector<QRect> xLabels = XLabelRects(fm, w, h, plot, o.GraphXSpan);
+    for (size_t k = 0; k + 1 < xLabels.size(); ++k) {
+      const QRect& r = xLabels[k];
+      const int j = (r.left() - left) / std::max(1, XTickStep(plot));
+      DrawTextAt(p, r.left(), r.top(), XLabelText(o.GraphXSpan, j));
+    }
+    DrawTextAt(p, xLabels.back().left(), xLabels.back().top(), IntText(o.GraphXSpan).ToQString());
   }
-  DrawTextAt(p, xLabels.back().left(), xLabels.back().top(), IntText(o.GraphXSpan).ToQString());
 
   for (int j = 0; j <= kYTickCount; ++j) {
     const int y = YTickPosition(j, h);
@@ -148,8 +167,9 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
       p.drawLine(left, y, left - kYMinorTickLength, y);
     }
   }
-  const std::vector<QString> yTexts = YLabelTexts(o.GraphYMin, o.GraphYMax, yUnit);
-  const std::vector<QRect> yLabels = YLabelRects(fm, h, plot, o.GraphYMin, o.GraphYMax, yUnit);
+  const int decimals = YLabelDecimals(o);
+  const std::vector<QString> yTexts = YLabelTexts(o.GraphYMin, o.GraphYMax, yUnit, decimals);
+  const std::vector<QRect> yLabels = YLabelRects(fm, h, plot, o.GraphYMin, o.GraphYMax, yUnit, decimals);
   p.setPen(kLabelColour);
   for (size_t k = 0; k < yLabels.size(); ++k) {
     if (!yLabels[k].isNull()) DrawTextAt(p, yLabels[k].left(), yLabels[k].top(), yTexts[k]);
@@ -166,5 +186,70 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
   p.drawPolyline(yArrow, 3);
   p.restore();
 }
+
+int YLabelDecimals(const DisplayOptions& shown) {
+  return shown.View.zoomed ? ZoomedYDecimals(shown.GraphYMin, shown.GraphYMax) : kRangeLabelDecimals;
+}
+
+std::vector<XLabel> ZoomedXLabels(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
+                                  const GraphViewport& view) {
+  std::vector<XLabel> labels;
+  const XTicks ticks = ZoomedTicksOf(plot, view);
+  const int top = AxisY(h) + kXLabelGap;
+  QRect previous;
+  for (int k = 0; k < ticks.count; ++k) {
+    const int64_t sample = ticks.first + k * ticks.step;
+    const int x = ZoomedTickX(plot, view, static_cast<double>(sample));
+    if (x < plot.left || x > plot.Right()) continue;
+    const QString text = IntText(sample).ToQString();
+    const QRect r = TextRect(fm, x, top, text);
+    if (r.right() >= w) break;
+    if (!previous.isNull() && r.adjusted(-kXLabelSpacing, 0, 0, 0).intersects(previous)) continue;
+    labels.push_back(XLabel{r, text});
+    previous = r;
+  }
+  return labels;
+}
+
+void DrawZoomedGrid(QPainter& p, int h, const PlotArea& plot, const GraphViewport& view) {
+  p.save();
+  p.setPen(ThinPen(kGridColour));
+  const XTicks ticks = ZoomedTicksOf(plot, view);
+  for (int k = 0; k < ticks.count; ++k) {
+    const int x = ZoomedTickX(plot, view, static_cast<double>(ticks.first + k * ticks.step));
+    if (x > plot.left && x < plot.Right()) p.drawLine(x, kGraphMargin, x, AxisY(h) - 1);
+  }
+  for (int j = kYLabelEvery; j <= kYTickCount; j += kYLabelEvery) {
+    const int y = YTickPosition(j, h);
+    p.drawLine(plot.left + 1, y, plot.Right(), y);
+  }
+  p.restore();
+}
+
+namespace {
+
+void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const GraphViewport& view) {
+  const int axisY = AxisY(h);
+  const XTicks ticks = ZoomedTicksOf(plot, view);
+  p.save();
+  p.setPen(ThinPen(kAxisColour));
+  // Major ticks at the labelled samples, minor ones halfway when the step
+  // splits evenly.
+  for (int k = -1; k < ticks.count; ++k) {
+    const double sample = static_cast<double>(ticks.first + k * ticks.step);
+    const int x = ZoomedTickX(plot, view, sample);
+    if (k >= 0 && x >= plot.left && x <= plot.Right()) p.drawLine(x, axisY, x, axisY - kXMajorTickLength);
+    if (ticks.step % 2 != 0) continue;
+    const int half = ZoomedTickX(plot, view, sample + static_cast<double>(ticks.step / 2));
+    if (half >= plot.left && half <= plot.Right()) p.drawLine(half, axisY, half, axisY - kXMinorTickLength);
+  }
+  p.restore();
+  const QFontMetrics fm(p.font());
+  for (const XLabel& label : ZoomedXLabels(fm, w, h, plot, view)) {
+    DrawTextAt(p, label.rect.left(), label.rect.top(), label.text);
+  }
+}
+
+}  // namespace
 
 }  // namespace fbg::ui

@@ -32,18 +32,40 @@ void DrawGrid(QPainter& painter, int h, const PlotArea& plot);
 std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
                                int xSpan);
 
+// Decimals of the range labels: the range commands' two ("%.2f").
+inline constexpr int kRangeLabelDecimals = 2;
+
 // The texts of the labelled Y ticks, bottom to top, yUnit after the top one.
-std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit);
+std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit,
+                                 int decimals = kRangeLabelDecimals);
 
 // The left border the Y labels of this range need: the widest label, the
 // ticks that cross the axis and a gap between them.
-int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit);
+int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit,
+                 int decimals = kRangeLabelDecimals);
 
 // Where the Y labels go: right-aligned against the ticks left of the plot,
 // one rectangle per label of YLabelTexts, the top one always; a null one for
 // a label left out because it would overlap the top one or the one below.
 // Pure layout.
 std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& plot, float ymin,
-                               float ymax, const QString& yUnit);
+                               float ymax, const QString& yUnit, int decimals = kRangeLabelDecimals);
+
+// Zoomed view (options.View.zoomed; the options as WithShownRange gives
+// them): the Y labels' decimals, more when the range is narrow.
+int YLabelDecimals(const DisplayOptions& shown);
+
+// The X labels of a zoomed view: the sample numbers of ZoomedXTicks at
+// their own positions, left-aligned there like the live labels; the
+// rectangles of the labels drawn, with their texts. Pure layout.
+struct XLabel {
+  QRect rect;
+  QString text;
+};
+std::vector<XLabel> ZoomedXLabels(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
+                                  const GraphViewport& view);
+
+// The grid of a zoomed view: at its labelled X ticks and the Y ticks.
+void DrawZoomedGrid(QPainter& painter, int h, const PlotArea& plot, const GraphViewport& view);
 
 }  // namespace fbg::ui

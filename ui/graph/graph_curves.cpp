@@ -10,6 +10,8 @@
 #include "ui/graph/curve_polyline.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_style.h"
+#include "ui/graph/graph_zoom.h"
+#include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/segment_raster.h"
 
 namespace fbg::ui {
@@ -378,6 +380,30 @@ void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, 
   for (int i = 0; i < count; ++i) poly.Add(xs[i], ys[i], i == 0);
 }
 
+// A curve of a zoomed view: every sample of the row, spectra too, clipped
+// to the plot; no curve continues from where the one before it ended.
+DirectCurve ZoomedCurve(const CurveContext& ctx, int channel, int sensor, int colour, QPoint pen) {
+  const int slot = SensorIndex(channel, sensor);
+  ZoomedRow z;
+  z.channel = channel;
+  z.sensor = sensor;
+  if (ctx.spectrum) {
+    z.row = ctx.tables.trend.Row(slot);
+    z.count = std::clamp<int32_t>(z.row.last, 0, kTrendRowCapacity);
+  } else {
+    const AbsoluteRow a = ReadAbsoluteRow(ctx.tables.trend, slot);
+    z.row = a.row;
+    z.start = a.start;
+    z.count = std::min<int32_t>(a.row.last + 1, kTrendRowCapacity);
+    z.physical = ctx.options.DrawPhysical;
+  }
+  DirectCurve out;
+  out.used = true;
+  out.pen = pen;
+  out.any = DrawZoomedCurve(ctx, colour, z);
+  return out;
+}
+
 int ComputeXSpan(const Tables& t, bool spectrum) {
   int span = 0;
   if (spectrum) {
@@ -404,6 +430,12 @@ void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes,
   const int r = SensorIndex(c, s);
   const TrendRowView row = ctx.tables.trend.Row(r);
   if (row.last < 0) return;
+  if (o.View.zoomed) {
+    ZoomedCurve(ctx, c, s, 0, QPoint());
+    o.GraphXSpan = ctx.tables.TrendRowLengthNow();
+    legend.push_back(LegendEntry{0, c, s});
+    return;
+  }
   // A spectrum row publishes its sample count, a wavelength row its newest index.
   const int last = std::min<int32_t>(ctx.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
   const int n = ctx.tables.TrendRowLengthNow();
@@ -458,7 +490,9 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
       // row for older than it is.
       const TrendHistory::Changes changes = t.trend.RowChanges(r);
       const TrendRowView row = t.trend.Row(r);
-      if (row.last >= 0) {
+      if (o.View.zoomed) {
+        direct = ZoomedCurve(ctx, c, s, colour, pen);
+      } else if (row.last >= 0) {
         if (ctx.spectrum) {
           const int count = std::clamp<int>(std::min(row.last, o.GraphXSpan - kSpectrumSpanMargin), 0,
                                             kTrendRowCapacity);

@@ -1,11 +1,13 @@
 #include "ui/graph/graph_render.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_curves.h"
 #include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_style.h"
+#include "ui/graph/graph_zoom.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -52,9 +54,35 @@ int PossibleCurves(const Tables& t, const DisplayOptions& o) {
 PlotArea PlotFor(int w, int h, int curves, bool spectrumLegend, const DisplayOptions& o,
                  const QString& unit) {
   const QFontMetrics fm(GraphFont());
-  const int left = YLabelMargin(fm, o.GraphYMin, o.GraphYMax, unit);
+  const DisplayOptions shown = WithShownRange(o);
+  const int left = YLabelMargin(fm, shown.GraphYMin, shown.GraphYMax, unit, YLabelDecimals(shown));
   const LegendLayout legend = LayOutLegend(curves, w, h, LegendLineWidth(fm, spectrumLegend));
   return PlotBetween(w, left, legend.Margin());
+}
+
+// A zoomed view: the grid at its own X ticks, and "冻结视图" above the
+// plot's top-left corner, right of the Y axis's arrow head, where no curve,
+// label or legend line lies.
+constexpr int kFrozenMarkLeft = 2 * kArrowHalfWidth;
+constexpr int kFrozenMarkTop = 4;
+const QColor kFrozenMarkColour(176, 96, 0);
+
+void DrawGridOf(QPainter& painter, int h, const PlotArea& plot, const DisplayOptions& o) {
+  if (o.View.zoomed) {
+    DrawZoomedGrid(painter, h, plot, o.View);
+  } else {
+    DrawGrid(painter, h, plot);
+  }
+}
+
+void DrawFrozenViewMark(QPainter& painter, const PlotArea& plot, const DisplayOptions& o) {
+  if (!o.View.zoomed) return;
+  painter.save();
+  painter.setFont(GraphFont());
+  painter.setPen(kFrozenMarkColour);
+  DrawTextAt(painter, plot.left + kFrozenMarkLeft, kFrozenMarkTop,
+             QCoreApplication::translate("fbg::ui::GraphView", "冻结视图"));
+  painter.restore();
 }
 
 void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
@@ -103,7 +131,7 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   painter.setFont(GraphFont());
   const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, drawing};
   std::vector<LegendEntry>& legend = PassLegend();
-  DrawGrid(painter, h, plot);
+  DrawGridOf(painter, h, plot, options);
   if (single) {
     DrawSingleSensor(ctx, extremes, legend);
   } else {
@@ -111,7 +139,9 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   }
   DrawLegendBlock(painter, w, h, legend, spectrum && !single);
 
-  if (!spectrum && options.AutoRange && options.DataArrived) {
+  // A zoomed view stays where the operator put it: no automatic ranging
+  // (the live range is taken up again on return to the live view).
+  if (!spectrum && options.AutoRange && options.DataArrived && !options.View.zoomed) {
     // The labels of this pass show the new range; its curves used the old one.
     const float b = options.RangeBoundary;
     options.GraphYMin = extremes.lo - b;
@@ -124,7 +154,9 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
     options.GraphYMax = kSpectrumAxisMax;
     ShowRange(report, options, kRangeDecimals);
   }
-  DrawAxes(painter, w, h, plot, options, AxisUnit(spectrum, options));
+  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options));
+  DrawFrozenViewMark(painter, plot, options);
+  if (options.View.zoomed) FillZoomedLayout(report.layout, options.View, spectrum);
   return report;
 }
 
@@ -144,14 +176,15 @@ void PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h, cons
   painter.setFont(GraphFont());
   const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, CurveDrawing::kPerColumn};
   std::vector<LegendEntry>& legend = PassLegend();
-  DrawGrid(painter, h, plot);
+  DrawGridOf(painter, h, plot, options);
   if (options.SingleSensorMode) {
     DrawSingleSensor(ctx, extremes, legend);
   } else {
     DrawMultiSensor(ctx, extremes, legend);
   }
   DrawLegendBlock(painter, w, h, legend, spectrum && !options.SingleSensorMode);
-  DrawAxes(painter, w, h, plot, options, AxisUnit(spectrum, options));
+  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options));
+  DrawFrozenViewMark(painter, plot, options);
 }
 }  // namespace
 
@@ -185,6 +218,14 @@ void DrawAxesOnly(QImage& image, const DisplayOptions& options) {
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   DrawGrid(painter, image.height(), plot);
   DrawAxes(painter, image.width(), image.height(), plot, options, unit);
+}
+
+void FillZoomedLayout(GraphLayout& layout, const GraphViewport& view, bool spectrum) {
+  layout.xFirst = view.xFirst;
+  layout.xLast = view.xLast;
+  layout.absoluteX = !spectrum;
+  layout.yMin = view.yMin;
+  layout.yMax = view.yMax;
 }
 
 }  // namespace fbg::ui

@@ -13,6 +13,7 @@
 
 #include "core/tables.h"
 #include "ui/graph/graph_geometry.h"
+#include "ui/graph/graph_layout.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
@@ -31,6 +32,8 @@ struct GraphPassReport {
   QString yMaxText;
   // The plot the pass drew its curves and axes in.
   PlotArea plot;
+  // Where the pass put things, for the pointer.
+  GraphLayout layout;
 };
 
 enum class CurveDrawing {
@@ -66,6 +69,10 @@ void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables, const Dis
 // right one for the legend columns of every curve that may be drawn, so that
 // neither labels nor legend ever lie on the plot.
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options);
+
+// A zoomed view's part of the layout: the samples and values at the plot's
+// edges (absolute sample numbers for wavelength rows).
+void FillZoomedLayout(GraphLayout& layout, const GraphViewport& view, bool spectrum);
 
 // The axes alone, as the paint handler draws them before a pass. Reads the
 // range and GraphXSpan only; never changes anything.

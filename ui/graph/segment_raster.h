@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 namespace fbg::ui {
 
@@ -61,14 +62,24 @@ inline int Slope(int dMinor, int n) {
 
 // Pixels from major coordinate m0 to m1 (m0 <= m1), the minor coordinate
 // starting at minor0 and moving by dMinor over the run; put(major, minor)
-// sets one pixel.
+// sets one pixel. Only the pixels whose major coordinate lies in from .. to
+// are put: the same pixels the whole run sets there, so a clipped segment
+// keeps the rounding of the segment it is part of.
 template <typename Put>
-inline void Run(int m0, int m1, int minor0, int dMinor, Put put) {
+inline void RunPart(int m0, int m1, int minor0, int dMinor, int from, int to, Put put) {
   const int n = m1 - m0;
   const int inc = Slope(dMinor, n);
   int64_t f = static_cast<int64_t>(minor0) * kFixedOne - (inc >> 1);
   f += ((inc > 0 ? 64 : 32) * static_cast<int64_t>(inc)) >> 6;
-  for (int m = m0; m <= m1; ++m, f += inc) put(m, static_cast<int>(f >> 16));
+  const int first = std::max(m0, from);
+  const int last = std::min(m1, to);
+  f += static_cast<int64_t>(first - m0) * inc;
+  for (int m = first; m <= last; ++m, f += inc) put(m, static_cast<int>(f >> 16));
+}
+
+template <typename Put>
+inline void Run(int m0, int m1, int minor0, int dMinor, Put put) {
+  RunPart(m0, m1, minor0, dMinor, m0, m1, put);
 }
 
 // Every pixel of segment a-b, put(x, y) once each, as DrawSegment sets them.
@@ -120,6 +131,37 @@ inline bool DrawSegment(const PixelTarget& t, QPoint a, QPoint b, QRgb colour) {
     segment_detail::Run(a.x(), b.x(), a.y(), b.y() - a.y(), [&](int x, int y) { t.Row(y)[x] = colour; });
   }
   return true;
+}
+
+// The pixels of segment a-b that DrawSegment would set in a picture without
+// edges and that lie inside clip, which must lie inside the target. For
+// curves of a zoomed view that enter or leave its plot: the part inside is
+// the same whichever way the curve is drawn. Ends may lie anywhere within
+// +-2^29 pixels.
+inline void DrawSegmentClipped(const PixelTarget& t, QPoint a, QPoint b, QRgb colour, const QRect& clip) {
+  if (std::max(a.x(), b.x()) < clip.left() || std::min(a.x(), b.x()) > clip.right() ||
+      std::max(a.y(), b.y()) < clip.top() || std::min(a.y(), b.y()) > clip.bottom()) {
+    return;
+  }
+  const int dx = b.x() - a.x();
+  const int dy = b.y() - a.y();
+  if (dx == 0 && dy == 0) {
+    t.Row(a.y())[a.x()] = colour;  // inside: the box test above let it through
+    return;
+  }
+  const int adx = dx < 0 ? -dx : dx;
+  const int ady = dy < 0 ? -dy : dy;
+  if (adx < ady) {
+    if (dy < 0) std::swap(a, b);
+    segment_detail::RunPart(a.y(), b.y(), a.x(), b.x() - a.x(), clip.top(), clip.bottom(), [&](int y, int x) {
+      if (x >= clip.left() && x <= clip.right()) t.Row(y)[x] = colour;
+    });
+  } else {
+    if (dx < 0) std::swap(a, b);
+    segment_detail::RunPart(a.x(), b.x(), a.y(), b.y() - a.y(), clip.left(), clip.right(), [&](int x, int y) {
+      if (y >= clip.top() && y <= clip.bottom()) t.Row(y)[x] = colour;
+    });
+  }
 }
 
 // Segments reaching at most two pixels either way, the steps of a curve with

@@ -1,0 +1,226 @@
+#include "ui/graph/graph_zoom_curve.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QLine>
+
+#include "core/physical_value.h"
+#include "ui/graph/column_summary.h"
+#include "ui/graph/graph_style.h"
+#include "ui/graph/graph_zoom.h"
+#include "ui/graph/segment_raster.h"
+
+namespace fbg::ui {
+namespace {
+
+// Where one curve's pixels go. Segments with both ends in the plot are
+// written straight into the image (per-column drawing) or handed to the
+// painter (the every-segment reference, as the live view's); segments across
+// the plot's edge are clipped by DrawSegmentClipped either way. Without an
+// image to write to, everything goes to the painter, clipped to the plot.
+class CurveSink {
+ public:
+  CurveSink(const CurveContext& ctx, int colour, const QRect& clip)
+      : ctx_(ctx), colour_(CurveColours()[colour]), rgb_(colour_.rgb()), clip_(clip),
+        pixels_(ctx.pixels.bits != nullptr), direct_(pixels_ && ctx.drawing == CurveDrawing::kPerColumn) {
+    lines_.clear();
+    if (direct_) steps_ = &Steps(ctx.pixels);
+  }
+  ~CurveSink() {
+    if (lines_.empty()) return;
+    ctx_.painter.save();
+    if (!pixels_) ctx_.painter.setClipRect(clip_);
+    ctx_.painter.setPen(ThinPen(colour_));
+    ctx_.painter.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    ctx_.painter.restore();
+  }
+  CurveSink(const CurveSink&) = delete;
+  CurveSink& operator=(const CurveSink&) = delete;
+
+  void Segment(QPoint a, QPoint b) {
+    if (!pixels_) {
+      lines_.emplace_back(a, b);
+    } else if (!clip_.contains(a) || !clip_.contains(b)) {
+      DrawSegmentClipped(ctx_.pixels, a, b, rgb_, clip_);
+    } else if (!direct_) {
+      lines_.emplace_back(a, b);
+    } else if (!steps_->Draw(ctx_.pixels, a, b, rgb_)) {
+      DrawSegment(ctx_.pixels, a, b, rgb_);
+    }
+  }
+  // The vertical run of a column at x (inside the plot) from y0 to y1 (y0 <= y1).
+  void Span(int x, int y0, int y1) {
+    if (!pixels_) {
+      lines_.emplace_back(x, y0, x, y1);
+      return;
+    }
+    const int top = std::max(y0, clip_.top());
+    const int bottom = std::min(y1, clip_.bottom());
+    for (int y = top; y <= bottom; ++y) ctx_.pixels.Row(y)[x] = rgb_;
+  }
+
+ private:
+  static const ShortSegments& Steps(const PixelTarget& t) {
+    thread_local ShortSegments steps(t.stride);
+    if (steps.Stride() != t.stride) steps = ShortSegments(t.stride);
+    return steps;
+  }
+  // Kept from curve to curve, so a pass does not allocate them anew.
+  static inline thread_local std::vector<QLine> lines_;
+
+  const CurveContext& ctx_;
+  QColor colour_;
+  QRgb rgb_;
+  QRect clip_;
+  bool pixels_;
+  bool direct_;
+  const ShortSegments* steps_ = nullptr;
+};
+
+// Absolute first sample of every plot column (column c at x = left + c),
+// and of the column after the last. The same for every row of a pass, so it
+// is kept until the view or the plot change.
+const std::vector<int64_t>& ColumnStarts(const ZoomedX& zx) {
+  thread_local std::vector<int64_t> starts;
+  thread_local ZoomedX forView{PlotArea{-1, -1}, 0.0, 0.0};
+  if (forView.plot != zx.plot || forView.first != zx.first || forView.span != zx.span) {
+    starts.resize(static_cast<size_t>(zx.plot.width) + 2);
+    for (int c = 0; c <= zx.plot.width + 1; ++c) starts[c] = zx.FirstSampleAt(zx.plot.left + c);
+    forView = zx;
+  }
+  return starts;
+}
+
+// The samples of a row a view needs, from one before its first to one after
+// its last, copied out of the ring (and converted to physical values).
+const std::vector<float>& CopySamples(const CurveContext& ctx, const ZoomedRow& r, int from, int to) {
+  thread_local std::vector<float> values;
+  values.resize(static_cast<size_t>(to - from));
+  CopyRow(r.row, from, to, values.data());
+  if (r.physical) {
+    for (float& v : values) v = PhysicalValue(ctx.tables, r.channel, r.sensor, v);
+  }
+  return values;
+}
+
+// Every segment between samples from .. to - 1.
+void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r, int from,
+               const std::vector<float>& values) {
+  const GraphViewport& v = ctx.options.View;
+  const int n = static_cast<int>(values.size());
+  thread_local std::vector<int> ys;
+  ys.resize(static_cast<size_t>(n));
+  ValuesToY(values.data(), ys.data(), n, v.yMin, v.yMax, ctx.h);
+  QPoint previous(zx.X(r.start + from), ys[0]);
+  for (int k = 1; k < n; ++k) {
+    const QPoint p(zx.X(r.start + from + k), ys[k]);
+    sink.Segment(previous, p);
+    previous = p;
+  }
+}
+
+// Per plot column the span of its samples, and the segments joining each
+// column's last sample to the next one's first: the pixels of every segment
+// between the samples, with four values mapped per column. The samples
+// before and after the view (if any) join it from outside.
+void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r, int from,
+                 int firstVisible, int endVisible, const std::vector<float>& values) {
+  const GraphViewport& v = ctx.options.View;
+  const std::vector<int64_t>& starts = ColumnStarts(zx);
+  thread_local std::vector<float> fours;    // first, lowest, highest, last per column
+  thread_local std::vector<int> columns;    // its plot column
+  thread_local std::vector<uint8_t> spans;  // it holds two samples or more
+  thread_local std::vector<int> withNaN;    // columns mapped sample by sample
+  thread_local std::vector<int> ys;
+  fours.clear();
+  columns.clear();
+  spans.clear();
+  withNaN.clear();
+  const float* p = values.data();
+  auto logical = [&](int64_t s) {
+    return static_cast<int>(std::clamp<int64_t>(s - r.start, firstVisible, endVisible));
+  };
+  int begin = logical(starts[0]);
+  for (int c = 0; c <= zx.plot.width; ++c) {
+    const int end = logical(starts[c + 1]);
+    if (begin < end) {
+      bool nan = false;
+      const ColumnSummary s = Summarise(p, begin - from, end - from, &nan);
+      if (nan) withNaN.push_back(static_cast<int>(columns.size()));
+      fours.insert(fours.end(), {s.first, s.lo, s.hi, s.last});
+      columns.push_back(c);
+      spans.push_back(end - begin > 1);
+    }
+    begin = end;
+  }
+  const int n = static_cast<int>(columns.size());
+  // The samples outside the view, at the end: first the one before, then after.
+  fours.push_back(p[0]);
+  fours.push_back(values.back());
+  ys.resize(fours.size());
+  ValuesToY(fours.data(), ys.data(), static_cast<int>(fours.size()), v.yMin, v.yMax, ctx.h);
+  // NaN lands on the plot's bottom edge, which no extreme tells: such a
+  // column's span comes from its samples one by one.
+  for (int k : withNaN) {
+    const int c = columns[k];
+    const int b = logical(starts[c]) - from;
+    const int e = logical(starts[c + 1]) - from;
+    int lo = ValueToY(p[b], v.yMin, v.yMax, ctx.h);
+    int hi = lo;
+    for (int i = b + 1; i < e; ++i) {
+      const int y = ValueToY(p[i], v.yMin, v.yMax, ctx.h);
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    }
+    ys[4 * k + 1] = lo;
+    ys[4 * k + 2] = hi;
+  }
+  bool joined = from < firstVisible;
+  QPoint previous(zx.X(r.start + from), ys[4 * n]);
+  for (int k = 0; k < n; ++k) {
+    const int* y = &ys[4 * k];
+    const int x = zx.plot.left + columns[k];
+    if (joined) sink.Segment(previous, QPoint(x, y[0]));
+    if (spans[k]) {
+      const auto [lo, hi] = std::minmax({y[0], y[1], y[2], y[3]});
+      sink.Span(x, lo, hi);
+    }
+    previous = QPoint(x, y[3]);
+    joined = true;
+  }
+  const int last = from + static_cast<int>(values.size()) - 1;
+  if (last >= endVisible) sink.Segment(previous, QPoint(zx.X(r.start + last), ys[4 * n + 1]));
+}
+
+}  // namespace
+
+QRect ZoomedClip(const PlotArea& plot, int w, int h) {
+  const QRect rect(plot.left, kGraphMargin, plot.width + 1, PlotHeight(h) + 1);
+  return rect.intersected(QRect(0, 0, w, h));
+}
+
+bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& r) {
+  if (r.count <= 0) return false;
+  const GraphViewport& v = ctx.options.View;
+  const int w = ctx.pixels.bits != nullptr ? ctx.pixels.w : ctx.plot.Right() + 1;
+  const QRect clip = ZoomedClip(ctx.plot, w, ctx.h);
+  if (clip.isEmpty() || ctx.plot.width <= 0) return true;
+  const ZoomedX zx{ctx.plot, v.xFirst, v.xLast - v.xFirst};
+  auto logical = [&](int64_t s) { return static_cast<int>(std::clamp<int64_t>(s - r.start, 0, r.count)); };
+  const int firstVisible = logical(zx.FirstSampleAt(ctx.plot.left));
+  const int endVisible = logical(zx.FirstSampleAt(ctx.plot.Right() + 1));
+  const int from = std::max(firstVisible - 1, 0);
+  const int to = std::min(endVisible + 1, r.count);
+  if (to - from < 2) return true;  // no segment reaches the view
+  const std::vector<float>& values = CopySamples(ctx, r, from, to);
+  CurveSink sink(ctx, colour, clip);
+  if (ctx.drawing == CurveDrawing::kEverySegment || endVisible - firstVisible <= ctx.plot.width + 1) {
+    DrawChain(ctx, sink, zx, r, from, values);
+  } else {
+    DrawColumns(ctx, sink, zx, r, from, firstVisible, endVisible, values);
+  }
+  return true;
+}
+
+}  // namespace fbg::ui

@@ -1,0 +1,40 @@
+#pragma once
+// One curve of a zoomed view (DisplayOptions::View). Every sample is drawn,
+// whatever the range; the curve is clipped to the plot, with the segments
+// that enter and leave it. A view holding no more samples than the plot has
+// columns draws every segment; a fuller one reduces each column to the span
+// of its samples and the segments between columns, which sets the same
+// pixels (both ways write the segments that cross the plot's edge through
+// DrawSegmentClipped, so the clipped ends agree too).
+//
+// Threads: window thread. The tables are read without a lock.
+
+#include <QRect>
+
+#include "core/trend_history.h"
+#include "ui/graph/graph_curves.h"
+
+namespace fbg::ui {
+
+// A row of a zoomed view: its logical samples 0 .. count - 1 are the view's
+// samples start .. start + count - 1 (absolute numbers for wavelength rows,
+// 0 for spectra).
+struct ZoomedRow {
+  TrendRowView row;
+  int count = 0;
+  int64_t start = 0;
+  int channel = 0;  // for physical values
+  int sensor = 0;
+  bool physical = false;
+};
+
+// Draws the row in CurveColours()[colour]. Returns whether the row has any
+// sample (a curve with samples takes its colour and its legend line, seen in
+// the view or not, so that colours stay put while the view moves).
+bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& row);
+
+// The rectangle a zoomed view's curves are clipped to: the plot, axes
+// included, within a picture of w x h pixels (empty for a tiny area).
+QRect ZoomedClip(const PlotArea& plot, int w, int h);
+
+}  // namespace fbg::ui
