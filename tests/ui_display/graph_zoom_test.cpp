@@ -121,25 +121,29 @@ using GraphZoom = DisplayTest;
 
 TEST_F(GraphZoom, AbsoluteNumbersFollowTheAppendsAndTheLiveViewStartsAtTheOldest) {
   const int n = T().TrendRowLengthNow();
+  // The tables are shared by the tests and count appends for their lifetime:
+  // an empty row's start is the number of the next sample it will get.
+  const int64_t base0 = ReadAbsoluteRow(T().trend, SensorIndex(0, 0)).start;
+  const int64_t base1 = ReadAbsoluteRow(T().trend, SensorIndex(0, 1)).start;
   std::vector<float> samples(n + 1000);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i);
   AddSensor(0, 0, samples);
   AddSensor(0, 1, std::vector<float>(10, 5.0f));  // fewer appends: a smaller start
   const AbsoluteRow a = ReadAbsoluteRow(T().trend, SensorIndex(0, 0));
-  EXPECT_EQ(a.start, 1000);
-  for (int i : {0, 1, n / 2, n - 1}) EXPECT_EQ(a.row.At(i), static_cast<float>(a.start + i));
-  EXPECT_EQ(ReadAbsoluteRow(T().trend, SensorIndex(0, 1)).start, 0);
+  EXPECT_EQ(a.start - base0, 1000);
+  for (int i : {0, 1, n / 2, n - 1}) EXPECT_EQ(a.row.At(i), static_cast<float>(a.start - base0 + i));
+  EXPECT_EQ(ReadAbsoluteRow(T().trend, SensorIndex(0, 1)).start, base1);
 
   O().GraphYMin = 1;
   O().GraphYMax = 2;
-  GraphViewport live = LiveViewport(T(), O());
+  const GraphViewport live = LiveViewport(T(), O());
   EXPECT_FALSE(live.zoomed);
-  EXPECT_DOUBLE_EQ(live.xFirst, 1000);
-  EXPECT_DOUBLE_EQ(live.xLast, 1000 + n);
+  EXPECT_DOUBLE_EQ(live.xFirst, std::max(a.start, base1));
+  EXPECT_DOUBLE_EQ(live.xLast, live.xFirst + n);
   EXPECT_FLOAT_EQ(live.yMax, 2.0f);
   O().SingleSensorMode = true;
   O().SelectedSensor = 1;
-  EXPECT_DOUBLE_EQ(LiveViewport(T(), O()).xFirst, 0);
+  EXPECT_DOUBLE_EQ(LiveViewport(T(), O()).xFirst, base1);
 }
 
 // Random walks with spikes far outside the view and the odd NaN: curves
