@@ -18,6 +18,13 @@
 // "graph_pass_960x6144_of_12288" is the same drawing while the rows still
 // grow (half full), where a pass summarises only the columns new readings reach.
 //
+// "graph_zoom8_*", "graph_zoom64_*" and "graph_pan8_*" are steps of a zoomed
+// view of full rows (960 and 32 rows of 12,288): 1/8 and 1/64 of the
+// history, each pass a view not drawn before (one wheel notch in or out
+// around the plot's middle), and the 1/8 view moved by 7 pixels a pass. No
+// readings arrive between them: what is timed is the redraw a zoom or pan
+// step asks for. Their baseline draws every segment of the same views.
+//
 // --ours-only [name]: our drawing only, no baseline, of every load or of the
 // one named (for profiling).
 #include <QApplication>
@@ -32,6 +39,7 @@
 #include "bench/ui/bench_support.h"
 #include "ui/graph/column_summary.h"
 #include "ui/graph/graph_render.h"
+#include "ui/graph/graph_zoom.h"
 
 namespace {
 
@@ -118,6 +126,48 @@ fbg::bench::Timings Passes(fbg::Tables& t, const fbg::ui::DisplayOptions& start,
   return timings;
 }
 
+// A zoomed view of full rows: part of the history around its middle, and
+// how it changes from one pass to the next.
+struct ZoomLoad {
+  const char* name;
+  int sensors;
+  double part;  // of the history's samples
+  bool pan;     // pan steps; otherwise zoom steps
+};
+constexpr int kPanStepPixels = 7;
+
+fbg::bench::Timings ZoomPasses(fbg::Tables& t, const fbg::ui::DisplayOptions& start, fbg::ui::CurveDrawing d,
+                               int count, double budgetMs, const ZoomLoad& load) {
+  QImage image(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
+  const fbg::ui::PlotArea plot = fbg::ui::GraphPlotArea(kGraphWidth, kGraphHeight, t, start);
+  fbg::ui::GraphViewport view = fbg::ui::LiveViewport(t, start);
+  const double span = (view.xLast - view.xFirst) * load.part;
+  const double middle = (view.xFirst + view.xLast) / 2;
+  view.zoomed = true;
+  view.xFirst = middle - span / 2;
+  view.xLast = middle + span / 2;
+  fbg::bench::Timings timings;
+  double spent = 0;
+  for (int p = 0; p < kWarmPasses + count && spent < budgetMs; ++p) {
+    if (load.pan) {
+      view = fbg::ui::PannedBy(view, plot, kGraphHeight, kPanStepPixels, 0);
+    } else {
+      const double factor = p % 2 == 0 ? fbg::ui::kZoomStep : 1 / fbg::ui::kZoomStep;
+      view = fbg::ui::ZoomedAround(view, plot, kGraphHeight, plot.left + plot.width / 2.0, kGraphHeight / 2.0,
+                                   factor, 1);
+    }
+    fbg::ui::DisplayOptions o = start;
+    o.View = view;
+    fbg::bench::Stopwatch sw;
+    fbg::ui::RenderGraph(image, t, o, d);
+    if (p >= kWarmPasses) {
+      timings.Add(sw);
+      spent += timings.wall.back();
+    }
+  }
+  return timings;
+}
+
 void Report(const std::string& name, const fbg::bench::Timings& t) {
   fbg::bench::Print((name + "_median").c_str(), fbg::bench::Median(t.wall), "ms");
   fbg::bench::Print((name + "_cpu_median").c_str(), fbg::bench::Median(t.cpu), "ms");
@@ -178,6 +228,41 @@ int main(int argc, char** argv) {
     Report(name + "_baseline", base);
     fbg::bench::Print((name + "_baseline_segments").c_str(), static_cast<double>(BaselineSegments(t)),
                       "segments");
+    fbg::bench::Print((name + "_speedup").c_str(),
+                      fbg::bench::Median(base.wall) / fbg::bench::Median(ours.wall), "x");
+    fbg::bench::Print((name + "_cpu_speedup").c_str(),
+                      fbg::bench::Median(base.cpu) / fbg::bench::Median(ours.cpu), "x");
+  }
+
+  const ZoomLoad zooms[] = {
+      {"graph_zoom8_960x12288", fbg::kSensorSlotCount, 1.0 / 8, false},
+      {"graph_zoom64_960x12288", fbg::kSensorSlotCount, 1.0 / 64, false},
+      {"graph_pan8_960x12288", fbg::kSensorSlotCount, 1.0 / 8, true},
+      {"graph_zoom8_32x12288", 32, 1.0 / 8, false},
+      {"graph_zoom64_32x12288", 32, 1.0 / 64, false},
+      {"graph_pan8_32x12288", 32, 1.0 / 8, true},
+  };
+  int filled = -1;
+  for (const ZoomLoad& load : zooms) {
+    if (!only.empty() && only != load.name) continue;
+    if (filled != load.sensors) {
+      fbg::ClearAllTables(t);
+      t.modes.TrendDivisor.store(1);
+      int64_t time = 0;
+      // Past the row's length, so that every ring has wrapped.
+      for (int i = 0; i < t.TrendRowLengthNow() + 1000; ++i) AppendReading(t, load.sensors, ++time);
+      filled = load.sensors;
+      const fbg::ui::PlotArea plot = fbg::ui::GraphPlotArea(kGraphWidth, kGraphHeight, t, fbg::ui::DisplayOptions{});
+      fbg::bench::Print(("graph_plot_columns_" + std::to_string(load.sensors)).c_str(), plot.width + 1, "px");
+    }
+    const fbg::ui::DisplayOptions o;
+    const std::string name = load.name;
+    const auto ours = ZoomPasses(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load);
+    Report(name + "_ours", ours);
+    if (oursOnly) continue;
+    const auto base =
+        ZoomPasses(t, o, fbg::ui::CurveDrawing::kEverySegment, kBaselineMaxPasses, kBaselineBudgetMs, load);
+    Report(name + "_baseline", base);
     fbg::bench::Print((name + "_speedup").c_str(),
                       fbg::bench::Median(base.wall) / fbg::bench::Median(ours.wall), "x");
     fbg::bench::Print((name + "_cpu_speedup").c_str(),

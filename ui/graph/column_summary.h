@@ -14,6 +14,10 @@
 #include <atomic>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 #include "core/trend_history.h"
 
 namespace fbg::ui {
@@ -25,11 +29,72 @@ struct ColumnSummary {
   float first = 0, lo = 0, hi = 0, last = 0;
 };
 
+namespace column_detail {
+
+constexpr int kLanes = 4;
+
+// kNaN: also tell whether any value of the column is NaN (a zoomed view maps
+// NaN onto its bottom edge, which the extremes do not show).
+template <bool kNaN>
+inline ColumnSummary SummariseColumn(const float* p, int begin, int end, bool* anyNaN) {
+  const float first = p[begin];
+  float lo = first;
+  float hi = first;
+  [[maybe_unused]] bool nan = first != first;
+  int i = begin + 1;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Four values at a time; the last group ends at the column's end and may
+  // repeat values already seen, which changes no minimum or maximum.
+  // minps(x, m) is x < m ? x : m, the comparison of the loop below: a NaN x
+  // is passed over, a NaN m (the first value) stays.
+  if (end - begin >= kLanes) {
+    __m128 lo4 = _mm_set1_ps(first);
+    __m128 hi4 = lo4;
+    __m128 nan4 = _mm_setzero_ps();
+    for (; i + kLanes <= end; i += kLanes) {
+      const __m128 x = _mm_loadu_ps(p + i);
+      lo4 = _mm_min_ps(x, lo4);
+      hi4 = _mm_max_ps(x, hi4);
+      if constexpr (kNaN) nan4 = _mm_or_ps(nan4, _mm_cmpunord_ps(x, x));
+    }
+    if (i < end) {
+      const __m128 x = _mm_loadu_ps(p + end - kLanes);
+      lo4 = _mm_min_ps(x, lo4);
+      hi4 = _mm_max_ps(x, hi4);
+      if constexpr (kNaN) nan4 = _mm_or_ps(nan4, _mm_cmpunord_ps(x, x));
+    }
+    // Lanes are NaN only all together (a NaN first value), so the lanes can
+    // be combined in any order.
+    lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(1, 0, 3, 2)));
+    hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(1, 0, 3, 2)));
+    lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(2, 3, 0, 1)));
+    hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(2, 3, 0, 1)));
+    if constexpr (kNaN) *anyNaN = nan || _mm_movemask_ps(nan4) != 0;
+    return ColumnSummary{first, _mm_cvtss_f32(lo4), _mm_cvtss_f32(hi4), p[end - 1]};
+  }
+#endif
+  for (; i < end; ++i) {
+    const float v = p[i];
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+    if constexpr (kNaN) nan = nan || v != v;
+  }
+  if constexpr (kNaN) *anyNaN = nan;
+  return ColumnSummary{first, lo, hi, p[end - 1]};
+}
+
+}  // namespace column_detail
+
 // Summary of p[begin .. end), end > begin. Any order of the same values gives
-// the same lo and hi, but for the sign of a zero.
-ColumnSummary Summarise(const float* p, int begin, int end);
+// the same lo and hi, but for the sign of a zero. Inline: a zoomed view asks
+// for one per plot column of every curve, often of two or three samples.
+inline ColumnSummary Summarise(const float* p, int begin, int end) {
+  return column_detail::SummariseColumn<false>(p, begin, end, nullptr);
+}
 // Same, and *anyNaN tells whether any of the values is NaN.
-ColumnSummary Summarise(const float* p, int begin, int end, bool* anyNaN);
+inline ColumnSummary Summarise(const float* p, int begin, int end, bool* anyNaN) {
+  return column_detail::SummariseColumn<true>(p, begin, end, anyNaN);
+}
 
 // The kept summaries of one row.
 class RowSummaries {

@@ -22,8 +22,9 @@ namespace {
 class CurveSink {
  public:
   CurveSink(const CurveContext& ctx, int colour, const QRect& clip)
-      : ctx_(ctx), colour_(CurveColours()[colour]), rgb_(colour_.rgb()), clip_(clip),
-        pixels_(ctx.pixels.bits != nullptr), direct_(pixels_ && ctx.drawing == CurveDrawing::kPerColumn) {
+      : ctx_(ctx), colour_(CurveColours()[colour]), rgb_(colour_.rgb()), clip_(clip), left_(clip.left()),
+        right_(clip.right()), top_(clip.top()), bottom_(clip.bottom()), pixels_(ctx.pixels.bits != nullptr),
+        direct_(pixels_ && ctx.drawing == CurveDrawing::kPerColumn) {
     lines_.clear();
     if (direct_) steps_ = &Steps(ctx.pixels);
   }
@@ -41,7 +42,7 @@ class CurveSink {
   void Segment(QPoint a, QPoint b) {
     if (!pixels_) {
       lines_.emplace_back(a, b);
-    } else if (!clip_.contains(a) || !clip_.contains(b)) {
+    } else if (!Inside(a) || !Inside(b)) {
       DrawSegmentClipped(ctx_.pixels, a, b, rgb_, clip_);
     } else if (!direct_) {
       lines_.emplace_back(a, b);
@@ -55,12 +56,15 @@ class CurveSink {
       lines_.emplace_back(x, y0, x, y1);
       return;
     }
-    const int top = std::max(y0, clip_.top());
-    const int bottom = std::min(y1, clip_.bottom());
+    const int top = std::max(y0, top_);
+    const int bottom = std::min(y1, bottom_);
     for (int y = top; y <= bottom; ++y) ctx_.pixels.Row(y)[x] = rgb_;
   }
 
  private:
+  bool Inside(QPoint p) const {
+    return p.x() >= left_ && p.x() <= right_ && p.y() >= top_ && p.y() <= bottom_;
+  }
   static const ShortSegments& Steps(const PixelTarget& t) {
     thread_local ShortSegments steps(t.stride);
     if (steps.Stride() != t.stride) steps = ShortSegments(t.stride);
@@ -73,6 +77,7 @@ class CurveSink {
   QColor colour_;
   QRgb rgb_;
   QRect clip_;
+  int left_, right_, top_, bottom_;  // of the clip, for the test of every segment
   bool pixels_;
   bool direct_;
   const ShortSegments* steps_ = nullptr;
@@ -133,33 +138,48 @@ void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, co
   thread_local std::vector<uint8_t> spans;  // it holds two samples or more
   thread_local std::vector<int> withNaN;    // columns mapped sample by sample
   thread_local std::vector<int> ys;
-  fours.clear();
-  columns.clear();
-  spans.clear();
+  const int most = zx.plot.width + 1;
+  fours.resize(4 * static_cast<size_t>(most) + 2);
+  columns.resize(static_cast<size_t>(most));
+  spans.resize(static_cast<size_t>(most));
   withNaN.clear();
   const float* p = values.data();
   auto logical = [&](int64_t s) {
     return static_cast<int>(std::clamp<int64_t>(s - r.start, firstVisible, endVisible));
   };
-  int begin = logical(starts[0]);
-  for (int c = 0; c <= zx.plot.width; ++c) {
-    const int end = logical(starts[c + 1]);
+  float* four = fours.data();
+  int* column = columns.data();
+  uint8_t* span = spans.data();
+  const int64_t* start = starts.data();
+  int n = 0;
+  int begin = logical(start[0]);
+  for (int c = 0; c < most; ++c) {
+    const int end = logical(start[c + 1]);
     if (begin < end) {
-      bool nan = false;
-      const ColumnSummary s = Summarise(p, begin - from, end - from, &nan);
-      if (nan) withNaN.push_back(static_cast<int>(columns.size()));
-      fours.insert(fours.end(), {s.first, s.lo, s.hi, s.last});
-      columns.push_back(c);
-      spans.push_back(end - begin > 1);
+      float* f = four + 4 * n;
+      if (end - begin == 1) {
+        // One sample (NaN too: all four then land on the bottom edge).
+        f[0] = f[1] = f[2] = f[3] = p[begin - from];
+      } else {
+        bool nan = false;
+        const ColumnSummary s = Summarise(p, begin - from, end - from, &nan);
+        if (nan) withNaN.push_back(n);
+        f[0] = s.first;
+        f[1] = s.lo;
+        f[2] = s.hi;
+        f[3] = s.last;
+      }
+      column[n] = c;
+      span[n] = end - begin > 1;
+      ++n;
     }
     begin = end;
   }
-  const int n = static_cast<int>(columns.size());
-  // The samples outside the view, at the end: first the one before, then after.
-  fours.push_back(p[0]);
-  fours.push_back(values.back());
-  ys.resize(fours.size());
-  ValuesToY(fours.data(), ys.data(), static_cast<int>(fours.size()), v.yMin, v.yMax, ctx.h);
+  // The samples outside the view, after the columns: the one before, then after.
+  fours[4 * n] = p[0];
+  fours[4 * n + 1] = values.back();
+  ys.resize(4 * static_cast<size_t>(n) + 2);
+  ValuesToY(fours.data(), ys.data(), 4 * n + 2, v.yMin, v.yMax, ctx.h);
   // NaN lands on the plot's bottom edge, which no extreme tells: such a
   // column's span comes from its samples one by one.
   for (int k : withNaN) {
@@ -183,8 +203,9 @@ void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, co
     const int x = zx.plot.left + columns[k];
     if (joined) sink.Segment(previous, QPoint(x, y[0]));
     if (spans[k]) {
-      const auto [lo, hi] = std::minmax({y[0], y[1], y[2], y[3]});
-      sink.Span(x, lo, hi);
+      // First and last lie between the extremes (a NaN column's extremes
+      // were taken from all its samples).
+      sink.Span(x, std::min(y[1], y[2]), std::max(y[1], y[2]));
     }
     previous = QPoint(x, y[3]);
     joined = true;
