@@ -419,6 +419,18 @@
         <source>保存数据...</source>
         <translation>Save data...</translation>
     </message>
+    <message>
+        <source>冻结视图</source>
+        <translation>View held</translation>
+    </message>
+    <message>
+        <source>应用视图范围</source>
+        <translation>Apply view range</translation>
+    </message>
+    <message>
+        <source>实时视图</source>
+        <translation>Live view</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::PublishStateText</name>

@@ -35,10 +35,22 @@ void GraphView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (ViewKey(*event)) {
+    event->accept();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
 void GraphView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  // A right click opens the menu when the button is released without a drag
+  // (a right drag draws a zoom box); X11 reports the click at the press.
+  if (event->reason() == QContextMenuEvent::Mouse) return;
+  OpenMenu(event->globalPos());
+}
+
+void GraphView::OpenMenu(const QPoint& globalPos) {
   QMenu menu(this);
   QAction* pause = menu.addAction(tr("暂停显示"));
   pause->setCheckable(true);
@@ -49,7 +61,15 @@ void GraphView::contextMenuEvent(QContextMenuEvent* event) {
   QAction* saveDouble = menu.addAction(tr("保存图像(2倍)..."));
   QAction* copy = menu.addAction(tr("复制"));
   QAction* data = menu.addAction(tr("保存数据..."));
-  QAction* chosen = menu.exec(event->globalPos());
+  menu.addSeparator();
+  QAction* applyRange = menu.addAction(tr("应用视图范围"));
+  applyRange->setEnabled(View().zoomed);
+  QAction* live = menu.addAction(tr("实时视图"));
+  live->setShortcut(QKeySequence(Qt::Key_Home));
+  live->setEnabled(View().zoomed);
+  QAction* chosen = menu.exec(globalPos);
+  if (chosen == applyRange) emit ApplyViewRangeRequested(View().yMin, View().yMax);
+  if (chosen == live) SetView(GraphViewport{});
   if (chosen == pause) SetDisplayPaused(pause->isChecked());
   if (chosen == save) emit SaveImageRequested(1);
   if (chosen == saveDouble) emit SaveImageRequested(2);
@@ -104,9 +124,21 @@ GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
     image_ = std::move(next);
     axesOptions_ = options;
     tables_ = &tables;
+    NoteLayout(report.layout, report.plot);
     update();
   }
   return report;
+}
+
+void GraphView::DrawAgain() {
+  QImage again(size(), kGraphImageFormat);
+  RedrawGraph(again, *tables_, axesOptions_);
+  image_ = std::move(again);
+  GraphLayout drawn;
+  if (axesOptions_.View.zoomed) {
+    FillZoomedLayout(drawn, axesOptions_.View, tables_->modes.DeviceMode.load() == kSpectrumMode);
+  }
+  NoteLayout(drawn, GraphPlotArea(width(), height(), *tables_, axesOptions_));
 }
 
 void GraphView::paintEvent(QPaintEvent* event) {
@@ -117,9 +149,7 @@ void GraphView::paintEvent(QPaintEvent* event) {
       return;
     }
     // Resized between passes: the same graph at the new size, at once.
-    QImage again(size(), kGraphImageFormat);
-    RedrawGraph(again, *tables_, axesOptions_);
-    image_ = std::move(again);
+    DrawAgain();
   }
   if (!image_.isNull()) {
     painter.drawImage(event->rect(), image_, event->rect());

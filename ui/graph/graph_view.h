@@ -9,8 +9,11 @@
 #include <QWidget>
 
 #include "core/tables.h"
+#include "ui/graph/graph_layout.h"
 #include "ui/graph/graph_render.h"
 #include "ui/view_state/display_options.h"
+
+class QRubberBand;
 
 namespace fbg::ui {
 
@@ -44,6 +47,18 @@ class GraphView : public QWidget {
   // "复制": the picture shown onto the clipboard.
   void CopyPicture() const;
 
+  // Where the picture shown put things (plot, view, legend).
+  const GraphLayout& LastLayout() const { return layout_; }
+
+  // The operator's view: zoomed and panned with the mouse and the keys
+  // (graph_view_zoom.cpp), or live (not zoomed). SetView draws the view at
+  // once from the tables of the last pass as they stand (the window's passes
+  // may be held or stopped) and reports it through ViewChanged; a default
+  // GraphViewport returns to the live view. Nothing happens before the
+  // first pass or while "刷新曲线" is off.
+  const GraphViewport& View() const { return axesOptions_.View; }
+  void SetView(const GraphViewport& view);
+
  signals:
   // The area changed size: the picture shown is stale until the next pass.
   void AreaResized();
@@ -53,14 +68,45 @@ class GraphView : public QWidget {
   void SaveImageRequested(int scale);
   // "保存数据...": the shown curves' data as CSV; the window asks where.
   void SaveDataRequested();
+  // The view changed (zoom, pan, box, return to live): the window keeps it
+  // in its display options, so that its passes draw it.
+  void ViewChanged(const fbg::ui::GraphViewport& view);
+  // "应用视图范围": the zoomed view's Y range is to become the graph's range
+  // (GraphYMin/GraphYMax and the range fields).
+  void ApplyViewRangeRequested(float yMin, float yMax);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  void OpenMenu(const QPoint& globalPos);
+  // The graph again at the area's size from the tables as they stand, with
+  // the options of the last pass (and the present view).
+  void DrawAgain();
+  // Zoom and pan (graph_view_zoom.cpp).
+  bool CanMoveView() const;
+  GraphViewport ShownView() const;  // the view zoomed, or the live one's samples
+  bool ViewKey(const QKeyEvent& event);
+  void NoteLayout(const GraphLayout& drawn, PlotArea plot);
+
+  enum class Drag { kNone, kPan, kBox };
+  Drag drag_ = Drag::kNone;
+  QPoint pressAt_;
+  bool moved_ = false;          // beyond the drag threshold since the press
+  bool rightPressed_ = false;   // a right click opens the menu on release
+  GraphViewport dragFrom_;      // the view when the drag began
+  QRubberBand* band_ = nullptr;  // the box being drawn
+  GraphLayout layout_;
+  GraphViewport liveView_;  // the live picture's samples and range, as a view
+
   QImage image_;
   // Options and tables of the last pass that drew: a resized area is drawn
   // again from them until the next pass (passes stop while the link is

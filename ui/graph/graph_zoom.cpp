@@ -58,16 +58,21 @@ double ValueAtPixel(const GraphViewport& v, int h, double py) {
 GraphViewport Limited(GraphViewport v) {
   v.zoomed = true;
   if (!std::isfinite(v.xFirst) || !std::isfinite(v.xLast)) v.xFirst = v.xLast = 0;
-  const double xMiddle = (v.xFirst + v.xLast) / 2;
-  const double xSpan = ClampSpan(v.xLast - v.xFirst, kMinViewSamples, kMaxViewSamples);
-  v.xFirst = xMiddle - xSpan / 2;
-  v.xLast = xMiddle + xSpan / 2;
+  const double xSpan = v.xLast - v.xFirst;
+  const double xLimited = ClampSpan(xSpan, kMinViewSamples, kMaxViewSamples);
+  if (xLimited != xSpan) {
+    const double middle = (v.xFirst + v.xLast) / 2;
+    v.xFirst = middle - xLimited / 2;
+    v.xLast = middle + xLimited / 2;
+  }
   if (!std::isfinite(v.yMin) || !std::isfinite(v.yMax)) v.yMin = v.yMax = 0;
-  const double yMiddle = (static_cast<double>(v.yMin) + v.yMax) / 2;
-  const double ySpan = ClampSpan(static_cast<double>(v.yMax) - v.yMin, LeastValueSpan(v.yMin, v.yMax),
-                                 kMaxViewValueSpan);
-  v.yMin = static_cast<float>(yMiddle - ySpan / 2);
-  v.yMax = static_cast<float>(yMiddle + ySpan / 2);
+  const double ySpan = static_cast<double>(v.yMax) - v.yMin;
+  const double yLimited = ClampSpan(ySpan, LeastValueSpan(v.yMin, v.yMax), kMaxViewValueSpan);
+  if (yLimited != ySpan) {
+    const double middle = (static_cast<double>(v.yMin) + v.yMax) / 2;
+    v.yMin = static_cast<float>(middle - yLimited / 2);
+    v.yMax = static_cast<float>(middle + yLimited / 2);
+  }
   return v;
 }
 

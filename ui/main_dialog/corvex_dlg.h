@@ -178,6 +178,12 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void OnSetRange();
   void OnResetRange();
   void ShowRange(const QString& yMin, const QString& yMax);
+  // "应用视图范围" from the graph: the zoomed view's Y range becomes the
+  // graph's range and shows in 1019/1020, as a range command does.
+  void OnApplyViewRange(float yMin, float yMax);
+  // The range commands and a mode change show their range: a zoomed graph
+  // returns to the live view.
+  void ReturnGraphToLive();
   void ResetAllWithRows();
   void SyncOptionsFromControls();
   // The graph and list passes of one refresh; skipped while the display is

@@ -7,6 +7,7 @@
 #include "settings/reset_all.h"
 #include "ui/float_edit/float_edit.h"
 #include "ui/graph/graph_range.h"
+#include "ui/graph/graph_view.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
@@ -44,6 +45,7 @@ void CCorvexDlg::OnDrawPhysical() {
   options_.RangeBoundary = ReadEditNumber(rangeBoundary_);
   const auto texts = DrawPhysicalToggled(tables_, options_, drawPhysical_->isChecked());
   if (texts) ShowRange(texts->yMin, texts->yMax);
+  ReturnGraphToLive();
 }
 
 void CCorvexDlg::OnSetRange() {
@@ -54,6 +56,7 @@ void CCorvexDlg::OnSetRange() {
     return;
   }
   if (result.yMaxText) yMaxEdit_->setText(*result.yMaxText);
+  ReturnGraphToLive();
 }
 
 void CCorvexDlg::OnResetRange() {
@@ -62,11 +65,23 @@ void CCorvexDlg::OnResetRange() {
   ResetAllWithRows();
   drawPhysical_->setChecked(false);
   options_.DrawPhysical = false;
+  ReturnGraphToLive();
 }
 
 void CCorvexDlg::ShowRange(const QString& yMin, const QString& yMax) {
   yMinEdit_->setText(yMin);
   yMaxEdit_->setText(yMax);
+}
+
+void CCorvexDlg::OnApplyViewRange(float yMin, float yMax) {
+  options_.GraphYMin = yMin;
+  options_.GraphYMax = yMax;
+  ShowRange(RangeValueText(yMin), RangeValueText(yMax));
+}
+
+void CCorvexDlg::ReturnGraphToLive() {
+  options_.View = GraphViewport{};
+  graph_->SetView(GraphViewport{});
 }
 
 void CCorvexDlg::ResetAllWithRows() {

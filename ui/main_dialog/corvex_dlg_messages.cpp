@@ -75,6 +75,9 @@ void CCorvexDlg::OnModeChanged() {
   ResetLive(tables_);
   drawPhysical_->setChecked(false);
   options_.DrawPhysical = false;
+  // A view of wavelength samples means nothing over spectra, and the other
+  // way round.
+  ReturnGraphToLive();
 }
 
 }  // namespace fbg::ui
