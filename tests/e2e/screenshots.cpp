@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "tests/e2e/work_dir.h"
 #include "tests/recording/child_process.h"
 #include "tests/support/free_udp_port.h"
+#include "ui/graph/graph_view.h"
 #include "ui/main_dialog/control_ids.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/qt_translations.h"
@@ -179,6 +181,59 @@ void Spectra(const std::filesystem::path& folder) {
   Save(&station.Dialog(), folder / "intensity.png");
 }
 
+// A zoomed view of the demo device's jump (sensor 4 of channel 2 steps up by
+// 1,200 pm at 15 s): a box drawn with the right button around the last
+// seconds and the band of the sensors 4, then the picture of the graph while
+// readings go on arriving under the held view.
+constexpr auto kJumpShownAfter = 17000ms;
+constexpr float kJumpBandLow = 1529850.0f;
+constexpr float kJumpBandHigh = 1531400.0f;
+constexpr int kZoomNotches = 7;
+constexpr int kArrowSteps = 3;
+
+void ZoomedJump(const std::filesystem::path& folder) {
+  LiveStation station("zoomed");
+  Operator& op = station.Op();
+  op.Choose(kRefreshSpeed, QStringLiteral("16"));
+  station.Start(DemoSimOptions());
+  KeepRunning(kJumpShownAfter);
+  auto* graph = station.Dialog().findChild<ui::GraphView*>();
+  if (graph == nullptr) throw StepFailed("no graph");
+  const ui::GraphLayout& l = graph->LastLayout();
+  const float yMin = ui::kDefaultGraphYMin;
+  auto rowOf = [&](float v) {
+    return ui::AxisY(l.h) - static_cast<int>((v - yMin) * ui::PlotHeight(l.h) / ui::kDefaultGraphYSpan);
+  };
+  const QPoint from(l.plot.left + l.plot.width * 11 / 20, rowOf(kJumpBandHigh));
+  const QPoint to(l.plot.Right() - 1, rowOf(kJumpBandLow));
+  QTest::mousePress(graph, Qt::RightButton, Qt::NoModifier, from);
+  QTest::mouseMove(graph, (from + to) / 2);
+  QTest::mouseMove(graph, to);
+  QTest::mouseRelease(graph, Qt::RightButton, Qt::NoModifier, to);
+  if (!graph->View().zoomed) throw StepFailed("the box did not zoom the graph");
+  // Then closer along Y with the wheel (Ctrl) at the row the curves crowd
+  // most, where the channels' curves part and their noise shows.
+  const QImage shown = graph->LastImage();
+  int busiest = ui::AxisY(l.h) / 2;
+  int most = 0;
+  for (int y = ui::kGraphMargin; y < ui::AxisY(l.h); ++y) {
+    int coloured = 0;
+    for (int x = l.plot.left + 1; x < l.plot.Right(); ++x) coloured += QColor(shown.pixel(x, y)).saturation() > 200;
+    if (coloured > most) {
+      most = coloured;
+      busiest = y;
+    }
+  }
+  const QPoint at(l.plot.left + l.plot.width / 2, busiest);
+  QWheelEvent wheel(QPointF(at), QPointF(graph->mapToGlobal(at)), QPoint(), QPoint(0, kZoomNotches * 120),
+                    Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(graph, &wheel);
+  // The band sits near the plot's top; the arrow keys bring it down to the middle.
+  for (int k = 0; k < kArrowSteps; ++k) QTest::keyClick(graph, Qt::Key_Up);
+  KeepRunning(1000ms);
+  Save(graph, folder / "graph-zoomed.png");
+}
+
 }  // namespace
 
 int TakeScreenshots(const std::filesystem::path& folder) {
@@ -188,6 +243,7 @@ int TakeScreenshots(const std::filesystem::path& folder) {
   try {
     TrendsAndParameterDialog(out, "");
     Spectra(out);
+    ZoomedJump(out);
     // The same window in English.
     QObject english;
     if (!ui::InstallTranslations(ui::Language::English, &english)) {
