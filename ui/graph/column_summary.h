@@ -12,6 +12,7 @@
 // are read without a lock.
 
 #include <atomic>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -24,10 +25,13 @@ namespace fbg::ui {
 
 // lo and hi ignore NaN, except that a NaN first value makes them NaN too:
 // then, as for a NaN at either end, the column has to be read sample by
-// sample.
-struct ColumnSummary {
-  float first = 0, lo = 0, hi = 0, last = 0;
+// sample. The same reduction serves for pixel rows (int) where the values of
+// a column are few and mapped one by one.
+template <typename T>
+struct ColumnSummaryOf {
+  T first = 0, lo = 0, hi = 0, last = 0;
 };
+using ColumnSummary = ColumnSummaryOf<float>;
 
 namespace column_detail {
 
@@ -35,14 +39,15 @@ constexpr int kLanes = 4;
 
 // kNaN: also tell whether any value of the column is NaN (a zoomed view maps
 // NaN onto its bottom edge, which the extremes do not show).
-template <bool kNaN>
-inline ColumnSummary SummariseColumn(const float* p, int begin, int end, bool* anyNaN) {
-  const float first = p[begin];
-  float lo = first;
-  float hi = first;
+template <typename T, bool kNaN>
+inline ColumnSummaryOf<T> SummariseColumn(const T* p, int begin, int end, bool* anyNaN) {
+  const T first = p[begin];
+  T lo = first;
+  T hi = first;
   [[maybe_unused]] bool nan = first != first;
   int i = begin + 1;
 #if defined(__SSE2__) || defined(_M_X64)
+  if constexpr (std::is_same_v<T, float>) {
   // Four values at a time; the last group ends at the column's end and may
   // repeat values already seen, which changes no minimum or maximum.
   // minps(x, m) is x < m ? x : m, the comparison of the loop below: a NaN x
@@ -72,15 +77,16 @@ inline ColumnSummary SummariseColumn(const float* p, int begin, int end, bool* a
     if constexpr (kNaN) *anyNaN = nan || _mm_movemask_ps(nan4) != 0;
     return ColumnSummary{first, _mm_cvtss_f32(lo4), _mm_cvtss_f32(hi4), p[end - 1]};
   }
+  }
 #endif
   for (; i < end; ++i) {
-    const float v = p[i];
+    const T v = p[i];
     lo = v < lo ? v : lo;
     hi = v > hi ? v : hi;
     if constexpr (kNaN) nan = nan || v != v;
   }
   if constexpr (kNaN) *anyNaN = nan;
-  return ColumnSummary{first, lo, hi, p[end - 1]};
+  return ColumnSummaryOf<T>{first, lo, hi, p[end - 1]};
 }
 
 }  // namespace column_detail
@@ -89,11 +95,15 @@ inline ColumnSummary SummariseColumn(const float* p, int begin, int end, bool* a
 // the same lo and hi, but for the sign of a zero. Inline: a zoomed view asks
 // for one per plot column of every curve, often of two or three samples.
 inline ColumnSummary Summarise(const float* p, int begin, int end) {
-  return column_detail::SummariseColumn<false>(p, begin, end, nullptr);
+  return column_detail::SummariseColumn<float, false>(p, begin, end, nullptr);
 }
 // Same, and *anyNaN tells whether any of the values is NaN.
 inline ColumnSummary Summarise(const float* p, int begin, int end, bool* anyNaN) {
-  return column_detail::SummariseColumn<true>(p, begin, end, anyNaN);
+  return column_detail::SummariseColumn<float, true>(p, begin, end, anyNaN);
+}
+// The same of pixel rows.
+inline ColumnSummaryOf<int> Summarise(const int* p, int begin, int end) {
+  return column_detail::SummariseColumn<int, false>(p, begin, end, nullptr);
 }
 
 // The kept summaries of one row.

@@ -99,16 +99,15 @@ inline int ValueToY(float v, float ymin, float ymax, int h) {
   return static_cast<int>(y);
 }
 
-// ValueToY of n values at once, the same results: y[k] = ValueToY(v[k], ...).
-// A pass maps millions of values; four at a time, without a branch, the
-// divisions overlap instead of waiting for each other.
-inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int h) {
-  const float span = ymax - ymin;
+namespace geometry_detail {
+
+// y[k] = axis - trunc((v[k] - ymin) * plot / span) when kDivide (operand =
+// span), or axis - trunc((v[k] - ymin) * operand) otherwise (operand = plot /
+// span, taken once); NaN on the axis, far results stopped at
+// +-kFarCoordinate. Four at a time, without a branch.
+template <bool kDivide>
+inline void MapValues(const float* v, int* y, int n, float ymin, float operand, int h) {
   const int axis = AxisY(h);
-  if (span == 0.0f) {
-    for (int k = 0; k < n; ++k) y[k] = axis;
-    return;
-  }
   const float plot = static_cast<float>(PlotHeight(h));
   // Beyond this, axis - scaled lies beyond kFarCoordinate either way.
   constexpr float kFarScaled = 2.0f * static_cast<float>(kFarCoordinate);
@@ -116,7 +115,7 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
 #if defined(__SSE2__) || defined(_M_X64)
   const __m128 lo = _mm_set1_ps(ymin);
   const __m128 scale = _mm_set1_ps(plot);
-  const __m128 div = _mm_set1_ps(span);
+  const __m128 by = _mm_set1_ps(operand);
   const __m128 farScaled = _mm_set1_ps(kFarScaled);
   const __m128 nearScaled = _mm_set1_ps(-kFarScaled);
   const __m128i axes = _mm_set1_epi32(axis);
@@ -124,7 +123,8 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
   const __m128i near = _mm_set1_epi32(-kFarCoordinate);
   for (; k + 4 <= n; k += 4) {
     // The same operations in the same order as ValueToY, so the same roundings.
-    __m128 scaled = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(v + k), lo), scale), div);
+    const __m128 d = _mm_sub_ps(_mm_loadu_ps(v + k), lo);
+    __m128 scaled = kDivide ? _mm_div_ps(_mm_mul_ps(d, scale), by) : _mm_mul_ps(d, by);
     scaled = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));  // NaN: on the axis
     scaled = _mm_min_ps(_mm_max_ps(scaled, nearScaled), farScaled);
     __m128i yk = _mm_sub_epi32(axes, _mm_cvttps_epi32(scaled));
@@ -136,7 +136,7 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
   }
 #endif
   for (; k < n; ++k) {
-    float scaled = (v[k] - ymin) * plot / span;
+    float scaled = kDivide ? (v[k] - ymin) * plot / operand : (v[k] - ymin) * operand;
     scaled = scaled == scaled ? scaled : 0.0f;
     scaled = scaled < -kFarScaled ? -kFarScaled : scaled;
     scaled = scaled > kFarScaled ? kFarScaled : scaled;
@@ -144,6 +144,30 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
     yk = yk > kFarCoordinate ? kFarCoordinate : yk;
     y[k] = yk < -kFarCoordinate ? -kFarCoordinate : yk;
   }
+}
+
+}  // namespace geometry_detail
+
+// ValueToY of n values at once, the same results: y[k] = ValueToY(v[k], ...).
+// A pass maps millions of values; four at a time, without a branch, the
+// divisions overlap instead of waiting for each other.
+inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int h) {
+  const float span = ymax - ymin;
+  if (span == 0.0f) {
+    for (int k = 0; k < n; ++k) y[k] = AxisY(h);
+    return;
+  }
+  geometry_detail::MapValues<true>(v, y, n, ymin, span, h);
+}
+
+// The rows of a zoomed view, whose mapping is its own: a multiplication by
+// the rows per unit instead of a division per value, non-increasing in v
+// as ValueToY; NaN on the axis, far rows stopped at +-kFarCoordinate. An
+// empty or reversed range puts every value on the axis.
+inline void ValuesToRows(const float* v, int* y, int n, float ymin, float ymax, int h) {
+  const float span = ymax - ymin;
+  const float perUnit = span > 0.0f ? static_cast<float>(PlotHeight(h)) / span : 0.0f;
+  geometry_detail::MapValues<false>(v, y, n, ymin, perUnit, h);
 }
 
 // Pixel step between X ticks: plot width / 256, truncated toward zero.

@@ -39,7 +39,7 @@ class CurveSink {
   CurveSink(const CurveSink&) = delete;
   CurveSink& operator=(const CurveSink&) = delete;
 
-  void Segment(QPoint a, QPoint b) {
+  [[gnu::always_inline]] void Segment(QPoint a, QPoint b) {
     if (!pixels_) {
       lines_.emplace_back(a, b);
     } else if (!Inside(a) || !Inside(b)) {
@@ -116,7 +116,7 @@ void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, cons
   const int n = static_cast<int>(values.size());
   thread_local std::vector<int> ys;
   ys.resize(static_cast<size_t>(n));
-  ValuesToY(values.data(), ys.data(), n, v.yMin, v.yMax, ctx.h);
+  ValuesToRows(values.data(), ys.data(), n, v.yMin, v.yMax, ctx.h);
   QPoint previous(zx.X(r.start + from), ys[0]);
   for (int k = 1; k < n; ++k) {
     const QPoint p(zx.X(r.start + from + k), ys[k]);
@@ -125,10 +125,40 @@ void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, cons
   }
 }
 
+// The reduced columns drawn: n columns at plot columns column[k], their first,
+// extreme and last rows in ys[4k .. 4k + 3], spans[k] when the column holds
+// two samples or more; ys[4n] and ys[4n + 1] are the rows of the samples
+// before and after the view (count samples from `from` on).
+void DrawReduced(CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
+                 int endVisible, int count, int n, const int* columns, const uint8_t* spans, const int* ys) {
+  bool joined = from < firstVisible;
+  QPoint previous(zx.X(r.start + from), ys[4 * n]);
+  for (int k = 0; k < n; ++k) {
+    const int* y = &ys[4 * k];
+    const int x = zx.plot.left + columns[k];
+    if (joined) sink.Segment(previous, QPoint(x, y[0]));
+    if (spans[k]) {
+      // First and last lie between the extremes (a NaN column's extremes
+      // were taken from all its samples).
+      sink.Span(x, std::min(y[1], y[2]), std::max(y[1], y[2]));
+    }
+    previous = QPoint(x, y[3]);
+    joined = true;
+  }
+  const int last = from + count - 1;
+  if (last >= endVisible) sink.Segment(previous, QPoint(zx.X(r.start + last), ys[4 * n + 1]));
+}
+
+// Up to this many samples per column on average, every sample is mapped to
+// its pixel row and the rows are reduced per column; with more, the values
+// are reduced and four of them mapped per column. The same pixels either
+// way; the mapping's divisions decide which is cheaper.
+constexpr int kRowsReducedUpTo = 4;
+
 // Per plot column the span of its samples, and the segments joining each
 // column's last sample to the next one's first: the pixels of every segment
-// between the samples, with four values mapped per column. The samples
-// before and after the view (if any) join it from outside.
+// between the samples. The samples before and after the view (if any) join
+// it from outside.
 void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r, int from,
                  int firstVisible, int endVisible, const std::vector<float>& values) {
   const GraphViewport& v = ctx.options.View;
@@ -153,6 +183,35 @@ void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, co
   const int64_t* start = starts.data();
   int n = 0;
   int begin = logical(start[0]);
+  if (endVisible - firstVisible <= kRowsReducedUpTo * most) {
+    // Every sample mapped (NaN lands on the bottom edge like any row), the
+    // rows reduced per column.
+    const int count = static_cast<int>(values.size());
+    thread_local std::vector<int> rows;
+    rows.resize(static_cast<size_t>(count));
+    ValuesToRows(p, rows.data(), count, v.yMin, v.yMax, ctx.h);
+    ys.resize(4 * static_cast<size_t>(most) + 2);
+    int* y = ys.data();
+    for (int c = 0; c < most; ++c) {
+      const int end = logical(start[c + 1]);
+      if (begin < end) {
+        int* q = y + 4 * n;
+        const ColumnSummaryOf<int> s = Summarise(rows.data(), begin - from, end - from);
+        q[0] = s.first;
+        q[1] = s.lo;
+        q[2] = s.hi;
+        q[3] = s.last;
+        column[n] = c;
+        span[n] = end - begin > 1;
+        ++n;
+      }
+      begin = end;
+    }
+    y[4 * n] = rows[0];
+    y[4 * n + 1] = rows[count - 1];
+    DrawReduced(sink, zx, r, from, firstVisible, endVisible, count, n, column, span, y);
+    return;
+  }
   for (int c = 0; c < most; ++c) {
     const int end = logical(start[c + 1]);
     if (begin < end) {
@@ -179,39 +238,27 @@ void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, co
   fours[4 * n] = p[0];
   fours[4 * n + 1] = values.back();
   ys.resize(4 * static_cast<size_t>(n) + 2);
-  ValuesToY(fours.data(), ys.data(), 4 * n + 2, v.yMin, v.yMax, ctx.h);
+  ValuesToRows(fours.data(), ys.data(), 4 * n + 2, v.yMin, v.yMax, ctx.h);
   // NaN lands on the plot's bottom edge, which no extreme tells: such a
   // column's span comes from its samples one by one.
   for (int k : withNaN) {
     const int c = columns[k];
     const int b = logical(starts[c]) - from;
     const int e = logical(starts[c + 1]) - from;
-    int lo = ValueToY(p[b], v.yMin, v.yMax, ctx.h);
+    int lo = 0;
+    ValuesToRows(p + b, &lo, 1, v.yMin, v.yMax, ctx.h);
     int hi = lo;
     for (int i = b + 1; i < e; ++i) {
-      const int y = ValueToY(p[i], v.yMin, v.yMax, ctx.h);
+      int y = 0;
+      ValuesToRows(p + i, &y, 1, v.yMin, v.yMax, ctx.h);
       lo = std::min(lo, y);
       hi = std::max(hi, y);
     }
     ys[4 * k + 1] = lo;
     ys[4 * k + 2] = hi;
   }
-  bool joined = from < firstVisible;
-  QPoint previous(zx.X(r.start + from), ys[4 * n]);
-  for (int k = 0; k < n; ++k) {
-    const int* y = &ys[4 * k];
-    const int x = zx.plot.left + columns[k];
-    if (joined) sink.Segment(previous, QPoint(x, y[0]));
-    if (spans[k]) {
-      // First and last lie between the extremes (a NaN column's extremes
-      // were taken from all its samples).
-      sink.Span(x, std::min(y[1], y[2]), std::max(y[1], y[2]));
-    }
-    previous = QPoint(x, y[3]);
-    joined = true;
-  }
-  const int last = from + static_cast<int>(values.size()) - 1;
-  if (last >= endVisible) sink.Segment(previous, QPoint(zx.X(r.start + last), ys[4 * n + 1]));
+  DrawReduced(sink, zx, r, from, firstVisible, endVisible, static_cast<int>(values.size()), n, column, span,
+              ys.data());
 }
 
 }  // namespace
