@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
     if (!only.empty() && only != load.name) continue;
     if (filled != load.sensors) {
       fbg::ClearAllTables(t);
+      t.modes.DeviceMode.store(fbg::kWavelengthMode);  // the spectra above left it in spectrum mode
       t.modes.TrendDivisor.store(1);
       int64_t time = 0;
       // Past the row's length, so that every ring has wrapped.

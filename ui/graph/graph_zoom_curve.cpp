@@ -125,35 +125,108 @@ void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, cons
   }
 }
 
-// The reduced columns drawn: n columns at plot columns column[k], their first,
-// extreme and last rows in ys[4k .. 4k + 3], spans[k] when the column holds
-// two samples or more; ys[4n] and ys[4n + 1] are the rows of the samples
-// before and after the view (count samples from `from` on).
-void DrawReduced(CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
-                 int endVisible, int count, int n, const int* columns, const uint8_t* spans, const int* ys) {
-  bool joined = from < firstVisible;
-  QPoint previous(zx.X(r.start + from), ys[4 * n]);
-  for (int k = 0; k < n; ++k) {
-    const int* y = &ys[4 * k];
-    const int x = zx.plot.left + columns[k];
-    if (joined) sink.Segment(previous, QPoint(x, y[0]));
-    if (spans[k]) {
-      // First and last lie between the extremes (a NaN column's extremes
-      // were taken from all its samples).
-      sink.Span(x, std::min(y[1], y[2]), std::max(y[1], y[2]));
-    }
-    previous = QPoint(x, y[3]);
-    joined = true;
-  }
-  const int last = from + count - 1;
-  if (last >= endVisible) sink.Segment(previous, QPoint(zx.X(r.start + last), ys[4 * n + 1]));
-}
-
 // Up to this many samples per column on average, every sample is mapped to
 // its pixel row and the rows are reduced per column; with more, the values
 // are reduced and four of them mapped per column. The same pixels either
-// way; the mapping's divisions decide which is cheaper.
+// way; the number of values mapped decides which is cheaper.
 constexpr int kRowsReducedUpTo = 4;
+
+// The columns of one curve, reduced: n columns at plot columns columns[k],
+// spans[k] when it holds two samples or more, its first, extreme and last
+// rows in ys[4k .. 4k + 3]; ys[4n] and ys[4n + 1] are the rows of the
+// samples before and after the view. Kept from curve to curve.
+struct Reduced {
+  int n = 0;
+  std::vector<int> columns;
+  std::vector<uint8_t> spans;
+  std::vector<int> ys;
+};
+
+// The plot columns holding samples of the view: calls take(c, begin, end)
+// for each, with the column's samples begin .. end - 1 counted from `from`.
+template <typename Take>
+void ForEachColumn(const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible, int endVisible, Take take) {
+  const int64_t* start = ColumnStarts(zx).data();
+  auto logical = [&](int64_t s) {
+    return static_cast<int>(std::clamp<int64_t>(s - r.start, firstVisible, endVisible)) - from;
+  };
+  int begin = logical(start[0]);
+  for (int c = 0; c <= zx.plot.width; ++c) {
+    const int end = logical(start[c + 1]);
+    if (begin < end) take(c, begin, end);
+    begin = end;
+  }
+}
+
+// Few samples per column: every one mapped, the rows reduced.
+void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
+                int endVisible, const std::vector<float>& values, Reduced& out) {
+  const GraphViewport& v = ctx.options.View;
+  const int count = static_cast<int>(values.size());
+  thread_local std::vector<int> rows;
+  rows.resize(static_cast<size_t>(count));
+  // NaN lands on the bottom edge like any row.
+  ValuesToRows(values.data(), rows.data(), count, v.yMin, v.yMax, ctx.h);
+  int* y = out.ys.data();
+  int n = 0;
+  ForEachColumn(zx, r, from, firstVisible, endVisible, [&](int c, int begin, int end) {
+    const ColumnSummaryOf<int> s = Summarise(rows.data(), begin, end);
+    int* q = y + 4 * n;
+    q[0] = s.first;
+    q[1] = s.lo;
+    q[2] = s.hi;
+    q[3] = s.last;
+    out.columns[n] = c;
+    out.spans[n] = end - begin > 1;
+    ++n;
+  });
+  y[4 * n] = rows[0];
+  y[4 * n + 1] = rows[count - 1];
+  out.n = n;
+}
+
+// Many samples per column: the values reduced, four of them mapped.
+void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
+                  int endVisible, const std::vector<float>& values, Reduced& out) {
+  const GraphViewport& v = ctx.options.View;
+  thread_local std::vector<float> fours;  // first, lowest, highest, last per column
+  struct Span {
+    int k, begin, end;
+  };
+  thread_local std::vector<Span> withNaN;  // columns mapped sample by sample
+  fours.resize(out.ys.size());
+  withNaN.clear();
+  const float* p = values.data();
+  float* f = fours.data();
+  int n = 0;
+  ForEachColumn(zx, r, from, firstVisible, endVisible, [&](int c, int begin, int end) {
+    bool nan = false;
+    const ColumnSummary s = Summarise(p, begin, end, &nan);
+    if (nan) withNaN.push_back(Span{n, begin, end});
+    float* q = f + 4 * n;
+    q[0] = s.first;
+    q[1] = s.lo;
+    q[2] = s.hi;
+    q[3] = s.last;
+    out.columns[n] = c;
+    out.spans[n] = end - begin > 1;
+    ++n;
+  });
+  f[4 * n] = p[0];
+  f[4 * n + 1] = values.back();
+  ValuesToRows(f, out.ys.data(), 4 * n + 2, v.yMin, v.yMax, ctx.h);
+  // NaN lands on the bottom edge, which no extreme tells: such a column's
+  // span comes from its samples one by one.
+  thread_local std::vector<int> rows;
+  for (const Span& c : withNaN) {
+    rows.resize(static_cast<size_t>(c.end - c.begin));
+    ValuesToRows(p + c.begin, rows.data(), c.end - c.begin, v.yMin, v.yMax, ctx.h);
+    const ColumnSummaryOf<int> s = Summarise(rows.data(), 0, c.end - c.begin);
+    out.ys[4 * c.k + 1] = s.lo;
+    out.ys[4 * c.k + 2] = s.hi;
+  }
+  out.n = n;
+}
 
 // Per plot column the span of its samples, and the segments joining each
 // column's last sample to the next one's first: the pixels of every segment
@@ -161,104 +234,31 @@ constexpr int kRowsReducedUpTo = 4;
 // it from outside.
 void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r, int from,
                  int firstVisible, int endVisible, const std::vector<float>& values) {
-  const GraphViewport& v = ctx.options.View;
-  const std::vector<int64_t>& starts = ColumnStarts(zx);
-  thread_local std::vector<float> fours;    // first, lowest, highest, last per column
-  thread_local std::vector<int> columns;    // its plot column
-  thread_local std::vector<uint8_t> spans;  // it holds two samples or more
-  thread_local std::vector<int> withNaN;    // columns mapped sample by sample
-  thread_local std::vector<int> ys;
-  const int most = zx.plot.width + 1;
-  fours.resize(4 * static_cast<size_t>(most) + 2);
-  columns.resize(static_cast<size_t>(most));
-  spans.resize(static_cast<size_t>(most));
-  withNaN.clear();
-  const float* p = values.data();
-  auto logical = [&](int64_t s) {
-    return static_cast<int>(std::clamp<int64_t>(s - r.start, firstVisible, endVisible));
-  };
-  float* four = fours.data();
-  int* column = columns.data();
-  uint8_t* span = spans.data();
-  const int64_t* start = starts.data();
-  int n = 0;
-  int begin = logical(start[0]);
-  if (endVisible - firstVisible <= kRowsReducedUpTo * most) {
-    // Every sample mapped (NaN lands on the bottom edge like any row), the
-    // rows reduced per column.
-    const int count = static_cast<int>(values.size());
-    thread_local std::vector<int> rows;
-    rows.resize(static_cast<size_t>(count));
-    ValuesToRows(p, rows.data(), count, v.yMin, v.yMax, ctx.h);
-    ys.resize(4 * static_cast<size_t>(most) + 2);
-    int* y = ys.data();
-    for (int c = 0; c < most; ++c) {
-      const int end = logical(start[c + 1]);
-      if (begin < end) {
-        int* q = y + 4 * n;
-        const ColumnSummaryOf<int> s = Summarise(rows.data(), begin - from, end - from);
-        q[0] = s.first;
-        q[1] = s.lo;
-        q[2] = s.hi;
-        q[3] = s.last;
-        column[n] = c;
-        span[n] = end - begin > 1;
-        ++n;
-      }
-      begin = end;
-    }
-    y[4 * n] = rows[0];
-    y[4 * n + 1] = rows[count - 1];
-    DrawReduced(sink, zx, r, from, firstVisible, endVisible, count, n, column, span, y);
-    return;
+  thread_local Reduced reduced;
+  const size_t most = static_cast<size_t>(zx.plot.width) + 1;
+  reduced.columns.resize(most);
+  reduced.spans.resize(most);
+  reduced.ys.resize(4 * most + 2);
+  if (endVisible - firstVisible <= kRowsReducedUpTo * static_cast<int>(most)) {
+    ReduceRows(ctx, zx, r, from, firstVisible, endVisible, values, reduced);
+  } else {
+    ReduceValues(ctx, zx, r, from, firstVisible, endVisible, values, reduced);
   }
-  for (int c = 0; c < most; ++c) {
-    const int end = logical(start[c + 1]);
-    if (begin < end) {
-      float* f = four + 4 * n;
-      if (end - begin == 1) {
-        // One sample (NaN too: all four then land on the bottom edge).
-        f[0] = f[1] = f[2] = f[3] = p[begin - from];
-      } else {
-        bool nan = false;
-        const ColumnSummary s = Summarise(p, begin - from, end - from, &nan);
-        if (nan) withNaN.push_back(n);
-        f[0] = s.first;
-        f[1] = s.lo;
-        f[2] = s.hi;
-        f[3] = s.last;
-      }
-      column[n] = c;
-      span[n] = end - begin > 1;
-      ++n;
-    }
-    begin = end;
+  const int n = reduced.n;
+  const int* ys = reduced.ys.data();
+  bool joined = from < firstVisible;
+  QPoint previous(zx.X(r.start + from), ys[4 * n]);
+  for (int k = 0; k < n; ++k) {
+    const int* y = &ys[4 * k];
+    const int x = zx.plot.left + reduced.columns[k];
+    if (joined) sink.Segment(previous, QPoint(x, y[0]));
+    // First and last lie between the extremes.
+    if (reduced.spans[k]) sink.Span(x, std::min(y[1], y[2]), std::max(y[1], y[2]));
+    previous = QPoint(x, y[3]);
+    joined = true;
   }
-  // The samples outside the view, after the columns: the one before, then after.
-  fours[4 * n] = p[0];
-  fours[4 * n + 1] = values.back();
-  ys.resize(4 * static_cast<size_t>(n) + 2);
-  ValuesToRows(fours.data(), ys.data(), 4 * n + 2, v.yMin, v.yMax, ctx.h);
-  // NaN lands on the plot's bottom edge, which no extreme tells: such a
-  // column's span comes from its samples one by one.
-  for (int k : withNaN) {
-    const int c = columns[k];
-    const int b = logical(starts[c]) - from;
-    const int e = logical(starts[c + 1]) - from;
-    int lo = 0;
-    ValuesToRows(p + b, &lo, 1, v.yMin, v.yMax, ctx.h);
-    int hi = lo;
-    for (int i = b + 1; i < e; ++i) {
-      int y = 0;
-      ValuesToRows(p + i, &y, 1, v.yMin, v.yMax, ctx.h);
-      lo = std::min(lo, y);
-      hi = std::max(hi, y);
-    }
-    ys[4 * k + 1] = lo;
-    ys[4 * k + 2] = hi;
-  }
-  DrawReduced(sink, zx, r, from, firstVisible, endVisible, static_cast<int>(values.size()), n, column, span,
-              ys.data());
+  const int last = from + static_cast<int>(values.size()) - 1;
+  if (last >= endVisible) sink.Segment(previous, QPoint(zx.X(r.start + last), ys[4 * n + 1]));
 }
 
 }  // namespace
