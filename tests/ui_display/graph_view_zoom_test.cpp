@@ -216,6 +216,27 @@ TEST_F(GraphViewZoom, AZoomedViewStaysPutAndSaysSoWhileReadingsArrive) {
   EXPECT_EQ(V().LastImage(), zoomed);
 }
 
+TEST_F(GraphViewZoom, PicturesForAReportShowTheZoomedView) {
+  Wheel(PlotPoint(0.4, 0.5), 4 * kWheelNotch, Qt::ShiftModifier);
+  EXPECT_EQ(V().Picture(1), V().LastImage());
+  // Twice the pixels: the painter draws the curves, clipped to the plot.
+  const QImage twice = V().Picture(2).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(twice.size(), QSize(2 * kW, 2 * kH));
+  int red = 0;
+  int outside = 0;
+  const QRect plot(2 * Plot().left, 2 * kGraphMargin, 2 * Plot().width + 2, 2 * PlotHeight(kH) + 2);
+  for (int y = 0; y < twice.height(); ++y) {
+    for (int x = 0; x < 2 * Plot().Right(); ++x) {
+      if (twice.pixel(x, y) != kRed) continue;
+      ++red;
+      outside += plot.contains(x, y) ? 0 : 1;
+    }
+  }
+  EXPECT_GT(red, 200);
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(MarkPixels(twice), 20);
+}
+
 TEST_F(GraphViewZoom, ARightClickOpensTheMenuOnReleaseAndADragDoesNot) {
   int menus = 0;
   auto closeMenus = [&] {
