@@ -246,23 +246,26 @@ int main(int argc, char** argv) {
   for (const ZoomLoad& load : zooms) {
     if (!only.empty() && only != load.name) continue;
     if (filled != load.sensors) {
-      fbg::ClearAllTables(t);
-      t.modes.DeviceMode.store(fbg::kWavelengthMode);  // the spectra above left it in spectrum mode
-      t.modes.TrendDivisor.store(1);
+      // Fresh tables: the rows count their readings for the tables' life, and
+      // a view spans the rows alike only when they have counted alike.
+      tables = std::make_unique<fbg::Tables>();
+      fbg::Tables& fresh = *tables;
+      fresh.modes.TrendDivisor.store(1);
       int64_t time = 0;
       // Past the row's length, so that every ring has wrapped.
-      for (int i = 0; i < t.TrendRowLengthNow() + 1000; ++i) AppendReading(t, load.sensors, ++time);
+      for (int i = 0; i < fresh.TrendRowLengthNow() + 1000; ++i) AppendReading(fresh, load.sensors, ++time);
       filled = load.sensors;
-      const fbg::ui::PlotArea plot = fbg::ui::GraphPlotArea(kGraphWidth, kGraphHeight, t, fbg::ui::DisplayOptions{});
+      const fbg::ui::PlotArea plot =
+          fbg::ui::GraphPlotArea(kGraphWidth, kGraphHeight, fresh, fbg::ui::DisplayOptions{});
       fbg::bench::Print(("graph_plot_columns_" + std::to_string(load.sensors)).c_str(), plot.width + 1, "px");
     }
     const fbg::ui::DisplayOptions o;
     const std::string name = load.name;
-    const auto ours = ZoomPasses(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load);
+    const auto ours = ZoomPasses(*tables, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load);
     Report(name + "_ours", ours);
     if (oursOnly) continue;
     const auto base =
-        ZoomPasses(t, o, fbg::ui::CurveDrawing::kEverySegment, kBaselineMaxPasses, kBaselineBudgetMs, load);
+        ZoomPasses(*tables, o, fbg::ui::CurveDrawing::kEverySegment, kBaselineMaxPasses, kBaselineBudgetMs, load);
     Report(name + "_baseline", base);
     fbg::bench::Print((name + "_speedup").c_str(),
                       fbg::bench::Median(base.wall) / fbg::bench::Median(ours.wall), "x");
