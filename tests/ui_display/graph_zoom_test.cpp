@@ -240,6 +240,46 @@ TEST_F(GraphZoom, PerColumnDrawingOfAViewSetsTheSamePixelsAsEverySegment) {
   }
 }
 
+// The red pixels of the plot (the curve, not the legend).
+std::vector<QPoint> RedInPlot(const QImage& image, const PlotArea& plot, int h) {
+  std::vector<QPoint> red;
+  for (int y = kGraphMargin; y <= AxisY(h); ++y) {
+    for (int x = plot.left; x <= plot.Right(); ++x) {
+      if (image.pixel(x, y) == qRgb(255, 0, 0)) red.emplace_back(x, y);
+    }
+  }
+  return red;
+}
+
+TEST_F(GraphZoom, AViewOfTheLiveSamplesDrawsTheLiveCurve) {
+  // Whole values over a range of as many values as the plot has rows: both
+  // mappings put them on the same rows.
+  constexpr int w = 660;
+  constexpr int h = 260;
+  for (const uint32_t divisor : {32u, 8u, 1u}) {  // fewer samples than columns, some more, many more
+    SCOPED_TRACE(divisor);
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(divisor);
+    const int n = T().TrendRowLengthNow();
+    std::mt19937 rng(divisor);
+    std::uniform_int_distribution<int> value(20, 180);
+    std::vector<float> samples(n + 100);
+    for (float& v : samples) v = static_cast<float>(value(rng));
+    AddSensor(0, 0, samples);
+    O().GraphYMin = 0;
+    O().GraphYMax = 200;
+    QImage live(w, h, QImage::Format_RGB32);
+    const PlotArea plot = RenderGraph(live, T(), O()).plot;
+    O().View = LiveViewport(T(), O());
+    O().View.zoomed = true;
+    QImage zoomed(w, h, QImage::Format_RGB32);
+    EXPECT_EQ(RenderGraph(zoomed, T(), O()).plot, plot);
+    const std::vector<QPoint> red = RedInPlot(live, plot, h);
+    EXPECT_GT(red.size(), 300u);
+    EXPECT_EQ(RedInPlot(zoomed, plot, h), red);
+  }
+}
+
 TEST_F(GraphZoom, AViewStaysPutWhileAFullRowScrollsUnderIt) {
   const int n = T().TrendRowLengthNow();
   std::mt19937 rng(4);

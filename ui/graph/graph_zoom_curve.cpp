@@ -117,9 +117,20 @@ void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, cons
   thread_local std::vector<int> ys;
   ys.resize(static_cast<size_t>(n));
   ValuesToRows(values.data(), ys.data(), n, v.yMin, v.yMax, ctx.h);
-  QPoint previous(zx.X(r.start + from), ys[0]);
+  // x from the columns' first samples, walked along with the samples,
+  // instead of a division per sample; outside the plot from the mapping.
+  const std::vector<int64_t>& starts = ColumnStarts(zx);
+  const int64_t* start = starts.data();
+  const int64_t end = starts.back();
+  int c = 0;
+  auto xOf = [&](int64_t s) {
+    if (s < start[0] || s >= end) return zx.X(s);
+    while (start[c + 1] <= s) ++c;
+    return zx.plot.left + c;
+  };
+  QPoint previous(xOf(r.start + from), ys[0]);
   for (int k = 1; k < n; ++k) {
-    const QPoint p(zx.X(r.start + from + k), ys[k]);
+    const QPoint p(xOf(r.start + from + k), ys[k]);
     sink.Segment(previous, p);
     previous = p;
   }
