@@ -136,8 +136,9 @@ struct ZoomLoad {
 };
 constexpr int kPanStepPixels = 7;
 
-fbg::bench::Timings ZoomPasses(fbg::Tables& t, const fbg::ui::DisplayOptions& start, fbg::ui::CurveDrawing d,
-                               int count, double budgetMs, const ZoomLoad& load) {
+fbg::bench::Timings ZoomPasses(fbg::Tables& t, const fbg::ui::DisplayOptions& start,
+                               fbg::ui::CurveDrawing d, int count, double budgetMs,
+                               const ZoomLoad& load) {
   QImage image(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
   const fbg::ui::PlotArea plot = fbg::ui::GraphPlotArea(kGraphWidth, kGraphHeight, t, start);
   fbg::ui::GraphViewport view = fbg::ui::LiveViewport(t, start);
@@ -153,8 +154,8 @@ fbg::bench::Timings ZoomPasses(fbg::Tables& t, const fbg::ui::DisplayOptions& st
       view = fbg::ui::PannedBy(view, plot, kGraphHeight, kPanStepPixels, 0);
     } else {
       const double factor = p % 2 == 0 ? fbg::ui::kZoomStep : 1 / fbg::ui::kZoomStep;
-      view = fbg::ui::ZoomedAround(view, plot, kGraphHeight, plot.left + plot.width / 2.0, kGraphHeight / 2.0,
-                                   factor, 1);
+      view = fbg::ui::ZoomedAround(view, plot, kGraphHeight, plot.left + plot.width / 2.0,
+                                   kGraphHeight / 2.0, factor, 1);
     }
     fbg::ui::DisplayOptions o = start;
     o.View = view;
@@ -253,19 +254,22 @@ int main(int argc, char** argv) {
       fresh.modes.TrendDivisor.store(1);
       int64_t time = 0;
       // Past the row's length, so that every ring has wrapped.
-      for (int i = 0; i < fresh.TrendRowLengthNow() + 1000; ++i) AppendReading(fresh, load.sensors, ++time);
+      for (int i = 0; i < fresh.TrendRowLengthNow() + 1000; ++i)
+        AppendReading(fresh, load.sensors, ++time);
       filled = load.sensors;
       const fbg::ui::PlotArea plot =
           fbg::ui::GraphPlotArea(kGraphWidth, kGraphHeight, fresh, fbg::ui::DisplayOptions{});
-      fbg::bench::Print(("graph_plot_columns_" + std::to_string(load.sensors)).c_str(), plot.width + 1, "px");
+      fbg::bench::Print(("graph_plot_columns_" + std::to_string(load.sensors)).c_str(),
+                        plot.width + 1, "px");
     }
     const fbg::ui::DisplayOptions o;
     const std::string name = load.name;
-    const auto ours = ZoomPasses(*tables, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load);
+    const auto ours =
+        ZoomPasses(*tables, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load);
     Report(name + "_ours", ours);
     if (oursOnly) continue;
-    const auto base =
-        ZoomPasses(*tables, o, fbg::ui::CurveDrawing::kEverySegment, kBaselineMaxPasses, kBaselineBudgetMs, load);
+    const auto base = ZoomPasses(*tables, o, fbg::ui::CurveDrawing::kEverySegment,
+                                 kBaselineMaxPasses, kBaselineBudgetMs, load);
     Report(name + "_baseline", base);
     fbg::bench::Print((name + "_speedup").c_str(),
                       fbg::bench::Median(base.wall) / fbg::bench::Median(ours.wall), "x");

@@ -202,7 +202,8 @@ void ZoomedJump(const std::filesystem::path& folder) {
   const ui::GraphLayout& l = graph->LastLayout();
   const float yMin = ui::kDefaultGraphYMin;
   auto rowOf = [&](float v) {
-    return ui::AxisY(l.h) - static_cast<int>((v - yMin) * ui::PlotHeight(l.h) / ui::kDefaultGraphYSpan);
+    return ui::AxisY(l.h) -
+           static_cast<int>((v - yMin) * ui::PlotHeight(l.h) / ui::kDefaultGraphYSpan);
   };
   const QPoint from(l.plot.left + l.plot.width * 11 / 20, rowOf(kJumpBandHigh));
   const QPoint to(l.plot.Right() - 1, rowOf(kJumpBandLow));
@@ -218,15 +219,17 @@ void ZoomedJump(const std::filesystem::path& folder) {
   int most = 0;
   for (int y = ui::kGraphMargin; y < ui::AxisY(l.h); ++y) {
     int coloured = 0;
-    for (int x = l.plot.left + 1; x < l.plot.Right(); ++x) coloured += QColor(shown.pixel(x, y)).saturation() > 200;
+    for (int x = l.plot.left + 1; x < l.plot.Right(); ++x)
+      coloured += QColor(shown.pixel(x, y)).saturation() > 200;
     if (coloured > most) {
       most = coloured;
       busiest = y;
     }
   }
   const QPoint at(l.plot.left + l.plot.width / 2, busiest);
-  QWheelEvent wheel(QPointF(at), QPointF(graph->mapToGlobal(at)), QPoint(), QPoint(0, kZoomNotches * 120),
-                    Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(at), QPointF(graph->mapToGlobal(at)), QPoint(),
+                    QPoint(0, kZoomNotches * 120), Qt::NoButton, Qt::ControlModifier,
+                    Qt::NoScrollPhase, false);
   QApplication::sendEvent(graph, &wheel);
   // The band sits near the plot's top; the arrow keys bring it down to the middle.
   for (int k = 0; k < kArrowSteps; ++k) QTest::keyClick(graph, Qt::Key_Up);

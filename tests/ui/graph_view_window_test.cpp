@@ -26,7 +26,8 @@ class GraphViewWindowTest : public DialogTest {
     const int k = SensorIndex(0, 0);
     for (int i = 0; i < 400; ++i) {
       float step = 0;
-      tables->trend.Append(k, 1537000.0f + 20.0f * static_cast<float>(i % 50), tables->TrendRowLengthNow(), &step);
+      tables->trend.Append(k, 1537000.0f + 20.0f * static_cast<float>(i % 50),
+                           tables->TrendRowLengthNow(), &step);
     }
     tables->sensors.SensorPresent[k] = 1;
     tables->ChannelPresent[0] = 1;
@@ -70,8 +71,8 @@ TEST_F(GraphViewWindowTest, AnAppliedViewRangeFeedsTheRangeFieldsAndTheSavedRang
   const QString yMinBefore = Text(ui::ids::kGraphYMin);
   // Ctrl+wheel: two notches closer along Y.
   const QPoint at = PlotMiddle();
-  QWheelEvent wheel(QPointF(at), QPointF(graph->mapToGlobal(at)), QPoint(), QPoint(0, 2 * 120), Qt::NoButton,
-                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(at), QPointF(graph->mapToGlobal(at)), QPoint(), QPoint(0, 2 * 120),
+                    Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(graph, &wheel);
   const ui::GraphViewport view = graph->View();
   ASSERT_TRUE(view.zoomed);

@@ -36,7 +36,8 @@ class GraphViewZoom : public DisplayTest {
     AddSensor(0, 0, samples);
     view_ = std::make_unique<GraphView>();
     // As the window does: the view chosen on the widget is drawn by the passes.
-    QObject::connect(view_.get(), &GraphView::ViewChanged, [this](const GraphViewport& v) { O().View = v; });
+    QObject::connect(view_.get(), &GraphView::ViewChanged,
+                     [this](const GraphViewport& v) { O().View = v; });
     view_->resize(kW, kH);
     view_->show();
     ASSERT_TRUE(view_->GraphPass(T(), O()).drawn);
@@ -53,8 +54,8 @@ class GraphViewZoom : public DisplayTest {
                   kGraphMargin + static_cast<int>(fy * PlotHeight(kH)));
   }
   void Wheel(QPoint at, int delta, Qt::KeyboardModifiers mods) {
-    QWheelEvent e(QPointF(at), QPointF(V().mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(at), QPointF(V().mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, mods, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view_.get(), &e);
   }
   static void ExpectView(const GraphViewport& got, const GraphViewport& want) {
@@ -83,7 +84,8 @@ TEST_F(GraphViewZoom, WheelZoomsAroundTheCursorAlongTheAxesItsModifiersChoose) {
   struct Case {
     Qt::KeyboardModifiers mods;
     double fx, fy;
-  } cases[] = {{Qt::NoModifier, kZoomStep, 1}, {Qt::ControlModifier, 1, kZoomStep},
+  } cases[] = {{Qt::NoModifier, kZoomStep, 1},
+               {Qt::ControlModifier, 1, kZoomStep},
                {Qt::ShiftModifier, kZoomStep, kZoomStep}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mods.toInt());
@@ -146,7 +148,7 @@ TEST_F(GraphViewZoom, LeftDragPansTheDataWithThePointer) {
   QTest::mouseRelease(&V(), Qt::LeftButton, Qt::NoModifier, b);
   ExpectView(V().View(), PannedBy(from, Plot(), kH, -120, 40));
   EXPECT_GT(V().View().xFirst, from.xFirst);  // dragged left: later samples
-  EXPECT_NE(halfway, V().LastImage());       // drawn at every step
+  EXPECT_NE(halfway, V().LastImage());        // drawn at every step
   EXPECT_EQ(O().View, V().View());
 }
 
@@ -172,9 +174,10 @@ TEST_F(GraphViewZoom, KeysZoomAroundThePlotsMiddleAndPan) {
     QTest::keyClick(&V(), c.key, c.mods);
     const double midX = Plot().left + Plot().width / 2.0;
     const double midY = kGraphMargin + PlotHeight(kH) / 2.0;
-    const GraphViewport want = c.dx == 0 && c.dy == 0
-                                   ? ZoomedAround(from, Plot(), kH, midX, midY, c.fx, c.fy)
-                                   : PannedBy(from, Plot(), kH, c.dx * Plot().width, c.dy * PlotHeight(kH));
+    const GraphViewport want =
+        c.dx == 0 && c.dy == 0
+            ? ZoomedAround(from, Plot(), kH, midX, midY, c.fx, c.fy)
+            : PannedBy(from, Plot(), kH, c.dx * Plot().width, c.dy * PlotHeight(kH));
     ExpectView(V().View(), want);
   }
 }
@@ -211,7 +214,8 @@ TEST_F(GraphViewZoom, AZoomedViewStaysPutAndSaysSoWhileReadingsArrive) {
   EXPECT_GT(MarkPixels(zoomed), 10);
   // More readings scroll the full row; the passes keep drawing the same view.
   float step = 0;
-  for (int i = 0; i < 150; ++i) T().trend.Append(SensorIndex(0, 0), 1537500.0f, T().TrendRowLengthNow(), &step);
+  for (int i = 0; i < 150; ++i)
+    T().trend.Append(SensorIndex(0, 0), 1537500.0f, T().TrendRowLengthNow(), &step);
   ASSERT_TRUE(V().GraphPass(T(), O()).drawn);
   EXPECT_EQ(V().LastImage(), zoomed);
 }

@@ -30,7 +30,8 @@ TEST(GraphZoomArithmetic, AViewOfWholeSamplesPlacesThemAsTheLiveView) {
     for (const int n : {768, 12288, 1000}) {
       const int64_t start = 987654321;  // a row that has scrolled for a long time
       const ZoomedX zx{plot, static_cast<double>(start), static_cast<double>(n)};
-      for (int i = 0; i < n; ++i) ASSERT_EQ(zx.X(start + i), SampleToX(i, n, plot)) << plot.width << " " << n << " " << i;
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(zx.X(start + i), SampleToX(i, n, plot)) << plot.width << " " << n << " " << i;
     }
   }
 }
@@ -101,8 +102,10 @@ TEST(GraphZoomArithmetic, XTicksAndYDecimals) {
     int64_t tickFirst, step;
     int count;
   } ticks[] = {
-      {0, 1000, 10, 0, 100, 11},        {13.5, 27.2, 20, 14, 1, 14},
-      {-30, 30, 4, -20, 20, 3},         {123456.7, 125000, 7, 123500, 500, 4},
+      {0, 1000, 10, 0, 100, 11},
+      {13.5, 27.2, 20, 14, 1, 14},
+      {-30, 30, 4, -20, 20, 3},
+      {123456.7, 125000, 7, 123500, 500, 4},
       {1e9 + 0.5, 1e9 + 2.5, 8, 1000000001, 1, 2},
   };
   for (const Tick& t : ticks) {
@@ -131,7 +134,8 @@ TEST_F(GraphZoom, AbsoluteNumbersFollowTheAppendsAndTheLiveViewStartsAtTheOldest
   AddSensor(0, 1, std::vector<float>(10, 5.0f));  // fewer appends: a smaller start
   const AbsoluteRow a = ReadAbsoluteRow(T().trend, SensorIndex(0, 0));
   EXPECT_EQ(a.start - base0, 1000);
-  for (int i : {0, 1, n / 2, n - 1}) EXPECT_EQ(a.row.At(i), static_cast<float>(a.start - base0 + i));
+  for (int i : {0, 1, n / 2, n - 1})
+    EXPECT_EQ(a.row.At(i), static_cast<float>(a.start - base0 + i));
   EXPECT_EQ(ReadAbsoluteRow(T().trend, SensorIndex(0, 1)).start, base1);
 
   O().GraphYMin = 1;
@@ -187,7 +191,8 @@ TEST_F(GraphZoom, PerColumnDrawingOfAViewSetsTheSamePixelsAsEverySegment) {
   } cases[] = {
       {"an eighth", 0.5, 1.0 / 8, 0, 1, false, false, false, 683},
       {"a sixty-fourth", 0.3, 1.0 / 64, 0, 1, false, false, false, 683},
-      {"panned by a fraction of a sample", 0.2 + 0.37 / 12288, 1.0 / 8, 0.1, 0.9, false, false, false, 683},
+      {"panned by a fraction of a sample", 0.2 + 0.37 / 12288, 1.0 / 8, 0.1, 0.9, false, false,
+       false, 683},
       {"across the ring's wrap", 0.05, 0.1, 0, 1, false, false, false, 683},
       {"values far beyond top and bottom", 0.4, 1.0 / 5, 0.45, 0.55, false, false, false, 683},
       {"the whole row and beyond both ends", -0.3, 1.6, -0.2, 1.2, false, false, false, 683},
@@ -204,7 +209,8 @@ TEST_F(GraphZoom, PerColumnDrawingOfAViewSetsTheSamePixelsAsEverySegment) {
     const int n = T().TrendRowLengthNow();
     if (c.spectrum) {
       T().modes.DeviceMode.store(kSpectrumMode);
-      for (int ch = 0; ch < 3; ++ch) AddSpectrum(ch, Walk(rng, 5000 + 500 * ch, 2000.0f + 100 * ch));
+      for (int ch = 0; ch < 3; ++ch)
+        AddSpectrum(ch, Walk(rng, 5000 + 500 * ch, 2000.0f + 100 * ch));
       O().GraphYMin = 1500;
       O().GraphYMax = 2600;
     } else {
@@ -226,7 +232,8 @@ TEST_F(GraphZoom, PerColumnDrawingOfAViewSetsTheSamePixelsAsEverySegment) {
     const double span = whole.xLast - whole.xFirst;
     const float ySpan = whole.yMax - whole.yMin;
     O().View = View(whole.xFirst + c.from * span, whole.xFirst + (c.from + c.width) * span,
-                    whole.yMin + static_cast<float>(c.yLow) * ySpan, whole.yMin + static_cast<float>(c.yHigh) * ySpan);
+                    whole.yMin + static_cast<float>(c.yLow) * ySpan,
+                    whole.yMin + static_cast<float>(c.yHigh) * ySpan);
     const DisplayOptions before = O();
 
     QImage reduced(c.w, h, QImage::Format_RGB32);
@@ -256,7 +263,8 @@ TEST_F(GraphZoom, AViewOfTheLiveSamplesDrawsTheLiveCurve) {
   // mappings put them on the same rows.
   constexpr int w = 660;
   constexpr int h = 260;
-  for (const uint32_t divisor : {32u, 8u, 1u}) {  // fewer samples than columns, some more, many more
+  for (const uint32_t divisor :
+       {32u, 8u, 1u}) {  // fewer samples than columns, some more, many more
     SCOPED_TRACE(divisor);
     DisplayTest::SetUp();
     T().modes.TrendDivisor.store(divisor);

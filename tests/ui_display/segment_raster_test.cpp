@@ -111,7 +111,9 @@ TEST(SegmentRaster, ClippedSegmentsSetTheWholeSegmentsPixelsInsideTheClip) {
   std::uniform_int_distribution<int> far(-1 << 20, 1 << 20);
   std::uniform_int_distribution<int> pick(0, 3);
   for (int i = 0; i < 400; ++i) {
-    auto end = [&] { return pick(rng) == 0 ? QPoint(far(rng), near(rng)) : QPoint(near(rng), near(rng)); };
+    auto end = [&] {
+      return pick(rng) == 0 ? QPoint(far(rng), near(rng)) : QPoint(near(rng), near(rng));
+    };
     const QPoint a = end();
     const QPoint b = i % 50 == 0 ? a : end();
     clipped.fill(kWhite);

@@ -48,35 +48,35 @@ inline ColumnSummaryOf<T> SummariseColumn(const T* p, int begin, int end, bool* 
   int i = begin + 1;
 #if defined(__SSE2__) || defined(_M_X64)
   if constexpr (std::is_same_v<T, float>) {
-  // Four values at a time; the last group ends at the column's end and may
-  // repeat values already seen, which changes no minimum or maximum.
-  // minps(x, m) is x < m ? x : m, the comparison of the loop below: a NaN x
-  // is passed over, a NaN m (the first value) stays.
-  if (end - begin >= kLanes) {
-    __m128 lo4 = _mm_set1_ps(first);
-    __m128 hi4 = lo4;
-    __m128 nan4 = _mm_setzero_ps();
-    for (; i + kLanes <= end; i += kLanes) {
-      const __m128 x = _mm_loadu_ps(p + i);
-      lo4 = _mm_min_ps(x, lo4);
-      hi4 = _mm_max_ps(x, hi4);
-      if constexpr (kNaN) nan4 = _mm_or_ps(nan4, _mm_cmpunord_ps(x, x));
+    // Four values at a time; the last group ends at the column's end and may
+    // repeat values already seen, which changes no minimum or maximum.
+    // minps(x, m) is x < m ? x : m, the comparison of the loop below: a NaN x
+    // is passed over, a NaN m (the first value) stays.
+    if (end - begin >= kLanes) {
+      __m128 lo4 = _mm_set1_ps(first);
+      __m128 hi4 = lo4;
+      __m128 nan4 = _mm_setzero_ps();
+      for (; i + kLanes <= end; i += kLanes) {
+        const __m128 x = _mm_loadu_ps(p + i);
+        lo4 = _mm_min_ps(x, lo4);
+        hi4 = _mm_max_ps(x, hi4);
+        if constexpr (kNaN) nan4 = _mm_or_ps(nan4, _mm_cmpunord_ps(x, x));
+      }
+      if (i < end) {
+        const __m128 x = _mm_loadu_ps(p + end - kLanes);
+        lo4 = _mm_min_ps(x, lo4);
+        hi4 = _mm_max_ps(x, hi4);
+        if constexpr (kNaN) nan4 = _mm_or_ps(nan4, _mm_cmpunord_ps(x, x));
+      }
+      // Lanes are NaN only all together (a NaN first value), so the lanes can
+      // be combined in any order.
+      lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(1, 0, 3, 2)));
+      hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(1, 0, 3, 2)));
+      lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(2, 3, 0, 1)));
+      hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(2, 3, 0, 1)));
+      if constexpr (kNaN) *anyNaN = nan || _mm_movemask_ps(nan4) != 0;
+      return ColumnSummary{first, _mm_cvtss_f32(lo4), _mm_cvtss_f32(hi4), p[end - 1]};
     }
-    if (i < end) {
-      const __m128 x = _mm_loadu_ps(p + end - kLanes);
-      lo4 = _mm_min_ps(x, lo4);
-      hi4 = _mm_max_ps(x, hi4);
-      if constexpr (kNaN) nan4 = _mm_or_ps(nan4, _mm_cmpunord_ps(x, x));
-    }
-    // Lanes are NaN only all together (a NaN first value), so the lanes can
-    // be combined in any order.
-    lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(1, 0, 3, 2)));
-    hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(1, 0, 3, 2)));
-    lo4 = _mm_min_ps(lo4, _mm_shuffle_ps(lo4, lo4, _MM_SHUFFLE(2, 3, 0, 1)));
-    hi4 = _mm_max_ps(hi4, _mm_shuffle_ps(hi4, hi4, _MM_SHUFFLE(2, 3, 0, 1)));
-    if constexpr (kNaN) *anyNaN = nan || _mm_movemask_ps(nan4) != 0;
-    return ColumnSummary{first, _mm_cvtss_f32(lo4), _mm_cvtss_f32(hi4), p[end - 1]};
-  }
   }
 #endif
   for (; i < end; ++i) {

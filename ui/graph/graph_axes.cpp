@@ -33,7 +33,8 @@ XTicks ZoomedTicksOf(const PlotArea& plot, const GraphViewport& view) {
 }
 
 int ZoomedTickX(const PlotArea& plot, const GraphViewport& view, double sample) {
-  return ZoomedX{plot, view.xFirst, view.xLast - view.xFirst}.X(static_cast<int64_t>(std::llround(sample)));
+  return ZoomedX{plot, view.xFirst, view.xLast - view.xFirst}.X(
+      static_cast<int64_t>(std::llround(sample)));
 }
 
 void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const GraphViewport& view);
@@ -72,7 +73,8 @@ std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit, i
   return texts;
 }
 
-int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit, int decimals) {
+int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit,
+                 int decimals) {
   int widest = 0;
   for (const QString& text : YLabelTexts(ymin, ymax, yUnit, decimals)) {
     widest = std::max(widest, fm.horizontalAdvance(text));
@@ -169,7 +171,8 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
   }
   const int decimals = YLabelDecimals(o);
   const std::vector<QString> yTexts = YLabelTexts(o.GraphYMin, o.GraphYMax, yUnit, decimals);
-  const std::vector<QRect> yLabels = YLabelRects(fm, h, plot, o.GraphYMin, o.GraphYMax, yUnit, decimals);
+  const std::vector<QRect> yLabels =
+      YLabelRects(fm, h, plot, o.GraphYMin, o.GraphYMax, yUnit, decimals);
   p.setPen(kLabelColour);
   for (size_t k = 0; k < yLabels.size(); ++k) {
     if (!yLabels[k].isNull()) DrawTextAt(p, yLabels[k].left(), yLabels[k].top(), yTexts[k]);
@@ -188,7 +191,8 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
 }
 
 int YLabelDecimals(const DisplayOptions& shown) {
-  return shown.View.zoomed ? ZoomedYDecimals(shown.GraphYMin, shown.GraphYMax) : kRangeLabelDecimals;
+  return shown.View.zoomed ? ZoomedYDecimals(shown.GraphYMin, shown.GraphYMax)
+                           : kRangeLabelDecimals;
 }
 
 std::vector<XLabel> ZoomedXLabels(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
@@ -238,10 +242,12 @@ void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const Gra
   for (int k = -1; k < ticks.count; ++k) {
     const double sample = static_cast<double>(ticks.first + k * ticks.step);
     const int x = ZoomedTickX(plot, view, sample);
-    if (k >= 0 && x >= plot.left && x <= plot.Right()) p.drawLine(x, axisY, x, axisY - kXMajorTickLength);
+    if (k >= 0 && x >= plot.left && x <= plot.Right())
+      p.drawLine(x, axisY, x, axisY - kXMajorTickLength);
     if (ticks.step % 2 != 0) continue;
     const int half = ZoomedTickX(plot, view, sample + static_cast<double>(ticks.step / 2));
-    if (half >= plot.left && half <= plot.Right()) p.drawLine(half, axisY, half, axisY - kXMinorTickLength);
+    if (half >= plot.left && half <= plot.Right())
+      p.drawLine(half, axisY, half, axisY - kXMinorTickLength);
   }
   p.restore();
   const QFontMetrics fm(p.font());

@@ -49,7 +49,8 @@ int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& 
 // a label left out because it would overlap the top one or the one below.
 // Pure layout.
 std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& plot, float ymin,
-                               float ymax, const QString& yUnit, int decimals = kRangeLabelDecimals);
+                               float ymax, const QString& yUnit,
+                               int decimals = kRangeLabelDecimals);
 
 // Zoomed view (options.View.zoomed; the options as WithShownRange gives
 // them): the Y labels' decimals, more when the range is narrow.

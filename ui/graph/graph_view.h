@@ -100,9 +100,9 @@ class GraphView : public QWidget {
   enum class Drag { kNone, kPan, kBox };
   Drag drag_ = Drag::kNone;
   QPoint pressAt_;
-  bool moved_ = false;          // beyond the drag threshold since the press
-  bool rightPressed_ = false;   // a right click opens the menu on release
-  GraphViewport dragFrom_;      // the view when the drag began
+  bool moved_ = false;           // beyond the drag threshold since the press
+  bool rightPressed_ = false;    // a right click opens the menu on release
+  GraphViewport dragFrom_;       // the view when the drag began
   QRubberBand* band_ = nullptr;  // the box being drawn
   GraphLayout layout_;
   GraphViewport liveView_;  // the live picture's samples and range, as a view

@@ -28,7 +28,8 @@ QRect PlotRect(const GraphLayout& l) {
 // zooms at the plot's nearest edge.
 QPointF IntoPlot(const GraphLayout& l, QPointF p) {
   const QRect r = PlotRect(l);
-  return QPointF(std::clamp<double>(p.x(), r.left(), r.right()), std::clamp<double>(p.y(), r.top(), r.bottom()));
+  return QPointF(std::clamp<double>(p.x(), r.left(), r.right()),
+                 std::clamp<double>(p.y(), r.top(), r.bottom()));
 }
 
 }  // namespace
@@ -157,8 +158,9 @@ void GraphView::mouseReleaseEvent(QMouseEvent* event) {
   if (drag == Drag::kBox && !click && CanMoveView()) {
     const QPointF a = IntoPlot(layout_, pressAt_);
     const QPointF b = IntoPlot(layout_, event->position());
-    GraphViewport v = BoxedView(dragFrom_, layout_.plot, height(), static_cast<int>(a.x()), static_cast<int>(a.y()),
-                                static_cast<int>(b.x()), static_cast<int>(b.y()));
+    GraphViewport v =
+        BoxedView(dragFrom_, layout_.plot, height(), static_cast<int>(a.x()),
+                  static_cast<int>(a.y()), static_cast<int>(b.x()), static_cast<int>(b.y()));
     // A box along one axis zooms that axis alone.
     if (std::abs(b.x() - a.x()) < kDragThreshold) {
       v.xFirst = dragFrom_.xFirst;

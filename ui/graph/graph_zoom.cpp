@@ -84,8 +84,8 @@ GraphViewport ZoomedAround(const GraphViewport& v, const PlotArea& p, int h, dou
   out.xFirst = s - (px - p.left) * xSpan / PlotWidth(p);
   out.xLast = out.xFirst + xSpan;
   const double value = ValueAtPixel(v, h, py);
-  const double ySpan = ClampSpan((static_cast<double>(v.yMax) - v.yMin) / fy, LeastValueSpan(v.yMin, v.yMax),
-                                 kMaxViewValueSpan);
+  const double ySpan = ClampSpan((static_cast<double>(v.yMax) - v.yMin) / fy,
+                                 LeastValueSpan(v.yMin, v.yMax), kMaxViewValueSpan);
   const double yMin = value - (AxisY(h) - py) * ySpan / PlotRows(h);
   out.yMin = static_cast<float>(yMin);
   out.yMax = static_cast<float>(yMin + ySpan);
@@ -127,7 +127,8 @@ XTicks ZoomedXTicks(double xFirst, double xLast, int maxTicks) {
   }
   t.step = step;
   t.first = static_cast<int64_t>(std::ceil(xFirst / static_cast<double>(step))) * step;
-  const double count = std::floor((xLast - static_cast<double>(t.first)) / static_cast<double>(step)) + 1;
+  const double count =
+      std::floor((xLast - static_cast<double>(t.first)) / static_cast<double>(step)) + 1;
   t.count = count > 0 ? static_cast<int>(std::min<double>(count, maxTicks + 1)) : 0;
   return t;
 }

@@ -22,8 +22,15 @@ namespace {
 class CurveSink {
  public:
   CurveSink(const CurveContext& ctx, int colour, const QRect& clip)
-      : ctx_(ctx), colour_(CurveColours()[colour]), rgb_(colour_.rgb()), clip_(clip), left_(clip.left()),
-        right_(clip.right()), top_(clip.top()), bottom_(clip.bottom()), pixels_(ctx.pixels.bits != nullptr),
+      : ctx_(ctx),
+        colour_(CurveColours()[colour]),
+        rgb_(colour_.rgb()),
+        clip_(clip),
+        left_(clip.left()),
+        right_(clip.right()),
+        top_(clip.top()),
+        bottom_(clip.bottom()),
+        pixels_(ctx.pixels.bits != nullptr),
         direct_(pixels_ && ctx.drawing == CurveDrawing::kPerColumn) {
     lines_.clear();
     if (direct_) steps_ = &Steps(ctx.pixels);
@@ -99,7 +106,8 @@ const std::vector<int64_t>& ColumnStarts(const ZoomedX& zx) {
 
 // The samples of a row a view needs, from one before its first to one after
 // its last, copied out of the ring (and converted to physical values).
-const std::vector<float>& CopySamples(const CurveContext& ctx, const ZoomedRow& r, int from, int to) {
+const std::vector<float>& CopySamples(const CurveContext& ctx, const ZoomedRow& r, int from,
+                                      int to) {
   thread_local std::vector<float> values;
   values.resize(static_cast<size_t>(to - from));
   CopyRow(r.row, from, to, values.data());
@@ -110,8 +118,8 @@ const std::vector<float>& CopySamples(const CurveContext& ctx, const ZoomedRow& 
 }
 
 // Every segment between samples from .. to - 1.
-void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r, int from,
-               const std::vector<float>& values) {
+void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r,
+               int from, const std::vector<float>& values) {
   const GraphViewport& v = ctx.options.View;
   const int n = static_cast<int>(values.size());
   thread_local std::vector<int> ys;
@@ -156,7 +164,8 @@ struct Reduced {
 // The plot columns holding samples of the view: calls take(c, begin, end)
 // for each, with the column's samples begin .. end - 1 counted from `from`.
 template <typename Take>
-void ForEachColumn(const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible, int endVisible, Take take) {
+void ForEachColumn(const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
+                   int endVisible, Take take) {
   const int64_t* start = ColumnStarts(zx).data();
   auto logical = [&](int64_t s) {
     return static_cast<int>(std::clamp<int64_t>(s - r.start, firstVisible, endVisible)) - from;
@@ -170,8 +179,8 @@ void ForEachColumn(const ZoomedX& zx, const ZoomedRow& r, int from, int firstVis
 }
 
 // Few samples per column: every one mapped, the rows reduced.
-void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
-                int endVisible, const std::vector<float>& values, Reduced& out) {
+void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from,
+                int firstVisible, int endVisible, const std::vector<float>& values, Reduced& out) {
   const GraphViewport& v = ctx.options.View;
   const int count = static_cast<int>(values.size());
   thread_local std::vector<int> rows;
@@ -197,8 +206,9 @@ void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, 
 }
 
 // Many samples per column: the values reduced, four of them mapped.
-void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
-                  int endVisible, const std::vector<float>& values, Reduced& out) {
+void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from,
+                  int firstVisible, int endVisible, const std::vector<float>& values,
+                  Reduced& out) {
   const GraphViewport& v = ctx.options.View;
   thread_local std::vector<float> fours;  // first, lowest, highest, last per column
   struct Span {
@@ -243,8 +253,8 @@ void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r
 // column's last sample to the next one's first: the pixels of every segment
 // between the samples. The samples before and after the view (if any) join
 // it from outside.
-void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r, int from,
-                 int firstVisible, int endVisible, const std::vector<float>& values) {
+void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r,
+                 int from, int firstVisible, int endVisible, const std::vector<float>& values) {
   thread_local Reduced reduced;
   const size_t most = static_cast<size_t>(zx.plot.width) + 1;
   reduced.columns.resize(most);
@@ -286,7 +296,9 @@ bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& r) {
   const QRect clip = ZoomedClip(ctx.plot, w, ctx.h);
   if (clip.isEmpty() || ctx.plot.width <= 0) return true;
   const ZoomedX zx{ctx.plot, v.xFirst, v.xLast - v.xFirst};
-  auto logical = [&](int64_t s) { return static_cast<int>(std::clamp<int64_t>(s - r.start, 0, r.count)); };
+  auto logical = [&](int64_t s) {
+    return static_cast<int>(std::clamp<int64_t>(s - r.start, 0, r.count));
+  };
   const int firstVisible = logical(zx.FirstSampleAt(ctx.plot.left));
   const int endVisible = logical(zx.FirstSampleAt(ctx.plot.Right() + 1));
   const int from = std::max(firstVisible - 1, 0);
@@ -294,7 +306,8 @@ bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& r) {
   if (to - from < 2) return true;  // no segment reaches the view
   const std::vector<float>& values = CopySamples(ctx, r, from, to);
   CurveSink sink(ctx, colour, clip);
-  if (ctx.drawing == CurveDrawing::kEverySegment || endVisible - firstVisible <= ctx.plot.width + 1) {
+  if (ctx.drawing == CurveDrawing::kEverySegment ||
+      endVisible - firstVisible <= ctx.plot.width + 1) {
     DrawChain(ctx, sink, zx, r, from, values);
   } else {
     DrawColumns(ctx, sink, zx, r, from, firstVisible, endVisible, values);

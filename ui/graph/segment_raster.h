@@ -138,7 +138,8 @@ inline bool DrawSegment(const PixelTarget& t, QPoint a, QPoint b, QRgb colour) {
 // curves of a zoomed view that enter or leave its plot: the part inside is
 // the same whichever way the curve is drawn. Ends may lie anywhere within
 // +-2^29 pixels.
-inline void DrawSegmentClipped(const PixelTarget& t, QPoint a, QPoint b, QRgb colour, const QRect& clip) {
+inline void DrawSegmentClipped(const PixelTarget& t, QPoint a, QPoint b, QRgb colour,
+                               const QRect& clip) {
   if (std::max(a.x(), b.x()) < clip.left() || std::min(a.x(), b.x()) > clip.right() ||
       std::max(a.y(), b.y()) < clip.top() || std::min(a.y(), b.y()) > clip.bottom()) {
     return;
@@ -153,14 +154,16 @@ inline void DrawSegmentClipped(const PixelTarget& t, QPoint a, QPoint b, QRgb co
   const int ady = dy < 0 ? -dy : dy;
   if (adx < ady) {
     if (dy < 0) std::swap(a, b);
-    segment_detail::RunPart(a.y(), b.y(), a.x(), b.x() - a.x(), clip.top(), clip.bottom(), [&](int y, int x) {
-      if (x >= clip.left() && x <= clip.right()) t.Row(y)[x] = colour;
-    });
+    segment_detail::RunPart(a.y(), b.y(), a.x(), b.x() - a.x(), clip.top(), clip.bottom(),
+                            [&](int y, int x) {
+                              if (x >= clip.left() && x <= clip.right()) t.Row(y)[x] = colour;
+                            });
   } else {
     if (dx < 0) std::swap(a, b);
-    segment_detail::RunPart(a.x(), b.x(), a.y(), b.y() - a.y(), clip.left(), clip.right(), [&](int x, int y) {
-      if (y >= clip.top() && y <= clip.bottom()) t.Row(y)[x] = colour;
-    });
+    segment_detail::RunPart(a.x(), b.x(), a.y(), b.y() - a.y(), clip.left(), clip.right(),
+                            [&](int x, int y) {
+                              if (y >= clip.top() && y <= clip.bottom()) t.Row(y)[x] = colour;
+                            });
   }
 }
 

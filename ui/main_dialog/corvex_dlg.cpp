@@ -136,7 +136,8 @@ void CCorvexDlg::ConnectHandlers() {
   connect(graph_, &GraphView::DisplayPausedChanged, this, &CCorvexDlg::OnDisplayPausedChanged);
   connect(graph_, &GraphView::SaveImageRequested, this, &CCorvexDlg::OnSaveGraphImage);
   connect(graph_, &GraphView::SaveDataRequested, this, &CCorvexDlg::OnSaveGraphData);
-  connect(graph_, &GraphView::ViewChanged, this, [this](const GraphViewport& view) { options_.View = view; });
+  connect(graph_, &GraphView::ViewChanged, this,
+          [this](const GraphViewport& view) { options_.View = view; });
   connect(graph_, &GraphView::ApplyViewRangeRequested, this, &CCorvexDlg::OnApplyViewRange);
   onClick(setRange_, &CCorvexDlg::OnSetRange);
   onClick(resetRange_, &CCorvexDlg::OnResetRange);
