@@ -267,6 +267,12 @@ TEST_F(GraphViewZoom, ARightClickOpensTheMenuOnReleaseAndADragDoesNot) {
   QTest::mouseRelease(&V(), Qt::RightButton, Qt::NoModifier, at + QPoint(50, 30));
   EXPECT_EQ(menus, 1);
   EXPECT_TRUE(V().View().zoomed);
+  // Nor does a right drag that starts beside the plot.
+  const QPoint beside(Plot().Right() + 5, kGraphMargin / 2);
+  QTest::mousePress(&V(), Qt::RightButton, Qt::NoModifier, beside);
+  QTest::mouseMove(&V(), beside + QPoint(0, 40));
+  QTest::mouseRelease(&V(), Qt::RightButton, Qt::NoModifier, beside + QPoint(0, 40));
+  EXPECT_EQ(menus, 1);
 }
 
 }  // namespace

@@ -136,9 +136,10 @@ void GraphView::mousePressEvent(QMouseEvent* event) {
 
 void GraphView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  if (drag_ == Drag::kNone) return QWidget::mouseMoveEvent(event);
-  if (!moved_ && (at - pressAt_).manhattanLength() < kDragThreshold) return;
-  moved_ = true;
+  // A right press dragged anywhere is no click: no menu at its release.
+  if (event->buttons() != Qt::NoButton && (at - pressAt_).manhattanLength() >= kDragThreshold)
+    moved_ = true;
+  if (drag_ == Drag::kNone || !moved_) return QWidget::mouseMoveEvent(event);
   if (drag_ == Drag::kPan) {
     const QPoint d = at - pressAt_;
     SetView(PannedBy(dragFrom_, layout_.plot, height(), d.x(), d.y()));
