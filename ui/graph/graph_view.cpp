@@ -10,6 +10,8 @@
 #include <QResizeEvent>
 #include <QSvgGenerator>
 
+#include "ui/graph/graph_pointer.h"
+
 namespace fbg::ui {
 namespace {
 // One of the two fast raster formats; no alpha needed.
@@ -21,6 +23,8 @@ GraphView::GraphView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // A click on the graph gives it the keys (Space holds the picture).
   setFocusPolicy(Qt::StrongFocus);
+  pointer_ = new GraphPointer(this);
+  connect(pointer_, &GraphPointer::LegendClicked, this, &GraphView::LegendLineClicked);
 }
 
 void GraphView::SetDisplayPaused(bool paused) {
@@ -102,6 +106,7 @@ GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
   GraphPassReport report = RenderGraph(next, tables, options);
   if (report.drawn) {
     image_ = std::move(next);
+    layout_ = report.layout;
     axesOptions_ = options;
     tables_ = &tables;
     update();
@@ -114,11 +119,12 @@ void GraphView::paintEvent(QPaintEvent* event) {
   if (!image_.isNull() && image_.size() != size()) {
     if (frozen_) {
       painter.drawImage(rect(), image_);
+      layout_.drawn = false;  // stretched: nothing lies where the layout says
       return;
     }
     // Resized between passes: the same graph at the new size, at once.
     QImage again(size(), kGraphImageFormat);
-    RedrawGraph(again, *tables_, axesOptions_);
+    layout_ = RedrawGraph(again, *tables_, axesOptions_);
     image_ = std::move(again);
   }
   if (!image_.isNull()) {
