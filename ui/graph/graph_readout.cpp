@@ -16,8 +16,6 @@ namespace {
 constexpr int kValueDecimals = 3;
 constexpr double kNoStep = 0.0;  // a read-out time shows every decimal
 
-QString Tr(const char* text) { return QCoreApplication::translate("fbg::ui::GraphReadout", text); }
-
 bool OnPlot(const GraphLayout& l, QPoint p) {
   return p.x() >= l.plot.left && p.x() <= l.plot.Right() && p.y() >= kGraphMargin && p.y() <= AxisY(l.h);
 }
@@ -65,7 +63,7 @@ Readout ReadoutAt(const Tables& t, const GraphLayout& l, const DisplayOptions& o
   // The sample number as the axis counts it.
   const auto shownSample = static_cast<int64_t>(std::floor(sample + 0.5));
   QStringList lines;
-  lines << Tr("样本 %1").arg(shownSample);
+  lines << QCoreApplication::translate("fbg::ui::GraphReadout", "样本 %1").arg(shownSample);
 
   // Its time: from the nearest curve's row, else from the axis's reference row.
   if (!l.spectrum) {
@@ -85,7 +83,7 @@ Readout ReadoutAt(const Tables& t, const GraphLayout& l, const DisplayOptions& o
     out.channel = near->channel;
     out.sensor = near->sensor;
     if (l.spectrum) {
-      lines << QStringLiteral("CH:%1  ").arg(near->channel + 1) + Tr("强度 %1").arg(near->value, 0, 'f', 0);
+      lines << QStringLiteral("CH:%1  ").arg(near->channel + 1) + QCoreApplication::translate("fbg::ui::GraphReadout", "强度 %1").arg(near->value, 0, 'f', 0);
     } else {
       QString value = QString::number(near->value, 'f', kValueDecimals);
       if (!l.physical) value += QStringLiteral(" pm");

@@ -136,6 +136,8 @@ void CCorvexDlg::ConnectHandlers() {
   connect(graph_, &GraphView::DisplayPausedChanged, this, &CCorvexDlg::OnDisplayPausedChanged);
   connect(graph_, &GraphView::SaveImageRequested, this, &CCorvexDlg::OnSaveGraphImage);
   connect(graph_, &GraphView::SaveDataRequested, this, &CCorvexDlg::OnSaveGraphData);
+  connect(graph_, &GraphView::LegendLineClicked, this, &CCorvexDlg::OnLegendLineClicked);
+  connect(xAxis_, &QComboBox::activated, this, &CCorvexDlg::OnXAxisChosen);
   onClick(setRange_, &CCorvexDlg::OnSetRange);
   onClick(resetRange_, &CCorvexDlg::OnResetRange);
   // 1016, 1042, 1058 selections and 1023, 1025, 1032 clicks need no action:

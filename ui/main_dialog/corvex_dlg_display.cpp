@@ -7,6 +7,7 @@
 #include "settings/reset_all.h"
 #include "ui/float_edit/float_edit.h"
 #include "ui/graph/graph_range.h"
+#include "ui/graph/graph_view.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
@@ -62,6 +63,26 @@ void CCorvexDlg::OnResetRange() {
   ResetAllWithRows();
   drawPhysical_->setChecked(false);
   options_.DrawPhysical = false;
+}
+
+void CCorvexDlg::OnLegendLineClicked(int channel, int sensor) {
+  if (channel < 0 || channel >= kChannelCount || sensor < 0 || sensor >= kSensorsPerChannel) return;
+  options_.CurveHidden.flip(static_cast<size_t>(SensorIndex(channel, sensor)));
+  RedrawForOption();
+}
+
+void CCorvexDlg::OnXAxisChosen(int index) {
+  options_.XAxis = XAxisOfIndex(index);
+  RedrawForOption();
+}
+
+void CCorvexDlg::RedrawForOption() {
+  if (destroyed_) return;
+  if (graph_->DisplayPaused()) {
+    passDueWhilePaused_ = true;
+    return;
+  }
+  DrawPasses(false);
 }
 
 void CCorvexDlg::ShowRange(const QString& yMin, const QString& yMax) {
