@@ -110,7 +110,6 @@ TEST_F(GraphReadoutTest, TrendAndPhysicalValuesOfTheNearestShownCurve) {
   for (const Case& c : cases) {
     O() = DisplayOptions{};
     O().DrawPhysical = c.physical;
-    O().SingleSensorMode = c.single;
     if (c.hideS2) O().CurveHidden.set(1);
     for (int k : {0, 1}) {
       // Physical value = wavelength - 1,540,000.
@@ -281,6 +280,40 @@ TEST_F(GraphReadoutTest, TimeLabelsChangeOnlyTheLabelsUnderTheAxisAndNeverOverla
     previous = r;
   }
   EXPECT_FALSE(previous.isNull());
+}
+
+}  // namespace
+}  // namespace fbg::ui::test
+
+namespace fbg::ui::test {
+namespace {
+
+using HiddenCurveTest = DisplayTest;
+
+// Automatic ranging takes only what is drawn: a hidden curve neither widens
+// the range nor is drawn.
+TEST_F(HiddenCurveTest, AHiddenCurveIsNotRanged) {
+  T().modes.TrendDivisor.store(16);
+  AddSensor(0, 0, std::vector<float>(100, 1530000.0f));
+  AddSensor(0, 1, std::vector<float>(100, 1545000.0f));
+  const struct {
+    int hidden;  // slot; -1 none
+    float lo, hi;
+  } cases[] = {
+      {-1, 1530000.0f - 2.0f, 1545000.0f + 2.0f},
+      {1, 1530000.0f - 2.0f, 1530000.0f + 2.0f},
+      {0, 1545000.0f - 2.0f, 1545000.0f + 2.0f},
+  };
+  for (const auto& c : cases) {
+    O() = DisplayOptions{};
+    O().AutoRange = true;
+    O().DataArrived = true;
+    if (c.hidden >= 0) O().CurveHidden.set(static_cast<size_t>(c.hidden));
+    QImage image(600, 260, QImage::Format_RGB32);
+    RenderGraph(image, T(), O());
+    EXPECT_FLOAT_EQ(O().GraphYMin, c.lo) << c.hidden;
+    EXPECT_FLOAT_EQ(O().GraphYMax, c.hi) << c.hidden;
+  }
 }
 
 }  // namespace
