@@ -35,14 +35,14 @@ TEST_F(CoreTest, FrameTimesAreKeptForTheLastRingOfFramesAcrossTheWrap) {
     uint64_t frame;
     bool known;
   } cases[] = {
-      {0, false},                   // no frame
-      {1, false},                   // long gone
-      {frames - kRing, false},      // its place holds the newest frame now
-      {frames - kRing + 1, true},   // the oldest still held
-      {2 * kRing, true},            // at the ring's place 0
+      {0, false},                  // no frame
+      {1, false},                  // long gone
+      {frames - kRing, false},     // its place holds the newest frame now
+      {frames - kRing + 1, true},  // the oldest still held
+      {2 * kRing, true},           // at the ring's place 0
       {frames - 1, true},
-      {frames, true},               // the newest
-      {frames + 1, false},          // not begun yet
+      {frames, true},       // the newest
+      {frames + 1, false},  // not begun yet
   };
   for (const auto& c : cases) {
     const std::optional<int64_t> t = T().frameTimes.ReceivedAt(c.frame);
@@ -114,8 +114,9 @@ TEST_F(CoreTest, ReadersRacingTheWriterGetTheFramesOwnTimeOrNone) {
     while (!stop.load()) {
       const uint64_t newest = T().frameTimes.NewestFrame(slot);
       // The newest frames and the ones the writer is about to overwrite.
-      for (uint64_t f : {newest, newest > 1 ? newest - 1 : 0, newest > kRing ? newest - kRing + 1 : 0,
-                         newest > kRing ? newest - kRing + 2 : 0}) {
+      for (uint64_t f :
+           {newest, newest > 1 ? newest - 1 : 0, newest > kRing ? newest - kRing + 1 : 0,
+            newest > kRing ? newest - kRing + 2 : 0}) {
         const std::optional<int64_t> t = T().frameTimes.ReceivedAt(f);
         if (!t) continue;
         known.fetch_add(1);

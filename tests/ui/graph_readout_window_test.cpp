@@ -26,7 +26,8 @@ class GraphReadoutWindowTest : public DialogTest {
   static int Blue(const QImage& image) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xffffff) == 0x0000ff ? 1 : 0;
+      for (int x = 0; x < image.width(); ++x)
+        n += (image.pixel(x, y) & 0xffffff) == 0x0000ff ? 1 : 0;
     }
     return n;
   }
@@ -75,11 +76,11 @@ TEST_F(GraphReadoutWindowTest, TimeAxisChoiceIsSavedAndReadBack) {
     const char* saved;   // XAXIS after closing; nullptr: no such key
     int shownAtStart;
   } cases[] = {
-      {"", -1, nullptr, 0},            // an old file stays as it was
-      {"", 2, "2", 0},                 // clock time
-      {"XAXIS=1\n", -1, "1", 1},       // seconds before the newest
-      {"XAXIS=1\n", 0, "0", 1},        // back to samples: the key follows
-      {"XAXIS=7\n", -1, "0", 0},       // a value no item names reads as samples
+      {"", -1, nullptr, 0},       // an old file stays as it was
+      {"", 2, "2", 0},            // clock time
+      {"XAXIS=1\n", -1, "1", 1},  // seconds before the newest
+      {"XAXIS=1\n", 0, "0", 1},   // back to samples: the key follows
+      {"XAXIS=7\n", -1, "0", 0},  // a value no item names reads as samples
   };
   for (const Case& c : cases) {
     std::filesystem::remove(ConfigFile());

@@ -85,10 +85,10 @@ TEST_F(GraphPointerTest, LegendClickHidesTheCurveAndASecondClickBringsItBack) {
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(O().CurveHidden[1]);
   const QImage hidden = view.LastImage();
-  EXPECT_EQ(PixelsOf(hidden, blue), 0);              // curve and legend text gone in blue
+  EXPECT_EQ(PixelsOf(hidden, blue), 0);  // curve and legend text gone in blue
   // The other curve as it was, where the hidden one no longer covers it.
   EXPECT_GE(PixelsOf(hidden, red), PixelsOf(before, red));
-  EXPECT_GT(PixelsOf(hidden, qRgb(160, 160, 160)), 10);     // its legend line, greyed and struck
+  EXPECT_GT(PixelsOf(hidden, qRgb(160, 160, 160)), 10);  // its legend line, greyed and struck
   ASSERT_EQ(view.LastLayout().legend.size(), 2u);
   EXPECT_EQ(view.LastLayout().legend[1].rect, s2.rect);
 
@@ -97,7 +97,8 @@ TEST_F(GraphPointerTest, LegendClickHidesTheCurveAndASecondClickBringsItBack) {
   EXPECT_EQ(view.LastImage(), before);
 
   // A click beside the legend is no legend click.
-  QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(view.LastLayout().plot.left + 50, 100));
+  QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                    QPoint(view.LastLayout().plot.left + 50, 100));
   EXPECT_EQ(clicks, 2);
 }
 

@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QStringList>
+#include <array>
 
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/graph_axes.h"
@@ -25,8 +24,8 @@ namespace {
 
 constexpr int kW = 800;
 constexpr int kH = 300;
-constexpr int kRow = 768;            // TrendDivisor 16
-constexpr int kFrames = 1000;        // the rows have scrolled by 232 samples
+constexpr int kRow = 768;      // TrendDivisor 16
+constexpr int kFrames = 1000;  // the rows have scrolled by 232 samples
 constexpr int kScrolled = kFrames - kRow;
 constexpr int64_t kT0 = 1767225600LL * 1000000000LL;  // a receive time, ns
 constexpr int64_t kFrameNs = 10000000;                // 10 ms per frame
@@ -42,9 +41,9 @@ class GraphReadoutTest : public DisplayTest {
   void SetUp() override {
     DisplayTest::SetUp();
     T().modes.TrendDivisor.store(16);
-    for (int k : {0, 1}) saved_[k] = {T().sensors.FUNA[k].load(), T().sensors.FUNB[k].load(),
-                                      T().sensors.FUNC[k].load(), T().sensors.WL0[k].load(),
-                                      T().sensors.TC[k].load()};
+    for (int k : {0, 1})
+      saved_[k] = {T().sensors.FUNA[k].load(), T().sensors.FUNB[k].load(),
+                   T().sensors.FUNC[k].load(), T().sensors.WL0[k].load(), T().sensors.TC[k].load()};
   }
   void TearDown() override {
     for (int k : {0, 1}) {
@@ -85,7 +84,8 @@ class GraphReadoutTest : public DisplayTest {
 };
 
 int SampleOfText(const QString& line) {
-  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^样本 (-?\\d+)$")).match(line);
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("^样本 (-?\\d+)$")).match(line);
   EXPECT_TRUE(m.hasMatch()) << line.toStdString();
   return m.captured(1).toInt();
 }
@@ -135,7 +135,8 @@ TEST_F(GraphReadoutTest, TrendAndPhysicalValuesOfTheNearestShownCurve) {
     EXPECT_NEAR(sample, kSample, 1) << c.name;
     // The time of that sample, as clock time and as seconds before the newest.
     const int64_t ns = kT0 + (sample + kScrolled) * kFrameNs;
-    const QString clock = QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString(QStringLiteral("hh:mm:ss.zzz"));
+    const QString clock =
+        QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString(QStringLiteral("hh:mm:ss.zzz"));
     const QString before = QString::number(-(kRow - 1 - sample) * 0.01, 'f', 3);
     EXPECT_EQ(lines[1], QStringLiteral("%1  (%2 s)").arg(clock, before)) << c.name;
     EXPECT_EQ(lines[2], QString::fromUtf8(c.curve)) << c.name;
@@ -166,7 +167,8 @@ TEST_F(GraphReadoutTest, AbsoluteSamplesOfAZoomedViewReadTheSameSamples) {
 TEST_F(GraphReadoutTest, SpectrumSampleAndIntensityWithoutTime) {
   T().modes.DeviceMode.store(kSpectrumMode);
   std::vector<float> spectrum(1000);
-  for (int i = 0; i < 1000; ++i) spectrum[i] = static_cast<float>(100 * (i / 100));  // steps of 100 samples
+  for (int i = 0; i < 1000; ++i)
+    spectrum[i] = static_cast<float>(100 * (i / 100));  // steps of 100 samples
   AddSpectrum(2, spectrum);
   O().GraphYMin = 0.0f;
   O().GraphYMax = 4096.0f;
@@ -184,8 +186,8 @@ TEST_F(GraphReadoutTest, SpectrumSampleAndIntensityWithoutTime) {
 TEST_F(GraphReadoutTest, NothingOffThePlotOrBeforeTheFirstPicture) {
   ReceiveFrames(100);
   const GraphLayout l = Render();
-  for (QPoint p : {QPoint(l.plot.left - 1, 100), QPoint(l.plot.Right() + 1, 100), QPoint(200, kGraphMargin - 1),
-                   QPoint(200, AxisY(kH) + 1)}) {
+  for (QPoint p : {QPoint(l.plot.left - 1, 100), QPoint(l.plot.Right() + 1, 100),
+                   QPoint(200, kGraphMargin - 1), QPoint(200, AxisY(kH) + 1)}) {
     EXPECT_FALSE(ReadoutAt(T(), l, O(), p).shown) << p.x() << "," << p.y();
   }
   EXPECT_FALSE(ReadoutAt(T(), GraphLayout{}, O(), QPoint(200, 100)).shown);
@@ -229,7 +231,8 @@ TEST_F(GraphReadoutTest, TimeAxisLabelsFromKnownReceiveTimes) {
   EXPECT_EQ(clock[0], first.toString(QStringLiteral("hh:mm:ss.z")).left(10));
   for (const QString& text : clock) {
     if (!text.isEmpty()) {
-      EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d$")).match(text).hasMatch())
+      EXPECT_TRUE(
+          QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d$")).match(text).hasMatch())
           << text.toStdString();
     }
   }
@@ -269,7 +272,8 @@ TEST_F(GraphReadoutTest, TimeLabelsChangeOnlyTheLabelsUnderTheAxisAndNeverOverla
   EXPECT_NE(samples, times);
 
   const std::vector<QString> texts = TimeAxisTexts(T(), l, O());
-  const std::vector<QRect> rects = XTextLabelRects(QFontMetrics(GraphFont()), kW, kH, l.plot, texts);
+  const std::vector<QRect> rects =
+      XTextLabelRects(QFontMetrics(GraphFont()), kW, kH, l.plot, texts);
   QRect previous;
   for (const QRect& r : rects) {
     if (r.isNull()) continue;

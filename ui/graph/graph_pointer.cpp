@@ -1,11 +1,10 @@
 #include "ui/graph/graph_pointer.h"
 
-#include <algorithm>
-
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_readout.h"
@@ -66,7 +65,8 @@ class ReadoutOverlay : public QWidget {
     const QStringList lines = r.text.split(QLatin1Char('\n'));
     int textWidth = 0;
     for (const QString& line : lines) textWidth = std::max(textWidth, fm.horizontalAdvance(line));
-    QRect box(0, 0, textWidth + 2 * kLabelPad, static_cast<int>(lines.size()) * fm.height() + 2 * kLabelPad);
+    QRect box(0, 0, textWidth + 2 * kLabelPad,
+              static_cast<int>(lines.size()) * fm.height() + 2 * kLabelPad);
     // Beside the pointer, on whichever side keeps it inside the graph.
     int x = at_.x() + kLabelOffset;
     int y = at_.y() + kLabelOffset;
@@ -88,7 +88,8 @@ class ReadoutOverlay : public QWidget {
   QPoint at_;
 };
 
-GraphPointer::GraphPointer(GraphView* view) : QObject(view), view_(view), overlay_(new ReadoutOverlay(view)) {
+GraphPointer::GraphPointer(GraphView* view)
+    : QObject(view), view_(view), overlay_(new ReadoutOverlay(view)) {
   view->setMouseTracking(true);
   view->installEventFilter(this);
 }

@@ -17,7 +17,8 @@ constexpr int kValueDecimals = 3;
 constexpr double kNoStep = 0.0;  // a read-out time shows every decimal
 
 bool OnPlot(const GraphLayout& l, QPoint p) {
-  return p.x() >= l.plot.left && p.x() <= l.plot.Right() && p.y() >= kGraphMargin && p.y() <= AxisY(l.h);
+  return p.x() >= l.plot.left && p.x() <= l.plot.Right() && p.y() >= kGraphMargin &&
+         p.y() <= AxisY(l.h);
 }
 
 struct Nearest {
@@ -32,8 +33,8 @@ struct Nearest {
 // The curve whose drawn point in the pixel's column lies nearest to it
 // vertically. Wavelength curves of many sensors skip values outside the
 // range, so those are not candidates.
-std::optional<Nearest> NearestCurve(const Tables& t, const GraphLayout& l, const DisplayOptions& o, QPoint p,
-                                    double sample) {
+std::optional<Nearest> NearestCurve(const Tables& t, const GraphLayout& l, const DisplayOptions& o,
+                                    QPoint p, double sample) {
   std::optional<Nearest> best;
   for (const ViewCurve& v : ViewCurves(t, o)) {
     const RowAtPass r = RowAtPass::Read(t, SensorIndex(v.channel, v.sensor));
@@ -46,7 +47,8 @@ std::optional<Nearest> NearestCurve(const Tables& t, const GraphLayout& l, const
     if (skipped) continue;
     const int y = ValueToY(value, l.yMin, l.yMax, l.h);
     const int distance = std::abs(y - p.y());
-    if (!best || distance < best->distance) best = Nearest{r, i, value, v.channel, v.sensor, distance};
+    if (!best || distance < best->distance)
+      best = Nearest{r, i, value, v.channel, v.sensor, distance};
   }
   return best;
 }
@@ -83,7 +85,9 @@ Readout ReadoutAt(const Tables& t, const GraphLayout& l, const DisplayOptions& o
     out.channel = near->channel;
     out.sensor = near->sensor;
     if (l.spectrum) {
-      lines << QStringLiteral("CH:%1  ").arg(near->channel + 1) + QCoreApplication::translate("fbg::ui::GraphReadout", "强度 %1").arg(near->value, 0, 'f', 0);
+      lines << QStringLiteral("CH:%1  ").arg(near->channel + 1) +
+                   QCoreApplication::translate("fbg::ui::GraphReadout", "强度 %1")
+                       .arg(near->value, 0, 'f', 0);
     } else {
       QString value = QString::number(near->value, 'f', kValueDecimals);
       if (!l.physical) value += QStringLiteral(" pm");

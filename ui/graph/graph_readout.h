@@ -26,6 +26,7 @@ struct Readout {
   int sensor = -1;
 };
 
-Readout ReadoutAt(const Tables& tables, const GraphLayout& layout, const DisplayOptions& options, QPoint pixel);
+Readout ReadoutAt(const Tables& tables, const GraphLayout& layout, const DisplayOptions& options,
+                  QPoint pixel);
 
 }  // namespace fbg::ui

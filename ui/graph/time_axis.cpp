@@ -37,15 +37,16 @@ int32_t RowAtPass::IndexOf(const GraphLayout& layout, double s) const {
   // Absolute samples count appends: the newest sample is appends - 1.
   if (layout.absoluteX) i -= static_cast<double>(appends) - static_cast<double>(row.last) - 1.0;
   // A spectrum row publishes its count, a wavelength row its newest index.
-  const int32_t last = std::min<int32_t>(layout.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
+  const int32_t last =
+      std::min<int32_t>(layout.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
   if (i < 0.0 || i > static_cast<double>(last)) return -1;
   return static_cast<int32_t>(i);
 }
 
 double SampleAtX(const GraphLayout& layout, int x) {
   if (layout.plot.width <= 0) return layout.xFirst;
-  return layout.xFirst +
-         static_cast<double>(x - layout.plot.left) * (layout.xLast - layout.xFirst) / layout.plot.width;
+  return layout.xFirst + static_cast<double>(x - layout.plot.left) *
+                             (layout.xLast - layout.xFirst) / layout.plot.width;
 }
 
 std::optional<int64_t> NewestDrawnTime(const Tables& t, const DisplayOptions& o) {
@@ -88,7 +89,8 @@ QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSecond
   return QString::number(shown, 'f', decimals) + QStringLiteral(" s");
 }
 
-std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout, const DisplayOptions& o) {
+std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
+                                   const DisplayOptions& o) {
   std::vector<QString> texts;
   if (o.XAxis == XAxisKind::kSamples || layout.spectrum || !layout.drawn) return texts;
   const RowAtPass ref = TimeReferenceRow(t, o);

@@ -52,6 +52,7 @@ QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSecond
 // sample under the tick, empty where that sample has none. Empty as a whole
 // (sample numbers are shown then) for the samples axis, for spectra, and
 // when no tick has a time.
-std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout, const DisplayOptions& o);
+std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
+                                   const DisplayOptions& o);
 
 }  // namespace fbg::ui
