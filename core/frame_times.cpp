@@ -12,19 +12,20 @@ int64_t FrameTimes::Now() noexcept {
 
 void FrameTimes::BeginFrame(int64_t receivedNs) noexcept {
   const uint64_t f = ++current_;
-  // Announced before the place is overwritten: a reader that reads the new
-  // time in the place also sees the announcement (the fences pair up).
-  begun_.store(f, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  times_[f % kCapacity].store(receivedNs, std::memory_order_relaxed);
-  known_.store(f, std::memory_order_release);
+  Place& place = ring_[f % kCapacity];
+  // Untagged first: a reader that sees the new time also sees the place
+  // untagged (or tagged anew) and drops what it read.
+  place.frame.store(0, std::memory_order_relaxed);
+  place.ns.store(receivedNs, std::memory_order_release);
+  place.frame.store(f, std::memory_order_release);
 }
 
 std::optional<int64_t> FrameTimes::ReceivedAt(uint64_t f) const {
-  if (f == 0 || f > known_.load(std::memory_order_acquire)) return std::nullopt;
-  const int64_t t = times_[f % kCapacity].load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
-  if (begun_.load(std::memory_order_relaxed) >= f + kCapacity) return std::nullopt;
+  if (f == 0) return std::nullopt;
+  const Place& place = ring_[f % kCapacity];
+  if (place.frame.load(std::memory_order_acquire) != f) return std::nullopt;
+  const int64_t t = place.ns.load(std::memory_order_acquire);
+  if (place.frame.load(std::memory_order_acquire) != f) return std::nullopt;
   return t;
 }
 

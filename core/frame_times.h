@@ -13,9 +13,11 @@
 //
 // Threads: one writer (the receive worker), any number of readers. Frame
 // numbers start at 1 (0: no frame). The times live in a ring of kCapacity
-// frames; a reader checks after reading that its frame's place was not taken
-// by a newer frame meanwhile, and gets "unknown" for a frame that has left
-// the ring. Times are CLOCK_REALTIME nanoseconds.
+// frames, each place tagged with its frame's number: a reader takes the tag
+// before and after the time, and gets "unknown" unless both name its frame
+// (so a frame that left the ring, or whose place is being rewritten, reads as
+// unknown, never as another frame's time). Times are CLOCK_REALTIME
+// nanoseconds.
 
 #include <atomic>
 #include <cstdint>
@@ -53,13 +55,12 @@ class FrameTimes {
   std::optional<int64_t> SampleTime(int slot, const TrendRowView& row, int32_t i) const;
 
  private:
-  std::atomic<int64_t> times_[kCapacity];
+  struct Place {
+    std::atomic<uint64_t> frame{0};  // 0 while being rewritten
+    std::atomic<int64_t> ns{0};
+  };
+  Place ring_[kCapacity];
   std::atomic<uint64_t> rowFrame_[kSensorSlotCount];
-  // The frame whose place in the ring is being written: a reader that sees it
-  // at f + kCapacity or beyond knows its frame f's place was taken.
-  std::atomic<uint64_t> begun_{0};
-  // Frames whose time is stored: 1 .. known_.
-  std::atomic<uint64_t> known_{0};
   uint64_t current_ = 0;  // writer only
 };
 
