@@ -15,11 +15,11 @@ namespace {
 constexpr int64_t kNsPerFrame = 1000;  // a frame's time: its number x this
 constexpr uint64_t kRing = FrameTimes::kCapacity;
 
-// Frames 1..count stamped as the receive worker stamps them, each carrying a
-// sample for slot (the frame number as the wavelength) when every is 1 or
-// the frame number is a multiple of it.
-void RunFrames(Tables& t, int slot, uint64_t count, uint64_t every = 1) {
-  for (uint64_t f = 1; f <= count; ++f) {
+// Frames first..first+count-1 stamped as the receive worker stamps them,
+// each carrying a sample for slot (the frame number as the wavelength) when
+// every is 1 or the frame number is a multiple of it.
+void RunFrames(Tables& t, int slot, uint64_t count, uint64_t every = 1, uint64_t first = 1) {
+  for (uint64_t f = first; f < first + count; ++f) {
     t.frameTimes.BeginFrame(static_cast<int64_t>(f) * kNsPerFrame);
     if (f % every != 0) continue;
     t.frameTimes.NoteSample(slot);
@@ -129,7 +129,12 @@ TEST_F(CoreTest, ReadersRacingTheWriterGetTheFramesOwnTimeOrNone) {
       }
     }
   });
-  RunFrames(T(), slot, 20 * kRing);
+  // Until the reader has seen enough while the ring turns (bounded).
+  uint64_t next = 1;
+  for (int round = 0; round < 20 || (round < 2000 && known.load() < 1000); ++round) {
+    RunFrames(T(), slot, kRing, 1, next);
+    next += kRing;
+  }
   stop.store(true);
   reader.join();
   EXPECT_EQ(wrong.load(), 0u);

@@ -110,6 +110,7 @@ TEST_F(GraphReadoutTest, TrendAndPhysicalValuesOfTheNearestShownCurve) {
   for (const Case& c : cases) {
     O() = DisplayOptions{};
     O().DrawPhysical = c.physical;
+    O().SingleSensorMode = c.single;
     if (c.hideS2) O().CurveHidden.set(1);
     for (int k : {0, 1}) {
       // Physical value = wavelength - 1,540,000.
