@@ -48,8 +48,10 @@ struct FrameOut {
   const DecodeContext& ctx;
   FrameConsumer consumer;
   void* user;
+  int64_t receivedNs;  // when the bytes that complete the frames arrived
 
   void Frame(const uint8_t* frame, int32_t length) const {
+    ctx.tables.frameTimes.BeginFrame(receivedNs);
     if (consumer != nullptr) {
       consumer(frame, static_cast<size_t>(length), ctx, user);
     } else {
@@ -176,7 +178,7 @@ void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count,
 void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx,
                   FrameConsumer consumer, void* user) {
   const int markerLength = MarkerLength(ctx.tables.modes.ProtocolVersion.load(std::memory_order_relaxed));
-  const FrameOut out{ctx, consumer, user};
+  const FrameOut out{ctx, consumer, user, FrameTimes::Now()};
   while (count > 0) {
     const size_t room = static_cast<size_t>(kLastIndex - rb.ReceiveFill);
     const size_t take = std::min(count, room);

@@ -81,6 +81,7 @@ void UpdateSensor(const DecodeContext& ctx, int c, int s, float x) {
   // The step is always against the previous sample, also right after the row
   // length changed; the first sample after a reset keeps the old step.
   float step = 0.0f;
+  t.frameTimes.NoteSample(k);
   const bool hasStep = t.trend.Append(k, x, t.TrendRowLengthNow(), &step);
   if (hasStep) st.WavelengthStep[k].store(step, kRelaxed);
   t.counters.PeaksAssigned.store(t.counters.PeaksAssigned.load(kRelaxed) + 1, kRelaxed);

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/frame_times.h"
 #include "core/limits.h"
 #include "core/trend_history.h"
 
@@ -83,6 +84,8 @@ struct Tables {
 
   SensorTable sensors;
   TrendHistory trend;
+  // When each frame arrived, for the time axis (written by the receive worker).
+  FrameTimes frameTimes;
   std::atomic<uint8_t> ChannelPresent[kChannelCount];
   ModeFlags modes;
   DecodeCounters counters;

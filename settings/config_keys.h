@@ -39,6 +39,10 @@ inline constexpr std::string_view kWindowX = "WINDOWX";
 inline constexpr std::string_view kWindowY = "WINDOWY";
 inline constexpr std::string_view kWindowWidth = "WINDOWWIDTH";
 inline constexpr std::string_view kWindowHeight = "WINDOWHEIGHT";
+// "时间坐标", what the graph's X labels count: 0 samples, 1 seconds before the
+// newest sample, 2 clock time. Written after the window keys, and only once
+// it was chosen: a file of someone who never chose keeps its keys.
+inline constexpr std::string_view kXAxis = "XAXIS";
 // The window's language chosen in the window: "zh" or "en"; empty or missing,
 // the desktop's. Written when chosen, read at start (before the window exists).
 inline constexpr std::string_view kLanguage = "LANGUAGE";

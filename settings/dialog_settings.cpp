@@ -31,6 +31,7 @@ DialogSettings LoadDialogSettings(const std::string& path) {
   s.windowY = b.ReadInt(p, kWindowY, 0);
   s.windowWidth = b.ReadInt(p, kWindowWidth, 0);
   s.windowHeight = b.ReadInt(p, kWindowHeight, 0);
+  s.xAxis = b.ReadInt(p, kXAxis, 0);
   return s;
 }
 
@@ -66,6 +67,7 @@ DialogSettingsSaved SaveDialogSettings(const std::string& path, const DialogSett
     b.WriteInt(p, kWindowWidth, s.windowWidth);
     b.WriteInt(p, kWindowHeight, s.windowHeight);
   }
+  if (s.xAxis != 0 || !b.ReadString(p, kXAxis, "").empty()) b.WriteInt(p, kXAxis, s.xAxis);
   // Commit also answers false for a refused write; whether the file itself
   // was replaced shows in what is left to write.
   b.Commit();

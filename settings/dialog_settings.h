@@ -36,6 +36,9 @@ struct DialogSettings {
   int windowY = 0;       // "WINDOWY"
   int windowWidth = 0;   // "WINDOWWIDTH"
   int windowHeight = 0;  // "WINDOWHEIGHT"
+  // The graph's X labels ("时间坐标"), as stored; 0 (sample numbers) when
+  // missing. The window decides what a value out of its box means.
+  int xAxis = 0;  // "XAXIS"
 };
 
 // What the close-time save achieved.
@@ -63,7 +66,8 @@ DialogSettings LoadDialogSettings(const std::string& path);
 // "MaxWL", "DRAWPV", "RANGEADJUST", "SINGLESENSOR", "AUTORANGE",
 // "MODBUSTCP", "IDC_MOD_IMP_FIRST", "modbustcpport", then the link to reopen,
 // "LINK", "PORTNAME", "UDPPORT", then the window's "WINDOWX", "WINDOWY",
-// "WINDOWWIDTH", "WINDOWHEIGHT" when it has a size, in this order, in one
+// "WINDOWWIDTH", "WINDOWHEIGHT" when it has a size, then "XAXIS" when it is
+// not 0 or the file holds it already, in this order, in one
 // atomic update of the file (the same file as single writes would leave). "AUTOSTART" is
 // not part of it: the window writes it with WriteConfigInt on every click of
 // its box. A "ModbusIP" or "PORTNAME" holding a line break cannot be stored:

@@ -255,6 +255,22 @@
         <source>无法保存数据: %1 (%2)</source>
         <translation>Cannot save the data: %1 (%2)</translation>
     </message>
+    <message>
+        <source>样本序号</source>
+        <translation>Samples</translation>
+    </message>
+    <message>
+        <source>距今秒数</source>
+        <translation>Seconds ago</translation>
+    </message>
+    <message>
+        <source>时钟时间</source>
+        <translation>Clock time</translation>
+    </message>
+    <message>
+        <source>时间坐标:</source>
+        <translation>X axis:</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::CKxParaConfig</name>
@@ -395,6 +411,17 @@
     <message>
         <source>频率不能超过 10000 Hz.</source>
         <translation>The rate cannot exceed 10000 Hz.</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::GraphReadout</name>
+    <message>
+        <source>样本 %1</source>
+        <translation>Sample %1</translation>
+    </message>
+    <message>
+        <source>强度 %1</source>
+        <translation>Intensity %1</translation>
     </message>
 </context>
 <context>

@@ -63,6 +63,34 @@ std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, const PlotA
   return rects;
 }
 
+std::vector<QRect> XTextLabelRects(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
+                                   const std::vector<QString>& xTexts) {
+  const int top = AxisY(h) + kXLabelGap;
+  std::vector<QRect> rects(xTexts.size());
+  QRect previous;
+  for (size_t k = 0; k < xTexts.size(); ++k) {
+    const int x = XTickPosition(static_cast<int>(k) * kXMajorTickEvery, plot);
+    if (x > plot.Right()) break;
+    if (xTexts[k].isEmpty()) continue;
+    const QRect r = TextRect(fm, x, top, xTexts[k]);
+    if (r.right() >= w) continue;
+    if (!previous.isNull() && r.adjusted(-kXLabelSpacing, 0, 0, 0).intersects(previous)) continue;
+    rects[k] = r;
+    previous = r;
+  }
+  return rects;
+}
+
+namespace {
+void DrawXTextLabels(QPainter& p, const QFontMetrics& fm, int w, int h, const PlotArea& plot,
+                     const std::vector<QString>& xTexts) {
+  const std::vector<QRect> rects = XTextLabelRects(fm, w, h, plot, xTexts);
+  for (size_t k = 0; k < rects.size(); ++k) {
+    if (!rects[k].isNull()) DrawTextAt(p, rects[k].left(), rects[k].top(), xTexts[k]);
+  }
+}
+}  // namespace
+
 std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit, int decimals) {
   std::vector<QString> texts;
   for (int j = 0; j <= kYTickCount; j += kYLabelEvery) {
@@ -125,7 +153,7 @@ void DrawGrid(QPainter& p, int h, const PlotArea& plot) {
 }
 
 void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOptions& o,
-              const QString& yUnit) {
+              const QString& yUnit, const std::vector<QString>& xTexts) {
   p.save();
   const QPen grey = ThinPen(kAxisColour);
   p.setFont(GraphFont());
@@ -150,6 +178,8 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
   p.setPen(kLabelColour);
   if (o.View.zoomed) {
     DrawZoomedXTicks(p, w, h, plot, o.View);
+  } else if (!xTexts.empty()) {
+    DrawXTextLabels(p, fm, w, h, plot, xTexts);
   } else {
     const std::vector<QRect> xLabels = XLabelRects(fm, w, h, plot, o.GraphXSpan);
     for (size_t k = 0; k + 1 < xLabels.size(); ++k) {

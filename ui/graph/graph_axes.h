@@ -18,10 +18,18 @@ inline const QColor kGridColour(232, 232, 232);
 // outside the plot: the X labels below the X axis, the Y labels left of the
 // Y axis's ticks, ending there. Labels never overlap: one that would run into
 // the one before it (or an X label into the span label at the end) is left
-// out. yUnit, when not empty, follows the top Y label. Leaves the painter's
-// pen and font as it found them.
+// out. yUnit, when not empty, follows the top Y label. xTexts, when not
+// empty, are the X labels instead of the sample numbers (the time axis): one
+// per labelled tick, an empty one for none there; no span label then. Leaves
+// the painter's pen and font as it found them.
 void DrawAxes(QPainter& painter, int w, int h, const PlotArea& plot, const DisplayOptions& options,
-              const QString& yUnit = QString());
+              const QString& yUnit = QString(), const std::vector<QString>& xTexts = {});
+
+// Where the given X labels go (xTexts of DrawAxes): the rectangle of each
+// text, a null one for a text left out (empty, or running into the one
+// before it or off the area). Pure layout.
+std::vector<QRect> XTextLabelRects(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
+                                   const std::vector<QString>& xTexts);
 
 // The grid inside the plot at the labelled ticks, drawn before the curves.
 void DrawGrid(QPainter& painter, int h, const PlotArea& plot);

@@ -439,6 +439,11 @@ void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes,
   // A spectrum row publishes its sample count, a wavelength row its newest index.
   const int last = std::min<int32_t>(ctx.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
   const int n = ctx.tables.TrendRowLengthNow();
+  if (o.CurveHidden[r]) {  // switched off from its legend line: named, not drawn
+    o.GraphXSpan = n;
+    legend.push_back(LegendEntry{0, c, s, true});
+    return;
+  }
   const bool physical = o.DrawPhysical && !ctx.spectrum;
   const bool widen = o.AutoRange && !ctx.spectrum;
   const int axis = AxisY(ctx.h);
@@ -484,6 +489,15 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
     for (int s = 0; s < kSensorsPerChannel; ++s) {
       const int r = SensorIndex(c, s);
       if (!t.sensors.SensorPresent[r].load(kRelaxed)) continue;
+      if (o.CurveHidden[r]) {
+        // Switched off from its legend line: named and keeping its colour,
+        // so that the other curves keep theirs, but not drawn or ranged.
+        if (!t.trend.Row(r).Empty()) {
+          legend.push_back(LegendEntry{colour, c, s, true});
+          colour = (colour + 1) % kCurveColourCount;
+        }
+        continue;
+      }
       poly.Begin(pen);
       DirectCurve direct;
       // Counted before the row is read: the summaries then never take the

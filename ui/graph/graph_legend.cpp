@@ -17,11 +17,20 @@ constexpr int kLegendWidthShare = 4;  // a quarter
 constexpr int kLegendColumnGap = 6;
 constexpr int kLegendRightPad = 4;
 const QColor kMoreColour(0, 0, 0);
+const QColor kHiddenColour(160, 160, 160);
 
 QString LegendText(const LegendEntry& e, bool spectrum) {
   // Channel and sensor are 1-based on screen.
   return spectrum ? QStringLiteral("CH:%1").arg(e.channel + 1)
                   : QStringLiteral("CH:%1 S:%2").arg(e.channel + 1).arg(e.sensor + 1);
+}
+
+// A hidden curve's line: grey, struck through.
+void DrawHiddenLine(QPainter& p, const QRect& r, const QString& text) {
+  p.setPen(kHiddenColour);
+  DrawTextAt(p, r.left(), r.top(), text);
+  const int y = r.top() + p.fontMetrics().ascent() - p.fontMetrics().xHeight() / 2;
+  p.drawLine(r.left(), y, r.left() + p.fontMetrics().horizontalAdvance(text) - 1, y);
 }
 
 }  // namespace
@@ -64,7 +73,7 @@ LegendLayout LayOutLegend(int count, int w, int h, int lineWidth) {
 }
 
 void DrawLegendBlock(QPainter& p, int w, int h, const std::vector<LegendEntry>& entries,
-                     bool spectrum) {
+                     bool spectrum, std::vector<LegendHit>* hits) {
   if (entries.empty()) return;
   p.save();
   p.setFont(GraphFont());
@@ -77,8 +86,14 @@ void DrawLegendBlock(QPainter& p, int w, int h, const std::vector<LegendEntry>& 
   p.fillRect(ground.adjusted(-2, 0, 2, 0), Qt::white);
   for (int k = 0; k < l.shown; ++k) {
     const QRect r = l.Line(k, w);
-    p.setPen(CurveColours()[entries[static_cast<size_t>(k)].colour]);
-    DrawTextAt(p, r.left(), r.top(), LegendText(entries[static_cast<size_t>(k)], spectrum));
+    const LegendEntry& e = entries[static_cast<size_t>(k)];
+    if (e.hidden) {
+      DrawHiddenLine(p, r, LegendText(e, spectrum));
+    } else {
+      p.setPen(CurveColours()[e.colour]);
+      DrawTextAt(p, r.left(), r.top(), LegendText(e, spectrum));
+    }
+    if (hits != nullptr) hits->push_back(LegendHit{r, e.channel, e.sensor, e.colour});
   }
   if (l.leftOut > 0) {
     const QRect r = l.Line(l.shown, w);

@@ -11,12 +11,17 @@
 #include <QRect>
 #include <vector>
 
+#include "ui/graph/graph_layout.h"
+
 namespace fbg::ui {
 
 struct LegendEntry {
   int colour;   // index into CurveColours()
   int channel;  // 0-based
   int sensor;   // 0-based
+  // Switched off from its legend line: the line stays, greyed and struck
+  // out, so that a second click brings the curve back.
+  bool hidden = false;
 };
 
 // How the entries are laid out: lines per column, columns, width of a column.
@@ -42,8 +47,9 @@ LegendLayout LayOutLegend(int count, int w, int h, int lineWidth);
 int LegendLineWidth(const QFontMetrics& fm, bool spectrum);
 
 // Draws the legend of the entries (spectrum: "CH:n" lines, else "CH:n S:m")
-// over a white ground, so that no curve runs through its text.
+// over a white ground, so that no curve runs through its text. hits, when
+// given, receives the rectangle of every line drawn for an entry.
 void DrawLegendBlock(QPainter& painter, int w, int h, const std::vector<LegendEntry>& entries,
-                     bool spectrum);
+                     bool spectrum, std::vector<LegendHit>* hits = nullptr);
 
 }  // namespace fbg::ui

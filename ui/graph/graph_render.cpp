@@ -8,6 +8,7 @@
 #include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
+#include "ui/graph/time_axis.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -83,6 +84,27 @@ void DrawFrozenViewMark(QPainter& painter, const PlotArea& plot, const DisplayOp
   DrawTextAt(painter, plot.left + kFrozenMarkLeft, kFrozenMarkTop,
              QCoreApplication::translate("fbg::ui::GraphView", "冻结视图"));
   painter.restore();
+
+// The live view's layout: every sample of the row length (or, for the
+// spectra of many channels, of GraphXSpan) across the plot, in the range the
+// curves were drawn with.
+GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, const DisplayOptions& o,
+                       bool spectrum, std::vector<LegendHit>&& legend) {
+  GraphLayout l;
+  l.drawn = true;
+  l.w = w;
+  l.h = h;
+  l.plot = plot;
+  l.spectrum = spectrum;
+  l.physical = o.DrawPhysical && !spectrum;
+  l.single = o.SingleSensorMode;
+  l.xFirst = 0.0;
+  l.xLast = spectrum && !o.SingleSensorMode ? o.GraphXSpan : t.TrendRowLengthNow();
+  l.absoluteX = false;
+  l.yMin = o.GraphYMin;
+  l.yMax = o.GraphYMax;
+  l.legend = std::move(legend);
+  return l;
 }
 
 void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
@@ -137,7 +159,9 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   } else {
     DrawMultiSensor(ctx, extremes, legend);
   }
-  DrawLegendBlock(painter, w, h, legend, spectrum && !single);
+  std::vector<LegendHit> hits;
+  DrawLegendBlock(painter, w, h, legend, spectrum && !single, &hits);
+  report.layout = LiveLayout(w, h, plot, tables, options, spectrum, std::move(hits));
 
   // A zoomed view stays where the operator put it: no automatic ranging
   // (the live range is taken up again on return to the live view).
@@ -154,17 +178,18 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
     options.GraphYMax = kSpectrumAxisMax;
     ShowRange(report, options, kRangeDecimals);
   }
-  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options));
-  DrawFrozenViewMark(painter, plot, options);
   if (options.View.zoomed) FillZoomedLayout(report.layout, options.View, spectrum);
+  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options),
+           TimeAxisTexts(tables, report.layout, options));
+  DrawFrozenViewMark(painter, plot, options);
   return report;
 }
 
 namespace {
 // The last pass's picture again on any painter of a w x h area: with a null
 // pixel target every segment goes through the painter (scaled images, SVG).
-void PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h, const Tables& tables,
-                DisplayOptions options) {
+GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h, const Tables& tables,
+                       DisplayOptions options) {
   PassExtremes extremes;
   extremes.lo = options.GraphYMin;
   extremes.hi = options.GraphYMax;
@@ -182,19 +207,24 @@ void PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h, cons
   } else {
     DrawMultiSensor(ctx, extremes, legend);
   }
-  DrawLegendBlock(painter, w, h, legend, spectrum && !options.SingleSensorMode);
-  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options));
+  std::vector<LegendHit> hits;
+  DrawLegendBlock(painter, w, h, legend, spectrum && !options.SingleSensorMode, &hits);
+  GraphLayout layout = LiveLayout(w, h, plot, tables, options, spectrum, std::move(hits));
+  if (options.View.zoomed) FillZoomedLayout(layout, options.View, spectrum);
+  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options),
+           TimeAxisTexts(tables, layout, options));
   DrawFrozenViewMark(painter, plot, options);
+  return layout;
 }
 }  // namespace
 
-void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
-  if (image.width() <= 0 || image.height() <= 0) return;
+GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
+  if (image.width() <= 0 || image.height() <= 0) return GraphLayout{};
   image.fill(Qt::white);
   // Taken before the painter starts, so the painter draws into these pixels.
   const PixelTarget pixels = PixelTarget::Of(image);
   QPainter painter(&image);
-  PaintGraph(painter, pixels, image.width(), image.height(), tables, options);
+  return PaintGraph(painter, pixels, image.width(), image.height(), tables, options);
 }
 
 void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables, const DisplayOptions& options) {

@@ -32,7 +32,8 @@ struct GraphPassReport {
   QString yMaxText;
   // The plot the pass drew its curves and axes in.
   PlotArea plot;
-  // Where the pass put things, for the pointer.
+  // Where the pass put the samples, values and legend lines (drawn: false
+  // when nothing was drawn).
   GraphLayout layout;
 };
 
@@ -57,8 +58,8 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
 // The picture of the last pass again, at the image's size: curves and axes
 // from the tables as they stand, with options as that pass left them. Changes
 // nothing (no range reset taken, no automatic ranging): for a paint of a
-// resized area while no pass draws.
-void RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options);
+// resized area while no pass draws. Returns where it put things.
+GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options);
 
 // The same picture through painter alone, on any paint device (an SVG
 // generator, an image with a device pixel ratio) whose logical size is area.

@@ -10,6 +10,8 @@
 #include <QResizeEvent>
 #include <QSvgGenerator>
 
+#include "ui/graph/graph_pointer.h"
+
 namespace fbg::ui {
 namespace {
 // One of the two fast raster formats; no alpha needed.
@@ -21,6 +23,8 @@ GraphView::GraphView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // A click on the graph gives it the keys (Space holds the picture).
   setFocusPolicy(Qt::StrongFocus);
+  pointer_ = new GraphPointer(this);
+  connect(pointer_, &GraphPointer::LegendClicked, this, &GraphView::LegendLineClicked);
 }
 
 void GraphView::SetDisplayPaused(bool paused) {
@@ -132,13 +136,9 @@ GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
 
 void GraphView::DrawAgain() {
   QImage again(size(), kGraphImageFormat);
-  RedrawGraph(again, *tables_, axesOptions_);
+  const GraphLayout drawn = RedrawGraph(again, *tables_, axesOptions_);
   image_ = std::move(again);
-  GraphLayout drawn;
-  if (axesOptions_.View.zoomed) {
-    FillZoomedLayout(drawn, axesOptions_.View, tables_->modes.DeviceMode.load() == kSpectrumMode);
-  }
-  NoteLayout(drawn, GraphPlotArea(width(), height(), *tables_, axesOptions_));
+  NoteLayout(drawn, drawn.plot);
 }
 
 void GraphView::paintEvent(QPaintEvent* event) {
@@ -146,6 +146,7 @@ void GraphView::paintEvent(QPaintEvent* event) {
   if (!image_.isNull() && image_.size() != size()) {
     if (frozen_) {
       painter.drawImage(rect(), image_);
+      layout_.drawn = false;  // stretched: nothing lies where the layout says
       return;
     }
     // Resized between passes: the same graph at the new size, at once.

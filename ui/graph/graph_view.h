@@ -17,6 +17,8 @@ class QRubberBand;
 
 namespace fbg::ui {
 
+class GraphPointer;
+
 class GraphView : public QWidget {
   Q_OBJECT
 
@@ -31,6 +33,14 @@ class GraphView : public QWidget {
 
   // The picture shown now (null before the first pass).
   const QImage& LastImage() const { return image_; }
+  // Where the picture shown put things (drawn: false before the first pass
+  // and while a stretched old picture is shown), and the tables and options
+  // it was drawn from (no tables before the first pass).
+  const GraphLayout& LastLayout() const { return layout_; }
+  const Tables* LastTables() const { return tables_; }
+  const DisplayOptions& LastOptions() const { return axesOptions_; }
+  // The cross-hair read-out and the legend clicks.
+  const GraphPointer& Pointer() const { return *pointer_; }
 
   // "暂停显示": the operator holds the picture (and the list) to look at it;
   // the window skips its drawing passes while acquisition, recording and
@@ -74,6 +84,8 @@ class GraphView : public QWidget {
   // "应用视图范围": the zoomed view's Y range is to become the graph's range
   // (GraphYMin/GraphYMax and the range fields).
   void ApplyViewRangeRequested(float yMin, float yMax);
+  // A legend line was clicked: the window switches its curve off or on.
+  void LegendLineClicked(int channel, int sensor);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -104,10 +116,11 @@ class GraphView : public QWidget {
   bool rightPressed_ = false;    // a right click opens the menu on release
   GraphViewport dragFrom_;       // the view when the drag began
   QRubberBand* band_ = nullptr;  // the box being drawn
-  GraphLayout layout_;
   GraphViewport liveView_;  // the live picture's samples and range, as a view
 
   QImage image_;
+  GraphLayout layout_;
+  GraphPointer* pointer_ = nullptr;
   // Options and tables of the last pass that drew: a resized area is drawn
   // again from them until the next pass (passes stop while the link is
   // closed, or while no data arrive with "收到数据才刷新").

@@ -17,14 +17,16 @@ constexpr int kValueDigits = 9;
 std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options) {
   std::vector<ViewCurve> curves;
   if (options.SingleSensorMode) {
-    curves.push_back(ViewCurve{std::clamp(options.SelectedChannel, 0, kChannelCount - 1),
-                               std::clamp(options.SelectedSensor, 0, kSensorsPerChannel - 1)});
+    const ViewCurve v{std::clamp(options.SelectedChannel, 0, kChannelCount - 1),
+                      std::clamp(options.SelectedSensor, 0, kSensorsPerChannel - 1)};
+    if (!options.CurveHidden[SensorIndex(v.channel, v.sensor)]) curves.push_back(v);
     return curves;
   }
   for (int c = 0; c < kChannelCount; ++c) {
     if (!tables.ChannelPresent[c].load(kRelaxed) || !options.ChannelShown[c]) continue;
     for (int s = 0; s < kSensorsPerChannel; ++s) {
-      if (tables.sensors.SensorPresent[SensorIndex(c, s)].load(kRelaxed)) {
+      const int k = SensorIndex(c, s);
+      if (tables.sensors.SensorPresent[k].load(kRelaxed) && !options.CurveHidden[k]) {
         curves.push_back(ViewCurve{c, s});
       }
     }

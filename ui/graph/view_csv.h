@@ -21,7 +21,7 @@ struct ViewCurve {
 
 // The curves the graph draws for the tables and options as they stand, in
 // drawing order: the chosen sensor, or every present sensor of every present,
-// shown channel.
+// shown channel; none switched off from its legend line.
 std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options);
 
 // Writes the header "sample,CH1-S1,..." and one line per sample of the

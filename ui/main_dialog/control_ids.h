@@ -72,6 +72,8 @@ inline constexpr int kSendPort = 1086;
 inline constexpr int kCurveRefresh = 1089;
 // Our own: the language box "语言/Language".
 inline constexpr int kLanguage = 2001;
+// Our own: the graph's X labels, "时间坐标".
+inline constexpr int kXAxis = 2002;
 
 // Channel boxes, index 0 = channel 1. The second row skips 1089, which is
 // the curve refresh box.

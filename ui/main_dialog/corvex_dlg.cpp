@@ -139,6 +139,8 @@ void CCorvexDlg::ConnectHandlers() {
   connect(graph_, &GraphView::ViewChanged, this,
           [this](const GraphViewport& view) { options_.View = view; });
   connect(graph_, &GraphView::ApplyViewRangeRequested, this, &CCorvexDlg::OnApplyViewRange);
+  connect(graph_, &GraphView::LegendLineClicked, this, &CCorvexDlg::OnLegendLineClicked);
+  connect(xAxis_, &QComboBox::activated, this, &CCorvexDlg::OnXAxisChosen);
   onClick(setRange_, &CCorvexDlg::OnSetRange);
   onClick(resetRange_, &CCorvexDlg::OnResetRange);
   // 1016, 1042, 1058 selections and 1023, 1025, 1032 clicks need no action:

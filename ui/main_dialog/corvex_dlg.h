@@ -193,6 +193,13 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // "保存图像...": PNG at scale x the area, or SVG when the name ends .svg.
   void OnSaveGraphImage(int scale);
   void OnSaveGraphData();
+  // A click on a legend line: its curve off or on, shown at once.
+  void OnLegendLineClicked(int channel, int sensor);
+  // "时间坐标" chosen: the X labels change at once.
+  void OnXAxisChosen(int index);
+  // The graph drawn again now for a changed option, unless the display is
+  // held (then when it is released).
+  void RedrawForOption();
 
   // Shutdown (corvex_dlg_shutdown.cpp).
   // While recording, asks before the window closes; true: go on closing.
@@ -306,6 +313,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QCheckBox* dynamicTracking_ = nullptr;
   QCheckBox* curveRefresh_ = nullptr;
   QComboBox* language_ = nullptr;
+  QComboBox* xAxis_ = nullptr;  // "时间坐标": index = XAxisKind
 
   CFloatEdit* autoHalfWidth_ = nullptr;
   CFloatEdit* autoInitialValue_ = nullptr;

@@ -68,6 +68,26 @@ void CCorvexDlg::OnResetRange() {
   ReturnGraphToLive();
 }
 
+void CCorvexDlg::OnLegendLineClicked(int channel, int sensor) {
+  if (channel < 0 || channel >= kChannelCount || sensor < 0 || sensor >= kSensorsPerChannel) return;
+  options_.CurveHidden.flip(static_cast<size_t>(SensorIndex(channel, sensor)));
+  RedrawForOption();
+}
+
+void CCorvexDlg::OnXAxisChosen(int index) {
+  options_.XAxis = XAxisOfIndex(index);
+  RedrawForOption();
+}
+
+void CCorvexDlg::RedrawForOption() {
+  if (destroyed_) return;
+  if (graph_->DisplayPaused()) {
+    passDueWhilePaused_ = true;
+    return;
+  }
+  DrawPasses(false);
+}
+
 void CCorvexDlg::ShowRange(const QString& yMin, const QString& yMax) {
   yMinEdit_->setText(yMin);
   yMaxEdit_->setText(yMax);

@@ -194,6 +194,9 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   language_->addItem(tr("跟随桌面"), QString());
   language_->addItem(QStringLiteral("中文"), QStringLiteral("zh"));
   language_->addItem(QStringLiteral("English"), QStringLiteral("en"));
+  // Items in the order of XAxisKind.
+  xAxis_ = Make<QComboBox>(ids::kXAxis);
+  xAxis_->addItems({tr("样本序号"), tr("距今秒数"), tr("时钟时间")});
 
   // Automatic configuration.
   auto* autoGroup = new QGroupBox(tr("自动配置"));
@@ -241,7 +244,8 @@ QWidget* CCorvexDlg::BuildControlPanel() {
       spareLabel_->fontMetrics().horizontalAdvance(TypicalRecordStateText()));
 
   rows->addLayout(Row({Label(tr("Y轴最小值:")), yMinEdit_, Label(tr("Y轴最大值:")), yMaxEdit_, setRange_,
-                       resetRange_, autoRange_, Label(tr("边界调整:")), rangeBoundary_}));
+                       resetRange_, autoRange_, Label(tr("边界调整:")), rangeBoundary_, Label(tr("时间坐标:")),
+                       xAxis_}));
   rows->addLayout(
       Row({serialRadio_, udpRadio_, serialPort_, ipLabel, sourceAddress_, Label(tr("收端口:")),
            receivePort_, Label(tr("发端口:")), sendPort_, Label(tr("波特率:")), baudRate_, Label(tr("协议:")),

@@ -80,6 +80,7 @@ void CCorvexDlg::SaveSettingsAtClose() {
   s.windowY = pos().y();
   s.windowWidth = width();
   s.windowHeight = height();
+  s.xAxis = static_cast<int>(options_.XAxis);
   const DialogSettingsSaved saved = SaveDialogSettings(configPath_, s);
   // The window is about to go: say so now, or the loss goes unnoticed.
   if (!saved.fileWritten) {

@@ -96,6 +96,8 @@ void CCorvexDlg::OnInitDialog() {
   // 16.
   autoRange_->setChecked(saved.autoRange != 0);
   options_.AutoRange = autoRange_->isChecked();
+  options_.XAxis = XAxisOfIndex(saved.xAxis);
+  xAxis_->setCurrentIndex(static_cast<int>(options_.XAxis));
   modbusImportantFirst_->setChecked(saved.importantFirst != 0);
   // 17.
   RestoreSelection(baudRate_, saved.baudIndex);

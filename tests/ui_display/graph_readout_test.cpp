@@ -1,0 +1,325 @@
+// The cursor read-out and the time axis as pure functions of the tables, the
+// layout a pass left and the options it drew with: known curves and samples
+// with known receive times.
+
+#include "ui/graph/graph_readout.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QStringList>
+#include <array>
+
+#include "tests/ui_display/display_fixture.h"
+#include "ui/graph/graph_axes.h"
+#include "ui/graph/graph_geometry.h"
+#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_style.h"
+#include "ui/graph/time_axis.h"
+
+namespace fbg::ui::test {
+namespace {
+
+constexpr int kW = 800;
+constexpr int kH = 300;
+constexpr int kRow = 768;      // TrendDivisor 16
+constexpr int kFrames = 1000;  // the rows have scrolled by 232 samples
+constexpr int kScrolled = kFrames - kRow;
+constexpr int64_t kT0 = 1767225600LL * 1000000000LL;  // a receive time, ns
+constexpr int64_t kFrameNs = 10000000;                // 10 ms per frame
+constexpr float kBase1 = 1530000.0f;                  // CH1 S1
+constexpr float kBase2 = 1545000.0f;                  // CH1 S2
+
+// The value a sensor sent in frame f: constant over blocks of 50 frames, so
+// a pixel's sample one either side reads the same.
+float ValueOf(float base, int f) { return base + 100.0f * static_cast<float>(f / 50); }
+
+class GraphReadoutTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(16);
+    for (int k : {0, 1})
+      saved_[k] = {T().sensors.FUNA[k].load(), T().sensors.FUNB[k].load(),
+                   T().sensors.FUNC[k].load(), T().sensors.WL0[k].load(), T().sensors.TC[k].load()};
+  }
+  void TearDown() override {
+    for (int k : {0, 1}) {
+      T().sensors.FUNA[k] = saved_[k][0];
+      T().sensors.FUNB[k] = saved_[k][1];
+      T().sensors.FUNC[k] = saved_[k][2];
+      T().sensors.WL0[k] = saved_[k][3];
+      T().sensors.TC[k] = saved_[k][4];
+    }
+  }
+
+  // CH1 S1 and S2 as the receive worker fills them: every frame stamped with
+  // its receive time, then one sample of each.
+  void ReceiveFrames(int frames) {
+    T().ChannelPresent[0] = 1;
+    for (int k : {0, 1}) T().sensors.SensorPresent[k] = 1;
+    for (int f = 0; f < frames; ++f) {
+      T().frameTimes.BeginFrame(kT0 + f * kFrameNs);
+      for (int k : {0, 1}) {
+        T().frameTimes.NoteSample(k);
+        float step = 0;
+        T().trend.Append(k, ValueOf(k == 0 ? kBase1 : kBase2, f), T().TrendRowLengthNow(), &step);
+      }
+    }
+  }
+
+  GraphLayout Render() {
+    QImage image(kW, kH, QImage::Format_RGB32);
+    return RenderGraph(image, T(), O()).layout;
+  }
+
+  // The pixel of logical sample i of a curve of value v.
+  static QPoint At(const GraphLayout& l, int i, float v) {
+    return QPoint(SampleToX(i, kRow, l.plot), ValueToY(v, l.yMin, l.yMax, l.h));
+  }
+
+  std::array<std::array<float, 5>, 2> saved_{};
+};
+
+int SampleOfText(const QString& line) {
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("^样本 (-?\\d+)$")).match(line);
+  EXPECT_TRUE(m.hasMatch()) << line.toStdString();
+  return m.captured(1).toInt();
+}
+
+TEST_F(GraphReadoutTest, TrendAndPhysicalValuesOfTheNearestShownCurve) {
+  ReceiveFrames(kFrames);
+  constexpr int kSample = 400;  // frame 632: block 12
+  const struct Case {
+    const char* name;
+    bool physical;
+    bool hideS2;
+    bool single;
+    int pointAt;  // 0: S1's point, 1: S2's point
+    const char* curve;
+  } cases[] = {
+      {"at S2", false, false, false, 1, "CH:1 S:2  1546200.000 pm"},
+      {"at S1", false, false, false, 0, "CH:1 S:1  1531200.000 pm"},
+      {"S2 hidden: S1 is the nearest shown", false, true, false, 1, "CH:1 S:1  1531200.000 pm"},
+      {"physical", true, false, false, 1, "CH:1 S:2  6200.000"},
+      {"single sensor S1", false, false, true, 1, "CH:1 S:1  1531200.000 pm"},
+  };
+  for (const Case& c : cases) {
+    O() = DisplayOptions{};
+    O().DrawPhysical = c.physical;
+    O().SingleSensorMode = c.single;
+    if (c.hideS2) O().CurveHidden.set(1);
+    for (int k : {0, 1}) {
+      // Physical value = wavelength - 1,540,000.
+      T().sensors.FUNA[k] = 0.0f;
+      T().sensors.FUNB[k] = 1.0f;
+      T().sensors.FUNC[k] = 0.0f;
+      T().sensors.WL0[k] = 1540000.0f;
+      T().sensors.TC[k] = 0.0f;
+    }
+    if (c.physical) {
+      O().GraphYMin = -20000.0f;
+      O().GraphYMax = 20000.0f;
+    }
+    const GraphLayout l = Render();
+    ASSERT_TRUE(l.drawn) << c.name;
+    const float shown = ValueOf(c.pointAt == 0 ? kBase1 : kBase2, kSample + kScrolled) -
+                        (c.physical ? 1540000.0f : 0.0f);
+    const Readout r = ReadoutAt(T(), l, O(), At(l, kSample, shown));
+    ASSERT_TRUE(r.shown) << c.name;
+    const QStringList lines = r.text.split('\n');
+    ASSERT_EQ(lines.size(), 3) << c.name << ": " << r.text.toStdString();
+    const int sample = SampleOfText(lines[0]);
+    EXPECT_NEAR(sample, kSample, 1) << c.name;
+    // The time of that sample, as clock time and as seconds before the newest.
+    const int64_t ns = kT0 + (sample + kScrolled) * kFrameNs;
+    const QString clock =
+        QDateTime::fromMSecsSinceEpoch(ns / 1000000).toString(QStringLiteral("hh:mm:ss.zzz"));
+    const QString before = QString::number(-(kRow - 1 - sample) * 0.01, 'f', 3);
+    EXPECT_EQ(lines[1], QStringLiteral("%1  (%2 s)").arg(clock, before)) << c.name;
+    EXPECT_EQ(lines[2], QString::fromUtf8(c.curve)) << c.name;
+  }
+}
+
+TEST_F(GraphReadoutTest, AbsoluteSamplesOfAZoomedViewReadTheSameSamples) {
+  ReceiveFrames(kFrames);
+  GraphLayout l = Render();
+  const QPoint p = At(l, 400, ValueOf(kBase2, 400 + kScrolled));
+  const Readout live = ReadoutAt(T(), l, O(), p);
+  // The same stretch in the history's counting of appends (which counts
+  // every sample the row ever took), for the row of S2 under the pointer.
+  const auto oldest = static_cast<double>(T().trend.RowChanges(1).appends - kRow);
+  l.absoluteX = true;
+  l.xFirst = oldest;
+  l.xLast = oldest + kRow;
+  const Readout zoomed = ReadoutAt(T(), l, O(), p);
+  const QStringList a = live.text.split('\n');
+  const QStringList b = zoomed.text.split('\n');
+  ASSERT_EQ(a.size(), 3);
+  ASSERT_EQ(b.size(), 3);
+  EXPECT_EQ(SampleOfText(b[0]), SampleOfText(a[0]) + static_cast<int>(oldest));
+  EXPECT_EQ(b[1], a[1]);
+  EXPECT_EQ(b[2], a[2]);
+}
+
+TEST_F(GraphReadoutTest, SpectrumSampleAndIntensityWithoutTime) {
+  T().modes.DeviceMode.store(kSpectrumMode);
+  std::vector<float> spectrum(1000);
+  for (int i = 0; i < 1000; ++i)
+    spectrum[i] = static_cast<float>(100 * (i / 100));  // steps of 100 samples
+  AddSpectrum(2, spectrum);
+  O().GraphYMin = 0.0f;
+  O().GraphYMax = 4096.0f;
+  const GraphLayout l = Render();
+  ASSERT_TRUE(l.spectrum);
+  const int span = O().GraphXSpan;  // 1010 samples across the plot
+  const QPoint p(SampleToX(450, span, l.plot), ValueToY(400.0f, l.yMin, l.yMax, l.h));
+  const Readout r = ReadoutAt(T(), l, O(), p);
+  const QStringList lines = r.text.split('\n');
+  ASSERT_EQ(lines.size(), 2) << r.text.toStdString();
+  EXPECT_NEAR(SampleOfText(lines[0]), 450, 1);
+  EXPECT_EQ(lines[1], QStringLiteral("CH:3  强度 400"));
+}
+
+TEST_F(GraphReadoutTest, NothingOffThePlotOrBeforeTheFirstPicture) {
+  ReceiveFrames(100);
+  const GraphLayout l = Render();
+  for (QPoint p : {QPoint(l.plot.left - 1, 100), QPoint(l.plot.Right() + 1, 100),
+                   QPoint(200, kGraphMargin - 1), QPoint(200, AxisY(kH) + 1)}) {
+    EXPECT_FALSE(ReadoutAt(T(), l, O(), p).shown) << p.x() << "," << p.y();
+  }
+  EXPECT_FALSE(ReadoutAt(T(), GraphLayout{}, O(), QPoint(200, 100)).shown);
+  // Right of the newest sample: the position, but no curve there.
+  const Readout r = ReadoutAt(T(), l, O(), QPoint(l.plot.Right() - 2, 100));
+  ASSERT_TRUE(r.shown);
+  EXPECT_FALSE(r.curve);
+}
+
+double SecondsOf(const QString& text) {
+  EXPECT_TRUE(text.endsWith(QStringLiteral(" s"))) << text.toStdString();
+  return text.chopped(2).toDouble();
+}
+
+TEST_F(GraphReadoutTest, TimeAxisLabelsFromKnownReceiveTimes) {
+  ReceiveFrames(kFrames);
+  O().XAxis = XAxisKind::kSecondsBefore;
+  const GraphLayout l = Render();
+  const std::vector<QString> before = TimeAxisTexts(T(), l, O());
+  ASSERT_FALSE(before.empty());
+  // The oldest sample under tick 0 came 767 frames of 10 ms before the newest;
+  // about 0.3 s between labelled ticks: one decimal.
+  EXPECT_EQ(before[0], QStringLiteral("-7.7 s"));
+  double previous = -1e9;
+  int labelled = 0;
+  for (size_t k = 0; k < before.size(); ++k) {
+    if (before[k].isEmpty()) continue;
+    ++labelled;
+    const double s = SecondsOf(before[k]);
+    EXPECT_GT(s, previous) << k;
+    EXPECT_LE(s, 0.0) << k;
+    previous = s;
+  }
+  EXPECT_GT(labelled, 20);
+  EXPECT_GT(previous, -0.5);  // the last labelled tick is near the newest sample
+
+  O().XAxis = XAxisKind::kClockTime;
+  const std::vector<QString> clock = TimeAxisTexts(T(), l, O());
+  ASSERT_EQ(clock.size(), before.size());
+  const QDateTime first = QDateTime::fromMSecsSinceEpoch((kT0 + kScrolled * kFrameNs) / 1000000);
+  EXPECT_EQ(clock[0], first.toString(QStringLiteral("hh:mm:ss.z")).left(10));
+  for (const QString& text : clock) {
+    if (!text.isEmpty()) {
+      EXPECT_TRUE(
+          QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d$")).match(text).hasMatch())
+          << text.toStdString();
+    }
+  }
+}
+
+TEST_F(GraphReadoutTest, TimeAxisLeavesTicksWithoutTimeAndFallsBackToSamples) {
+  // A row not yet full: no time right of its newest sample.
+  ReceiveFrames(300);
+  O().XAxis = XAxisKind::kSecondsBefore;
+  const GraphLayout l = Render();
+  const std::vector<QString> texts = TimeAxisTexts(T(), l, O());
+  ASSERT_FALSE(texts.empty());
+  EXPECT_FALSE(texts.front().isEmpty());
+  EXPECT_TRUE(texts.back().isEmpty());
+
+  // Sample numbers: the samples axis, spectra, and curves no frame stamped.
+  O().XAxis = XAxisKind::kSamples;
+  EXPECT_TRUE(TimeAxisTexts(T(), l, O()).empty());
+  O().XAxis = XAxisKind::kClockTime;
+  GraphLayout spectrum = l;
+  spectrum.spectrum = true;
+  EXPECT_TRUE(TimeAxisTexts(T(), spectrum, O()).empty());
+  ClearAllTables(T());
+  AddSensor(9, 0, std::vector<float>(200, 1540000.0f));  // never stamped
+  EXPECT_TRUE(TimeAxisTexts(T(), Render(), O()).empty());
+}
+
+TEST_F(GraphReadoutTest, TimeLabelsChangeOnlyTheLabelsUnderTheAxisAndNeverOverlap) {
+  ReceiveFrames(kFrames);
+  QImage samples(kW, kH, QImage::Format_RGB32);
+  RenderGraph(samples, T(), O());
+  O().XAxis = XAxisKind::kClockTime;
+  QImage times(kW, kH, QImage::Format_RGB32);
+  const GraphLayout l = RenderGraph(times, T(), O()).layout;
+  const int labelsTop = AxisY(kH) + kXLabelGap;
+  EXPECT_EQ(samples.copy(0, 0, kW, labelsTop), times.copy(0, 0, kW, labelsTop));
+  EXPECT_NE(samples, times);
+
+  const std::vector<QString> texts = TimeAxisTexts(T(), l, O());
+  const std::vector<QRect> rects =
+      XTextLabelRects(QFontMetrics(GraphFont()), kW, kH, l.plot, texts);
+  QRect previous;
+  for (const QRect& r : rects) {
+    if (r.isNull()) continue;
+    EXPECT_LT(r.right(), kW);
+    if (!previous.isNull()) {
+      EXPECT_GT(r.left(), previous.right());
+    }
+    previous = r;
+  }
+  EXPECT_FALSE(previous.isNull());
+}
+
+}  // namespace
+}  // namespace fbg::ui::test
+
+namespace fbg::ui::test {
+namespace {
+
+using HiddenCurveTest = DisplayTest;
+
+// Automatic ranging takes only what is drawn: a hidden curve neither widens
+// the range nor is drawn.
+TEST_F(HiddenCurveTest, AHiddenCurveIsNotRanged) {
+  T().modes.TrendDivisor.store(16);
+  AddSensor(0, 0, std::vector<float>(100, 1530000.0f));
+  AddSensor(0, 1, std::vector<float>(100, 1545000.0f));
+  const struct {
+    int hidden;  // slot; -1 none
+    float lo, hi;
+  } cases[] = {
+      {-1, 1530000.0f - 2.0f, 1545000.0f + 2.0f},
+      {1, 1530000.0f - 2.0f, 1530000.0f + 2.0f},
+      {0, 1545000.0f - 2.0f, 1545000.0f + 2.0f},
+  };
+  for (const auto& c : cases) {
+    O() = DisplayOptions{};
+    O().AutoRange = true;
+    O().DataArrived = true;
+    if (c.hidden >= 0) O().CurveHidden.set(static_cast<size_t>(c.hidden));
+    QImage image(600, 260, QImage::Format_RGB32);
+    RenderGraph(image, T(), O());
+    EXPECT_FLOAT_EQ(O().GraphYMin, c.lo) << c.hidden;
+    EXPECT_FLOAT_EQ(O().GraphYMax, c.hi) << c.hidden;
+  }
+}
+
+}  // namespace
+}  // namespace fbg::ui::test

@@ -1,0 +1,121 @@
+#include "ui/graph/time_axis.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/graph/graph_geometry.h"
+#include "ui/graph/view_csv.h"
+
+namespace fbg::ui {
+namespace {
+
+constexpr double kNsPerSecond = 1e9;
+constexpr int64_t kNsPerMs = 1000000;
+
+int SecondsDecimals(double stepSeconds) {
+  if (stepSeconds >= 1.0) return 0;
+  if (stepSeconds >= 0.1) return 1;
+  if (stepSeconds >= 0.01) return 2;
+  return 3;
+}
+
+}  // namespace
+
+RowAtPass RowAtPass::Read(const Tables& t, int slot) {
+  RowAtPass r;
+  r.slot = slot;
+  // Counted before the row: the count is then at least what the view shows.
+  r.appends = t.trend.RowChanges(slot).appends;
+  r.row = t.trend.Row(slot);
+  return r;
+}
+
+int32_t RowAtPass::IndexOf(const GraphLayout& layout, double s) const {
+  if (slot < 0 || row.last < 0) return -1;
+  double i = std::floor(s + 0.5);
+  // Absolute samples count appends: the newest sample is appends - 1.
+  if (layout.absoluteX) i -= static_cast<double>(appends) - static_cast<double>(row.last) - 1.0;
+  // A spectrum row publishes its count, a wavelength row its newest index.
+  const int32_t last =
+      std::min<int32_t>(layout.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
+  if (i < 0.0 || i > static_cast<double>(last)) return -1;
+  return static_cast<int32_t>(i);
+}
+
+double SampleAtX(const GraphLayout& layout, int x) {
+  if (layout.plot.width <= 0) return layout.xFirst;
+  return layout.xFirst + static_cast<double>(x - layout.plot.left) *
+                             (layout.xLast - layout.xFirst) / layout.plot.width;
+}
+
+std::optional<int64_t> NewestDrawnTime(const Tables& t, const DisplayOptions& o) {
+  std::optional<int64_t> newest;
+  for (const ViewCurve& v : ViewCurves(t, o)) {
+    const int slot = SensorIndex(v.channel, v.sensor);
+    const TrendRowView row = t.trend.Row(slot);
+    const std::optional<int64_t> ns = t.frameTimes.SampleTime(slot, row, row.last);
+    if (ns && (!newest || *ns > *newest)) newest = ns;
+  }
+  return newest;
+}
+
+RowAtPass TimeReferenceRow(const Tables& t, const DisplayOptions& o) {
+  int best = -1;
+  int32_t longest = -1;
+  for (const ViewCurve& v : ViewCurves(t, o)) {
+    const int slot = SensorIndex(v.channel, v.sensor);
+    const int32_t last = t.trend.TrendLast(slot);
+    if (last > longest) {
+      longest = last;
+      best = slot;
+    }
+  }
+  return best < 0 ? RowAtPass{} : RowAtPass::Read(t, best);
+}
+
+QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSeconds) {
+  const int decimals = SecondsDecimals(stepSeconds);
+  if (kind == XAxisKind::kClockTime) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ns / kNsPerMs);
+    QString text = at.toString(QStringLiteral("hh:mm:ss"));
+    if (decimals > 0) text += QLatin1Char('.') + at.toString(QStringLiteral("zzz")).left(decimals);
+    return text;
+  }
+  const double seconds = static_cast<double>(ns - newestNs) / kNsPerSecond;
+  const double unit = std::pow(10.0, -decimals);
+  // No "-0 s" for the newest sample.
+  const double shown = std::fabs(seconds) < unit / 2 ? 0.0 : seconds;
+  return QString::number(shown, 'f', decimals) + QStringLiteral(" s");
+}
+
+std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
+                                   const DisplayOptions& o) {
+  std::vector<QString> texts;
+  if (o.XAxis == XAxisKind::kSamples || layout.spectrum || !layout.drawn) return texts;
+  const RowAtPass ref = TimeReferenceRow(t, o);
+  const std::optional<int64_t> newest = NewestDrawnTime(t, o);
+  if (ref.slot < 0 || !newest) return texts;
+  std::vector<std::optional<int64_t>> times;
+  for (int j = 0; j < kXTickCount; j += kXMajorTickEvery) {
+    const int32_t i = ref.IndexOf(layout, SampleAtX(layout, XTickPosition(j, layout.plot)));
+    times.push_back(i < 0 ? std::nullopt : t.frameTimes.SampleTime(ref.slot, ref.row, i));
+  }
+  // The decimals follow the time between neighbouring labelled ticks.
+  double step = 0.0;
+  for (size_t k = 1; k < times.size(); ++k) {
+    if (times[k - 1] && times[k]) {
+      step = static_cast<double>(*times[k] - *times[k - 1]) / kNsPerSecond;
+      break;
+    }
+  }
+  bool any = false;
+  for (const std::optional<int64_t>& ns : times) {
+    texts.push_back(ns ? TimeText(o.XAxis, *ns, *newest, std::fabs(step)) : QString());
+    any = any || ns.has_value();
+  }
+  if (!any) texts.clear();
+  return texts;
+}
+
+}  // namespace fbg::ui

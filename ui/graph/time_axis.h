@@ -1,0 +1,58 @@
+#pragma once
+// Receive times along the graph's X axis: the time of the sample under a
+// column, the labels of the time axis ("时间坐标"), and the texts of a time
+// as seconds before the newest sample or as clock time.
+//
+// A sample's time comes from the frame it arrived in (FrameTimes). Curves of
+// one picture may be of different lengths, so the axis takes its times from
+// one reference row: the longest curve drawn. Spectra have no time.
+//
+// Threads: window thread. The tables are read without a lock.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/tables.h"
+#include "ui/graph/graph_layout.h"
+#include "ui/view_state/display_options.h"
+
+namespace fbg::ui {
+
+// A row as a pass reads it, with what turns the layout's samples into its
+// logical indexes.
+struct RowAtPass {
+  int slot = -1;  // -1: none
+  TrendRowView row;
+  uint64_t appends = 0;  // TrendHistory::RowChanges, read before the row
+
+  static RowAtPass Read(const Tables& t, int slot);
+  // The logical index of layout sample s (rounded to the nearest), or -1
+  // outside the row.
+  int32_t IndexOf(const GraphLayout& layout, double s) const;
+};
+
+// The sample (in the layout's counting) drawn at pixel column x.
+double SampleAtX(const GraphLayout& layout, int x);
+
+// The receive time of the newest sample among the curves the graph draws
+// (the "now" of seconds before); empty when none has a time.
+std::optional<int64_t> NewestDrawnTime(const Tables& t, const DisplayOptions& o);
+
+// The row the time axis is labelled from: the longest wavelength curve drawn.
+RowAtPass TimeReferenceRow(const Tables& t, const DisplayOptions& o);
+
+// "-12.5 s" (seconds before newest, decimals for steps of stepSeconds) or
+// "hh:mm:ss" (local clock; with decimals below one-second steps).
+QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSeconds);
+
+// The X labels of the time axis, one per labelled tick (every
+// kXMajorTickEvery ticks from tick 0): the time of the reference row's
+// sample under the tick, empty where that sample has none. Empty as a whole
+// (sample numbers are shown then) for the samples axis, for spectra, and
+// when no tick has a time.
+std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
+                                   const DisplayOptions& o);
+
+}  // namespace fbg::ui
