@@ -84,6 +84,7 @@ void DrawFrozenViewMark(QPainter& painter, const PlotArea& plot, const DisplayOp
   DrawTextAt(painter, plot.left + kFrozenMarkLeft, kFrozenMarkTop,
              QCoreApplication::translate("fbg::ui::GraphView", "冻结视图"));
   painter.restore();
+}
 
 // The live view's layout: every sample of the row length (or, for the
 // spectra of many channels, of GraphXSpan) across the plot, in the range the

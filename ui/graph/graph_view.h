@@ -57,9 +57,6 @@ class GraphView : public QWidget {
   // "复制": the picture shown onto the clipboard.
   void CopyPicture() const;
 
-  // Where the picture shown put things (plot, view, legend).
-  const GraphLayout& LastLayout() const { return layout_; }
-
   // The operator's view: zoomed and panned with the mouse and the keys
   // (graph_view_zoom.cpp), or live (not zoomed). SetView draws the view at
   // once from the tables of the last pass as they stand (the window's passes
