@@ -9,13 +9,26 @@ namespace fbg {
 void ChannelWindows::Load(const Tables& t, int channel) {
   constexpr auto r = std::memory_order_relaxed;
   const int base = SensorIndex(channel, 0);
-  defined_ = 0;
-  for (int i = 0; i < kLanes; ++i) {
-    const bool real = i < kSensorsPerChannel;
-    lo_[i] = real ? t.sensors.MinWL[base + i].load(r) : 0.0f;
-    hi_[i] = real ? t.sensors.MaxWL[base + i].load(r) : 0.0f;
-    if (real && lo_[i] != 0.0f && hi_[i] != 0.0f) defined_ |= 1u << i;
+  uint32_t defined = 0;
+  bool ordered = true;
+  bool any = false;
+  float previousHi = 0.0f;
+  for (int i = 0; i < kSensorsPerChannel; ++i) {
+    const float lo = t.sensors.MinWL[base + i].load(r);
+    const float hi = t.sensors.MaxWL[base + i].load(r);
+    lo_[i] = lo;
+    hi_[i] = hi;
+    if (lo == 0.0f || hi == 0.0f) continue;
+    defined |= 1u << i;
+    // Windows with lo > hi (or a NaN edge) hold nothing and cannot come first.
+    if (!(lo <= hi)) continue;
+    if (any && !(previousHi < lo)) ordered = false;
+    any = true;
+    previousHi = hi;
   }
+  for (int i = kSensorsPerChannel; i < kLanes; ++i) lo_[i] = hi_[i] = 0.0f;
+  defined_ = defined;
+  ordered_ = ordered;
 }
 
 int ChannelWindows::FirstHolding(float x) const {
