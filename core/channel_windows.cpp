@@ -9,26 +9,41 @@ namespace fbg {
 void ChannelWindows::Load(const Tables& t, int channel) {
   constexpr auto r = std::memory_order_relaxed;
   const int base = SensorIndex(channel, 0);
-  uint32_t defined = 0;
-  bool ordered = true;
-  bool any = false;
-  float previousHi = 0.0f;
   for (int i = 0; i < kSensorsPerChannel; ++i) {
-    const float lo = t.sensors.MinWL[base + i].load(r);
-    const float hi = t.sensors.MaxWL[base + i].load(r);
-    lo_[i] = lo;
-    hi_[i] = hi;
-    if (lo == 0.0f || hi == 0.0f) continue;
-    defined |= 1u << i;
-    // Windows with lo > hi (or a NaN edge) hold nothing and cannot come first.
-    if (!(lo <= hi)) continue;
-    if (any && !(previousHi < lo)) ordered = false;
-    any = true;
-    previousHi = hi;
+    lo_[i] = t.sensors.MinWL[base + i].load(r);
+    hi_[i] = t.sensors.MaxWL[base + i].load(r);
   }
   for (int i = kSensorsPerChannel; i < kLanes; ++i) lo_[i] = hi_[i] = 0.0f;
+  // Bit i of each: sensor i has both edges; its window holds something
+  // (lo > hi or a NaN edge holds nothing); it ends below the next one's start.
+  uint32_t defined = 0;
+  uint32_t holding = 0;
+  uint32_t belowNext = 0;
+  for (int i = 0; i < kSensorsPerChannel; ++i) {
+    defined |= static_cast<uint32_t>(lo_[i] != 0.0f && hi_[i] != 0.0f) << i;
+    holding |= static_cast<uint32_t>(lo_[i] <= hi_[i]) << i;
+    belowNext |= static_cast<uint32_t>(hi_[i] < lo_[i + 1]) << i;
+  }
   defined_ = defined;
-  ordered_ = ordered;
+  constexpr uint32_t kAll = (1u << kSensorsPerChannel) - 1;
+  const uint32_t usable = defined & holding;
+  if (usable == kAll) {
+    // The usual case: every sensor has a window, each below the next.
+    ordered_ = (belowNext | (1u << (kSensorsPerChannel - 1))) == kAll;
+    return;
+  }
+  ordered_ = true;
+  bool any = false;
+  float previousHi = 0.0f;
+  for (uint32_t bits = usable; bits != 0; bits &= bits - 1) {
+    const int i = __builtin_ctz(bits);
+    if (any && !(previousHi < lo_[i])) {
+      ordered_ = false;
+      return;
+    }
+    any = true;
+    previousHi = hi_[i];
+  }
 }
 
 int ChannelWindows::FirstHolding(float x) const {

@@ -52,8 +52,8 @@ namespace {
 // Everything a peak assigned to sensor s changes: the sensor's live record,
 // its presence, its history row, then the observer. rowLength is the row
 // length in use (TrendRowLengthNow). PeaksAssigned is the caller's.
-[[gnu::always_inline]] inline void Apply(const DecodeContext& ctx, int c, int s, float x, int rowLength) {
-  Tables& t = ctx.tables;
+[[gnu::always_inline]] inline void Apply(Tables& t, PeakObserver* observer, int c, int s, float x,
+                                        int rowLength) {
   const int k = SensorIndex(c, s);
   SensorTable& st = t.sensors;
   SensorLive& live = st.live[k];
@@ -87,7 +87,7 @@ namespace {
   const bool hasStep = t.trend.Append(k, x, rowLength, &step);
   if (hasStep) live.WavelengthStep.store(step, kRelaxed);
 
-  if (ctx.observer != nullptr) ctx.observer->CheckJump(c, s, hasStep, step);
+  if (observer != nullptr) observer->CheckJump(c, s, hasStep, step);
 }
 
 void CountPeaks(Tables& t, uint64_t n) {
@@ -102,7 +102,7 @@ void AssignPeak(const DecodeContext& ctx, int c, int j, float x) {
 }
 
 void UpdateSensor(const DecodeContext& ctx, int c, int s, float x) {
-  Apply(ctx, c, s, x, ctx.tables.TrendRowLengthNow());
+  Apply(ctx.tables, ctx.observer, c, s, x, ctx.tables.TrendRowLengthNow());
   CountPeaks(ctx.tables, 1);
 }
 
@@ -113,16 +113,18 @@ void AssignChannel(const DecodeContext& ctx, int c, const float* wl, int count) 
     for (int j = 0; j < count; ++j) AssignPeak(ctx, c, j, wl[j]);
     return;
   }
+  // Copies the compiler may keep in registers across the tables' atomics.
+  PeakObserver* const observer = ctx.observer;
   const int rowLength = t.TrendRowLengthNow();
   if (t.modes.WindowMatching.load(kRelaxed) != 0) {
     ChannelWindows windows;
     windows.Load(t, c);
     for (int j = 0; j < count; ++j) {
       const int found = windows.FirstHolding(wl[j], j);
-      Apply(ctx, c, found >= 0 ? found : j, wl[j], rowLength);
+      Apply(t, observer, c, found >= 0 ? found : j, wl[j], rowLength);
     }
   } else {
-    for (int j = 0; j < count; ++j) Apply(ctx, c, j, wl[j], rowLength);
+    for (int j = 0; j < count; ++j) Apply(t, observer, c, j, wl[j], rowLength);
   }
   CountPeaks(t, static_cast<uint64_t>(count));
 }

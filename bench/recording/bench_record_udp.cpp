@@ -140,14 +140,14 @@ int main(int argc, char** argv) {
     std::printf("%s_frames_sent: %.0f frames\n", name.c_str(), sent);
     std::printf("%s_achieved: %.0f frames/s\n", name.c_str(), achieved);
     std::printf("%s_frames_decoded: %.0f frames\n", name.c_str(), decoded);
-    // The stream's last frame waits for a start marker that never comes.
-    std::printf("%s_frames_lost: %.0f frames\n", name.c_str(), sent > 0 ? sent - 1 - decoded : 0.0);
+    // The stream's last frame is decoded too: it ends where its header says.
+    std::printf("%s_frames_lost: %.0f frames\n", name.c_str(), sent - decoded);
     // The whole process's CPU time (start-up and idle waits included)
     // against the time the frames took to send.
     std::printf("%s_recorder_cpu: %.0f %% of one core\n", name.c_str(),
                 sendSeconds > 0 ? 100.0 * cpu / sendSeconds : 0.0);
     std::fflush(stdout);
-    const bool lossless = sent > 0 && decoded >= sent - 1;
+    const bool lossless = sent > 0 && decoded >= sent;
     // A simulator that could not keep its rate says nothing about the recorder.
     if (!lossless || achieved < 0.95 * rate) break;
     highestLossless = rate;
