@@ -18,7 +18,7 @@ inline float PhysicalValue(const Tables& t, int channel, int sensor, float wl) {
   const double b = s.FUNB[k].load(r);
   const double c = s.FUNC[k].load(r);
   const float tc = s.TC[k].load(r);
-  if (tc == 0.0f) {
+  if (tc == 0.0f) [[likely]] {
     const double a = s.FUNA[k].load(r);
     const double dx = static_cast<float>(wl - s.WL0[k].load(r));
     return static_cast<float>(((a * dx) * dx + b * dx) + c);
