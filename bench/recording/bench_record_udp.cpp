@@ -8,7 +8,8 @@
 //   --record PATH  another fbg-record (an older build's) to measure instead
 //   --prefix NAME  put before every figure's name (e.g. baseline_)
 // Figures: frames sent and decoded, frames lost, the recorder's CPU share of
-// one core while the frames came, and the highest rate without a loss.
+// one core while the frames came and its CPU time per frame, and the highest
+// rate without a loss.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -146,6 +147,9 @@ int main(int argc, char** argv) {
     // against the time the frames took to send.
     std::printf("%s_recorder_cpu: %.0f %% of one core\n", name.c_str(),
                 sendSeconds > 0 ? 100.0 * cpu / sendSeconds : 0.0);
+    // What a frame costs the recorder, whatever else ran on its core.
+    std::printf("%s_recorder_time: %.1f us/frame\n", name.c_str(),
+                decoded > 0 ? cpu * 1e6 / decoded : 0.0);
     std::fflush(stdout);
     const bool lossless = sent > 0 && decoded >= sent;
     // A simulator that could not keep its rate says nothing about the recorder.
