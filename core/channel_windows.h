@@ -32,7 +32,9 @@ class ChannelWindows {
 
  private:
   static constexpr int kLanes = 32;  // 30 sensors, padded for 4-wide compares
-  alignas(16) float lo_[kLanes];
+  // One more group of lanes, 0, so each sensor's lower edge can be compared
+  // with the next one's in groups of four.
+  alignas(16) float lo_[kLanes + 4];
   alignas(16) float hi_[kLanes];
   uint32_t defined_ = 0;  // bit i: sensor i has both edges
   // Every window holding anything ends below the next such window's start.

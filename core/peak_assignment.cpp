@@ -49,11 +49,16 @@ std::optional<int> SelectSensor(const Tables& t, int j, int c, float x) {
 
 namespace {
 
+void MarkChannelPresent(Tables& t, int c) {
+  if (t.ChannelPresent[c].load(kRelaxed) == 0) t.ChannelPresent[c].store(1, kRelaxed);
+}
+
 // Everything a peak assigned to sensor s changes: the sensor's live record,
 // its presence, its history row, then the observer. rowLength is the row
-// length in use (TrendRowLengthNow). PeaksAssigned is the caller's.
+// length in use (TrendRowLengthNow). PeaksAssigned is the caller's, and so is
+// the channel's presence when markChannel is false.
 [[gnu::always_inline]] inline void Apply(Tables& t, PeakObserver* observer, int c, int s, float x,
-                                        int rowLength) {
+                                        int rowLength, bool markChannel) {
   const int k = SensorIndex(c, s);
   SensorTable& st = t.sensors;
   SensorLive& live = st.live[k];
@@ -79,7 +84,7 @@ namespace {
     if (v < live.MinValueSeen.load(kRelaxed)) live.MinValueSeen.store(v, kRelaxed);
     if (v > live.MaxValueSeen.load(kRelaxed)) live.MaxValueSeen.store(v, kRelaxed);
   }
-  if (t.ChannelPresent[c].load(kRelaxed) == 0) t.ChannelPresent[c].store(1, kRelaxed);
+  if (markChannel) MarkChannelPresent(t, c);
 
   // The step is always against the previous sample, also right after the row
   // length changed; the first sample after a reset keeps the old step.
@@ -102,7 +107,7 @@ void AssignPeak(const DecodeContext& ctx, int c, int j, float x) {
 }
 
 void UpdateSensor(const DecodeContext& ctx, int c, int s, float x) {
-  Apply(ctx.tables, ctx.observer, c, s, x, ctx.tables.TrendRowLengthNow());
+  Apply(ctx.tables, ctx.observer, c, s, x, ctx.tables.TrendRowLengthNow(), true);
   CountPeaks(ctx.tables, 1);
 }
 
@@ -121,11 +126,13 @@ void AssignChannel(const DecodeContext& ctx, int c, const float* wl, int count) 
     windows.Load(t, c);
     for (int j = 0; j < count; ++j) {
       const int found = windows.FirstHolding(wl[j], j);
-      Apply(t, observer, c, found >= 0 ? found : j, wl[j], rowLength);
+      Apply(t, observer, c, found >= 0 ? found : j, wl[j], rowLength, false);
     }
   } else {
-    for (int j = 0; j < count; ++j) Apply(t, observer, c, j, wl[j], rowLength);
+    for (int j = 0; j < count; ++j) Apply(t, observer, c, j, wl[j], rowLength, false);
   }
+  // Every peak went to a sensor: the channel is present once, after them.
+  if (count > 0) MarkChannelPresent(t, c);
   CountPeaks(t, static_cast<uint64_t>(count));
 }
 

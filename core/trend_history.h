@@ -170,26 +170,34 @@ class TrendHistory {
 
 [[gnu::always_inline]] inline bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
   RowHead& head = heads_[slot];
-  const Cursor c = Unpack(head.cursor.load(std::memory_order_relaxed));
-  if (c.last < 0 || c.capacity != rowLength) return AppendToNewLayout(slot, x, rowLength, step);
+  // The common case works on the packed cursor itself: only last or start
+  // changes.
+  const uint64_t packed = head.cursor.load(std::memory_order_relaxed);
+  const auto last = static_cast<int32_t>(static_cast<uint32_t>(packed));
+  const auto n = static_cast<int32_t>(packed >> 48);
+  if (last < 0 || n != rowLength) return AppendToNewLayout(slot, x, rowLength, step);
 
   std::atomic<float>* row = samples_[slot];
   head.appends.store(head.appends.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   *step = x - head.newest;
   head.newest = x;
-  const int32_t n = c.capacity;
-  if (c.last + 1 < n) {
-    const int32_t t = c.last + 1;  // start is 0 until the ring is full
+  constexpr uint64_t kStartBits = uint64_t{0xFFFF} << 32;
+  if (last + 1 < n) {
+    const int32_t t = last + 1;  // start is 0 until the ring is full
     row[t].store(x, std::memory_order_relaxed);
     // The ring fills through here (or through Relayout) after every spectrum,
     // so by the time the branch below runs every place it writes is marked.
     MarkWritten(slot, t);
-    head.cursor.store(Pack(Cursor{t, 0, n}), std::memory_order_release);
+    // last + 1 stays below 2^16: no carry into start.
+    head.cursor.store((packed & ~kStartBits) + 1, std::memory_order_release);
   } else {
     // Full: the oldest sample's place takes the new one.
-    row[c.start].store(x, std::memory_order_relaxed);
-    const int32_t start = c.start + 1 == n ? 0 : c.start + 1;
-    head.cursor.store(Pack(Cursor{n - 1, start, n}), std::memory_order_release);
+    const auto start = static_cast<int32_t>((packed >> 32) & 0xFFFF);
+    row[start].store(x, std::memory_order_relaxed);
+    const uint64_t next = start + 1 == n ? 0 : static_cast<uint64_t>(start + 1) & 0xFFFF;
+    constexpr uint64_t kCapacityBits = uint64_t{0xFFFF} << 48;
+    head.cursor.store((packed & kCapacityBits) | (next << 32) | static_cast<uint32_t>(n - 1),
+                      std::memory_order_release);
   }
   return true;
 }
