@@ -18,11 +18,27 @@ class ChannelWindows {
   // A window with either edge 0 holds nothing.
   int FirstHolding(float x) const;
 
+  // The same, trying sensor `likely` (any int) first: peaks usually arrive in
+  // their sensors' order. That shortcut is taken only when the windows that
+  // can hold anything rise with the sensor number without overlapping, so no
+  // earlier window can hold x too and the answer is the same.
+  int FirstHolding(float x, int likely) const {
+    if (ordered_ && static_cast<unsigned>(likely) < static_cast<unsigned>(kSensorsPerChannel) &&
+        ((defined_ >> likely) & 1u) != 0 && lo_[likely] <= x && x <= hi_[likely]) {
+      return likely;
+    }
+    return FirstHolding(x);
+  }
+
  private:
   static constexpr int kLanes = 32;  // 30 sensors, padded for 4-wide compares
-  alignas(16) float lo_[kLanes];
+  // One more group of lanes, 0, so each sensor's lower edge can be compared
+  // with the next one's in groups of four.
+  alignas(16) float lo_[kLanes + 4];
   alignas(16) float hi_[kLanes];
   uint32_t defined_ = 0;  // bit i: sensor i has both edges
+  // Every window holding anything ends below the next such window's start.
+  bool ordered_ = false;
 };
 
 }  // namespace fbg

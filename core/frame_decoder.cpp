@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/channel_windows.h"
 #include "core/peak_assignment.h"
 
 namespace fbg {
@@ -71,12 +70,8 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
 
   const size_t peaksAt = header + d;
   size_t first = 0;
-  ChannelWindows windows;
+  float wl[kSensorsPerChannel];
   for (int c = 0; c < d; ++c) {
-    // Tracking and the sensors' windows are taken once per channel.
-    const bool tracking = ctx.tables.modes.DynamicTracking.load(kRelaxed) != 0;
-    const bool windowed = !tracking && ctx.tables.modes.WindowMatching.load(kRelaxed) != 0;
-    if (windowed) windows.Load(ctx.tables, c);
     const int count = f.U8(header + c);
     int used = count;
     if (count > kSensorsPerChannel) {
@@ -84,18 +79,16 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
                  kSensorsPerChannel);
       used = kSensorsPerChannel;
     }
-    for (int j = 0; j < used; ++j) {
-      const size_t at = peaksAt + width * (first + j);
-      if (at + width > f.size()) break;
-      const float wl = v2 ? f.F32In(at) : kV1WavelengthBase + static_cast<float>(f.U16In(at));
-      if (tracking) {
-        AssignPeak(ctx, c, j, wl);
-      } else {
-        const int found = windowed ? windows.FirstHolding(wl) : -1;
-        const int s = found >= 0 ? found : j;
-        UpdateSensor(ctx, c, s, wl);
+    // The length check above keeps every peak inside the frame.
+    const size_t at = peaksAt + width * first;
+    if (v2) {
+      for (int j = 0; j < used; ++j) wl[j] = f.F32In(at + 4 * static_cast<size_t>(j));
+    } else {
+      for (int j = 0; j < used; ++j) {
+        wl[j] = kV1WavelengthBase + static_cast<float>(f.U16In(at + 2 * static_cast<size_t>(j)));
       }
     }
+    AssignChannel(ctx, c, wl, used);
     first += count;
   }
 }

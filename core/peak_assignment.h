@@ -20,4 +20,10 @@ void AssignPeak(const DecodeContext& ctx, int c, int j, float x);
 // The update half of AssignPeak, for a sensor s (0..29) already chosen.
 void UpdateSensor(const DecodeContext& ctx, int c, int s, float x);
 
+// The peaks of one channel c (0..31) of a frame, in order: wl[j] is peak j,
+// count <= 30. The same as AssignPeak for each, with the matching flags, the
+// windows and the row length taken once for the channel and PeaksAssigned
+// counted once, after its peaks.
+void AssignChannel(const DecodeContext& ctx, int c, const float* wl, int count);
+
 }  // namespace fbg

@@ -17,14 +17,15 @@ void ClearLive(Tables& t, bool keepLastWavelength) {
   for (int k = 0; k < kSensorSlotCount; ++k) {
     t.trend.ClearRow(k, rowLength);
     s.SensorPresent[k].store(0, kRelaxed);
-    if (!keepLastWavelength) s.LastWavelength[k].store(0.0f, kRelaxed);
-    s.SensorValue[k].store(0.0f, kRelaxed);
-    s.MinWavelengthSeen[k].store(0.0f, kRelaxed);
-    s.MaxWavelengthSeen[k].store(0.0f, kRelaxed);
-    s.MinValueSeen[k].store(0.0f, kRelaxed);
-    s.MaxValueSeen[k].store(0.0f, kRelaxed);
-    s.WavelengthStep[k].store(0.0f, kRelaxed);
-    s.ValueStep[k].store(0.0f, kRelaxed);
+    SensorLive& live = s.live[k];
+    if (!keepLastWavelength) live.LastWavelength.store(0.0f, kRelaxed);
+    live.SensorValue.store(0.0f, kRelaxed);
+    live.MinWavelengthSeen.store(0.0f, kRelaxed);
+    live.MaxWavelengthSeen.store(0.0f, kRelaxed);
+    live.MinValueSeen.store(0.0f, kRelaxed);
+    live.MaxValueSeen.store(0.0f, kRelaxed);
+    live.WavelengthStep.store(0.0f, kRelaxed);
+    live.ValueStep.store(0.0f, kRelaxed);
   }
 }
 

@@ -27,6 +27,38 @@ namespace fbg {
 
 using AtomicFloat = std::atomic<float>;
 
+// The live readings of one sensor. Every peak assigned to the sensor writes
+// all of them, so they share one cache line: a frame's update of a sensor
+// dirties one line instead of one line in each of eight arrays.
+struct alignas(32) SensorLive {
+  AtomicFloat LastWavelength{0.0f};
+  AtomicFloat SensorValue{0.0f};
+  AtomicFloat MinWavelengthSeen{0.0f};  // 0 = none yet
+  AtomicFloat MaxWavelengthSeen{0.0f};  // 0 = none yet
+  AtomicFloat MinValueSeen{0.0f};
+  AtomicFloat MaxValueSeen{0.0f};
+  AtomicFloat WavelengthStep{0.0f};
+  AtomicFloat ValueStep{0.0f};
+};
+static_assert(sizeof(SensorLive) == 32 && alignof(SensorLive) == 32,
+              "two sensors' live readings per cache line, none split across two");
+static_assert(AtomicFloat::is_always_lock_free);
+
+// One live field of every sensor, indexed by slot like an array:
+// sensors.SensorValue[k] is sensors.live[k].SensorValue.
+template <AtomicFloat SensorLive::*Field>
+class LiveColumn {
+ public:
+  explicit LiveColumn(SensorLive* rows) : rows_(rows) {}
+  LiveColumn(const LiveColumn&) = delete;
+  LiveColumn& operator=(const LiveColumn&) = delete;
+  AtomicFloat& operator[](int k) { return rows_[k].*Field; }
+  const AtomicFloat& operator[](int k) const { return rows_[k].*Field; }
+
+ private:
+  SensorLive* const rows_;
+};
+
 struct SensorTable {
   // Configuration, named after its settings sections.
   AtomicFloat FUNA[kSensorSlotCount];
@@ -39,16 +71,21 @@ struct SensorTable {
   std::atomic<int32_t> TCH[kSensorSlotCount];  // reference channel, 0-based, unchecked
   std::atomic<int32_t> TCS[kSensorSlotCount];  // reference sensor, 0-based, unchecked
 
-  // Live fields, written by peak assignment.
-  AtomicFloat LastWavelength[kSensorSlotCount];
-  AtomicFloat SensorValue[kSensorSlotCount];
-  AtomicFloat MinWavelengthSeen[kSensorSlotCount];  // 0 = none yet
-  AtomicFloat MaxWavelengthSeen[kSensorSlotCount];  // 0 = none yet
-  AtomicFloat MinValueSeen[kSensorSlotCount];
-  AtomicFloat MaxValueSeen[kSensorSlotCount];
-  AtomicFloat WavelengthStep[kSensorSlotCount];
-  AtomicFloat ValueStep[kSensorSlotCount];
-  std::atomic<uint8_t> SensorPresent[kSensorSlotCount];
+  // Live fields, written by peak assignment: one record per slot, and each
+  // field also as an indexable column for readers that take one field of
+  // many sensors.
+  alignas(64) SensorLive live[kSensorSlotCount];
+  LiveColumn<&SensorLive::LastWavelength> LastWavelength{live};
+  LiveColumn<&SensorLive::SensorValue> SensorValue{live};
+  LiveColumn<&SensorLive::MinWavelengthSeen> MinWavelengthSeen{live};
+  LiveColumn<&SensorLive::MaxWavelengthSeen> MaxWavelengthSeen{live};
+  LiveColumn<&SensorLive::MinValueSeen> MinValueSeen{live};
+  LiveColumn<&SensorLive::MaxValueSeen> MaxValueSeen{live};
+  LiveColumn<&SensorLive::WavelengthStep> WavelengthStep{live};
+  LiveColumn<&SensorLive::ValueStep> ValueStep{live};
+  // Apart from the records: it is read by every peak but written only when it
+  // changes, so its line stays shared among 64 sensors.
+  alignas(64) std::atomic<uint8_t> SensorPresent[kSensorSlotCount];
 };
 
 enum ProtocolVersionId : int32_t { kProtocolV10 = 0, kProtocolV11 = 1, kProtocolV20 = 2 };

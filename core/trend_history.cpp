@@ -4,29 +4,6 @@
 #include <bit>
 
 namespace fbg {
-namespace {
-
-struct Cursor {
-  int32_t last;
-  int32_t start;
-  int32_t capacity;
-};
-
-constexpr uint64_t Pack(Cursor c) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(c.last)) |
-         (static_cast<uint64_t>(static_cast<uint16_t>(c.start)) << 32) |
-         (static_cast<uint64_t>(static_cast<uint16_t>(c.capacity)) << 48);
-}
-
-constexpr Cursor Unpack(uint64_t v) {
-  return Cursor{static_cast<int32_t>(static_cast<uint32_t>(v)),
-                static_cast<int32_t>((v >> 32) & 0xFFFF),
-                static_cast<int32_t>((v >> 48) & 0xFFFF)};
-}
-
-constexpr uint64_t kEmpty = Pack(Cursor{-1, 0, 0});
-
-}  // namespace
 
 uint64_t TrendHistory::NextInstance() {
   static std::atomic<uint64_t> next{1};
@@ -34,12 +11,12 @@ uint64_t TrendHistory::NextInstance() {
 }
 
 TrendHistory::Changes TrendHistory::RowChanges(int slot) const {
-  return Changes{appends_[slot].load(std::memory_order_acquire),
+  return Changes{heads_[slot].appends.load(std::memory_order_acquire),
                  rewrites_[slot].load(std::memory_order_acquire)};
 }
 
 TrendRowView TrendHistory::Row(int slot) const {
-  const Cursor c = Unpack(cursor_[slot].load(std::memory_order_acquire));
+  const Cursor c = Unpack(heads_[slot].cursor.load(std::memory_order_acquire));
   // start is 0 unless the ring is full, and below its capacity.
   const int32_t wrap = c.start > 0 ? c.capacity - c.start : kTrendRowCapacity;
   return TrendRowView{samples_[slot] + c.start, samples_[slot], c.last, wrap};
@@ -70,41 +47,22 @@ void CopyRow(const TrendRowView& row, int32_t from, int32_t to, float* out) {
   }
 }
 
-bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
-  std::atomic<float>* row = samples_[slot];
-  Cursor c = Unpack(cursor_[slot].load(std::memory_order_relaxed));
-
-  if (c.last >= 0 && c.capacity != rowLength) {
+bool TrendHistory::AppendToNewLayout(int slot, float x, int rowLength, float* step) {
+  RowHead& head = heads_[slot];
+  const Cursor c = Unpack(head.cursor.load(std::memory_order_relaxed));
+  if (c.last >= 0) {
     // Laid out for another length (TrendDivisor changed) or holding a spectrum.
     Relayout(slot, c.start, c.last, c.capacity, rowLength);
-    c = Unpack(cursor_[slot].load(std::memory_order_relaxed));
+    if (Unpack(head.cursor.load(std::memory_order_relaxed)).last >= 0) {
+      return Append(slot, x, rowLength, step);
+    }
   }
-  appends_[slot].store(appends_[slot].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  if (c.last < 0) {
-    row[0].store(x, std::memory_order_relaxed);
-    tail_[slot].newest = x;
-    MarkWritten(slot, 0);
-    cursor_[slot].store(Pack(Cursor{0, 0, rowLength}), std::memory_order_release);
-    return false;
-  }
-
-  const int n = c.capacity;
-  *step = x - tail_[slot].newest;
-  tail_[slot].newest = x;
-  if (c.last + 1 < n) {
-    const int32_t t = c.last + 1;  // start is 0 until the ring is full
-    row[t].store(x, std::memory_order_relaxed);
-    // The ring fills through here (or through Relayout) after every spectrum,
-    // so by the time the branch below runs every place it writes is marked.
-    MarkWritten(slot, t);
-    cursor_[slot].store(Pack(Cursor{t, 0, n}), std::memory_order_release);
-  } else {
-    // Full: the oldest sample's place takes the new one.
-    row[c.start].store(x, std::memory_order_relaxed);
-    const int32_t start = c.start + 1 == n ? 0 : c.start + 1;
-    cursor_[slot].store(Pack(Cursor{n - 1, start, n}), std::memory_order_release);
-  }
-  return true;
+  head.appends.store(head.appends.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  samples_[slot][0].store(x, std::memory_order_relaxed);
+  head.newest = x;
+  MarkWritten(slot, 0);
+  head.cursor.store(Pack(Cursor{0, 0, rowLength}), std::memory_order_release);
+  return false;
 }
 
 void TrendHistory::Relayout(int slot, int32_t start, int32_t last, int32_t capacity,
@@ -121,8 +79,8 @@ void TrendHistory::Relayout(int slot, int32_t start, int32_t last, int32_t capac
   CopyRow(old, held - keep, held, relayout_);
   for (int32_t i = 0; i < keep; ++i) row[i].store(relayout_[i], std::memory_order_relaxed);
   MarkWrittenRange(slot, 0, keep);
-  if (keep > 0) tail_[slot].newest = relayout_[keep - 1];
-  cursor_[slot].store(Pack(Cursor{keep - 1, 0, newCapacity}), std::memory_order_release);
+  if (keep > 0) heads_[slot].newest = relayout_[keep - 1];
+  heads_[slot].cursor.store(Pack(Cursor{keep - 1, 0, newCapacity}), std::memory_order_release);
 }
 
 void TrendHistory::StoreSpectrum(int slot, const float* samples, int32_t count) {
@@ -169,17 +127,17 @@ void TrendHistory::ZeroSpectrumFrom(int slot, int32_t from, int32_t count) {
 void TrendHistory::PublishSpectrum(int slot, int32_t count) {
   count = std::clamp<int32_t>(count, 0, kTrendRowCapacity);
   CountRewrite(slot);
-  cursor_[slot].store(Pack(Cursor{count, 0, 0}), std::memory_order_release);
+  heads_[slot].cursor.store(Pack(Cursor{count, 0, 0}), std::memory_order_release);
 }
 
 void TrendHistory::MarkEmpty(int slot) {
   CountRewrite(slot);
-  cursor_[slot].store(kEmpty, std::memory_order_release);
+  heads_[slot].cursor.store(Pack(Cursor{-1, 0, 0}), std::memory_order_release);
 }
 
 void TrendHistory::ClearRow(int slot, int rowLength) {
   CountRewrite(slot);
-  cursor_[slot].store(kEmpty, std::memory_order_release);
+  heads_[slot].cursor.store(Pack(Cursor{-1, 0, 0}), std::memory_order_release);
   const int end = std::min(rowLength, kRowStorage);
   for (int i = 0; i < end; ++i) samples_[slot][i].store(0.0f, std::memory_order_relaxed);
 }

@@ -79,7 +79,7 @@ class TrendHistory {
   // *step receives x minus the previous newest sample and the call returns
   // true; the first sample after a reset returns false. A row laid out for a
   // different length keeps its newest samples that fit the new length.
-  // Writer thread only.
+  // Writer thread only. Inline: the decoder appends every peak.
   bool Append(int slot, float x, int rowLength, float* step);
 
   // Stores a spectrum of count samples (count <= 12,288) into the slot's row
@@ -104,10 +104,42 @@ class TrendHistory {
   void Relayout(int slot, int32_t start, int32_t last, int32_t capacity, int newCapacity);
   void CountRewrite(int slot) { rewrites_[slot].fetch_add(1, std::memory_order_acq_rel); }
 
-  alignas(64) std::atomic<float> samples_[kSensorSlotCount][kRowStride];
+  struct Cursor {
+    int32_t last;
+    int32_t start;
+    int32_t capacity;
+  };
   // Packed: bits 0-31 last (int32), 32-47 ring start, 48-63 ring capacity
   // (0 = not laid out; a spectrum row has start 0 and capacity 0).
-  std::atomic<uint64_t> cursor_[kSensorSlotCount];
+  static constexpr uint64_t Pack(Cursor c) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(c.last)) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(c.start)) << 32) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(c.capacity)) << 48);
+  }
+  static constexpr Cursor Unpack(uint64_t v) {
+    return Cursor{static_cast<int32_t>(static_cast<uint32_t>(v)),
+                  static_cast<int32_t>((v >> 32) & 0xFFFF),
+                  static_cast<int32_t>((v >> 48) & 0xFFFF)};
+  }
+  // Append's rare cases: the first sample after a reset, a row laid out for
+  // another length or holding a spectrum.
+  bool AppendToNewLayout(int slot, float x, int rowLength, float* step);
+
+  alignas(64) std::atomic<float> samples_[kSensorSlotCount][kRowStride];
+
+  // What an append writes besides the sample itself, on one cache line per
+  // row (two rows a line), with room left for more per-row state.
+  struct alignas(32) RowHead {
+    std::atomic<uint64_t> cursor;  // Pack(Cursor)
+    // Appends come from the one writer thread only: a plain increment, no
+    // locked instruction on the receive path.
+    std::atomic<uint64_t> appends;
+    // The newest sample of a wavelength row, kept here so an append needs no
+    // read of the row's far end. Writer thread only.
+    float newest;
+  };
+  static_assert(sizeof(RowHead) == 32, "two rows' heads per cache line, none split");
+  alignas(64) RowHead heads_[kSensorSlotCount];
   // Which 64-sample blocks of a row's first 12,288 places may hold something
   // other than 0: every write there marks its block; resets, which only write
   // zeros, leave the marks. Samples start at 0, so no mark is true at
@@ -123,22 +155,51 @@ class TrendHistory {
   void MarkWrittenRange(int slot, int32_t from, int32_t end);
 
   struct Tail {
-    // The newest sample of a wavelength row, kept beside the row so an
-    // append needs no read of the row's far end.
-    float newest;
     uint64_t dirty[kBlockWords];
   };
   // Writer thread only.
   Tail tail_[kSensorSlotCount] = {};
-  // Appends come from the one writer thread only: a plain increment, no
-  // locked instruction on the receive path. Rewrites may come from the
-  // window thread too (resets), hence their own counter.
-  std::atomic<uint64_t> appends_[kSensorSlotCount];
+  // Rewrites may come from the window thread too (resets), hence a counter
+  // apart from the appends.
   std::atomic<uint64_t> rewrites_[kSensorSlotCount];
   uint64_t instance_ = NextInstance();
   // A relayout's copy of the row, kept here so that the writer never allocates.
   float relayout_[kTrendRowCapacity];
   static uint64_t NextInstance();
 };
+
+[[gnu::always_inline]] inline bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
+  RowHead& head = heads_[slot];
+  // The common case works on the packed cursor itself: only last or start
+  // changes.
+  const uint64_t packed = head.cursor.load(std::memory_order_relaxed);
+  const auto last = static_cast<int32_t>(static_cast<uint32_t>(packed));
+  const auto n = static_cast<int32_t>(packed >> 48);
+  if (last < 0 || n != rowLength) return AppendToNewLayout(slot, x, rowLength, step);
+
+  std::atomic<float>* row = samples_[slot];
+  head.appends.store(head.appends.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  *step = x - head.newest;
+  head.newest = x;
+  constexpr uint64_t kStartBits = uint64_t{0xFFFF} << 32;
+  if (last + 1 < n) {
+    const int32_t t = last + 1;  // start is 0 until the ring is full
+    row[t].store(x, std::memory_order_relaxed);
+    // The ring fills through here (or through Relayout) after every spectrum,
+    // so by the time the branch below runs every place it writes is marked.
+    MarkWritten(slot, t);
+    // last + 1 stays below 2^16: no carry into start.
+    head.cursor.store((packed & ~kStartBits) + 1, std::memory_order_release);
+  } else {
+    // Full: the oldest sample's place takes the new one.
+    const auto start = static_cast<int32_t>((packed >> 32) & 0xFFFF);
+    row[start].store(x, std::memory_order_relaxed);
+    const uint64_t next = start + 1 == n ? 0 : static_cast<uint64_t>(start + 1) & 0xFFFF;
+    constexpr uint64_t kCapacityBits = uint64_t{0xFFFF} << 48;
+    head.cursor.store((packed & kCapacityBits) | (next << 32) | static_cast<uint32_t>(n - 1),
+                      std::memory_order_release);
+  }
+  return true;
+}
 
 }  // namespace fbg

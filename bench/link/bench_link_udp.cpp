@@ -136,7 +136,8 @@ struct RunResult {
   double achievedRate = 0.0;
   double workerCpuShare = 0.0;  // worker CPU time / wall time of the run
   double workerNsPerFrame = 0.0;  // worker CPU time (socket + copy + decode) per frame
-  bool lossless() const { return ran && sent > 0 && decoded + 1 == sent; }
+  // The last frame is decoded too, as it ends where its header says.
+  bool lossless() const { return ran && sent > 0 && decoded == sent; }
 };
 
 // One run: a fresh link (empty reassembly buffer), the simulator at rate,
@@ -203,10 +204,9 @@ void MeasureRates(const FrameShape& shape) {
     if (!r.lossless()) r = RunAtRate(*tables, link, shape, rate);  // a busy moment on a shared machine
     const std::string tag = std::string(shape.name) + "_rate_" + (rate > 0 ? std::to_string(static_cast<long>(rate)) : std::string("max"));
     std::printf("%s_sent: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.sent));
-    // The last frame of a run waits for a marker that never comes.
     std::printf("%s_decoded: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.decoded));
     std::printf("%s_lost: %lld frames\n", tag.c_str(),
-                static_cast<long long>(r.sent) - 1 - static_cast<long long>(r.decoded));
+                static_cast<long long>(r.sent) - static_cast<long long>(r.decoded));
     std::printf("%s_achieved: %.0f frames/s\n", tag.c_str(), r.achievedRate);
     std::printf("%s_worker_cpu: %.0f %%\n", tag.c_str(), 100.0 * r.workerCpuShare);
     std::printf("%s_worker_time: %.0f ns/frame\n", tag.c_str(), r.workerNsPerFrame);

@@ -1,5 +1,9 @@
 #include "core/peak_assignment.h"
 
+#include <algorithm>
+#include <memory>
+#include <random>
+
 #include "tests/core/core_fixture.h"
 
 namespace fbg::test {
@@ -166,6 +170,110 @@ TEST_F(AssignTest, ObserverSeesEveryAssignedPeakWithItsStep) {
   EXPECT_EQ(obs.calls[1].step, 700.0f);
   EXPECT_EQ(obs.calls[1].c, 3);
   EXPECT_EQ(obs.calls[1].s, 4);
+}
+
+float Base(int s) { return 1520000.0f + 1600.0f * static_cast<float>(s); }
+
+// The decoder's pass over a channel leaves the tables exactly as assigning its
+// peaks one by one does: live readings, presence, rows through their wrap and
+// a divisor change, counters and the observer's calls, for every way of
+// matching and for windows in order, overlapping and absent.
+TEST_F(AssignTest, AChannelInOnePassEqualsItsPeaksOneByOne) {
+  struct Mode {
+    const char* name;
+    int windows;
+    int tracking;
+  } modes[] = {{"order", 0, 0}, {"windows", 1, 0}, {"tracking", 0, 1}};
+  constexpr int kChannels = 3;
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    auto byPeak = std::make_unique<Tables>();
+    auto byChannel = std::make_unique<Tables>();
+    for (Tables* t : {byPeak.get(), byChannel.get()}) {
+      ClearAllTables(*t);
+      t->modes.WindowMatching = m.windows;
+      t->modes.TrendDivisor = 16;
+      SensorTable& st = t->sensors;
+      for (int c = 0; c < kChannels; ++c) {
+        for (int s = 0; s < kSensorsPerChannel; ++s) {
+          const int k = SensorIndex(c, s);
+          if (c == 0) st.MinWL[k] = Base(s) - 700.0f;  // in order, apart
+          if (c == 1) st.MinWL[k] = Base(0) - 700.0f;  // each holds all below it
+          st.MaxWL[k] = c == 2 ? 0.0f : Base(s) + 700.0f;
+          st.FUNA[k] = 1e-6f;
+          st.FUNB[k] = 0.5f;
+          st.FUNC[k] = static_cast<float>(s);
+          st.WL0[k] = Base(s);
+          if (s == 5) {  // compensated against sensor 4 of its channel
+            st.TC[k] = 0.25f;
+            st.TCH[k] = c;
+            st.TCS[k] = 4;
+          }
+        }
+      }
+    }
+    CountingObserver seenByPeak, seenByChannel;
+    const DecodeContext peakCtx{*byPeak, sink_, &seenByPeak};
+    const DecodeContext channelCtx{*byChannel, sink_, &seenByChannel};
+    std::mt19937 random(18);
+    std::uniform_real_distribution<float> noise(-40.0f, 40.0f);
+    for (int frame = 0; frame < 1100; ++frame) {
+      // Tracking needs a first frame taken in order to have something to track.
+      if (frame == 1) byPeak->modes.DynamicTracking = byChannel->modes.DynamicTracking = m.tracking;
+      if (frame == 1000) byPeak->modes.TrendDivisor = byChannel->modes.TrendDivisor = 8;
+      for (int c = 0; c < kChannels; ++c) {
+        // Some frames miss their first peaks: windows then find the sensor.
+        const int missing = frame % 7 == 0 ? 10 : 0;
+        const int count = kSensorsPerChannel - missing;
+        float wl[kSensorsPerChannel];
+        for (int j = 0; j < count; ++j) wl[j] = Base(j + missing) + noise(random);
+        for (int j = 0; j < count; ++j) AssignPeak(peakCtx, c, j, wl[j]);
+        AssignChannel(channelCtx, c, wl, count);
+      }
+    }
+
+    const SensorTable& a = byPeak->sensors;
+    const SensorTable& b = byChannel->sensors;
+    for (int k = 0; k < SensorIndex(kChannels, 0); ++k) {
+      SCOPED_TRACE(k);
+      for (auto f : {&SensorLive::LastWavelength, &SensorLive::SensorValue,
+                     &SensorLive::MinWavelengthSeen, &SensorLive::MaxWavelengthSeen,
+                     &SensorLive::MinValueSeen, &SensorLive::MaxValueSeen,
+                     &SensorLive::WavelengthStep, &SensorLive::ValueStep}) {
+        ASSERT_EQ((a.live[k].*f).load(), (b.live[k].*f).load());
+      }
+      ASSERT_EQ(a.SensorPresent[k].load(), b.SensorPresent[k].load());
+      const TrendRowView rowA = byPeak->trend.Row(k);
+      const TrendRowView rowB = byChannel->trend.Row(k);
+      ASSERT_EQ(rowA.last, rowB.last);
+      std::vector<float> samplesA(static_cast<size_t>(rowA.last + 1));
+      std::vector<float> samplesB(samplesA.size());
+      CopyRow(rowA, 0, rowA.last + 1, samplesA.data());
+      CopyRow(rowB, 0, rowB.last + 1, samplesB.data());
+      ASSERT_EQ(samplesA, samplesB);
+      ASSERT_EQ(byPeak->trend.RowChanges(k), byChannel->trend.RowChanges(k));
+    }
+    for (int c = 0; c < kChannelCount; ++c) {
+      EXPECT_EQ(byPeak->ChannelPresent[c].load(), byChannel->ChannelPresent[c].load());
+    }
+    EXPECT_EQ(byPeak->counters.PeaksAssigned.load(), byChannel->counters.PeaksAssigned.load());
+    ASSERT_EQ(seenByPeak.calls.size(), seenByChannel.calls.size());
+    for (size_t i = 0; i < seenByPeak.calls.size(); ++i) {
+      const CountingObserver::Call& p = seenByPeak.calls[i];
+      const CountingObserver::Call& q = seenByChannel.calls[i];
+      ASSERT_TRUE(p.c == q.c && p.s == q.s && p.hasStep == q.hasStep && p.step == q.step) << i;
+    }
+    // The rows wrapped before the divisor changed, and the windows of channel
+    // 0 sent the peaks of short frames to their own sensors.
+    EXPECT_GE(byPeak->trend.RowChanges(SensorIndex(0, 15)).appends, 1000u);
+    if (m.windows != 0) {
+      EXPECT_GT(std::count_if(seenByPeak.calls.begin(), seenByPeak.calls.end(),
+                              [](const CountingObserver::Call& call) {
+                                return call.c == 0 && call.s == 29;
+                              }),
+                1000);
+    }
+  }
 }
 
 }  // namespace

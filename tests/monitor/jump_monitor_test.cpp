@@ -102,6 +102,35 @@ TEST_F(JumpMonitorTest, AFullRowStillGivesTheThreeSamplesBeforeAndOfTheJump) {
   EXPECT_EQ(FileBytes(LogFile()), Header() + Event(7, 29, {last - 1, last, 1552000.0f}));
 }
 
+// The decoder's pass over a channel, with the ring's end before, among or
+// after the three samples an event writes: the rows are the samples as they
+// came, whichever part of the storage holds them.
+TEST_F(JumpMonitorTest, EventsAcrossTheRingsEndThroughTheChannelPass) {
+  const int n = T().TrendRowLengthNow();
+  for (int shift : {-1, 0, 1, 2, 3, n / 2}) {
+    SCOPED_TRACE(shift);
+    ClearAllTables(T());
+    fs::remove(LogFile());
+    Start();
+    Watch(500);
+    const DecodeContext ctx{T(), sink_, monitor_.get()};
+    auto frame = [&](float x) {
+      float wl[kSensorsPerChannel];
+      for (int j = 0; j < kSensorsPerChannel; ++j) wl[j] = 1520000.0f + 1600.0f * static_cast<float>(j);
+      wl[29] = x;
+      AssignChannel(ctx, 7, wl, kSensorsPerChannel);
+    };
+    // Before the jump the row holds n + shift samples' worth of appends.
+    const int before = n + shift;
+    for (int i = 0; i < before; ++i) frame(1550000.0f + static_cast<float>(i));
+    frame(1552000.0f);
+    ASSERT_TRUE(monitor_->Close());
+    const float last = 1550000.0f + static_cast<float>(before - 1);
+    EXPECT_EQ(FileBytes(LogFile()), Header() + Event(7, 29, {last - 1, last, 1552000.0f}));
+    EXPECT_EQ(T().sensors.WavelengthStep[Slot(7, 29)], 1552000.0f - last);
+  }
+}
+
 // One log per run, whatever the time of later jumps; a new run in the same
 // second extends the same file under a second header.
 TEST_F(JumpMonitorTest, OneFilePerRunAndAHeaderAtEveryOpening) {

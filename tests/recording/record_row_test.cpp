@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/peak_assignment.h"
 #include "recording/record_time.h"
 #include "recording/sample_clock.h"
 
@@ -130,6 +131,50 @@ TEST(RecordRowTest, SnapshotCopiesPresenceWavelengthsAndValues) {
   EXPECT_EQ(sample.wavelength[SensorIndex(4, 7)], 1555555.25f);
   EXPECT_EQ(sample.value[SensorIndex(4, 7)], 7.0f);
   EXPECT_EQ(sample.time.second, 59);
+}
+
+// Every sensor's newest reading after the history rows wrapped, taken the way
+// the receive path leaves it: the snapshot and the row it formats are those of
+// the same readings set by hand.
+TEST(RecordRowTest, SnapshotAfterTheRowsWrappedHoldsEverySensorsNewestReading) {
+  auto tables = std::make_unique<Tables>();
+  ClearAllTables(*tables);
+  tables->modes.TrendDivisor = 16;
+  for (int k = 0; k < kSensorSlotCount; ++k) tables->sensors.FUNB[k] = 2.0f;
+  NullMessageSink sink;
+  const DecodeContext ctx{*tables, sink, nullptr};
+  auto reading = [](int c, int s, int frame) {
+    return 1520000.0f + 1600.0f * static_cast<float>(s) + 10.0f * static_cast<float>(c) +
+           static_cast<float>(frame % 50);
+  };
+  constexpr int kFrames = 800;  // more than a row holds at this divisor
+  for (int f = 0; f < kFrames; ++f) {
+    for (int c = 0; c < kChannelCount; ++c) {
+      float wl[kSensorsPerChannel];
+      for (int s = 0; s < kSensorsPerChannel; ++s) wl[s] = reading(c, s, f);
+      AssignChannel(ctx, c, wl, kSensorsPerChannel);
+    }
+  }
+  auto taken = std::make_unique<RecordSample>();
+  TakeSnapshot(*tables, kExampleTime, *taken);
+  auto expected = std::make_unique<RecordSample>();
+  expected->time = kExampleTime;
+  for (int c = 0; c < kChannelCount; ++c) {
+    expected->channelPresent[c] = 1;
+    for (int s = 0; s < kSensorsPerChannel; ++s) {
+      const int k = SensorIndex(c, s);
+      const float x = reading(c, s, kFrames - 1);
+      expected->wavelength[k] = x;
+      expected->value[k] = 2.0f * x;
+      const TrendRowView row = tables->trend.Row(k);
+      ASSERT_EQ(row.At(row.last), x) << k;
+    }
+  }
+  for (int k = 0; k < kSensorSlotCount; ++k) {
+    ASSERT_EQ(taken->wavelength[k], expected->wavelength[k]) << k;
+    ASSERT_EQ(taken->value[k], expected->value[k]) << k;
+  }
+  EXPECT_EQ(Row(*taken, true), Row(*expected, true));
 }
 
 TEST(RecordTimeTest, FollowUpFileNames) {

@@ -48,9 +48,10 @@ class ResetAllTest : public ::testing::Test {
     for (int k = 0; k < kSensorSlotCount; ++k) {
       EXPECT_EQ(st.SensorPresent[k], 0);
       EXPECT_EQ(t_->trend.TrendLast(k), -1);
-      for (auto* f : {st.LastWavelength, st.SensorValue, st.MinWavelengthSeen, st.MaxWavelengthSeen,
-                      st.MinValueSeen, st.MaxValueSeen, st.WavelengthStep, st.ValueStep}) {
-        ASSERT_EQ(f[k], 0.0f) << k;
+      for (auto f : {&SensorLive::LastWavelength, &SensorLive::SensorValue, &SensorLive::MinWavelengthSeen,
+                     &SensorLive::MaxWavelengthSeen, &SensorLive::MinValueSeen, &SensorLive::MaxValueSeen,
+                     &SensorLive::WavelengthStep, &SensorLive::ValueStep}) {
+        ASSERT_EQ((st.live[k].*f).load(), 0.0f) << k;
       }
     }
   }
