@@ -29,9 +29,9 @@ std::optional<int64_t> FrameTimes::ReceivedAt(uint64_t f) const {
   return t;
 }
 
-std::optional<int64_t> FrameTimes::SampleTime(int slot, const TrendRowView& row, int32_t i) const {
+std::optional<int64_t> FrameTimes::SampleTime(uint64_t newest, const TrendRowView& row,
+                                              int32_t i) const {
   if (row.last < 0 || i < 0 || i > row.last) return std::nullopt;
-  const uint64_t newest = NewestFrame(slot);
   const auto back = static_cast<uint64_t>(row.last - i);
   if (newest <= back) return std::nullopt;
   return ReceivedAt(newest - back);

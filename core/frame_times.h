@@ -1,15 +1,15 @@
 #pragma once
-// FrameTimes: when each decoded frame arrived, and which frame each history
-// row's newest sample came from, so that a sample can be given its receive
-// time without storing a time per sample.
+// FrameTimes: when each decoded frame arrived, so that a history sample can
+// be given its receive time without storing a time per sample.
 //
 // The receive worker stamps a frame once, before the frame's readings are
-// stored (BeginFrame), and marks the slot of every sample it appends
-// (NoteSample) before the sample's row publishes it. A row takes at most one
-// sample per frame while the device sends every sensor in every frame, so
-// sample i of a row whose newest sample came from frame f came from frame
-// f - (TrendLast - i); a sensor missing from some frames gets times a little
-// too new for its older samples, which is all a time axis needs.
+// stored (BeginFrame), and notes the frame in the head of every history row
+// it appends to (TrendHistory::NoteFrame with CurrentFrame()) before the row
+// publishes the sample. A row takes at most one sample per frame while the
+// device sends every sensor in every frame, so sample i of a row whose newest
+// sample came from frame f came from frame f - (TrendLast - i); a sensor
+// missing from some frames gets times a little too new for its older
+// samples, which is all a time axis needs.
 //
 // Threads: one writer (the receive worker), any number of readers. Frame
 // numbers start at 1 (0: no frame). The times live in a ring of kCapacity
@@ -40,19 +40,17 @@ class FrameTimes {
 
   // Writer: a new frame, received at receivedNs, whose readings come next.
   void BeginFrame(int64_t receivedNs) noexcept;
-  // Writer: the sample appended next to slot's row belongs to the frame begun
-  // last. Before the append, so that a reader that sees the sample sees its
-  // frame (or a newer one, when the writer appends meanwhile).
-  void NoteSample(int slot) noexcept { rowFrame_[slot].store(current_, std::memory_order_relaxed); }
+  // Writer: the frame begun last, the one the samples appended now belong to
+  // (0 before the first). Writer thread only.
+  uint64_t CurrentFrame() const noexcept { return current_; }
 
-  // The frame of the newest sample noted for slot; 0 = none.
-  uint64_t NewestFrame(int slot) const { return rowFrame_[slot].load(std::memory_order_relaxed); }
   // The receive time of frame f; empty for frame 0, a frame not begun yet or
   // one that has left the ring.
   std::optional<int64_t> ReceivedAt(uint64_t f) const;
-  // The receive time of logical sample i of row (a wavelength row of slot,
-  // read with TrendHistory::Row); empty where none is known.
-  std::optional<int64_t> SampleTime(int slot, const TrendRowView& row, int32_t i) const;
+  // The receive time of logical sample i of row (a wavelength row read with
+  // TrendHistory::Row) whose newest sample came from newestFrame
+  // (TrendHistory::NewestFrame, read after the row); empty where none is known.
+  std::optional<int64_t> SampleTime(uint64_t newestFrame, const TrendRowView& row, int32_t i) const;
 
  private:
   struct Place {
@@ -60,7 +58,6 @@ class FrameTimes {
     std::atomic<int64_t> ns{0};
   };
   Place ring_[kCapacity];
-  std::atomic<uint64_t> rowFrame_[kSensorSlotCount];
   uint64_t current_ = 0;  // writer only
 };
 

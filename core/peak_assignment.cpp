@@ -55,10 +55,11 @@ void MarkChannelPresent(Tables& t, int c) {
 
 // Everything a peak assigned to sensor s changes: the sensor's live record,
 // its presence, its history row, then the observer. rowLength is the row
-// length in use (TrendRowLengthNow). PeaksAssigned is the caller's, and so is
+// length in use (TrendRowLengthNow), frame the frame being decoded
+// (FrameTimes::CurrentFrame). PeaksAssigned is the caller's, and so is
 // the channel's presence when markChannel is false.
 [[gnu::always_inline]] inline void Apply(Tables& t, PeakObserver* observer, int c, int s, float x,
-                                        int rowLength, bool markChannel) {
+                                        int rowLength, uint64_t frame, bool markChannel) {
   const int k = SensorIndex(c, s);
   SensorTable& st = t.sensors;
   SensorLive& live = st.live[k];
@@ -89,7 +90,7 @@ void MarkChannelPresent(Tables& t, int c) {
   // The step is always against the previous sample, also right after the row
   // length changed; the first sample after a reset keeps the old step.
   float step = 0.0f;
-  t.frameTimes.NoteSample(k);
+  t.trend.NoteFrame(k, frame);
   const bool hasStep = t.trend.Append(k, x, rowLength, &step);
   if (hasStep) live.WavelengthStep.store(step, kRelaxed);
 
@@ -108,7 +109,8 @@ void AssignPeak(const DecodeContext& ctx, int c, int j, float x) {
 }
 
 void UpdateSensor(const DecodeContext& ctx, int c, int s, float x) {
-  Apply(ctx.tables, ctx.observer, c, s, x, ctx.tables.TrendRowLengthNow(), true);
+  Apply(ctx.tables, ctx.observer, c, s, x, ctx.tables.TrendRowLengthNow(),
+        ctx.tables.frameTimes.CurrentFrame(), true);
   CountPeaks(ctx.tables, 1);
 }
 
@@ -122,15 +124,16 @@ void AssignChannel(const DecodeContext& ctx, int c, const float* wl, int count) 
   // Copies the compiler may keep in registers across the tables' atomics.
   PeakObserver* const observer = ctx.observer;
   const int rowLength = t.TrendRowLengthNow();
+  const uint64_t frame = t.frameTimes.CurrentFrame();
   if (t.modes.WindowMatching.load(kRelaxed) != 0) {
     ChannelWindows windows;
     windows.Load(t, c);
     for (int j = 0; j < count; ++j) {
       const int found = windows.FirstHolding(wl[j], j);
-      Apply(t, observer, c, found >= 0 ? found : j, wl[j], rowLength, false);
+      Apply(t, observer, c, found >= 0 ? found : j, wl[j], rowLength, frame, false);
     }
   } else {
-    for (int j = 0; j < count; ++j) Apply(t, observer, c, j, wl[j], rowLength, false);
+    for (int j = 0; j < count; ++j) Apply(t, observer, c, j, wl[j], rowLength, frame, false);
   }
   // Every peak went to a sensor: the channel is present once, after them.
   if (count > 0) MarkChannelPresent(t, c);

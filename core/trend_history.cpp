@@ -127,16 +127,19 @@ void TrendHistory::ZeroSpectrumFrom(int slot, int32_t from, int32_t count) {
 void TrendHistory::PublishSpectrum(int slot, int32_t count) {
   count = std::clamp<int32_t>(count, 0, kTrendRowCapacity);
   CountRewrite(slot);
+  heads_[slot].frame.store(0, std::memory_order_relaxed);
   heads_[slot].cursor.store(Pack(Cursor{count, 0, 0}), std::memory_order_release);
 }
 
 void TrendHistory::MarkEmpty(int slot) {
   CountRewrite(slot);
+  heads_[slot].frame.store(0, std::memory_order_relaxed);
   heads_[slot].cursor.store(Pack(Cursor{-1, 0, 0}), std::memory_order_release);
 }
 
 void TrendHistory::ClearRow(int slot, int rowLength) {
   CountRewrite(slot);
+  heads_[slot].frame.store(0, std::memory_order_relaxed);
   heads_[slot].cursor.store(Pack(Cursor{-1, 0, 0}), std::memory_order_release);
   const int end = std::min(rowLength, kRowStorage);
   for (int i = 0; i < end; ++i) samples_[slot][i].store(0.0f, std::memory_order_relaxed);

@@ -18,6 +18,7 @@
 // thread does, no access leaves the row.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/limits.h"
@@ -73,6 +74,19 @@ class TrendHistory {
   // Distinct for every TrendHistory the process creates, so a kept
   // computation never mistakes a new history at a freed one's address for it.
   uint64_t Instance() const { return instance_; }
+
+  // The frame (as FrameTimes numbers them) of the row's newest wavelength
+  // sample; 0 when none was noted: a reset or a spectrum clears it, and rows
+  // filled without frames never have one. The writer notes the frame before
+  // the Append it belongs to, so the append's release publishes it. Readers
+  // take it after Row() (whose acquire orders it), relaxed: it is the frame
+  // of the view's newest sample, or of a newer one the writer appended since.
+  void NoteFrame(int slot, uint64_t frame) {
+    heads_[slot].frame.store(frame, std::memory_order_relaxed);
+  }
+  uint64_t NewestFrame(int slot) const {
+    return heads_[slot].frame.load(std::memory_order_relaxed);
+  }
 
   // Appends wavelength x to a wavelength row whose length in use is
   // rowLength (12,288 / TrendDivisor). When the row already held a sample,
@@ -137,8 +151,12 @@ class TrendHistory {
     // The newest sample of a wavelength row, kept here so an append needs no
     // read of the row's far end. Writer thread only.
     float newest;
+    // NoteFrame: on the line the append writes anyway, so the receive time
+    // of a sample costs no cache line of its own.
+    std::atomic<uint64_t> frame;
   };
   static_assert(sizeof(RowHead) == 32, "two rows' heads per cache line, none split");
+  static_assert(offsetof(RowHead, frame) == 24, "the newest frame in the head's free bytes");
   alignas(64) RowHead heads_[kSensorSlotCount];
   // Which 64-sample blocks of a row's first 12,288 places may hold something
   // other than 0: every write there marks its block; resets, which only write

@@ -22,7 +22,7 @@ void RunFrames(Tables& t, int slot, uint64_t count, uint64_t every = 1, uint64_t
   for (uint64_t f = first; f < first + count; ++f) {
     t.frameTimes.BeginFrame(static_cast<int64_t>(f) * kNsPerFrame);
     if (f % every != 0) continue;
-    t.frameTimes.NoteSample(slot);
+    t.trend.NoteFrame(slot, t.frameTimes.CurrentFrame());
     float step = 0;
     t.trend.Append(slot, static_cast<float>(f), t.TrendRowLengthNow(), &step);
   }
@@ -60,30 +60,48 @@ TEST_F(CoreTest, EverySampleOfAFullWrappedRowMapsToItsFrame) {
   RunFrames(T(), slot, frames);
   const TrendRowView row = T().trend.Row(slot);
   ASSERT_EQ(row.last, kTrendRowCapacity - 1);
-  EXPECT_EQ(T().frameTimes.NewestFrame(slot), frames);
+  EXPECT_EQ(T().trend.NewestFrame(slot), frames);
   for (int32_t i : {0, 1, 4095, 8191, kTrendRowCapacity - 2, kTrendRowCapacity - 1}) {
     // The sample's value is its frame number.
     const auto frame = static_cast<int64_t>(row.At(i));
-    const std::optional<int64_t> t = T().frameTimes.SampleTime(slot, row, i);
+    const std::optional<int64_t> t = T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, i);
     ASSERT_TRUE(t.has_value()) << i;
     EXPECT_EQ(*t, frame * kNsPerFrame) << i;
   }
-  EXPECT_FALSE(T().frameTimes.SampleTime(slot, row, -1).has_value());
-  EXPECT_FALSE(T().frameTimes.SampleTime(slot, row, row.last + 1).has_value());
+  EXPECT_FALSE(T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, -1).has_value());
+  EXPECT_FALSE(T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, row.last + 1).has_value());
   // A row no frame stamped has no times.
   const int other = SensorIndex(0, 0);
   float step = 0;
   T().trend.Append(other, 1.0f, T().TrendRowLengthNow(), &step);
-  EXPECT_FALSE(T().frameTimes.SampleTime(other, T().trend.Row(other), 0).has_value());
+  EXPECT_FALSE(T().frameTimes.SampleTime(T().trend.NewestFrame(other), T().trend.Row(other), 0).has_value());
 }
 
 TEST_F(CoreTest, ASensorMissingFromFramesGetsTheTimeOfItsNewestFrame) {
   RunFrames(T(), 5, 40, 4);  // a sample every fourth frame: frames 4, 8 .. 40
   const TrendRowView row = T().trend.Row(5);
   ASSERT_EQ(row.last, 9);
-  EXPECT_EQ(T().frameTimes.SampleTime(5, row, row.last), 40 * kNsPerFrame);
+  EXPECT_EQ(T().frameTimes.SampleTime(T().trend.NewestFrame(5), row, row.last), 40 * kNsPerFrame);
   // Older samples count one frame back per sample: never older than they are.
-  EXPECT_EQ(T().frameTimes.SampleTime(5, row, 0), 31 * kNsPerFrame);
+  EXPECT_EQ(T().frameTimes.SampleTime(T().trend.NewestFrame(5), row, 0), 31 * kNsPerFrame);
+}
+
+TEST_F(CoreTest, AResetOrASpectrumForgetsTheRowsFrame) {
+  for (int kind = 0; kind < 3; ++kind) {
+    const int slot = SensorIndex(2, kind);
+    RunFrames(T(), slot, 20);
+    ASSERT_EQ(T().trend.NewestFrame(slot), T().frameTimes.CurrentFrame()) << kind;
+    const float spectrum[] = {1.0f, 2.0f};
+    if (kind == 0) T().trend.MarkEmpty(slot);
+    if (kind == 1) T().trend.ClearRow(slot, T().TrendRowLengthNow());
+    if (kind == 2) T().trend.StoreSpectrum(slot, spectrum, 2);
+    EXPECT_EQ(T().trend.NewestFrame(slot), 0u) << kind;
+    // Samples appended without a frame (tables filled directly) have no time.
+    float step = 0;
+    T().trend.Append(slot, 5.0f, T().TrendRowLengthNow(), &step);
+    EXPECT_FALSE(T().frameTimes.SampleTime(T().trend.NewestFrame(slot), T().trend.Row(slot), 0))
+        << kind;
+  }
 }
 
 TEST_F(CoreTest, TheReassemblerStampsEveryFrameWithTheTimeItsBytesArrived) {
@@ -96,7 +114,7 @@ TEST_F(CoreTest, TheReassemblerStampsEveryFrameWithTheTimeItsBytesArrived) {
   const TrendRowView row = T().trend.Row(slot);
   ASSERT_GE(row.last, 1);
   for (int32_t i = 0; i <= row.last; ++i) {
-    const std::optional<int64_t> t = T().frameTimes.SampleTime(slot, row, i);
+    const std::optional<int64_t> t = T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, i);
     ASSERT_TRUE(t.has_value()) << i;
     EXPECT_GE(*t, before);
     EXPECT_LE(*t, after);
@@ -112,7 +130,7 @@ TEST_F(CoreTest, ReadersRacingTheWriterGetTheFramesOwnTimeOrNone) {
   std::atomic<uint64_t> known{0};
   std::thread reader([&] {
     while (!stop.load()) {
-      const uint64_t newest = T().frameTimes.NewestFrame(slot);
+      const uint64_t newest = T().trend.NewestFrame(slot);
       // The newest frames and the ones the writer is about to overwrite.
       for (uint64_t f :
            {newest, newest > 1 ? newest - 1 : 0, newest > kRing ? newest - kRing + 1 : 0,
@@ -124,7 +142,7 @@ TEST_F(CoreTest, ReadersRacingTheWriterGetTheFramesOwnTimeOrNone) {
       }
       const TrendRowView row = T().trend.Row(slot);
       if (row.last >= 0) {
-        const std::optional<int64_t> t = T().frameTimes.SampleTime(slot, row, 0);
+        const std::optional<int64_t> t = T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, 0);
         if (t && *t % kNsPerFrame != 0) wrong.fetch_add(1);
       }
     }

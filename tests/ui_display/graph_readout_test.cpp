@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 #include "tests/ui_display/display_fixture.h"
@@ -17,6 +18,7 @@
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_render.h"
 #include "ui/graph/graph_style.h"
+#include "ui/graph/graph_zoom.h"
 #include "ui/graph/time_axis.h"
 
 namespace fbg::ui::test {
@@ -63,7 +65,7 @@ class GraphReadoutTest : public DisplayTest {
     for (int f = 0; f < frames; ++f) {
       T().frameTimes.BeginFrame(kT0 + f * kFrameNs);
       for (int k : {0, 1}) {
-        T().frameTimes.NoteSample(k);
+        T().trend.NoteFrame(k, T().frameTimes.CurrentFrame());
         float step = 0;
         T().trend.Append(k, ValueOf(k == 0 ? kBase1 : kBase2, f), T().TrendRowLengthNow(), &step);
       }
@@ -149,9 +151,8 @@ TEST_F(GraphReadoutTest, AbsoluteSamplesOfAZoomedViewReadTheSameSamples) {
   GraphLayout l = Render();
   const QPoint p = At(l, 400, ValueOf(kBase2, 400 + kScrolled));
   const Readout live = ReadoutAt(T(), l, O(), p);
-  // The same stretch in the history's counting of appends (which counts
-  // every sample the row ever took), for the row of S2 under the pointer.
-  const auto oldest = static_cast<double>(T().trend.RowChanges(1).appends - kRow);
+  // The same stretch numbered by frame, as a zoomed view numbers it.
+  const auto oldest = static_cast<double>(T().trend.NewestFrame(1) - (kRow - 1));
   l.absoluteX = true;
   l.xFirst = oldest;
   l.xLast = oldest + kRow;
@@ -259,6 +260,67 @@ TEST_F(GraphReadoutTest, TimeAxisLeavesTicksWithoutTimeAndFallsBackToSamples) {
   ClearAllTables(T());
   AddSensor(9, 0, std::vector<float>(200, 1540000.0f));  // never stamped
   EXPECT_TRUE(TimeAxisTexts(T(), Render(), O()).empty());
+}
+
+TEST_F(GraphReadoutTest, AZoomedViewLabelsItsTicksWithTheTimesOfTheirFrames) {
+  ReceiveFrames(kFrames);
+  // Frame first + f arrived at kT0 + f * kFrameNs; the rows hold the last kRow.
+  const auto newest = static_cast<int64_t>(T().trend.NewestFrame(0));
+  const int64_t first = newest - (kFrames - 1);
+  auto receivedAt = [&](int64_t frame) { return kT0 + (frame - first) * kFrameNs; };
+  const struct {
+    double from, to;  // the view, in frames after the first
+    bool beyondNewest;
+  } views[] = {{500, 600, false}, {kFrames - 50, kFrames + 150, true}};
+  for (const auto& v : views) {
+    O() = DisplayOptions{};
+    O().View.zoomed = true;
+    O().View.xFirst = static_cast<double>(first) + v.from;
+    O().View.xLast = static_cast<double>(first) + v.to;
+    O().View.yMin = kBase1 - 1000.0f;
+    O().View.yMax = kBase2 + 5000.0f;
+    O().XAxis = XAxisKind::kSecondsBefore;
+    QImage seconds(kW, kH, QImage::Format_RGB32);
+    const GraphLayout l = RenderGraph(seconds, T(), O()).layout;
+    const XTicks ticks = ZoomedViewTicks(l.plot, O().View);
+    const std::vector<QString> before = TimeAxisTexts(T(), l, O());
+    ASSERT_EQ(before.size(), static_cast<size_t>(ticks.count)) << v.from;
+    O().XAxis = XAxisKind::kClockTime;
+    QImage clockImage(kW, kH, QImage::Format_RGB32);
+    RenderGraph(clockImage, T(), O());
+    const std::vector<QString> clock = TimeAxisTexts(T(), l, O());
+    ASSERT_EQ(clock.size(), before.size());
+    int unlabelled = 0;
+    for (int k = 0; k < ticks.count; ++k) {
+      const int64_t frame = ticks.first + k * ticks.step;
+      if (frame > newest) {  // no sample there yet
+        EXPECT_TRUE(before[k].isEmpty()) << frame;
+        EXPECT_TRUE(clock[k].isEmpty()) << frame;
+        ++unlabelled;
+        continue;
+      }
+      EXPECT_NEAR(SecondsOf(before[k]), static_cast<double>(frame - newest) * 0.01, 0.051)
+          << before[k].toStdString();
+      const QDateTime at = QDateTime::fromMSecsSinceEpoch(receivedAt(frame) / 1000000);
+      EXPECT_TRUE(clock[k].startsWith(at.toString(QStringLiteral("hh:mm:ss"))))
+          << clock[k].toStdString();
+    }
+    EXPECT_EQ(unlabelled > 0, v.beyondNewest);
+    // The labels drawn are those texts, at the ticks; only they change.
+    const std::vector<XLabel> labels =
+        ZoomedXLabels(QFontMetrics(GraphFont()), kW, kH, l.plot, O().View, clock);
+    ASSERT_GE(labels.size(), v.beyondNewest ? 1u : 3u);
+    for (const XLabel& label : labels)
+      EXPECT_TRUE(std::find(clock.begin(), clock.end(), label.text) != clock.end());
+    const int labelsTop = AxisY(kH) + kXLabelGap;
+    EXPECT_EQ(seconds.copy(0, 0, kW, labelsTop), clockImage.copy(0, 0, kW, labelsTop));
+    EXPECT_NE(seconds, clockImage);
+  }
+  // A view where no sample has a time keeps sample numbers.
+  O().View.xFirst = static_cast<double>(newest) + 100;
+  O().View.xLast = static_cast<double>(newest) + 200;
+  QImage image(kW, kH, QImage::Format_RGB32);
+  EXPECT_TRUE(TimeAxisTexts(T(), RenderGraph(image, T(), O()).layout, O()).empty());
 }
 
 TEST_F(GraphReadoutTest, TimeLabelsChangeOnlyTheLabelsUnderTheAxisAndNeverOverlap) {

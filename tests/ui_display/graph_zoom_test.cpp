@@ -122,10 +122,11 @@ TEST(GraphZoomArithmetic, XTicksAndYDecimals) {
 
 using GraphZoom = DisplayTest;
 
-TEST_F(GraphZoom, AbsoluteNumbersFollowTheAppendsAndTheLiveViewStartsAtTheOldest) {
+TEST_F(GraphZoom, RowsWithoutFramesCountTheirAppendsAndTheLiveViewStartsAtTheOldest) {
   const int n = T().TrendRowLengthNow();
-  // The tables are shared by the tests and count appends for their lifetime:
-  // an empty row's start is the number of the next sample it will get.
+  // Filled directly, the rows have no frames. The tables are shared by the
+  // tests and count appends for their lifetime: an empty row's start is the
+  // number of the next sample it will get.
   const int64_t base0 = ReadAbsoluteRow(T().trend, SensorIndex(0, 0)).start;
   const int64_t base1 = ReadAbsoluteRow(T().trend, SensorIndex(0, 1)).start;
   std::vector<float> samples(n + 1000);
@@ -148,6 +149,58 @@ TEST_F(GraphZoom, AbsoluteNumbersFollowTheAppendsAndTheLiveViewStartsAtTheOldest
   O().SingleSensorMode = true;
   O().SelectedSensor = 1;
   EXPECT_DOUBLE_EQ(LiveViewport(T(), O()).xFirst, base1);
+}
+
+// The leftmost pixel column of the plot where colour lies above row y.
+int LeftmostAbove(const QImage& image, const PlotArea& plot, int y, QRgb colour) {
+  for (int x = plot.left; x <= plot.Right(); ++x) {
+    for (int row = kGraphMargin; row < y; ++row) {
+      if (image.pixel(x, row) == colour) return x;
+    }
+  }
+  return -1;
+}
+
+TEST_F(GraphZoom, EveryRowsSampleOfOneFrameLiesAtTheSameXWhenSensorsBeganApart) {
+  // Frames as the receive worker stamps them: S1 reports from the first
+  // frame, S2 only from the 400th on, and both step up in frame 700.
+  constexpr int kFrames = 1000;
+  constexpr int kS2From = 400;
+  constexpr int kStep = 700;
+  T().ChannelPresent[0].store(1);
+  for (int k : {0, 1}) T().sensors.SensorPresent[k].store(1);
+  uint64_t first = 0;
+  for (int f = 0; f < kFrames; ++f) {
+    T().frameTimes.BeginFrame(FrameTimes::Now());
+    if (f == 0) first = T().frameTimes.CurrentFrame();
+    for (int k : {0, 1}) {
+      if (k == 1 && f < kS2From) continue;
+      float step = 0;
+      T().trend.NoteFrame(k, T().frameTimes.CurrentFrame());
+      T().trend.Append(k, (f < kStep ? 100.0f : 200.0f) + 20.0f * k, T().TrendRowLengthNow(),
+                       &step);
+    }
+  }
+  const AbsoluteRow a = ReadAbsoluteRow(T().trend, 0);
+  const AbsoluteRow b = ReadAbsoluteRow(T().trend, 1);
+  EXPECT_EQ(a.start, static_cast<int64_t>(first));
+  EXPECT_EQ(b.start, static_cast<int64_t>(first) + kS2From);
+  EXPECT_EQ(a.start + a.row.last, b.start + b.row.last);  // both newest: the last frame
+  EXPECT_EQ(a.row.At(kStep), 200.0f);
+  EXPECT_EQ(b.row.At(kStep - kS2From), 220.0f);
+
+  // In a view around the step, both curves rise in the same pixel columns.
+  O().GraphYMin = 0;
+  O().GraphYMax = 300;
+  const auto f0 = static_cast<double>(first);
+  O().View = View(f0 + kStep - 100, f0 + kStep + 100, 0.0f, 300.0f);
+  constexpr int h = 260;
+  QImage image(600, h, QImage::Format_RGB32);
+  const PlotArea plot = RenderGraph(image, T(), O()).plot;
+  const int rise1 = LeftmostAbove(image, plot, ValueToY(150.0f, 0, 300, h), qRgb(255, 0, 0));
+  const int rise2 = LeftmostAbove(image, plot, ValueToY(170.0f, 0, 300, h), qRgb(0, 0, 255));
+  EXPECT_GT(rise1, plot.left + plot.width / 3);
+  EXPECT_EQ(rise1, rise2);
 }
 
 // Random walks with spikes far outside the view and the odd NaN: curves

@@ -24,12 +24,8 @@ QRect TextRect(const QFontMetrics& fm, int x, int top, const QString& text) {
 
 QString XLabelText(int xSpan, int j) { return IntText(XTickLabelValue(xSpan, j)).ToQString(); }
 
-// A zoomed view's X ticks: about one label per this many pixels, and minor
-// ticks halfway between.
-constexpr int kZoomedXLabelPixels = 80;
-
 XTicks ZoomedTicksOf(const PlotArea& plot, const GraphViewport& view) {
-  return ZoomedXTicks(view.xFirst, view.xLast, std::max(1, plot.width / kZoomedXLabelPixels));
+  return ZoomedViewTicks(plot, view);
 }
 
 int ZoomedTickX(const PlotArea& plot, const GraphViewport& view, double sample) {
@@ -37,7 +33,8 @@ int ZoomedTickX(const PlotArea& plot, const GraphViewport& view, double sample) 
       static_cast<int64_t>(std::llround(sample)));
 }
 
-void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const GraphViewport& view);
+void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const GraphViewport& view,
+                      const std::vector<QString>& xTexts);
 
 }  // namespace
 
@@ -177,7 +174,7 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
   }
   p.setPen(kLabelColour);
   if (o.View.zoomed) {
-    DrawZoomedXTicks(p, w, h, plot, o.View);
+    DrawZoomedXTicks(p, w, h, plot, o.View, xTexts);
   } else if (!xTexts.empty()) {
     DrawXTextLabels(p, fm, w, h, plot, xTexts);
   } else {
@@ -226,7 +223,7 @@ int YLabelDecimals(const DisplayOptions& shown) {
 }
 
 std::vector<XLabel> ZoomedXLabels(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
-                                  const GraphViewport& view) {
+                                  const GraphViewport& view, const std::vector<QString>& xTexts) {
   std::vector<XLabel> labels;
   const XTicks ticks = ZoomedTicksOf(plot, view);
   const int top = AxisY(h) + kXLabelGap;
@@ -235,7 +232,13 @@ std::vector<XLabel> ZoomedXLabels(const QFontMetrics& fm, int w, int h, const Pl
     const int64_t sample = ticks.first + k * ticks.step;
     const int x = ZoomedTickX(plot, view, static_cast<double>(sample));
     if (x < plot.left || x > plot.Right()) continue;
-    const QString text = IntText(sample).ToQString();
+    QString text;
+    if (xTexts.empty()) {
+      text = IntText(sample).ToQString();
+    } else if (static_cast<size_t>(k) < xTexts.size()) {
+      text = xTexts[static_cast<size_t>(k)];
+    }
+    if (text.isEmpty()) continue;
     const QRect r = TextRect(fm, x, top, text);
     if (r.right() >= w) break;
     if (!previous.isNull() && r.adjusted(-kXLabelSpacing, 0, 0, 0).intersects(previous)) continue;
@@ -262,7 +265,8 @@ void DrawZoomedGrid(QPainter& p, int h, const PlotArea& plot, const GraphViewpor
 
 namespace {
 
-void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const GraphViewport& view) {
+void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const GraphViewport& view,
+                      const std::vector<QString>& xTexts) {
   const int axisY = AxisY(h);
   const XTicks ticks = ZoomedTicksOf(plot, view);
   p.save();
@@ -281,7 +285,7 @@ void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const Gra
   }
   p.restore();
   const QFontMetrics fm(p.font());
-  for (const XLabel& label : ZoomedXLabels(fm, w, h, plot, view)) {
+  for (const XLabel& label : ZoomedXLabels(fm, w, h, plot, view, xTexts)) {
     DrawTextAt(p, label.rect.left(), label.rect.top(), label.text);
   }
 }

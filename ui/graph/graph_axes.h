@@ -20,7 +20,8 @@ inline const QColor kGridColour(232, 232, 232);
 // the one before it (or an X label into the span label at the end) is left
 // out. yUnit, when not empty, follows the top Y label. xTexts, when not
 // empty, are the X labels instead of the sample numbers (the time axis): one
-// per labelled tick, an empty one for none there; no span label then. Leaves
+// per labelled tick (of a zoomed view: per tick of ZoomedViewTicks), an empty
+// one for none there; no span label then. Leaves
 // the painter's pen and font as it found them.
 void DrawAxes(QPainter& painter, int w, int h, const PlotArea& plot, const DisplayOptions& options,
               const QString& yUnit = QString(), const std::vector<QString>& xTexts = {});
@@ -64,15 +65,18 @@ std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& pl
 // them): the Y labels' decimals, more when the range is narrow.
 int YLabelDecimals(const DisplayOptions& shown);
 
-// The X labels of a zoomed view: the sample numbers of ZoomedXTicks at
+// The X labels of a zoomed view: the sample numbers of ZoomedViewTicks at
 // their own positions, left-aligned there like the live labels; the
-// rectangles of the labels drawn, with their texts. Pure layout.
+// rectangles of the labels drawn, with their texts. xTexts, when not empty,
+// are the labels instead (the time axis): one per tick, an empty one for none
+// there. Pure layout.
 struct XLabel {
   QRect rect;
   QString text;
 };
 std::vector<XLabel> ZoomedXLabels(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
-                                  const GraphViewport& view);
+                                  const GraphViewport& view,
+                                  const std::vector<QString>& xTexts = {});
 
 // The grid of a zoomed view: at its labelled X ticks and the Y ticks.
 void DrawZoomedGrid(QPainter& painter, int h, const PlotArea& plot, const GraphViewport& view);

@@ -31,9 +31,11 @@ struct GraphLayout {
   bool single = false;    // one chosen sensor
   // Sample at the Y axis and at the plot's right end: x of sample s is
   // plot.left + plot.width * (s - xFirst) / (xLast - xFirst). absoluteX:
-  // s counts a wavelength row's samples as the history counts appends
-  // (logical index + appends - (TrendLast + 1)); otherwise s is the row's
-  // logical index (TrendRowView::At), as in the live view and for spectra.
+  // s numbers a wavelength row's samples by the frame they came from
+  // (logical index + NewestFrame - TrendLast, the same for every row; a row
+  // without frames counts its appends, ReadAbsoluteRow); otherwise s is the
+  // row's logical index (TrendRowView::At), as in the live view and for
+  // spectra.
   double xFirst = 0.0;
   double xLast = 0.0;
   bool absoluteX = false;

@@ -133,6 +133,10 @@ XTicks ZoomedXTicks(double xFirst, double xLast, int maxTicks) {
   return t;
 }
 
+XTicks ZoomedViewTicks(const PlotArea& plot, const GraphViewport& view) {
+  return ZoomedXTicks(view.xFirst, view.xLast, std::max(1, plot.width / kZoomedXLabelPixels));
+}
+
 int ZoomedYDecimals(float ymin, float ymax) {
   const double step = (static_cast<double>(ymax) - ymin) / kYLabelSteps;
   if (!(step > 0)) return kDefaultYDecimals;
@@ -145,8 +149,11 @@ AbsoluteRow ReadAbsoluteRow(const TrendHistory& history, int slot) {
   for (int attempt = 0; attempt < kRowReadAttempts; ++attempt) {
     const TrendHistory::Changes before = history.RowChanges(slot);
     out.row = history.Row(slot);
+    out.newestFrame = history.NewestFrame(slot);
     const TrendHistory::Changes after = history.RowChanges(slot);
-    out.start = static_cast<int64_t>(after.appends) - (static_cast<int64_t>(out.row.last) + 1);
+    const auto last = static_cast<int64_t>(out.row.last);
+    out.start = out.newestFrame > 0 ? static_cast<int64_t>(out.newestFrame) - last
+                                    : static_cast<int64_t>(after.appends) - (last + 1);
     if (before == after) break;
   }
   return out;

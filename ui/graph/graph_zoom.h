@@ -71,18 +71,27 @@ struct XTicks {
   int count = 0;
 };
 XTicks ZoomedXTicks(double xFirst, double xLast, int maxTicks);
+// A zoomed view's X ticks on its plot: about one label per
+// kZoomedXLabelPixels. The axis, its grid and its time labels use these.
+inline constexpr int kZoomedXLabelPixels = 80;
+XTicks ZoomedViewTicks(const PlotArea& plot, const GraphViewport& view);
 // Decimals of the Y labels of a zoomed view: two, or more when the labels
 // (a fifth of the span apart) would otherwise repeat.
 int ZoomedYDecimals(float ymin, float ymax);
 
-// A row with the absolute number of its logical sample 0: appends -
-// (TrendLast + 1), so sample i is number start + i however often the row
-// scrolled. The count of appends is read before and after the row, so that
-// both belong to the same state unless the writer is between counting and
+// A row with the absolute number of its logical sample 0. Samples are
+// numbered by the frame they came from, which all rows share: sample i is
+// number start + i with start = NewestFrame - TrendLast, so every row's
+// sample of one frame lies at the same x however often the rows scrolled and
+// whenever their sensors began to report. A row no frame was noted for
+// (filled directly, as tests do) counts its appends instead: start = appends
+// - (TrendLast + 1). The row's counts are read before and after it, so that
+// all belong to the same state unless the writer is between noting and
 // publishing a sample (then the row shows one sample off for a pass).
 struct AbsoluteRow {
   TrendRowView row;
   int64_t start = 0;
+  uint64_t newestFrame = 0;  // TrendHistory::NewestFrame; 0: numbered by appends
 };
 AbsoluteRow ReadAbsoluteRow(const TrendHistory& history, int slot);
 

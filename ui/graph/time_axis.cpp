@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui/graph/graph_geometry.h"
+#include "ui/graph/graph_zoom.h"
 #include "ui/graph/view_csv.h"
 
 namespace fbg::ui {
@@ -25,17 +26,17 @@ int SecondsDecimals(double stepSeconds) {
 RowAtPass RowAtPass::Read(const Tables& t, int slot) {
   RowAtPass r;
   r.slot = slot;
-  // Counted before the row: the count is then at least what the view shows.
-  r.appends = t.trend.RowChanges(slot).appends;
-  r.row = t.trend.Row(slot);
+  const AbsoluteRow a = ReadAbsoluteRow(t.trend, slot);
+  r.row = a.row;
+  r.start = a.start;
+  r.newestFrame = a.newestFrame;
   return r;
 }
 
 int32_t RowAtPass::IndexOf(const GraphLayout& layout, double s) const {
   if (slot < 0 || row.last < 0) return -1;
   double i = std::floor(s + 0.5);
-  // Absolute samples count appends: the newest sample is appends - 1.
-  if (layout.absoluteX) i -= static_cast<double>(appends) - static_cast<double>(row.last) - 1.0;
+  if (layout.absoluteX) i -= static_cast<double>(start);
   // A spectrum row publishes its count, a wavelength row its newest index.
   const int32_t last =
       std::min<int32_t>(layout.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
@@ -54,7 +55,8 @@ std::optional<int64_t> NewestDrawnTime(const Tables& t, const DisplayOptions& o)
   for (const ViewCurve& v : ViewCurves(t, o)) {
     const int slot = SensorIndex(v.channel, v.sensor);
     const TrendRowView row = t.trend.Row(slot);
-    const std::optional<int64_t> ns = t.frameTimes.SampleTime(slot, row, row.last);
+    const std::optional<int64_t> ns =
+        t.frameTimes.SampleTime(t.trend.NewestFrame(slot), row, row.last);
     if (ns && (!newest || *ns > *newest)) newest = ns;
   }
   return newest;
@@ -97,9 +99,18 @@ std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
   const std::optional<int64_t> newest = NewestDrawnTime(t, o);
   if (ref.slot < 0 || !newest) return texts;
   std::vector<std::optional<int64_t>> times;
-  for (int j = 0; j < kXTickCount; j += kXMajorTickEvery) {
-    const int32_t i = ref.IndexOf(layout, SampleAtX(layout, XTickPosition(j, layout.plot)));
-    times.push_back(i < 0 ? std::nullopt : t.frameTimes.SampleTime(ref.slot, ref.row, i));
+  auto timeOf = [&](double sample) -> std::optional<int64_t> {
+    const int32_t i = ref.IndexOf(layout, sample);
+    return i < 0 ? std::nullopt : t.frameTimes.SampleTime(ref.newestFrame, ref.row, i);
+  };
+  if (o.View.zoomed) {
+    // A zoomed view labels its own ticks, at whole samples.
+    const XTicks ticks = ZoomedViewTicks(layout.plot, o.View);
+    for (int k = 0; k < ticks.count; ++k)
+      times.push_back(timeOf(static_cast<double>(ticks.first + k * ticks.step)));
+  } else {
+    for (int j = 0; j < kXTickCount; j += kXMajorTickEvery)
+      times.push_back(timeOf(SampleAtX(layout, XTickPosition(j, layout.plot))));
   }
   // The decimals follow the time between neighbouring labelled ticks.
   double step = 0.0;

@@ -25,7 +25,8 @@ namespace fbg::ui {
 struct RowAtPass {
   int slot = -1;  // -1: none
   TrendRowView row;
-  uint64_t appends = 0;  // TrendHistory::RowChanges, read before the row
+  int64_t start = 0;         // the absolute number of sample 0 (ReadAbsoluteRow)
+  uint64_t newestFrame = 0;  // TrendHistory::NewestFrame, read after the row
 
   static RowAtPass Read(const Tables& t, int slot);
   // The logical index of layout sample s (rounded to the nearest), or -1
@@ -48,10 +49,10 @@ RowAtPass TimeReferenceRow(const Tables& t, const DisplayOptions& o);
 QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSeconds);
 
 // The X labels of the time axis, one per labelled tick (every
-// kXMajorTickEvery ticks from tick 0): the time of the reference row's
-// sample under the tick, empty where that sample has none. Empty as a whole
-// (sample numbers are shown then) for the samples axis, for spectra, and
-// when no tick has a time.
+// kXMajorTickEvery ticks from tick 0; in a zoomed view, every tick of
+// ZoomedViewTicks): the time of the reference row's sample under the tick,
+// empty where that sample has none. Empty as a whole (sample numbers are
+// shown then) for the samples axis, for spectra, and when no tick has a time.
 std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
                                    const DisplayOptions& o);
 

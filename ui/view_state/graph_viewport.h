@@ -20,10 +20,12 @@ struct GraphViewport {
   // false: the live view; the fields below mean nothing.
   bool zoomed = false;
   // Samples at the plot's left end and at its right end (its width spans
-  // xLast - xFirst samples). Wavelength rows count their samples as the
-  // history counts appends (absolute: the row's logical index plus
-  // appends - (TrendLast + 1)), so a row that scrolls under a zoomed view
-  // leaves it in place; spectra count from sample 0.
+  // xLast - xFirst samples). Wavelength rows number their samples by the
+  // frame they came from (absolute: the row's logical index plus
+  // NewestFrame - TrendLast), so a row that scrolls under a zoomed view
+  // leaves it in place and every row's sample of one frame lies at the same
+  // x; rows without frames count their appends instead. Spectra count from
+  // sample 0.
   double xFirst = 0.0;
   double xLast = 0.0;
   // The values at the bottom and the top of the plot. Applied to
