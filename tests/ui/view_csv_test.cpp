@@ -1,5 +1,6 @@
 // The graph's data as CSV, read back and held against the history.
 
+#include <QDateTime>
 #include <QFile>
 #include <QLocale>
 #include <QStringList>
@@ -53,21 +54,80 @@ TEST_F(ViewCsvTest, RowsAreTheHistoryOfEveryShownCurveWithADecimalPoint) {
 
   const QStringList lines = Lines();
   ASSERT_EQ(lines.size(), 1 + 30);
-  EXPECT_EQ(lines[0], "sample,CH1-S1,CH1-S3");
+  EXPECT_EQ(lines[0], "time,sample,CH1-S1,CH1-S3");
   for (int i = 0; i < 30; ++i) {
     const QStringList cells = lines[1 + i].split(',');
-    ASSERT_EQ(cells.size(), 3) << i;
-    EXPECT_EQ(cells[0].toInt(), i);
+    ASSERT_EQ(cells.size(), 4) << i;
+    EXPECT_EQ(cells[0], "") << i;  // filled directly: no receive times
+    EXPECT_EQ(cells[1].toInt(), i);
     bool ok = false;
-    EXPECT_EQ(cells[1].toFloat(&ok), tables->trend.Row(SensorIndex(0, 0)).At(i)) << i;
-    EXPECT_TRUE(ok) << cells[1].toStdString();
+    EXPECT_EQ(cells[2].toFloat(&ok), tables->trend.Row(SensorIndex(0, 0)).At(i)) << i;
+    EXPECT_TRUE(ok) << cells[2].toStdString();
     if (i < 12) {
-      EXPECT_EQ(cells[2].toFloat(), tables->trend.Row(SensorIndex(0, 2)).At(i)) << i;
+      EXPECT_EQ(cells[3].toFloat(), tables->trend.Row(SensorIndex(0, 2)).At(i)) << i;
     } else {
-      EXPECT_EQ(cells[2], "") << i;  // a shorter curve leaves its cells empty
+      EXPECT_EQ(cells[3], "") << i;  // a shorter curve leaves its cells empty
     }
   }
-  EXPECT_EQ(lines[3].split(',')[1], "1550001");
+  EXPECT_EQ(lines[3].split(',')[2], "1550001");
+}
+
+TEST_F(ViewCsvTest, AZoomedViewWritesItsStretchOfFramesWithTheirReceiveTimes) {
+  // Frames as the receive worker stamps them, 10 ms apart: CH1-S1 in every
+  // frame, CH2-S3 from the 100th on; each value names its frame.
+  constexpr int kFrames = 400;
+  constexpr int kLate = 100;
+  constexpr int64_t kT0 = 1767225600LL * 1000000000LL;
+  constexpr int64_t kFrameNs = 10000000;
+  const int a = SensorIndex(0, 0);
+  const int b = SensorIndex(1, 2);
+  uint64_t first = 0;
+  for (int f = 0; f < kFrames; ++f) {
+    tables->frameTimes.BeginFrame(kT0 + f * kFrameNs);
+    const uint64_t frame = tables->frameTimes.CurrentFrame();
+    if (f == 0) first = frame;
+    for (int k : {a, b}) {
+      if (k == b && f < kLate) continue;
+      float step = 0;
+      tables->trend.NoteFrame(k, frame);
+      tables->trend.Append(k, 1000.0f * static_cast<float>(k + 1) + static_cast<float>(f),
+                           tables->TrendRowLengthNow(), &step);
+    }
+  }
+  for (int k : {a, b}) tables->sensors.SensorPresent[k] = 1;
+  tables->ChannelPresent[0] = 1;
+  tables->ChannelPresent[1] = 1;
+
+  ui::DisplayOptions options;
+  options.View.zoomed = true;
+  // Frames 50.5 .. 150.2 after the first: whole frames 51 .. 150, both
+  // sensors' where they have one. Values outside the Y range are written too.
+  options.View.xFirst = static_cast<double>(first) + 50.5;
+  options.View.xLast = static_cast<double>(first) + 150.2;
+  options.View.yMin = 0.0f;
+  options.View.yMax = 1.0f;
+  const QString path = QString::fromStdString((dir / "zoomed.csv").string());
+  QString error;
+  ASSERT_TRUE(ui::WriteViewCsv(path, *tables, options, &error)) << error.toStdString();
+  prompts.saveAnswer = path;
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), 1 + 100);
+  EXPECT_EQ(lines[0], "time,sample,CH1-S1,CH2-S3");
+  for (int k = 0; k < 100; ++k) {
+    const int f = 51 + k;
+    const QStringList cells = lines[1 + k].split(',');
+    ASSERT_EQ(cells.size(), 4) << f;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch((kT0 + f * kFrameNs) / 1000000);
+    EXPECT_EQ(cells[0], at.toString(Qt::ISODateWithMs)) << f;
+    EXPECT_EQ(cells[1].toLongLong(), static_cast<qlonglong>(first) + f);
+    EXPECT_EQ(cells[2].toFloat(), 1000.0f * static_cast<float>(a + 1) + static_cast<float>(f));
+    if (f < kLate) {
+      EXPECT_EQ(cells[3], "") << f;
+    } else {
+      EXPECT_EQ(cells[3].toFloat(), 1000.0f * static_cast<float>(b + 1) + static_cast<float>(f))
+          << f;
+    }
+  }
 }
 
 TEST_F(ViewCsvTest, SingleSensorGivesOneColumnAndAnUnwritablePlaceIsReported) {

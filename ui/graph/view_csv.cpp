@@ -1,17 +1,24 @@
 #include "ui/graph/view_csv.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include "core/physical_value.h"
 #include "core/trend_history.h"
+#include "ui/graph/graph_layout.h"
+#include "ui/graph/time_axis.h"
 
 namespace fbg::ui {
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 // Enough digits to give back the float drawn.
 constexpr int kValueDigits = 9;
+constexpr int64_t kNsPerMs = 1000000;
 }  // namespace
 
 std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options) {
@@ -39,25 +46,51 @@ bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOption
   const std::vector<ViewCurve> curves = ViewCurves(tables, options);
   const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
   const bool physical = options.DrawPhysical && !spectrum;
-  std::vector<TrendRowView> rows;
-  std::vector<int32_t> counts;
-  int32_t longest = 0;
-  QByteArray text = "sample";
+  // The samples as the graph numbers them: by frame in a zoomed view of
+  // wavelengths, by index otherwise.
+  GraphLayout layout;
+  layout.spectrum = spectrum;
+  layout.absoluteX = options.View.zoomed && !spectrum;
+  std::vector<RowAtPass> rows;
+  int64_t lo = std::numeric_limits<int64_t>::max();
+  int64_t hi = std::numeric_limits<int64_t>::min();  // one past the last
+  QByteArray text = "time,sample";
   for (const ViewCurve& v : curves) {
-    const TrendRowView row = tables.trend.Row(SensorIndex(v.channel, v.sensor));
-    const int32_t count = std::min<int32_t>(row.last + 1, kTrendRowCapacity);
-    rows.push_back(row);
-    counts.push_back(count);
-    longest = std::max(longest, count);
+    const RowAtPass r = RowAtPass::Read(tables, SensorIndex(v.channel, v.sensor));
+    // A spectrum row publishes its count, a wavelength row its newest index.
+    const int32_t count =
+        std::clamp<int32_t>(spectrum ? r.row.last : r.row.last + 1, 0, kTrendRowCapacity);
+    const int64_t first = layout.absoluteX ? r.start : 0;
+    if (count > 0) {
+      lo = std::min(lo, first);
+      hi = std::max(hi, first + count);
+    }
+    rows.push_back(r);
     text += QStringLiteral(",CH%1-S%2").arg(v.channel + 1).arg(v.sensor + 1).toLatin1();
   }
   text += '\n';
-  for (int32_t i = 0; i < longest; ++i) {
-    text += QByteArray::number(i);
+  if (options.View.zoomed) {
+    // Only the stretch the view shows (all values of its samples).
+    lo = std::max(lo, static_cast<int64_t>(std::ceil(options.View.xFirst)));
+    hi = std::min(hi, static_cast<int64_t>(std::floor(options.View.xLast)) + 1);
+  }
+  // Times as the time axis takes them: from the longest curve.
+  const RowAtPass ref = spectrum ? RowAtPass{} : TimeReferenceRow(tables, options);
+  for (int64_t s = lo; s < hi; ++s) {
+    const double sample = static_cast<double>(s);
+    const int32_t at = ref.IndexOf(layout, sample);
+    const std::optional<int64_t> ns =
+        at < 0 ? std::nullopt : tables.frameTimes.SampleTime(ref.newestFrame, ref.row, at);
+    if (ns) {
+      text += QDateTime::fromMSecsSinceEpoch(*ns / kNsPerMs).toString(Qt::ISODateWithMs).toLatin1();
+    }
+    text += ',';
+    text += QByteArray::number(static_cast<qlonglong>(s));
     for (size_t k = 0; k < curves.size(); ++k) {
       text += ',';
-      if (i >= counts[k]) continue;
-      float v = rows[k].At(i);
+      const int32_t i = rows[k].IndexOf(layout, sample);
+      if (i < 0) continue;
+      float v = rows[k].row.At(i);
       if (physical) v = PhysicalValue(tables, curves[k].channel, curves[k].sensor, v);
       // QByteArray::number never uses the desktop's decimal comma.
       text += QByteArray::number(static_cast<double>(v), 'g', kValueDigits);

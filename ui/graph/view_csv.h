@@ -1,6 +1,6 @@
 #pragma once
-// The data behind the graph as a CSV file: the sample number, then one column
-// per curve the graph shows, with the values it draws (wavelength, physical
+// The data behind the graph as a CSV file: the receive time and the sample
+// number, then one column per curve the graph shows, with the values it draws (wavelength, physical
 // quantity or spectrum intensity). The decimal point is always '.', whatever
 // the desktop's language, so that the file reads the same everywhere.
 //
@@ -24,9 +24,15 @@ struct ViewCurve {
 // shown channel; none switched off from its legend line.
 std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options);
 
-// Writes the header "sample,CH1-S1,..." and one line per sample of the
-// longest curve (a shorter curve's cells stay empty). False with the
-// system's reason in *error when the file cannot be written.
+// Writes the header "time,sample,CH1-S1,..." and one line per sample: the
+// receive time of the sample (local ISO 8601 with milliseconds, taken from
+// the longest curve as the time axis takes it; empty where none is known, as
+// for spectra), its number as the graph counts it, then the curves' values
+// (empty where a curve has no sample there). Live, every sample of the
+// longest curve, by index; zoomed, only the samples of the view's stretch,
+// numbered as its X axis numbers them (all their values, also those outside
+// the view's range). False with the system's reason in *error when the file
+// cannot be written.
 bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOptions& options,
                   QString* error);
 
