@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "tests/e2e/work_dir.h"
 #include "tests/recording/child_process.h"
 #include "tests/support/free_udp_port.h"
+#include "ui/graph/graph_pointer.h"
 #include "ui/graph/graph_view.h"
 #include "ui/main_dialog/control_ids.h"
 #include "ui/main_dialog/corvex_dlg.h"
@@ -184,7 +186,8 @@ void Spectra(const std::filesystem::path& folder) {
 // A zoomed view of the demo device's jump (sensor 4 of channel 2 steps up by
 // 1,200 pm at 15 s): a box drawn with the right button around the last
 // seconds and the band of the sensors 4, then the picture of the graph while
-// readings go on arriving under the held view.
+// readings go on arriving under the held view, its X axis in clock time and
+// the pointer resting on a curve, so the cross-hair and its read-out show.
 constexpr auto kJumpShownAfter = 17000ms;
 constexpr float kJumpBandLow = 1529850.0f;
 constexpr float kJumpBandHigh = 1531400.0f;
@@ -195,6 +198,7 @@ void ZoomedJump(const std::filesystem::path& folder) {
   LiveStation station("zoomed");
   Operator& op = station.Op();
   op.Choose(kRefreshSpeed, QStringLiteral("16"));
+  op.Choose(kXAxis, QStringLiteral("时钟时间"));
   station.Start(DemoSimOptions());
   KeepRunning(kJumpShownAfter);
   auto* graph = station.Dialog().findChild<ui::GraphView*>();
@@ -234,6 +238,19 @@ void ZoomedJump(const std::filesystem::path& folder) {
   // The band sits near the plot's top; the arrow keys bring it down to the middle.
   for (int k = 0; k < kArrowSteps; ++k) QTest::keyClick(graph, Qt::Key_Up);
   KeepRunning(1000ms);
+  // The pointer on the curve nearest the plot's middle, a little right of it.
+  const QImage held = graph->LastImage();
+  const int x = l.plot.left + l.plot.width * 3 / 5;
+  const int middle = (ui::kGraphMargin + ui::AxisY(l.h)) / 2;
+  int onCurve = -1;
+  for (int y = ui::kGraphMargin + 1; y < ui::AxisY(l.h); ++y) {
+    if (QColor(held.pixel(x, y)).saturation() <= 200) continue;
+    if (onCurve < 0 || std::abs(y - middle) < std::abs(onCurve - middle)) onCurve = y;
+  }
+  if (onCurve < 0) throw StepFailed("no curve under the pointer's column");
+  QTest::mouseMove(graph, QPoint(x, onCurve));
+  KeepRunning(300ms);
+  if (graph->Pointer().ReadoutText().isEmpty()) throw StepFailed("no read-out under the pointer");
   Save(graph, folder / "graph-zoomed.png");
 }
 
