@@ -54,18 +54,18 @@ TEST_F(GraphReadoutWindowTest, LegendClickHidesACurveFromPictureAndDataAndASecon
   ASSERT_GT(Blue(graph->LastImage()), 50);
   ASSERT_EQ(graph->LastLayout().legend.size(), 2u);
   const ui::LegendHit hit = graph->LastLayout().legend[1];
-  EXPECT_EQ(CsvHeader(), "sample,CH1-S1,CH2-S5");
+  EXPECT_EQ(CsvHeader(), "time,sample,CH1-S1,CH2-S5");
 
   // Drawn at once, without waiting for a refresh pass.
   QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, hit.rect.center());
   EXPECT_TRUE(dialog->Options().CurveHidden[SensorIndex(1, 4)]);
   EXPECT_EQ(Blue(graph->LastImage()), 0);
-  EXPECT_EQ(CsvHeader(), "sample,CH1-S1");
+  EXPECT_EQ(CsvHeader(), "time,sample,CH1-S1");
 
   QTest::mouseClick(graph, Qt::LeftButton, Qt::NoModifier, hit.rect.center());
   EXPECT_FALSE(dialog->Options().CurveHidden[SensorIndex(1, 4)]);
   EXPECT_GT(Blue(graph->LastImage()), 50);
-  EXPECT_EQ(CsvHeader(), "sample,CH1-S1,CH2-S5");
+  EXPECT_EQ(CsvHeader(), "time,sample,CH1-S1,CH2-S5");
   EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
 }
 
