@@ -141,8 +141,8 @@ class TrendHistory {
 
   alignas(64) std::atomic<float> samples_[kSensorSlotCount][kRowStride];
 
-  // What an append writes besides the sample itself, on one cache line per
-  // row (two rows a line), with room left for more per-row state.
+  // What an append writes besides the sample itself, on the same cache line
+  // (two rows a line): cursor, count, newest sample and its frame.
   struct alignas(32) RowHead {
     std::atomic<uint64_t> cursor;  // Pack(Cursor)
     // Appends come from the one writer thread only: a plain increment, no
