@@ -97,7 +97,7 @@ AbsoluteRow ReadAbsoluteRow(const TrendHistory& history, int slot);
 
 // The live view as a viewport: the samples the live picture spreads over its
 // plot (in absolute numbers for wavelength rows: those of the chosen sensor,
-// or of the drawn row that has counted the most) and GraphYMin..GraphYMax.
+// or of the drawn row whose oldest sample is the newest) and GraphYMin..GraphYMax.
 // The start of zooming and panning from the live picture.
 GraphViewport LiveViewport(const Tables& tables, const DisplayOptions& options);
 
