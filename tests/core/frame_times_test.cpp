@@ -69,12 +69,14 @@ TEST_F(CoreTest, EverySampleOfAFullWrappedRowMapsToItsFrame) {
     EXPECT_EQ(*t, frame * kNsPerFrame) << i;
   }
   EXPECT_FALSE(T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, -1).has_value());
-  EXPECT_FALSE(T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, row.last + 1).has_value());
+  EXPECT_FALSE(
+      T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, row.last + 1).has_value());
   // A row no frame stamped has no times.
   const int other = SensorIndex(0, 0);
   float step = 0;
   T().trend.Append(other, 1.0f, T().TrendRowLengthNow(), &step);
-  EXPECT_FALSE(T().frameTimes.SampleTime(T().trend.NewestFrame(other), T().trend.Row(other), 0).has_value());
+  EXPECT_FALSE(
+      T().frameTimes.SampleTime(T().trend.NewestFrame(other), T().trend.Row(other), 0).has_value());
 }
 
 TEST_F(CoreTest, ASensorMissingFromFramesGetsTheTimeOfItsNewestFrame) {
@@ -142,7 +144,8 @@ TEST_F(CoreTest, ReadersRacingTheWriterGetTheFramesOwnTimeOrNone) {
       }
       const TrendRowView row = T().trend.Row(slot);
       if (row.last >= 0) {
-        const std::optional<int64_t> t = T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, 0);
+        const std::optional<int64_t> t =
+            T().frameTimes.SampleTime(T().trend.NewestFrame(slot), row, 0);
         if (t && *t % kNsPerFrame != 0) wrong.fetch_add(1);
       }
     }
