@@ -21,6 +21,17 @@ class DisplayTest : public ::testing::Test {
 
   void SetUp() override {
     ClearAllTables(T());
+    // The configuration outlives ClearAllTables, as it does in the station;
+    // a test must not inherit the windows or coefficients another one set.
+    auto& st = T().sensors;
+    for (int i = 0; i < kSensorSlotCount; ++i) {
+      for (AtomicFloat* field : {&st.FUNA[i], &st.FUNB[i], &st.FUNC[i], &st.WL0[i], &st.MinWL[i],
+                                 &st.MaxWL[i], &st.TC[i]}) {
+        field->store(0.0f);
+      }
+      st.TCH[i].store(0);
+      st.TCS[i].store(0);
+    }
     T().modes.DeviceMode.store(kWavelengthMode);
     T().modes.TrendDivisor.store(1);
     T().modes.SpectrumRangeReset.store(0);
