@@ -23,41 +23,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/recording/program_runs.h"
 #include "tests/support/free_udp_port.h"
 
 namespace {
 
+using fbg::bench::Figures;
+using fbg::bench::Spawn;
+
 constexpr int kRates[] = {1000, 5000, 10000, 15000, 20000, 25000, 30000};
 constexpr double kDefaultSeconds = 3.0;
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& outPath) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-std::map<std::string, double> Figures(const std::string& path) {
-  std::map<std::string, double> m;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) {
-    const size_t colon = line.find(": ");
-    if (colon == std::string::npos) continue;
-    m[line.substr(0, colon)] = std::atof(line.c_str() + colon + 2);
-  }
-  return m;
-}
 
 }  // namespace
 

@@ -29,51 +29,18 @@
 #include <thread>
 #include <vector>
 
+#include "bench/recording/program_runs.h"
 #include "tests/support/free_udp_port.h"
 
 namespace {
+
+using fbg::bench::Figures;
+using fbg::bench::Spawn;
 
 constexpr int kRates[] = {20000, 40000, 60000, 80000, 100000, 120000, 150000};
 constexpr double kDefaultSeconds = 3.0;
 constexpr auto kBindWait = std::chrono::milliseconds(500);
 constexpr auto kDrainWait = std::chrono::milliseconds(500);
-
-// Starts a program with its output in outPath, on CPU cpu when cpu >= 0.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& outPath, int cpu) {
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (cpu >= 0) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      CPU_SET(cpu, &set);
-      sched_setaffinity(0, sizeof set, &set);
-    }
-    const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The "name: value" lines of a program's report.
-std::map<std::string, double> Figures(const std::string& path) {
-  std::map<std::string, double> m;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) {
-    const size_t colon = line.find(": ");
-    if (colon == std::string::npos) continue;
-    m[line.substr(0, colon)] = std::atof(line.c_str() + colon + 2);
-  }
-  return m;
-}
 
 double Get(const std::map<std::string, double>& m, const char* name) {
   const auto it = m.find(name);
@@ -95,7 +62,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--prefix") == 0 && hasValue) {
       prefix = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: bench_record_udp [--seconds S] [--record PATH] [--prefix NAME]\n");
+      std::fprintf(stderr,
+                   "usage: bench_record_udp [--seconds S] [--record PATH] [--prefix NAME]\n");
       return 2;
     }
   }
@@ -114,15 +82,14 @@ int main(int argc, char** argv) {
   for (int rate : kRates) {
     const int port = fbg::test::FreeUdpPort();
     const long frames = static_cast<long>(rate * seconds);
-    const pid_t rec = Spawn({record, "--udp", std::to_string(port), "--out", "/dev/null",
-                             "--config", "/dev/null"},
-                            recOut, twoCores ? 0 : -1);
+    const pid_t rec = Spawn(
+        {record, "--udp", std::to_string(port), "--out", "/dev/null", "--config", "/dev/null"},
+        recOut, twoCores ? 0 : -1);
     std::this_thread::sleep_for(kBindWait);
-    const pid_t sim = Spawn(
-        {FBG_SIM_PATH, "--udp", "127.0.0.1:" + std::to_string(port), "--protocol", "v1.1",
-         "--channels", "32", "--sensors", "30", "--rate", std::to_string(rate), "--frames",
-         std::to_string(frames)},
-        simOut, twoCores ? 1 : -1);
+    const pid_t sim = Spawn({FBG_SIM_PATH, "--udp", "127.0.0.1:" + std::to_string(port),
+                             "--protocol", "v1.1", "--channels", "32", "--sensors", "30", "--rate",
+                             std::to_string(rate), "--frames", std::to_string(frames)},
+                            simOut, twoCores ? 1 : -1);
     int status = 0;
     waitpid(sim, &status, 0);
     std::this_thread::sleep_for(kDrainWait);

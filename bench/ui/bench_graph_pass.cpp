@@ -29,7 +29,6 @@
 // one named (for profiling).
 #include <QApplication>
 #include <QImage>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -82,7 +81,8 @@ void StoreSpectra(fbg::Tables& t) {
   std::vector<float> spectrum(kSpectrumLength);
   for (int c = 0; c < kSpectrumChannels; ++c) {
     for (int i = 0; i < kSpectrumLength; ++i) {
-      spectrum[i] = static_cast<float>(2000 + 1500 * std::sin(0.01 * i + c) + 100 * std::sin(0.9 * i));
+      spectrum[i] =
+          static_cast<float>(2000 + 1500 * std::sin(0.01 * i + c) + 100 * std::sin(0.9 * i));
     }
     const int slot = fbg::SensorIndex(c, 0);
     t.ChannelPresent[c].store(1);
@@ -105,17 +105,17 @@ int64_t BaselineSegments(const fbg::Tables& t) {
 
 enum class Summaries { kKept, kDropped };
 
-fbg::bench::Timings Passes(fbg::Tables& t, const fbg::ui::DisplayOptions& start, fbg::ui::CurveDrawing d,
-                           int count, double budgetMs, const Load& load, int64_t& time, int readings = 1,
-                           Summaries summaries = Summaries::kKept) {
+// Renders warm-up passes, then `count` timed ones within budgetMs; before
+// each, prepare(p) (not timed) does what the station does between passes
+// and gives the options the pass draws with.
+template <typename Prepare>
+fbg::bench::Timings TimedPasses(fbg::Tables& t, fbg::ui::CurveDrawing d, int count, double budgetMs,
+                                Prepare prepare) {
   QImage image(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
   fbg::bench::Timings timings;
   double spent = 0;
   for (int p = 0; p < kWarmPasses + count && spent < budgetMs; ++p) {
-    // New readings before each pass, as in the running station (not timed).
-    for (int k = 0; k < readings && load.sensors > 0; ++k) AppendReading(t, load.sensors, ++time);
-    if (summaries == Summaries::kDropped) fbg::ui::ForgetColumnSummaries();
-    fbg::ui::DisplayOptions o = start;
+    fbg::ui::DisplayOptions o = prepare(p);
     fbg::bench::Stopwatch sw;
     fbg::ui::RenderGraph(image, t, o, d);
     if (p >= kWarmPasses) {
@@ -124,6 +124,18 @@ fbg::bench::Timings Passes(fbg::Tables& t, const fbg::ui::DisplayOptions& start,
     }
   }
   return timings;
+}
+
+fbg::bench::Timings Passes(fbg::Tables& t, const fbg::ui::DisplayOptions& start,
+                           fbg::ui::CurveDrawing d, int count, double budgetMs, const Load& load,
+                           int64_t& time, int readings = 1,
+                           Summaries summaries = Summaries::kKept) {
+  return TimedPasses(t, d, count, budgetMs, [&](int) {
+    // New readings before each pass, as in the running station.
+    for (int k = 0; k < readings && load.sensors > 0; ++k) AppendReading(t, load.sensors, ++time);
+    if (summaries == Summaries::kDropped) fbg::ui::ForgetColumnSummaries();
+    return start;
+  });
 }
 
 // A zoomed view of full rows: part of the history around its middle, and
@@ -139,7 +151,6 @@ constexpr int kPanStepPixels = 7;
 fbg::bench::Timings ZoomPasses(fbg::Tables& t, const fbg::ui::DisplayOptions& start,
                                fbg::ui::CurveDrawing d, int count, double budgetMs,
                                const ZoomLoad& load) {
-  QImage image(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
   const fbg::ui::PlotArea plot = fbg::ui::GraphPlotArea(kGraphWidth, kGraphHeight, t, start);
   fbg::ui::GraphViewport view = fbg::ui::LiveViewport(t, start);
   const double span = (view.xLast - view.xFirst) * load.part;
@@ -147,9 +158,7 @@ fbg::bench::Timings ZoomPasses(fbg::Tables& t, const fbg::ui::DisplayOptions& st
   view.zoomed = true;
   view.xFirst = middle - span / 2;
   view.xLast = middle + span / 2;
-  fbg::bench::Timings timings;
-  double spent = 0;
-  for (int p = 0; p < kWarmPasses + count && spent < budgetMs; ++p) {
+  return TimedPasses(t, d, count, budgetMs, [&](int p) {
     if (load.pan) {
       view = fbg::ui::PannedBy(view, plot, kGraphHeight, kPanStepPixels, 0);
     } else {
@@ -159,14 +168,8 @@ fbg::bench::Timings ZoomPasses(fbg::Tables& t, const fbg::ui::DisplayOptions& st
     }
     fbg::ui::DisplayOptions o = start;
     o.View = view;
-    fbg::bench::Stopwatch sw;
-    fbg::ui::RenderGraph(image, t, o, d);
-    if (p >= kWarmPasses) {
-      timings.Add(sw);
-      spent += timings.wall.back();
-    }
-  }
-  return timings;
+    return o;
+  });
 }
 
 void Report(const std::string& name, const fbg::bench::Timings& t) {
@@ -208,15 +211,16 @@ int main(int argc, char** argv) {
       o.GraphYMax = 4096;
     }
     const std::string name = load.name;
-    const auto ours = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time);
+    const auto ours =
+        Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time);
     Report(name + "_ours", ours);
     if (load.sensors > 0 && !oursOnly) {
       fbg::ui::ForgetColumnSummaries();
-      const auto full = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time,
-                               kSteadyReadings, Summaries::kDropped);
+      const auto full = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load,
+                               time, kSteadyReadings, Summaries::kDropped);
       Report(name + "_full", full);
-      const auto steady = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time,
-                                 kSteadyReadings, Summaries::kKept);
+      const auto steady = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load,
+                                 time, kSteadyReadings, Summaries::kKept);
       Report(name + "_steady16", steady);
       fbg::bench::Print((name + "_steady16_speedup").c_str(),
                         fbg::bench::Median(full.wall) / fbg::bench::Median(steady.wall), "x");
@@ -227,8 +231,8 @@ int main(int argc, char** argv) {
     const auto base = Passes(t, o, fbg::ui::CurveDrawing::kEverySegment, kBaselineMaxPasses,
                              kBaselineBudgetMs, load, time);
     Report(name + "_baseline", base);
-    fbg::bench::Print((name + "_baseline_segments").c_str(), static_cast<double>(BaselineSegments(t)),
-                      "segments");
+    fbg::bench::Print((name + "_baseline_segments").c_str(),
+                      static_cast<double>(BaselineSegments(t)), "segments");
     fbg::bench::Print((name + "_speedup").c_str(),
                       fbg::bench::Median(base.wall) / fbg::bench::Median(ours.wall), "x");
     fbg::bench::Print((name + "_cpu_speedup").c_str(),

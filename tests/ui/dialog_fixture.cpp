@@ -45,6 +45,16 @@ bool DialogTest::Checked(int id) { return Control<QAbstractButton>(id)->isChecke
 
 void DialogTest::Click(int id) { Control<QAbstractButton>(id)->click(); }
 
+void DialogTest::GiveHistory(int c, int s, int count, const std::function<float(int)>& value) {
+  const int k = SensorIndex(c, s);
+  for (int i = 0; i < count; ++i) {
+    float step = 0;
+    tables->trend.Append(k, value(i), tables->TrendRowLengthNow(), &step);
+  }
+  tables->sensors.SensorPresent[k] = 1;
+  tables->ChannelPresent[c] = 1;
+}
+
 void DialogTest::Choose(int id, int index) {
   auto* box = Control<QComboBox>(id);
   box->setCurrentIndex(index);

@@ -68,6 +68,9 @@ class DialogTest : public ::testing::Test {
   void Click(int id);
   // Selects an item as the operator does (raises the combo's activated).
   void Choose(int id, int index);
+  // Channel c's sensor s present, with `count` history samples value(i),
+  // oldest first, appended as the receive worker appends them.
+  void GiveHistory(int c, int s, int count, const std::function<float(int)>& value);
   // Handles posted worker messages.
   static void HandleMessages();
   // Waits (bounded) until condition holds, handling events meanwhile.

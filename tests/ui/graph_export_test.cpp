@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "tests/support/image_pixels.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/graph/graph_view.h"
 
@@ -20,39 +21,19 @@ class GraphExportTest : public DialogTest {
     StartDialog();
     graph = dialog->findChild<ui::GraphView*>();
     ASSERT_NE(graph, nullptr);
-    const int k = SensorIndex(0, 0);
-    for (int i = 0; i < 40; ++i) {
-      float step = 0;
-      tables->trend.Append(k, 1550000.0f + 300.0f * static_cast<float>(i % 5),
-                           tables->TrendRowLengthNow(), &step);
-    }
-    tables->sensors.SensorPresent[k] = 1;
-    tables->ChannelPresent[0] = 1;
+    GiveHistory(0, 0, 40, [](int i) { return 1550000.0f + 300.0f * static_cast<float>(i % 5); });
     dialog->Link().State().DataArrived = 1;
     dialog->RefreshPass();
     ASSERT_FALSE(graph->LastImage().isNull());
   }
   QString PathOf(const char* name) const { return QString::fromStdString((dir / name).string()); }
   static int NonWhite(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-      for (int x = 0; x < rgb.width(); ++x) n += (rgb.pixel(x, y) & 0xffffff) != 0xffffff ? 1 : 0;
-    }
-    return n;
+    return CountPixels(image, [](QRgb p) { return (p & 0xffffff) != 0xffffff; });
   }
   // Pixels of the curve's colour (pure red in the single-curve drawing is
   // not assumed: any strongly coloured pixel counts, black and grey do not).
   static int Coloured(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-      for (int x = 0; x < rgb.width(); ++x) {
-        const QColor c(rgb.pixel(x, y));
-        n += c.saturation() > 100 ? 1 : 0;
-      }
-    }
-    return n;
+    return CountPixels(image, [](QRgb p) { return QColor(p).saturation() > 100; });
   }
 
   ui::GraphView* graph = nullptr;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "tests/support/image_pixels.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/graph/graph_view.h"
 #include "ui/main_dialog/control_ids.h"
@@ -15,22 +16,9 @@ namespace {
 class GraphReadoutWindowTest : public DialogTest {
  protected:
   void Give(int c, int s, float value) {
-    const int k = SensorIndex(c, s);
-    for (int i = 0; i < 3000; ++i) {
-      float step = 0;
-      tables->trend.Append(k, value, tables->TrendRowLengthNow(), &step);
-    }
-    tables->sensors.SensorPresent[k] = 1;
-    tables->ChannelPresent[c] = 1;
+    GiveHistory(c, s, 3000, [value](int) { return value; });
   }
-  static int Blue(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x)
-        n += (image.pixel(x, y) & 0xffffff) == 0x0000ff ? 1 : 0;
-    }
-    return n;
-  }
+  static int Blue(const QImage& image) { return PixelsOf(image, 0x0000ff); }
   QString CsvHeader() {
     prompts.saveAnswer = QString::fromStdString((dir / "view.csv").string());
     emit graph->SaveDataRequested();

@@ -23,14 +23,7 @@ class GraphViewWindowTest : public DialogTest {
     StartDialog();
     graph = dialog->findChild<ui::GraphView*>();
     ASSERT_NE(graph, nullptr);
-    const int k = SensorIndex(0, 0);
-    for (int i = 0; i < 400; ++i) {
-      float step = 0;
-      tables->trend.Append(k, 1537000.0f + 20.0f * static_cast<float>(i % 50),
-                           tables->TrendRowLengthNow(), &step);
-    }
-    tables->sensors.SensorPresent[k] = 1;
-    tables->ChannelPresent[0] = 1;
+    GiveHistory(0, 0, 400, [](int i) { return 1537000.0f + 20.0f * static_cast<float>(i % 50); });
     Pass();
     ASSERT_TRUE(graph->LastLayout().drawn);
   }

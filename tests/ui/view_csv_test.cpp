@@ -1,5 +1,7 @@
 // The graph's data as CSV, read back and held against the history.
 
+#include "ui/graph/view_csv.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -8,7 +10,6 @@
 #include "core/physical_value.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/graph/graph_view.h"
-#include "ui/graph/view_csv.h"
 #include "ui/main_dialog/control_ids.h"
 
 namespace fbg::test {
@@ -22,13 +23,7 @@ class ViewCsvTest : public DialogTest {
     ASSERT_NE(graph, nullptr);
   }
   void Give(int c, int s, int samples, float base) {
-    const int k = SensorIndex(c, s);
-    for (int i = 0; i < samples; ++i) {
-      float step = 0;
-      tables->trend.Append(k, base + 0.25f * static_cast<float>(i), tables->TrendRowLengthNow(), &step);
-    }
-    tables->sensors.SensorPresent[k] = 1;
-    tables->ChannelPresent[c] = 1;
+    GiveHistory(c, s, samples, [base](int i) { return base + 0.25f * static_cast<float>(i); });
   }
   QStringList Lines() {
     QFile file(prompts.saveAnswer);

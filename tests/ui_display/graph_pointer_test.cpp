@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include "tests/support/image_pixels.h"
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_view.h"
@@ -15,16 +16,9 @@
 namespace fbg::ui::test {
 namespace {
 
-using GraphPointerTest = DisplayTest;
+using fbg::test::PixelsOf;
 
-int PixelsOf(const QImage& image, QRgb colour) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  int n = 0;
-  for (int y = 0; y < rgb.height(); ++y) {
-    for (int x = 0; x < rgb.width(); ++x) n += (rgb.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
-  }
-  return n;
-}
+using GraphPointerTest = DisplayTest;
 
 TEST_F(GraphPointerTest, HoveringShowsTheCrossHairAndTheNearestCurvesValue) {
   T().modes.TrendDivisor.store(16);

@@ -4,10 +4,13 @@
 
 #include <QSignalSpy>
 
+#include "tests/support/image_pixels.h"
 #include "tests/ui_display/display_fixture.h"
 
 namespace fbg::ui::test {
 namespace {
+
+using fbg::test::PixelsOf;
 
 using GraphViewTest = DisplayTest;
 
@@ -30,15 +33,6 @@ TEST_F(GraphViewTest, PassShowsAPictureOfTheAreaAndKeepsItWhileRefreshIsOff) {
   AddSensor(0, 0, std::vector<float>(100, 1550000.0f));
   EXPECT_FALSE(view.GraphPass(T(), O()).drawn);
   EXPECT_EQ(view.LastImage(), first);
-}
-
-int PixelsOf(const QImage& image, QRgb colour) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  int n = 0;
-  for (int y = 0; y < rgb.height(); ++y) {
-    for (int x = 0; x < rgb.width(); ++x) n += (rgb.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
-  }
-  return n;
 }
 
 TEST_F(GraphViewTest, AResizedAreaShowsTheCurvesBeforeTheNextPass) {

@@ -1,9 +1,8 @@
 #include "ui/graph/graph_zoom_curve.h"
 
+#include <QLine>
 #include <algorithm>
 #include <vector>
-
-#include <QLine>
 
 #include "core/physical_value.h"
 #include "ui/graph/column_summary.h"
@@ -178,6 +177,19 @@ void ForEachColumn(const ZoomedX& zx, const ZoomedRow& r, int from, int firstVis
   }
 }
 
+// Reduced column n: plot column `column` holding `samples` samples, its
+// summary s into four (first, lowest, highest, last).
+template <typename T>
+void KeepColumn(const ColumnSummaryOf<T>& s, T* four, Reduced& out, int n, int column,
+                int samples) {
+  four[0] = s.first;
+  four[1] = s.lo;
+  four[2] = s.hi;
+  four[3] = s.last;
+  out.columns[n] = column;
+  out.spans[n] = samples > 1;
+}
+
 // Few samples per column: every one mapped, the rows reduced.
 void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from,
                 int firstVisible, int endVisible, const std::vector<float>& values, Reduced& out) {
@@ -190,14 +202,7 @@ void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, 
   int* y = out.ys.data();
   int n = 0;
   ForEachColumn(zx, r, from, firstVisible, endVisible, [&](int c, int begin, int end) {
-    const ColumnSummaryOf<int> s = Summarise(rows.data(), begin, end);
-    int* q = y + 4 * n;
-    q[0] = s.first;
-    q[1] = s.lo;
-    q[2] = s.hi;
-    q[3] = s.last;
-    out.columns[n] = c;
-    out.spans[n] = end - begin > 1;
+    KeepColumn(Summarise(rows.data(), begin, end), y + 4 * n, out, n, c, end - begin);
     ++n;
   });
   y[4 * n] = rows[0];
@@ -224,13 +229,7 @@ void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r
     bool nan = false;
     const ColumnSummary s = Summarise(p, begin, end, &nan);
     if (nan) withNaN.push_back(Span{n, begin, end});
-    float* q = f + 4 * n;
-    q[0] = s.first;
-    q[1] = s.lo;
-    q[2] = s.hi;
-    q[3] = s.last;
-    out.columns[n] = c;
-    out.spans[n] = end - begin > 1;
+    KeepColumn(s, f + 4 * n, out, n, c, end - begin);
     ++n;
   });
   f[4 * n] = p[0];
