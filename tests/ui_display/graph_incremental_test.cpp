@@ -13,6 +13,7 @@
 #include "ui/graph/column_summary.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_render.h"
+#include "ui/graph/row_pixels.h"
 
 namespace fbg::ui::test {
 namespace {
@@ -28,6 +29,8 @@ struct Step {
   bool reset = false;  // every row cleared first
   bool physical = false;
   bool autoRange = false;
+  float rangeShift = 0;  // added to both ends of the range
+  int h = kH;
 };
 
 struct Scenario {
@@ -71,7 +74,8 @@ class GraphIncremental : public DisplayTest {
     std::vector<QImage> pictures;
     for (const Step& step : sc.steps) {
       if (step.reset) {
-        for (int s = 0; s < kSensors; ++s) T().trend.ClearRow(SensorIndex(s / 3, s % 3), T().TrendRowLengthNow());
+        for (int s = 0; s < kSensors; ++s)
+          T().trend.ClearRow(SensorIndex(s / 3, s % 3), T().TrendRowLengthNow());
       }
       if (step.divisor != 0) T().modes.TrendDivisor.store(step.divisor);
       for (int k = 0; k < step.appends; ++k) {
@@ -83,11 +87,11 @@ class GraphIncremental : public DisplayTest {
       O().DrawPhysical = step.physical;
       O().AutoRange = step.autoRange;
       if (!step.autoRange) {
-        O().GraphYMin = step.physical ? -40.0f : 1549980.0f;
-        O().GraphYMax = step.physical ? 80.0f : 1550160.0f;
+        O().GraphYMin = (step.physical ? -40.0f : 1549980.0f) + step.rangeShift;
+        O().GraphYMax = (step.physical ? 80.0f : 1550160.0f) + step.rangeShift;
       }
       if (!keep) ForgetColumnSummaries();
-      QImage image(step.w, kH, QImage::Format_RGB32);
+      QImage image(step.w, step.h, QImage::Format_RGB32);
       RenderGraph(image, T(), O(), CurveDrawing::kPerColumn);
       pictures.push_back(image);
     }
@@ -105,18 +109,40 @@ TEST_F(GraphIncremental, KeptSummariesDrawWhatAFullReductionDraws) {
        {{2000}, {16}, {1}, {300}, {700}, {16}, {16}, {3072}, {0}, {5}}},
       {"divisor changes while the rows grow and scroll",
        2,
-       {{5000}, {16}, {.appends = 16, .divisor = 4}, {16}, {.appends = 0, .divisor = 1}, {16}, {.appends = 8000},
+       {{5000},
+        {16},
+        {.appends = 16, .divisor = 4},
+        {16},
+        {.appends = 0, .divisor = 1},
+        {16},
+        {.appends = 8000},
         {.appends = 16, .divisor = 8}}},
       {"the area resized between passes",
        4,
-       {{1500}, {.appends = 16, .w = 500}, {.appends = 16, .w = 500}, {.appends = 0, .w = 900}, {16}}},
+       {{1500},
+        {.appends = 16, .w = 500},
+        {.appends = 16, .w = 500},
+        {.appends = 0, .w = 900},
+        {16}}},
       {"rows cleared and filled past their old end within one pass",
        4,
        {{1000}, {.appends = 1200, .reset = true}, {16}}},
+      {"the range and the height changed between passes",
+       4,
+       {{1500},
+        {.appends = 16, .rangeShift = 7},
+        {.appends = 16, .h = 340},
+        {.appends = 0, .rangeShift = -20},
+        {16},
+        {.appends = 3100, .rangeShift = -20}}},
       {"automatic range and physical quantities",
        4,
-       {{1800}, {.appends = 16, .autoRange = true}, {.appends = 16, .autoRange = true},
-        {.appends = 16, .physical = true}, {.appends = 16, .physical = true, .autoRange = true}, {16}}},
+       {{1800},
+        {.appends = 16, .autoRange = true},
+        {.appends = 16, .autoRange = true},
+        {.appends = 16, .physical = true},
+        {.appends = 16, .physical = true, .autoRange = true},
+        {16}}},
   };
   for (const Scenario& sc : scenarios) {
     SCOPED_TRACE(sc.name);
@@ -128,7 +154,7 @@ TEST_F(GraphIncremental, KeptSummariesDrawWhatAFullReductionDraws) {
       ASSERT_EQ(kept[p].size(), full[p].size());
       int differing = 0;
       int coloured = 0;
-      for (int y = 0; y < kH; ++y) {
+      for (int y = 0; y < kept[p].height(); ++y) {
         for (int x = 0; x < kept[p].width(); ++x) {
           differing += kept[p].pixel(x, y) != full[p].pixel(x, y);
           const QColor c = full[p].pixelColor(x, y);
@@ -143,37 +169,82 @@ TEST_F(GraphIncremental, KeptSummariesDrawWhatAFullReductionDraws) {
 }
 
 // The saving itself: a pass after a few readings summarises only the last
-// columns of a growing row, none of an unchanged row, all of a scrolled one.
-TEST_F(GraphIncremental, APassSummarisesOnlyTheColumnsNewReadingsReach) {
-  T().modes.TrendDivisor.store(4);  // rows of 3,072 over 623 columns
-  ForgetColumnSummaries();
-  O().GraphYMin = 0;
-  O().GraphYMax = 100;
-  const int slot = SensorIndex(0, 0);
-  T().ChannelPresent[0].store(1);
-  T().sensors.SensorPresent[slot].store(1);
-  const int n = T().TrendRowLengthNow();
-  auto append = [&](int count) {
+// columns of a growing row, none of an unchanged row, all of a scrolled one
+// (kept summaries, which automatic ranging draws from), and maps only the
+// readings appended since the pass before, whether the row grows or scrolls
+// (kept pixel rows, which the other wavelength curves draw from).
+class GraphSavings : public GraphIncremental {
+ protected:
+  void SetUp() override {
+    GraphIncremental::SetUp();
+    T().modes.TrendDivisor.store(4);  // rows of 3,072 over 623 columns
+    ForgetColumnSummaries();
+    O().GraphYMin = 0;
+    O().GraphYMax = 100;
+    T().ChannelPresent[0].store(1);
+    T().sensors.SensorPresent[kSlot].store(1);
+  }
+  void Append(int count) {
     float change = 0;
-    for (int k = 0; k < count; ++k) T().trend.Append(slot, 50.0f + static_cast<float>(k % 7), n, &change);
-  };
-  auto pass = [&] {
+    for (int k = 0; k < count; ++k) {
+      T().trend.Append(kSlot, 50.0f + static_cast<float>(k % 7), T().TrendRowLengthNow(), &change);
+    }
+  }
+  void Pass() {
     QImage image(683, kH, QImage::Format_RGB32);
     RenderGraph(image, T(), O());
-    return KeptSummaries(slot).LastSummarised();
+  }
+  static constexpr int kSlot = SensorIndex(0, 0);
+};
+
+TEST_F(GraphSavings, APassSummarisesOnlyTheColumnsNewReadingsReach) {
+  O().AutoRange = true;
+  auto pass = [&] {
+    Pass();
+    return KeptSummaries(kSlot).LastSummarised();
   };
+  const int n = T().TrendRowLengthNow();
   const int columns = GraphPlotArea(683, kH, T(), O()).width;
-  append(1000);
+  Append(1000);
   EXPECT_GE(pass(), 1000 * columns / n);
-  append(16);
+  Append(16);
   EXPECT_LE(pass(), 5);  // 16 samples span at most 4 columns, plus the old last one
   EXPECT_EQ(pass(), 0);
-  append(n);  // full and scrolled
+  Append(n);  // full and scrolled
   EXPECT_GE(pass(), columns);
-  append(n);  // exactly a ring's worth: the row's start is where it was
+  Append(n);  // exactly a ring's worth: the row's start is where it was
   EXPECT_GE(pass(), columns);
-  T().trend.MarkEmpty(slot);
-  append(1);
+  T().trend.MarkEmpty(kSlot);
+  Append(1);
+  EXPECT_EQ(pass(), 1);
+}
+
+TEST_F(GraphSavings, APassMapsOnlyTheReadingsAppendedSinceTheLast) {
+  auto pass = [&] {
+    Pass();
+    return KeptRowPixels(kSlot).LastMapped();
+  };
+  const int n = T().TrendRowLengthNow();
+  Append(1000);
+  EXPECT_EQ(pass(), 1000);
+  Append(16);
+  // The newest of the last pass is mapped again: that pass may have counted
+  // it before it was shown.
+  EXPECT_EQ(pass(), 17);
+  EXPECT_LE(pass(), 1);
+  Append(n + 100);  // full and scrolled past its old end
+  EXPECT_EQ(pass(), n);
+  Append(16);  // scrolled: still only the new readings
+  EXPECT_EQ(pass(), 17);
+  Append(n);  // exactly a ring's worth: every place rewritten
+  EXPECT_EQ(pass(), n);
+  O().GraphYMax = 120;  // another range: every reading again
+  EXPECT_EQ(pass(), n);
+  QImage taller(683, kH + 20, QImage::Format_RGB32);
+  RenderGraph(taller, T(), O());
+  EXPECT_EQ(KeptRowPixels(kSlot).LastMapped(), n);
+  T().trend.MarkEmpty(kSlot);
+  Append(1);
   EXPECT_EQ(pass(), 1);
 }
 

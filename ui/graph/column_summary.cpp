@@ -4,10 +4,14 @@
 #include <memory>
 
 #include "core/limits.h"
+#include "ui/graph/row_pixels.h"
 
 namespace fbg::ui {
-const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& history, const TrendRowView& row, TrendHistory::Changes changes,
-                                                       int count, int d, int w, const std::vector<int>& starts) {
+const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& history,
+                                                       const TrendRowView& row,
+                                                       TrendHistory::Changes changes, int count,
+                                                       int d, int w,
+                                                       const std::vector<int>& starts) {
   const bool sameLayout = instance_ == history.Instance() && d == d_ && w == w_ &&
                           changes.rewrites == changes_.rewrites && row.first == first_ &&
                           count >= count_;
@@ -21,8 +25,11 @@ const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& histo
   // the first column to change is the one that held the old newest sample.
   // Any other count means the row moved between the two readings (or was
   // counted while it was published): everything again.
-  if (sameLayout && count_ > 0 && changes.appends - changes_.appends == static_cast<uint64_t>(row.last - last_)) {
-    from = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), count_ - 1) - starts.begin()) - 1;
+  if (sameLayout && count_ > 0 &&
+      changes.appends - changes_.appends == static_cast<uint64_t>(row.last - last_)) {
+    from = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), count_ - 1) -
+                            starts.begin()) -
+           1;
     from = std::max(from, 0);
   }
   Summarise(row, from, count, starts);
@@ -77,6 +84,7 @@ RowSummaries& KeptSummaries(int slot) {
 
 void ForgetColumnSummaries() {
   std::vector<RowSummaries>().swap(Kept());
+  ForgetRowPixels();
 }
 
 }  // namespace fbg::ui

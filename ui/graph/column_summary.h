@@ -12,10 +12,12 @@
 // are read without a lock.
 
 #include <atomic>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -78,6 +80,33 @@ inline ColumnSummaryOf<T> SummariseColumn(const T* p, int begin, int end, bool* 
       return ColumnSummary{first, _mm_cvtss_f32(lo4), _mm_cvtss_f32(hi4), p[end - 1]};
     }
   }
+  if constexpr (std::is_same_v<T, int16_t>) {
+    // Kept pixel rows: eight at a time, the last group again ending at the
+    // column's end.
+    constexpr int kRowLanes = 8;
+    if (end - begin >= kRowLanes) {
+      __m128i lo8 = _mm_set1_epi16(first);
+      __m128i hi8 = lo8;
+      for (; i + kRowLanes <= end; i += kRowLanes) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        lo8 = _mm_min_epi16(x, lo8);
+        hi8 = _mm_max_epi16(x, hi8);
+      }
+      if (i < end) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end - kRowLanes));
+        lo8 = _mm_min_epi16(x, lo8);
+        hi8 = _mm_max_epi16(x, hi8);
+      }
+      lo8 = _mm_min_epi16(lo8, _mm_srli_si128(lo8, 8));
+      hi8 = _mm_max_epi16(hi8, _mm_srli_si128(hi8, 8));
+      lo8 = _mm_min_epi16(lo8, _mm_srli_si128(lo8, 4));
+      hi8 = _mm_max_epi16(hi8, _mm_srli_si128(hi8, 4));
+      lo8 = _mm_min_epi16(lo8, _mm_srli_si128(lo8, 2));
+      hi8 = _mm_max_epi16(hi8, _mm_srli_si128(hi8, 2));
+      return ColumnSummaryOf<T>{first, static_cast<T>(_mm_extract_epi16(lo8, 0)),
+                                static_cast<T>(_mm_extract_epi16(hi8, 0)), p[end - 1]};
+    }
+  }
 #endif
   for (; i < end; ++i) {
     const T v = p[i];
@@ -105,6 +134,10 @@ inline ColumnSummary Summarise(const float* p, int begin, int end, bool* anyNaN)
 inline ColumnSummaryOf<int> Summarise(const int* p, int begin, int end) {
   return column_detail::SummariseColumn<int, false>(p, begin, end, nullptr);
 }
+// The same of kept pixel rows (row_pixels.h).
+inline ColumnSummaryOf<int16_t> Summarise(const int16_t* p, int begin, int end) {
+  return column_detail::SummariseColumn<int16_t, false>(p, begin, end, nullptr);
+}
 
 // The kept summaries of one row.
 class RowSummaries {
@@ -121,7 +154,8 @@ class RowSummaries {
   int LastSummarised() const { return lastSummarised_; }
 
  private:
-  void Summarise(const TrendRowView& row, int fromColumn, int count, const std::vector<int>& starts);
+  void Summarise(const TrendRowView& row, int fromColumn, int count,
+                 const std::vector<int>& starts);
 
   std::vector<ColumnSummary> columns_;
   // What the summaries were made of.
@@ -137,8 +171,9 @@ class RowSummaries {
 
 // The kept summaries of a slot, on the calling thread.
 RowSummaries& KeptSummaries(int slot);
-// Drops every kept summary of the calling thread: the next pass reduces every
-// row in full (benchmarks measure the full pass with it).
+// Drops every kept summary and pixel row (row_pixels.h) of the calling
+// thread: the next pass maps and reduces every row in full (benchmarks
+// measure the full pass with it).
 void ForgetColumnSummaries();
 
 }  // namespace fbg::ui

@@ -1,9 +1,8 @@
 #include "ui/graph/graph_curves.h"
 
+#include <QLine>
 #include <algorithm>
 #include <vector>
-
-#include <QLine>
 
 #include "core/physical_value.h"
 #include "ui/graph/column_summary.h"
@@ -12,6 +11,7 @@
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/graph_zoom_curve.h"
+#include "ui/graph/row_pixels.h"
 #include "ui/graph/segment_raster.h"
 
 namespace fbg::ui {
@@ -24,6 +24,10 @@ constexpr int kSpectrumSpanMargin = 10;
 // Automatic widening that meets a constant value opens the range downward by
 // this much, so the range never becomes empty while drawing.
 constexpr float kEqualRangeDrop = 2.0f;
+// Up to this many samples per plot column on average, a curve is drawn
+// sample by sample: a column then holds one or two samples, and reducing it
+// costs more than the one short segment it saves.
+constexpr int kChainSamplesPerColumn = 2;
 
 // The polyline is drawn as its chain of segments, each whole (both ends).
 // The raster engine's polyline joins drop a join pixel or not depending on
@@ -105,8 +109,8 @@ ColumnValues InRange(const ColumnSummary& s, At at, int begin, int end, float ym
   // A zero extreme may be +0 or -0; which one the pass keeps for automatic
   // ranging depends on the order of the samples, which the loop keeps.
   const bool signedZero = kAutoRange && (s.lo == 0.0f || s.hi == 0.0f);
-  if (!signedZero && ymin <= s.first && s.first <= ymax && ymin <= s.last && s.last <= ymax && ymin <= s.lo &&
-      s.hi <= ymax) {
+  if (!signedZero && ymin <= s.first && s.first <= ymax && ymin <= s.last && s.last <= ymax &&
+      ymin <= s.lo && s.hi <= ymax) {
     if constexpr (kAutoRange) {
       extremes.Take(s.lo);
       extremes.Take(s.hi);
@@ -160,9 +164,7 @@ DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, 
   const QRgb rgb = CurveColours()[colour].rgb();
   thread_local std::vector<QLine> rest;  // segments with an end outside the picture
   rest.clear();
-  auto span = [](const int* y) {
-    return std::minmax({y[0], y[1], y[2], y[3]});
-  };
+  auto span = [](const int* y) { return std::minmax({y[0], y[1], y[2], y[3]}); };
   const int x0 = ctx.plot.left + columns[0];
   const auto [lo0, hi0] = span(ys);
   // A polyline of one point draws nothing.
@@ -197,7 +199,7 @@ DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, 
   return out;
 }
 
-// Points of distinct x (at most one sample per column) drawn as the polyline
+// Points in the order of x (a column may hold a few) drawn as the polyline
 // through them would be: the union of the segments from each point to the
 // next, from the pen to the first point unless it is sample 0. Point k is at
 // (xs[samples[k]], ys[k]).
@@ -267,11 +269,13 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
   const std::vector<ColumnSummary>* summaries = &fresh;
   if constexpr (kPhysical) {
     converted.resize(count);
-    for (int i = 0; i < count; ++i) converted[i] = PhysicalValue(ctx.tables, channel, sensor, row.At(i));
+    for (int i = 0; i < count; ++i)
+      converted[i] = PhysicalValue(ctx.tables, channel, sensor, row.At(i));
     fresh.clear();
     for (size_t c = 0; c + 1 < starts.size() && starts[c] < count; ++c) {
       const int end = std::min(starts[c + 1], count);
-      fresh.push_back(starts[c] < end ? Summarise(converted.data(), starts[c], end) : ColumnSummary{});
+      fresh.push_back(starts[c] < end ? Summarise(converted.data(), starts[c], end)
+                                      : ColumnSummary{});
     }
   } else {
     summaries = &KeptSummaries(SensorIndex(channel, sensor))
@@ -288,11 +292,11 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
     if (begin >= end) continue;
     ColumnValues col;
     if constexpr (kPhysical) {
-      col = InRange<kAutoRange>((*summaries)[c], [](int i) { return converted[i]; }, begin, end, ymin, ymax,
-                                extremes);
+      col = InRange<kAutoRange>((*summaries)[c], [](int i) { return converted[i]; }, begin, end,
+                                ymin, ymax, extremes);
     } else {
-      col = InRange<kAutoRange>((*summaries)[c], [&row](int i) { return row.At(i); }, begin, end, ymin, ymax,
-                                extremes);
+      col = InRange<kAutoRange>((*summaries)[c], [&row](int i) { return row.At(i); }, begin, end,
+                                ymin, ymax, extremes);
     }
     if (!col.any) continue;
     float* v = &values[4 * n];
@@ -307,11 +311,105 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
   return n;
 }
 
+// Summary of the kept pixel rows of samples begin .. end - 1 of the row,
+// which may lie on both sides of the ring's wrap.
+ColumnSummaryOf<int16_t> SummarisePlaces(const int16_t* places, const TrendRowView& row, int begin,
+                                         int end) {
+  const int offset = static_cast<int>(row.first - row.storage);
+  if (end <= row.wrap) return Summarise(places + offset, begin, end);
+  if (begin >= row.wrap) return Summarise(places, begin - row.wrap, end - row.wrap);
+  const ColumnSummaryOf<int16_t> a = Summarise(places + offset, begin, row.wrap);
+  const ColumnSummaryOf<int16_t> b = Summarise(places, 0, end - row.wrap);
+  return ColumnSummaryOf<int16_t>{a.first, std::min(a.lo, b.lo), std::max(a.hi, b.hi), b.last};
+}
+
+// The reduction of a wavelength curve from its kept pixel rows: per column
+// the first, highest, lowest and last pixel row of its samples in range into
+// ys, with columns and moves as ReduceColumns gives them; returns how many
+// columns have one. A pixel row is the value's, so this is the reduction of
+// the values, mapped.
+int ReducePixelColumns(const CurveContext& ctx, const int16_t* places, const TrendRowView& row,
+                       int count, int d, std::vector<int>& ys) {
+  const std::vector<int>& starts = ColumnStarts(d, ctx.plot, count);
+  std::vector<int>& columns = ReducedColumns();
+  std::vector<uint8_t>& moves = ReducedMoves();
+  size_t most = 0;
+  while (most + 1 < starts.size() && starts[most] < count) ++most;
+  ys.resize(4 * most);
+  columns.resize(most);
+  moves.resize(most);
+  int n = 0;
+  for (size_t c = 0; c < most; ++c) {
+    const int begin = starts[c];
+    const int end = std::min(starts[c + 1], count);
+    if (begin >= end) continue;
+    const ColumnSummaryOf<int16_t> s = SummarisePlaces(places, row, begin, end);
+    int* y = &ys[4 * n];
+    bool move = begin == 0;
+    if (s.lo != RowPixels::kSkipped) {
+      y[0] = s.first;
+      y[1] = s.lo;
+      y[2] = s.hi;
+      y[3] = s.last;
+    } else {
+      // Some samples lie outside the range: the column is what remains.
+      bool any = false;
+      for (int i = begin; i < end; ++i) {
+        const int16_t v = places[RowPixels::PlaceOf(row, i)];
+        if (v == RowPixels::kSkipped) continue;
+        if (!any) {
+          any = true;
+          move = i == 0;
+          y[0] = y[1] = y[2] = v;
+        }
+        y[1] = std::min<int>(y[1], v);
+        y[2] = std::max<int>(y[2], v);
+        y[3] = v;
+      }
+      if (!any) continue;
+    }
+    columns[n] = static_cast<int>(c);
+    moves[n] = move;
+    ++n;
+  }
+  return n;
+}
+
+// A wavelength curve drawn from its kept pixel rows, sample by sample or by
+// columns as WavelengthCurve would draw it from the values.
+DirectCurve KeptPixelCurve(const CurveContext& ctx, int slot, const TrendRowView& row,
+                           TrendHistory::Changes changes, int count, int d, int colour,
+                           QPoint pen) {
+  const PixelMapping mapping{ctx.options.GraphYMin, ctx.options.GraphYMax, ctx.h};
+  const int16_t* places =
+      KeptRowPixels(slot).Update(ctx.tables.trend, slot, row, changes, count, mapping);
+  thread_local std::vector<int> ys;
+  if (d <= kChainSamplesPerColumn * ctx.plot.width) {
+    thread_local std::vector<int> kept;
+    kept.resize(count);
+    ys.resize(count);
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const int16_t y = places[RowPixels::PlaceOf(row, i)];
+      if (y == RowPixels::kSkipped) continue;
+      kept[n] = i;
+      ys[n] = y;
+      ++n;
+    }
+    return DrawChain(ctx, colour, pen, n, SampleXs(d, ctx.plot, count).data(), kept.data(),
+                     ys.data());
+  }
+  const int n = ReducePixelColumns(ctx, places, row, count, d, ys);
+  return DrawColumns(ctx, colour, pen, n, ReducedColumns().data(), ys.data(),
+                     n > 0 && ReducedMoves()[0] != 0);
+}
+
 // One wavelength curve of the multi-sensor drawing. Values outside the range
 // are skipped without breaking the line.
-DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, const TrendRowView& row,
-                            TrendHistory::Changes changes, int count, int d, PassExtremes& extremes,
-                            CurvePolyline& poly, int colour, QPoint pen) {
+DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor,
+                            const TrendRowView& row, TrendHistory::Changes changes, int count,
+                            int d, PassExtremes& extremes, CurvePolyline& poly, int colour,
+                            QPoint pen) {
   const DisplayOptions& o = ctx.options;
   const float ymin = o.GraphYMin;
   const float ymax = o.GraphYMax;
@@ -319,9 +417,13 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, co
   const bool autoRange = o.AutoRange;
 
   const int pw = ctx.plot.width;
+  if (ctx.drawing == CurveDrawing::kPerColumn && ctx.pixels.bits != nullptr && !physical &&
+      !autoRange && pw > 0 && RowPixels::Fits(ctx.h)) {
+    return KeptPixelCurve(ctx, SensorIndex(channel, sensor), row, changes, count, d, colour, pen);
+  }
   // Values are gathered first and mapped to pixels in one batch.
   thread_local std::vector<int> ys;
-  if (ctx.drawing == CurveDrawing::kEverySegment || pw <= 0 || d <= pw) {
+  if (ctx.drawing == CurveDrawing::kEverySegment || pw <= 0 || d <= kChainSamplesPerColumn * pw) {
     const std::vector<int>& xs = SampleXs(d, ctx.plot, count);
     thread_local std::vector<int> kept;
     std::vector<float>& values = ReducedValues();
@@ -341,7 +443,7 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, co
     }
     ys.resize(n);
     ValuesToY(values.data(), ys.data(), n, ymin, ymax, ctx.h);
-    if (ctx.drawing == CurveDrawing::kPerColumn && ctx.pixels.bits != nullptr && d <= pw) {
+    if (ctx.drawing == CurveDrawing::kPerColumn && ctx.pixels.bits != nullptr) {
       return DrawChain(ctx, colour, pen, n, xs.data(), kept.data(), ys.data());
     }
     for (int k = 0; k < n; ++k) poly.Add(xs[kept[k]], ys[k], kept[k] == 0);
@@ -356,11 +458,12 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor, co
   std::vector<uint8_t>& moves = ReducedMoves();
   ys.resize(4 * n);
   ValuesToY(values.data(), ys.data(), 4 * n, ymin, ymax, ctx.h);
-  if (ctx.pixels.bits != nullptr) return DrawColumns(ctx, colour, pen, n, columns.data(), ys.data(), moves[0] != 0);
+  if (ctx.pixels.bits != nullptr)
+    return DrawColumns(ctx, colour, pen, n, columns.data(), ys.data(), moves[0] != 0);
   for (int k = 0; k < n; ++k) {
     const int* y = &ys[4 * k];
-    poly.AddColumn(ctx.plot.left + columns[k], y[0], std::min(y[1], y[2]), std::max(y[1], y[2]), y[3],
-                   moves[k] != 0);
+    poly.AddColumn(ctx.plot.left + columns[k], y[0], std::min(y[1], y[2]), std::max(y[1], y[2]),
+                   y[3], moves[k] != 0);
   }
   return DirectCurve{};
 }
@@ -508,8 +611,8 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
         direct = ZoomedCurve(ctx, c, s, colour, pen);
       } else if (row.last >= 0) {
         if (ctx.spectrum) {
-          const int count = std::clamp<int>(std::min(row.last, o.GraphXSpan - kSpectrumSpanMargin), 0,
-                                            kTrendRowCapacity);
+          const int count = std::clamp<int>(std::min(row.last, o.GraphXSpan - kSpectrumSpanMargin),
+                                            0, kTrendRowCapacity);
           SpectrumCurve(ctx, row, count, o.GraphXSpan, poly);
         } else {
           const int count = std::min<int32_t>(row.last + 1, kTrendRowCapacity);
