@@ -185,7 +185,13 @@ DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, 
     joined = true;
     const auto [lo, hi] = span(y);
     if (x >= 0 && x < t.w && lo >= 0 && hi < t.h) {
-      for (int row = lo; row <= hi; ++row) t.Row(row)[x] = rgb;
+      // Locals, as a pixel written through the image's bits could be the
+      // target's own fields for all the compiler knows.
+      uchar* pixel = reinterpret_cast<uchar*>(t.Row(lo) + x);
+      const qsizetype stride = t.stride;
+      const QRgb colourRgb = rgb;
+      for (int row = lo; row <= hi; ++row, pixel += stride)
+        *reinterpret_cast<QRgb*>(pixel) = colourRgb;
     } else {
       rest.emplace_back(x, lo, x, hi);
     }
@@ -313,15 +319,25 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
 
 // Summary of the kept pixel rows of samples begin .. end - 1 of the row,
 // which may lie on both sides of the ring's wrap.
-ColumnSummaryOf<int16_t> SummarisePlaces(const int16_t* places, const TrendRowView& row, int begin,
-                                         int end) {
-  const int offset = static_cast<int>(row.first - row.storage);
-  if (end <= row.wrap) return Summarise(places + offset, begin, end);
-  if (begin >= row.wrap) return Summarise(places, begin - row.wrap, end - row.wrap);
-  const ColumnSummaryOf<int16_t> a = Summarise(places + offset, begin, row.wrap);
-  const ColumnSummaryOf<int16_t> b = Summarise(places, 0, end - row.wrap);
-  return ColumnSummaryOf<int16_t>{a.first, std::min(a.lo, b.lo), std::max(a.hi, b.hi), b.last};
-}
+// The kept pixel rows of a row in sample order: sample i's is older[i] before
+// the ring's wrap and newer[i - wrap] from it.
+struct RingPlaces {
+  const int16_t* older;
+  const int16_t* newer;
+  int wrap;
+
+  RingPlaces(const int16_t* places, const TrendRowView& row)
+      : older(places + (row.first - row.storage)), newer(places), wrap(row.wrap) {}
+  int16_t At(int i) const { return i < wrap ? older[i] : newer[i - wrap]; }
+  // Summary of samples begin .. end - 1, which may lie on both sides of the wrap.
+  ColumnSummaryOf<int16_t> Summary(int begin, int end) const {
+    if (end <= wrap) return Summarise(older, begin, end);
+    if (begin >= wrap) return Summarise(newer, begin - wrap, end - wrap);
+    const ColumnSummaryOf<int16_t> a = Summarise(older, begin, wrap);
+    const ColumnSummaryOf<int16_t> b = Summarise(newer, 0, end - wrap);
+    return ColumnSummaryOf<int16_t>{a.first, std::min(a.lo, b.lo), std::max(a.hi, b.hi), b.last};
+  }
+};
 
 // The reduction of a wavelength curve from its kept pixel rows: per column
 // the first, highest, lowest and last pixel row of its samples in range into
@@ -331,20 +347,25 @@ ColumnSummaryOf<int16_t> SummarisePlaces(const int16_t* places, const TrendRowVi
 int ReducePixelColumns(const CurveContext& ctx, const int16_t* places, const TrendRowView& row,
                        int count, int d, std::vector<int>& ys) {
   const std::vector<int>& starts = ColumnStarts(d, ctx.plot, count);
-  std::vector<int>& columns = ReducedColumns();
-  std::vector<uint8_t>& moves = ReducedMoves();
   size_t most = 0;
   while (most + 1 < starts.size() && starts[most] < count) ++most;
   ys.resize(4 * most);
-  columns.resize(most);
-  moves.resize(most);
+  ReducedColumns().resize(most);
+  ReducedMoves().resize(most);
+  // Locals throughout: every store below is an int, and the row's fields
+  // would otherwise be read again after each.
+  const RingPlaces ring(places, row);
+  const int* start = starts.data();
+  int* out = ys.data();
+  int* columns = ReducedColumns().data();
+  uint8_t* moves = ReducedMoves().data();
   int n = 0;
   for (size_t c = 0; c < most; ++c) {
-    const int begin = starts[c];
-    const int end = std::min(starts[c + 1], count);
+    const int begin = start[c];
+    const int end = std::min(start[c + 1], count);
     if (begin >= end) continue;
-    const ColumnSummaryOf<int16_t> s = SummarisePlaces(places, row, begin, end);
-    int* y = &ys[4 * n];
+    const ColumnSummaryOf<int16_t> s = ring.Summary(begin, end);
+    int* y = &out[4 * n];
     bool move = begin == 0;
     if (s.lo != RowPixels::kSkipped) {
       y[0] = s.first;
@@ -355,7 +376,7 @@ int ReducePixelColumns(const CurveContext& ctx, const int16_t* places, const Tre
       // Some samples lie outside the range: the column is what remains.
       bool any = false;
       for (int i = begin; i < end; ++i) {
-        const int16_t v = places[RowPixels::PlaceOf(row, i)];
+        const int16_t v = ring.At(i);
         if (v == RowPixels::kSkipped) continue;
         if (!any) {
           any = true;
@@ -388,12 +409,15 @@ DirectCurve KeptPixelCurve(const CurveContext& ctx, int slot, const TrendRowView
     thread_local std::vector<int> kept;
     kept.resize(count);
     ys.resize(count);
+    const RingPlaces ring(places, row);
+    int* keptSamples = kept.data();
+    int* keptYs = ys.data();
     int n = 0;
     for (int i = 0; i < count; ++i) {
-      const int16_t y = places[RowPixels::PlaceOf(row, i)];
+      const int16_t y = ring.At(i);
       if (y == RowPixels::kSkipped) continue;
-      kept[n] = i;
-      ys[n] = y;
+      keptSamples[n] = i;
+      keptYs[n] = y;
       ++n;
     }
     return DrawChain(ctx, colour, pen, n, SampleXs(d, ctx.plot, count).data(), kept.data(),
