@@ -13,10 +13,11 @@
 // "_full" and "_steady16" are the live case: 16 new readings per row before
 // each pass, drawn with every row mapped and reduced in full (the kept
 // summaries and pixel rows dropped before the pass) and with them kept from
-// the pass before; "_steady16_speedup" divides the first by the second. A full row scrolls
-// with every reading, so its every column is summarised again either way;
-// "graph_pass_960x6144_of_12288" is the same drawing while the rows still
-// grow (half full), where a pass summarises only the columns new readings reach.
+// the pass before; "_steady16_speedup" divides the first by the second. A
+// full row scrolls with every reading, so its every column is summarised
+// again either way; "graph_pass_960x6144_of_12288" is the same drawing while
+// the rows still grow (half full), where a pass summarises only the columns
+// new readings reach.
 //
 // "graph_zoom8_*", "graph_zoom64_*" and "graph_pan8_*" are steps of a zoomed
 // view of full rows (960 and 32 rows of 12,288): 1/8 and 1/64 of the
