@@ -21,6 +21,7 @@
 #include "tests/recording/record_run_support.h"
 #include "tests/support/free_udp_port.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/udp_queue.h"
 
 namespace fbg::test {
 namespace {
@@ -158,6 +159,7 @@ TEST(RecordRotationTest, RotatedFilesAreCompressedAndHoldEveryRowOnce) {
                      dir.path().string(), (dir / "sim.txt").string());
     ASSERT_EQ(sim.Wait(30s), std::optional<int>(0));
   }
+  ASSERT_TRUE(WaitUntilUdpQueueEmpty(port, 30s));
   std::this_thread::sleep_for(300ms);
   rec.Signal(SIGTERM);
   ASSERT_EQ(rec.Wait(60s), std::optional<int>(0)) << ReadAll(dir / "rec_err.txt");

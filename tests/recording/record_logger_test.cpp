@@ -22,6 +22,7 @@
 #include "tests/recording/record_run_support.h"
 #include "tests/support/free_udp_port.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/udp_queue.h"
 
 namespace fbg::test {
 namespace {
@@ -138,6 +139,8 @@ TEST_F(RecordLoggerTest, EveryFrameWritesARowPerDecodedFrame) {
                          std::to_string(kFrames)});
     ASSERT_EQ(sim->Wait(30s), std::optional<int>(0)) << ReadFile(dir_ / "sim.txt");
   }
+  // Every frame sent was read; the last one is given time to be decoded.
+  ASSERT_TRUE(WaitUntilUdpQueueEmpty(port_, 30s));
   std::this_thread::sleep_for(300ms);
   rec->Signal(SIGTERM);
   ASSERT_EQ(rec->Wait(30s), std::optional<int>(0)) << Err();

@@ -22,6 +22,7 @@
 #include "tests/support/free_udp_port.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/udp_queue.h"
 
 namespace fbg::test {
 namespace {
@@ -298,8 +299,17 @@ TEST_F(RecordMqttTest, KilledWhileTheBrokerIsAwayResumesFromTheSpoolAtTheNextSta
                      Record(port, "mqtt://127.0.0.1:" + std::to_string(brokerPort),
                             {"--spool-dir", "spool", "--every-frame"}),
                      dir_.path().string(), Path("rec_err.txt"));
+    // The start lines: the link's says the port is bound.
+    std::optional<std::string> line;
+    while ((line = rec.ReadLine(20s)) && !line->starts_with("link: udp port")) {
+    }
+    ASSERT_TRUE(line) << ReadFile(dir_ / "rec_err.txt");
     const auto sim = Sim(port, 1.2);
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(sim->Wait(30s), std::optional<int>(0)) << ReadFile(dir_ / "sim.txt");
+    // Killed only once every frame sent was read and had time to reach the
+    // spool.
+    ASSERT_TRUE(WaitUntilUdpQueueEmpty(port, 30s));
+    std::this_thread::sleep_for(500ms);
     rec.Signal(SIGKILL);
     rec.Wait(10s);
   }
