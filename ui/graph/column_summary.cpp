@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/limits.h"
+#include "ui/graph/kept_per_slot.h"
 #include "ui/graph/row_pixels.h"
 
 namespace fbg::ui {
@@ -67,23 +67,10 @@ void RowSummaries::Summarise(const TrendRowView& row, int fromColumn, int count,
   }
 }
 
-namespace {
-
-std::vector<RowSummaries>& Kept() {
-  thread_local std::vector<RowSummaries> kept;
-  return kept;
-}
-
-}  // namespace
-
-RowSummaries& KeptSummaries(int slot) {
-  std::vector<RowSummaries>& kept = Kept();
-  if (kept.empty()) kept.resize(kSensorSlotCount);
-  return kept[static_cast<size_t>(slot)];
-}
+RowSummaries& KeptSummaries(int slot) { return KeptForSlot<RowSummaries>(slot); }
 
 void ForgetColumnSummaries() {
-  std::vector<RowSummaries>().swap(Kept());
+  ForgetKeptPerSlot<RowSummaries>();
   ForgetRowPixels();
 }
 

@@ -317,44 +317,22 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
   return n;
 }
 
-// Summary of the kept pixel rows of samples begin .. end - 1 of the row,
-// which may lie on both sides of the ring's wrap.
-// The kept pixel rows of a row in sample order: sample i's is older[i] before
-// the ring's wrap and newer[i - wrap] from it.
-struct RingPlaces {
-  const int16_t* older;
-  const int16_t* newer;
-  int wrap;
-
-  RingPlaces(const int16_t* places, const TrendRowView& row)
-      : older(places + (row.first - row.storage)), newer(places), wrap(row.wrap) {}
-  int16_t At(int i) const { return i < wrap ? older[i] : newer[i - wrap]; }
-  // Summary of samples begin .. end - 1, which may lie on both sides of the wrap.
-  ColumnSummaryOf<int16_t> Summary(int begin, int end) const {
-    if (end <= wrap) return Summarise(older, begin, end);
-    if (begin >= wrap) return Summarise(newer, begin - wrap, end - wrap);
-    const ColumnSummaryOf<int16_t> a = Summarise(older, begin, wrap);
-    const ColumnSummaryOf<int16_t> b = Summarise(newer, 0, end - wrap);
-    return ColumnSummaryOf<int16_t>{a.first, std::min(a.lo, b.lo), std::max(a.hi, b.hi), b.last};
-  }
-};
-
 // The reduction of a wavelength curve from its kept pixel rows: per column
 // the first, highest, lowest and last pixel row of its samples in range into
 // ys, with columns and moves as ReduceColumns gives them; returns how many
 // columns have one. A pixel row is the value's, so this is the reduction of
 // the values, mapped.
-int ReducePixelColumns(const CurveContext& ctx, const int16_t* places, const TrendRowView& row,
-                       int count, int d, std::vector<int>& ys) {
+int ReducePixelColumns(const CurveContext& ctx, const RowPixelView ring, int count, int d,
+                       std::vector<int>& ys) {
   const std::vector<int>& starts = ColumnStarts(d, ctx.plot, count);
   size_t most = 0;
   while (most + 1 < starts.size() && starts[most] < count) ++most;
   ys.resize(4 * most);
   ReducedColumns().resize(most);
   ReducedMoves().resize(most);
-  // Locals throughout: every store below is an int, and the row's fields
-  // would otherwise be read again after each.
-  const RingPlaces ring(places, row);
+  // Locals throughout (the view too, taken by value): every store below is
+  // an int, and fields reached through a reference would be read again after
+  // each.
   const int* start = starts.data();
   int* out = ys.data();
   int* columns = ReducedColumns().data();
@@ -402,14 +380,13 @@ DirectCurve KeptPixelCurve(const CurveContext& ctx, int slot, const TrendRowView
                            TrendHistory::Changes changes, int count, int d, int colour,
                            QPoint pen) {
   const PixelMapping mapping{ctx.options.GraphYMin, ctx.options.GraphYMax, ctx.h};
-  const int16_t* places =
+  const RowPixelView ring =
       KeptRowPixels(slot).Update(ctx.tables.trend, slot, row, changes, count, mapping);
   thread_local std::vector<int> ys;
   if (d <= kChainSamplesPerColumn * ctx.plot.width) {
     thread_local std::vector<int> kept;
     kept.resize(count);
     ys.resize(count);
-    const RingPlaces ring(places, row);
     int* keptSamples = kept.data();
     int* keptYs = ys.data();
     int n = 0;
@@ -423,7 +400,7 @@ DirectCurve KeptPixelCurve(const CurveContext& ctx, int slot, const TrendRowView
     return DrawChain(ctx, colour, pen, n, SampleXs(d, ctx.plot, count).data(), kept.data(),
                      ys.data());
   }
-  const int n = ReducePixelColumns(ctx, places, row, count, d, ys);
+  const int n = ReducePixelColumns(ctx, ring, count, d, ys);
   return DrawColumns(ctx, colour, pen, n, ReducedColumns().data(), ys.data(),
                      n > 0 && ReducedMoves()[0] != 0);
 }

@@ -4,6 +4,7 @@
 
 #include "core/limits.h"
 #include "ui/graph/graph_geometry.h"
+#include "ui/graph/kept_per_slot.h"
 
 namespace fbg::ui {
 
@@ -14,9 +15,9 @@ bool RowPixels::Fits(int h) {
   return PlotHeight(h) > 0 && h <= kTallest;
 }
 
-const int16_t* RowPixels::Update(const TrendHistory& history, int slot, const TrendRowView& row,
-                                 TrendHistory::Changes changes, int count,
-                                 const PixelMapping& mapping) {
+RowPixelView RowPixels::Update(const TrendHistory& history, int slot, const TrendRowView& row,
+                               TrendHistory::Changes changes, int count,
+                               const PixelMapping& mapping) {
   // Counted after the view was read: at least every sample it shows.
   const uint64_t shownAtMost = history.RowChanges(slot).appends;
   if (places_.empty()) places_.resize(kTrendRowCapacity);
@@ -36,7 +37,7 @@ const int16_t* RowPixels::Update(const TrendHistory& history, int slot, const Tr
   instance_ = history.Instance();
   rewrites_ = changes.rewrites;
   appends_ = changes.appends;
-  return places_.data();
+  return RowPixelView(places_.data(), row);
 }
 
 void RowPixels::Map(const TrendRowView& row, int from, int count) {
@@ -57,21 +58,8 @@ void RowPixels::Map(const TrendRowView& row, int from, int count) {
   }
 }
 
-namespace {
+RowPixels& KeptRowPixels(int slot) { return KeptForSlot<RowPixels>(slot); }
 
-std::vector<RowPixels>& Kept() {
-  thread_local std::vector<RowPixels> kept;
-  return kept;
-}
-
-}  // namespace
-
-RowPixels& KeptRowPixels(int slot) {
-  std::vector<RowPixels>& kept = Kept();
-  if (kept.empty()) kept.resize(kSensorSlotCount);
-  return kept[static_cast<size_t>(slot)];
-}
-
-void ForgetRowPixels() { std::vector<RowPixels>().swap(Kept()); }
+void ForgetRowPixels() { ForgetKeptPerSlot<RowPixels>(); }
 
 }  // namespace fbg::ui

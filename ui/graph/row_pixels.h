@@ -10,10 +10,12 @@
 // Threads: window thread (one set of kept rows per thread). The tables are
 // read without a lock.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "core/trend_history.h"
+#include "ui/graph/column_summary.h"
 
 namespace fbg::ui {
 
@@ -25,6 +27,27 @@ struct PixelMapping {
   bool operator==(const PixelMapping&) const = default;
 };
 
+// The kept pixel rows of a row in sample order: sample i's is older[i] before
+// the ring's wrap and newer[i - wrap] from it.
+struct RowPixelView {
+  const int16_t* older;
+  const int16_t* newer;
+  int wrap;
+
+  RowPixelView(const int16_t* places, const TrendRowView& row)
+      : older(places + (row.first - row.storage)), newer(places), wrap(row.wrap) {}
+  int16_t At(int i) const { return i < wrap ? older[i] : newer[i - wrap]; }
+  // Summary of samples begin .. end - 1, which may lie on both sides of the
+  // wrap.
+  ColumnSummaryOf<int16_t> Summary(int begin, int end) const {
+    if (end <= wrap) return Summarise(older, begin, end);
+    if (begin >= wrap) return Summarise(newer, begin - wrap, end - wrap);
+    const ColumnSummaryOf<int16_t> a = Summarise(older, begin, wrap);
+    const ColumnSummaryOf<int16_t> b = Summarise(newer, 0, end - wrap);
+    return ColumnSummaryOf<int16_t>{a.first, std::min(a.lo, b.lo), std::max(a.hi, b.hi), b.last};
+  }
+};
+
 class RowPixels {
  public:
   // A sample outside GraphYMin .. GraphYMax (or NaN): skipped by the curve.
@@ -34,22 +57,20 @@ class RowPixels {
   static bool Fits(int h);
 
   // Brings the pixel rows of the row's samples 0 .. count - 1 up to date and
-  // returns them in the row's ring order: sample i's at PlaceOf(row, i).
-  // changes must be read before row (as TrendHistory says); the history is
-  // asked again after it.
-  const int16_t* Update(const TrendHistory& history, int slot, const TrendRowView& row,
-                        TrendHistory::Changes changes, int count, const PixelMapping& mapping);
+  // returns them. changes must be read before row (as TrendHistory says);
+  // the history is asked again after it.
+  RowPixelView Update(const TrendHistory& history, int slot, const TrendRowView& row,
+                      TrendHistory::Changes changes, int count, const PixelMapping& mapping);
 
   // Samples mapped by the last Update, for tests: the whole row, or the few
   // appended since the pass before.
   int LastMapped() const { return lastMapped_; }
 
+ private:
   // Where sample i of the row lies in its storage.
   static int PlaceOf(const TrendRowView& row, int i) {
     return i < row.wrap ? static_cast<int>(row.first - row.storage) + i : i - row.wrap;
   }
-
- private:
   void Map(const TrendRowView& row, int from, int count);
 
   std::vector<int16_t> places_;
