@@ -19,8 +19,8 @@
 //
 // Threads: Start, Stop and the destructor from one controlling thread;
 // Offer from one producer thread at a time (never blocks, never allocates),
-// and never while Stop runs: stop the producer first (the recorder's
-// workers end before the publisher stops); Status from any thread. The password is kept only in memory and is never
+// and never while Stop runs: stop the producer first (the sampler ends, or
+// the gate in front of the publisher is closed and idle, before it stops); Status from any thread. The password is kept only in memory and is never
 // posted or written anywhere.
 
 #include <atomic>
@@ -35,9 +35,9 @@
 #include "publish/broker_url.h"
 #include "publish/payload_format.h"
 #include "publish/spool.h"
-#include "recording/frame_queue.h"
-#include "recording/record_row.h"
-#include "recording/sample_tap.h"
+#include "sample/frame_queue.h"
+#include "sample/record_sample.h"
+#include "sample/sample_sink.h"
 
 struct mosquitto;
 
@@ -106,7 +106,7 @@ std::string PublisherStatusText(const PublisherStatus& status);
 // *error (the system's reason) when it cannot be read.
 bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error);
 
-class Publisher final : public SampleTap {
+class Publisher final : public SampleSink {
  public:
   explicit Publisher(MessageSink& sink);
   ~Publisher() override;  // Stop()
@@ -120,8 +120,10 @@ class Publisher final : public SampleTap {
 
   // Producer: queues a copy of sample. A full queue counts it as overflowed.
   void Offer(const RecordSample& sample) noexcept;
-  // The recorder's samples (SampleTap): Offer.
-  void Sampled(const RecordSample& sample) noexcept override { Offer(sample); }
+  // The sampler's samples (SampleSink): Offer, each in order.
+  void Sampled(const SampleBatch& batch) noexcept override {
+    for (uint32_t i = 0; i < batch.Size(); ++i) Offer(batch[i]);
+  }
 
   // Publishes what is queued, waits up to kStopDeliveryWait for the spool to
   // be delivered while connected, says "offline", disconnects, saves the

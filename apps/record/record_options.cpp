@@ -10,7 +10,7 @@
 #include "cli/command_line.h"
 #include "link/link_request.h"
 #include "publish/broker_url.h"
-#include "recording/recorder.h"
+#include "sample/sampler.h"
 
 namespace fbg::record {
 namespace {

@@ -102,8 +102,9 @@ void CCorvexDlg::OnDestroy() {
   // The receive worker writes the change log and the tables: joined first.
   if (link_) link_->OnDestroy();
   StopRecordingAndWait();
-  // Delivers what it can for a few seconds, keeps the rest in its spool.
-  publishing_.reset();
+  // The publisher delivers what it can for a few seconds, keeps the rest in
+  // its spool.
+  sampling_.reset();
   CloseChangeLog();
 }
 

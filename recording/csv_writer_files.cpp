@@ -1,0 +1,143 @@
+// The CSV writer's file: opening it, the follow-up files of buffered
+// recordings, reopening and rotation from outside, and the writes with their
+// failures counted and reported.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "recording/csv_writer.h"
+#include "recording/record_time.h"
+
+namespace fbg {
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+void Post(MessageSink& sink, std::string_view text) { sink.Post(WindowMessage::StatusText, text); }
+
+}  // namespace
+
+void CsvWriter::SetSavePath(std::string path) {
+  std::lock_guard lock(savePathMutex_);
+  savePath_ = std::move(path);
+}
+
+std::string CsvWriter::SavePath() const {
+  std::lock_guard lock(savePathMutex_);
+  return savePath_;
+}
+
+// Opens the new file before closing the old one, so that a follow-up file
+// that cannot be created leaves the rows going to the previous file instead
+// of nowhere.
+bool CsvWriter::OpenRecordFile(const std::string& path) {
+  if (path.empty()) {
+    Post(sink_, kEnterSavePathText);
+    return false;
+  }
+  // Clearing the status would also hide a write failure reported earlier in
+  // this recording; keep that one visible.
+  if (!writeFailureReported_.load(kRelaxed)) Post(sink_, "");
+  RecordFile next;
+  if (!next.Open(path)) {
+    Post(sink_, "Open file failed: " + path + ": " + ErrorText(next.LastError()));
+    return false;
+  }
+  std::lock_guard lock(fileMutex_);
+  SwapFile(next);
+  return true;
+}
+
+uint64_t CsvWriter::SwapFile(RecordFile& next) {
+  if (file_.IsOpen() && !file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+  file_ = std::move(next);
+  // A file that already holds rows (appended to) keeps its first line.
+  headerPending_ = Header.load(kRelaxed) != 0 && file_.Size() == 0;
+  const uint64_t written = rowsWritten_.load(kRelaxed);
+  const uint64_t rowsInOld = written - rowsAtFileOpen_;
+  rowsAtFileOpen_ = written;
+  filesOpened_.fetch_add(1, kRelaxed);
+  return rowsInOld;
+}
+
+bool CsvWriter::ReopenFile() {
+  if (!Recording()) return false;
+  std::string path;
+  {
+    std::lock_guard lock(fileMutex_);
+    path = file_.Path();
+  }
+  return OpenRecordFile(path);
+}
+
+bool CsvWriter::RotateFile(const std::string& rotatedPath) {
+  if (!Recording()) return false;
+  std::lock_guard lock(fileMutex_);
+  if (!file_.IsOpen()) return false;
+  const std::string path = file_.Path();
+  if (std::rename(path.c_str(), rotatedPath.c_str()) != 0) {
+    Post(sink_, "Rotation failed: " + path + " -> " + rotatedPath + ": " + ErrorText(errno));
+    return false;
+  }
+  RecordFile next;
+  if (!next.Open(path)) {
+    const int e = next.LastError();
+    std::rename(rotatedPath.c_str(), path.c_str());
+    Post(sink_, "Open file failed: " + path + ": " + ErrorText(e));
+    return false;
+  }
+  SwapFile(next);
+  return true;
+}
+
+std::optional<uint64_t> CsvWriter::ReplaceUnlinkedFile() {
+  if (!Recording()) return std::nullopt;
+  std::lock_guard lock(fileMutex_);
+  if (!file_.IsOpen() || !file_.Unlinked()) return std::nullopt;
+  RecordFile next;
+  if (!next.Open(file_.Path())) {
+    Post(sink_, "Open file failed: " + file_.Path() + ": " + ErrorText(next.LastError()));
+    return std::nullopt;
+  }
+  return SwapFile(next);
+}
+
+int64_t CsvWriter::FileSize() {
+  std::lock_guard lock(fileMutex_);
+  return file_.IsOpen() ? file_.Size() : -1;
+}
+
+void CsvWriter::OpenFollowUpFile() {
+  const RecordTime now = LocalTimeOf(std::time(nullptr));
+  OpenRecordFile(FollowUpFileName(SavePath(), now));
+}
+
+void CsvWriter::WriteRows(const char* data, size_t size, uint64_t rows, const RecordSample* first) {
+  if (headerPending_ && first != nullptr) {
+    headerPending_ = false;
+    const size_t n = FormatRecordHeader(*first, FixedColumnsOn(), header_.data());
+    if (file_.WriteWholeLines(header_.data(), n) != n) {
+      ReportWriteFailure(file_.LastError(), file_.Path());
+    }
+  }
+  const size_t kept = file_.WriteWholeLines(data, size);
+  if (kept == size) {
+    rowsWritten_.fetch_add(rows, kRelaxed);
+    return;
+  }
+  // A failed write leaves only whole rows behind; the rest are lost.
+  const auto whole = static_cast<uint64_t>(std::count(data, data + kept, '\n'));
+  rowsWritten_.fetch_add(whole, kRelaxed);
+  rowsLost_.fetch_add(rows - std::min(whole, rows), kRelaxed);
+  ReportWriteFailure(file_.LastError(), file_.Path());
+}
+
+void CsvWriter::ReportWriteFailure(int error, const std::string& path) {
+  if (writeFailureReported_.exchange(true, kRelaxed)) return;
+  Post(sink_, "Write failed: " + path + ": " + ErrorText(error) + " (recording goes on).");
+}
+
+}  // namespace fbg
