@@ -23,6 +23,7 @@
 #include "link/link_controller.h"
 #include "link/udp_link.h"
 #include "monitor/jump_monitor.h"
+#include "recording/csv_recording.h"
 #include "recording/csv_writer.h"
 #include "recording/file_compressor.h"
 #include "recording/recording_summary.h"
@@ -245,12 +246,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     }
   }
 
-  StartResult started = CheckSampleRate(options.rate, options.everyFrame);
-  if (started.Started() && toFile) started = csv.Start(filePath, options.everyFrame);
-  if (started.Started()) {
-    started = sampler.Start(options.rate, options.everyFrame);
-    if (!started.Started()) csv.StopRecording(CsvStop::Now);
-  }
+  const StartResult started =
+      toFile ? StartCsvRecording(csv, sampler, filePath, options.rate, options.everyFrame)
+             : sampler.Start(options.rate, options.everyFrame);
   if (!started.Started()) {
     link.OnDestroy();
     const std::string why = started.messageBox.empty() ? sink.LastStatus() : started.messageBox;
@@ -373,8 +371,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
 
   // No sample after this point; then the link's worker is joined (no more
   // jump rows), and the writer writes whatever the banks hold and closes.
-  if (toFile) csv.StopRecording(CsvStop::WithSampler);
-  sampler.Stop();
+  StopCsvRecording(csv, sampler);
   link.OnDestroy();
   const bool flushed =
       sampler.WaitUntilStopped(kFlushTimeout) && csv.WaitUntilStopped(kFlushTimeout);

@@ -1,4 +1,7 @@
-#include "recording/recorder.h"
+#include "recording/csv_recording.h"
+#include "recording/csv_writer.h"
+#include "recording/recording_summary.h"
+#include "sample/sampler.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +63,34 @@ bool Eventually(Cond cond, std::chrono::milliseconds limit = kPatience) {
   return true;
 }
 
+// The CSV writer fed by a sampler of its own, started and stopped as the
+// programs do it.
+class CsvRecording {
+ public:
+  CsvRecording(const Tables& tables, SamplingGate gate, MessageSink& sink,
+           int32_t bankSamples = kRecordBankSamples)
+      : csv(sink, bankSamples), sampler_(tables, gate, sink, {&csv}) {}
+
+  StartResult StartRecording(std::string_view path, float rate) {
+    return StartCsvRecording(csv, sampler_, path, rate, false);
+  }
+  void StopRecording() { StopCsvRecording(csv, sampler_); }
+  bool WaitUntilStopped(std::chrono::milliseconds timeout) {
+    return sampler_.WaitUntilStopped(timeout) && csv.WaitUntilStopped(timeout);
+  }
+  bool Recording() const { return csv.Recording(); }
+  bool WorkersRunning() const { return sampler_.ThreadRunning() || csv.WorkersRunning(); }
+  RecordingSummary Summary() const {
+    const CsvCounts file = csv.Counts();
+    return SummaryOf(sampler_.Counts(), &file);
+  }
+
+  CsvWriter csv;
+
+ private:
+  Sampler sampler_;
+};
+
 class RecorderTest : public ::testing::Test {
  protected:
   RecorderTest() : tables_(std::make_unique<Tables>()) {
@@ -78,12 +109,12 @@ class RecorderTest : public ::testing::Test {
     tables_->sensors.SensorValue[SensorIndex(c, s)] = value;
   }
 
-  std::unique_ptr<Recorder> MakeRecorder(int32_t bankSamples = kRecordBankSamples) {
-    return std::make_unique<Recorder>(
+  std::unique_ptr<CsvRecording> MakeRecorder(int32_t bankSamples = kRecordBankSamples) {
+    return std::make_unique<CsvRecording>(
         *tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_}, sink_, bankSamples);
   }
 
-  static void StopAndWait(Recorder& r) {
+  static void StopAndWait(CsvRecording& r) {
     r.StopRecording();
     ASSERT_TRUE(r.WaitUntilStopped(kPatience));
   }
@@ -139,7 +170,7 @@ TEST_F(RecorderTest, ImmediateModeWritesRowsOfThePresentTablesWithFreeOrFixedCol
   for (bool fixed : {false, true}) {
     const fs::path file = dir_ / (fixed ? "fixed.csv" : "free.csv");
     auto r = MakeRecorder();
-    r->FixedColumns = fixed ? 1 : 0;
+    r->csv.FixedColumns = fixed ? 1 : 0;
     ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
     ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 20; }));
     // Rows are on disk while recording runs.
@@ -164,7 +195,7 @@ TEST_F(RecorderTest, AppendsToAnExistingFile) {
   const fs::path file = dir_ / "old.csv";
   { std::ofstream(file, std::ios::binary) << "old line\r\n"; }
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
+  r->csv.FixedColumns = 0;
   ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 3; }));
   StopAndWait(*r);
@@ -182,8 +213,8 @@ TEST_F(RecorderTest, StopWritesEverySampleTaken) {
   for (Mode mode : {Mode::Immediate, Mode::Buffered, Mode::Toggled}) {
     const fs::path file = dir_ / ("stop" + std::to_string(static_cast<int>(mode)) + ".csv");
     auto r = MakeRecorder();
-    r->FixedColumns = 0;
-    r->WriteImmediately = mode == Mode::Immediate ? 1 : 0;
+    r->csv.FixedColumns = 0;
+    r->csv.WriteImmediately = mode == Mode::Immediate ? 1 : 0;
     ASSERT_TRUE(r->StartRecording(file.string(), 2000.0f).Started());
     ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 50; }));
     // Named for top -H and profiles.
@@ -194,9 +225,9 @@ TEST_F(RecorderTest, StopWritesEverySampleTaken) {
       EXPECT_EQ(r->Summary().rowsWritten, 0u);
     }
     if (mode == Mode::Toggled) {
-      r->WriteImmediately = 1;
+      r->csv.WriteImmediately = 1;
       ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 20; }));
-      r->WriteImmediately = 0;
+      r->csv.WriteImmediately = 0;
       ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 120; }));
     }
     StopAndWait(*r);
@@ -250,7 +281,7 @@ TEST_F(RecorderTest, NoSamplesWhileTheLinkIsClosedTheDataAreStaleOrTheDeviceIsLo
 TEST_F(RecorderTest, FirstSampleOnlyAfterAFrameDecodedSinceTheLinkOpened) {
   std::atomic<uint64_t> framesAtOpen{7};
   tables_->counters.FramesDecoded = 7;  // the link opened; bytes came, no frame yet
-  Recorder r(*tables_, SamplingGate{receiveRunning_, dataStale_, &framesAtOpen}, sink_);
+  CsvRecording r(*tables_, SamplingGate{receiveRunning_, dataStale_, &framesAtOpen}, sink_);
   const fs::path file = dir_ / "first.csv";
   ASSERT_TRUE(r.StartRecording(file.string(), 1000.0f).Started());
   std::this_thread::sleep_for(50ms);
@@ -279,16 +310,16 @@ TEST_F(RecorderTest, RefusesRatesAboveWhatTheSamplerHolds) {
 TEST_F(RecorderTest, ReopensUnderTheSameNameAfterAMoveOrADeletion) {
   const fs::path file = dir_ / "log.csv";
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
+  r->csv.FixedColumns = 0;
   ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
-  EXPECT_FALSE(r->ReplaceUnlinkedFile());
+  EXPECT_FALSE(r->csv.ReplaceUnlinkedFile());
   ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 10; }));
   fs::rename(file, dir_ / "log.csv.1");
-  ASSERT_TRUE(r->ReopenFile());
+  ASSERT_TRUE(r->csv.ReopenFile());
   ASSERT_TRUE(Eventually([&] { return fs::exists(file) && ReadLines(file).size() >= 10; }));
   fs::remove(file);
   std::optional<uint64_t> deleted;
-  ASSERT_TRUE(Eventually([&] { return (deleted = r->ReplaceUnlinkedFile()).has_value(); }));
+  ASSERT_TRUE(Eventually([&] { return (deleted = r->csv.ReplaceUnlinkedFile()).has_value(); }));
   EXPECT_GE(*deleted, 10u);
   ASSERT_TRUE(Eventually([&] { return fs::exists(file) && ReadLines(file).size() >= 10; }));
   StopAndWait(*r);
@@ -307,9 +338,9 @@ TEST_F(RecorderTest, BufferedModeOpensFollowUpFilesInTheDirectoryOfSavePath) {
   const fs::path first = dir_ / "typed.csv";  // typed elsewhere than the chosen one
   constexpr int32_t kBank = 40;
   auto r = MakeRecorder(kBank);
-  r->FixedColumns = 0;
-  r->WriteImmediately = 0;
-  r->SetSavePath((chosenDir / "chosen.csv").string());
+  r->csv.FixedColumns = 0;
+  r->csv.WriteImmediately = 0;
+  r->csv.SetSavePath((chosenDir / "chosen.csv").string());
   ASSERT_TRUE(r->StartRecording(first.string(), 2000.0f).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 2 * kBank + 10; }));
   ASSERT_TRUE(Eventually([&] { return ReadLines(first).size() == kBank; }));
@@ -337,9 +368,9 @@ TEST_F(RecorderTest, UnopenableFollowUpFileKeepsRowsInThePreviousFile) {
   const fs::path first = dir_ / "first.csv";
   constexpr int32_t kBank = 20;
   auto r = MakeRecorder(kBank);
-  r->FixedColumns = 0;
-  r->WriteImmediately = 0;
-  r->SetSavePath((dir_ / "no-such-folder" / "x.csv").string());
+  r->csv.FixedColumns = 0;
+  r->csv.WriteImmediately = 0;
+  r->csv.SetSavePath((dir_ / "no-such-folder" / "x.csv").string());
   ASSERT_TRUE(r->StartRecording(first.string(), 2000.0f).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 3 * kBank; }));
   StopAndWait(*r);
@@ -356,9 +387,9 @@ TEST_F(RecorderTest, UnopenableFollowUpFileKeepsRowsInThePreviousFile) {
 TEST_F(RecorderTest, FullSizeBankSwitchesToAFollowUpFileAfter100000Samples) {
   const fs::path first = dir_ / "first.csv";
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
-  r->WriteImmediately = 0;
-  r->SetSavePath(first.string());
+  r->csv.FixedColumns = 0;
+  r->csv.WriteImmediately = 0;
+  r->csv.SetSavePath(first.string());
   // As fast as the sampler may go: a real bank fills in about 10 s.
   ASSERT_TRUE(r->StartRecording(first.string(), kMaxRecordRate).Started());
   ASSERT_TRUE(
@@ -381,8 +412,8 @@ TEST_F(RecorderTest, WriterABankBehindMakesTheSamplerSkipInsteadOfOverwriting) {
   ASSERT_GE(reader, 0);
   constexpr int32_t kBank = 400;  // far more than a pipe holds
   auto r = MakeRecorder(kBank);
-  r->WriteImmediately = 0;
-  r->SetSavePath((dir_ / "x").string());
+  r->csv.WriteImmediately = 0;
+  r->csv.SetSavePath((dir_ / "x").string());
   ASSERT_TRUE(r->StartRecording(fifo.string(), kMaxRecordRate).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().samplesSkipped > 0; }));
   r->StopRecording();
@@ -430,7 +461,7 @@ TEST_F(RecorderTest, FirstWriteFailureIsReportedOnceAndRecordingGoesOn) {
 
 TEST_F(RecorderTest, CanRecordAgainAfterAStop) {
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
+  r->csv.FixedColumns = 0;
   for (const char* name : {"one.csv", "two.csv"}) {
     ASSERT_TRUE(r->StartRecording((dir_ / name).string(), 1000.0f).Started());
     EXPECT_EQ(r->StartRecording((dir_ / name).string(), 1000.0f).outcome,

@@ -34,35 +34,16 @@ WindowSampling::~WindowSampling() {
 }
 
 StartResult WindowSampling::StartRecording(std::string_view path, float rate, bool everyFrame) {
-  if (csv_.Recording()) return {StartOutcome::AlreadyRecording, {}};
-  if (path.empty()) return csv_.Start(path, everyFrame);  // NoPath, posted
-  const bool shared = sampler_.Running();
-  if (!shared) {
-    if (StartResult checked = CheckSampleRate(rate, everyFrame); !checked.Started()) return checked;
-  }
-  StartResult started = csv_.Start(path, shared ? sampler_.EveryFrame() : everyFrame);
-  if (!started.Started()) return started;
-  if (!shared) {
-    started = sampler_.Start(rate, everyFrame);
-    if (!started.Started()) {
-      csv_.StopRecording(CsvStop::Now);
-      return started;
-    }
-  }
-  recording_ = true;
+  const StartResult started = StartCsvRecording(csv_, sampler_, path, rate, everyFrame);
+  if (started.Started()) recording_ = true;
   return started;
 }
 
 void WindowSampling::StopRecording() {
   if (!recording_) return;
   recording_ = false;
-  if (publishing_) {
-    csv_.StopRecording(CsvStop::Now);
-    return;
-  }
-  // The last consumer: the sampler hands over what it has queued, then ends.
-  csv_.StopRecording(CsvStop::WithSampler);
-  sampler_.Stop();
+  // The last consumer stops the sampler, which first hands over what it has queued.
+  StopCsvRecording(csv_, sampler_, publishing_);
 }
 
 bool WindowSampling::WaitUntilRecordingWritten(std::chrono::milliseconds timeout) {

@@ -24,6 +24,7 @@
 #include "core/message_sink.h"
 #include "core/tables.h"
 #include "publish/publisher.h"
+#include "recording/csv_recording.h"
 #include "recording/csv_writer.h"
 #include "recording/recording_summary.h"
 #include "sample/sampler.h"
