@@ -164,7 +164,10 @@ bool CsvWriter::TrySwitchBank(int fullBank) {
 void CsvWriter::BankWriter() {
   NameThisThread(kBankWriterThreadName);
   const bool banked = banks_.Allocated();
-  int last = banks_.RecordBank.load(kAcquire);
+  // The bank filled first (Allocate), not the one filled when this thread
+  // gets to run: on a busy machine the sampler's side may have switched
+  // already, and that full bank would then never be written.
+  int last = 0;
   while (gate_.IsOpen()) {
     SleepUntil(Clock::now() + kBankWriterPollInterval, gate_.OpenFlag());
     const int current = banks_.RecordBank.load(kAcquire);
