@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -472,6 +473,46 @@ TEST_F(RecorderTest, CanRecordAgainAfterAStop) {
   ASSERT_TRUE(r->WaitUntilStopped(kPatience));
   EXPECT_GE(ReadLines(dir_ / "one.csv").size(), 3u);
   EXPECT_EQ(ReadLines(dir_ / "two.csv").size(), r->Summary().rowsWritten);
+}
+
+// One sampler feeds two writers: the second joins the running sampler, both
+// get the same samples, and one stops while the sampler goes on for the
+// other. The stopped file holds a run of the other's rows, every one it took.
+TEST_F(RecorderTest, TwoWritersOnOneSamplerShareItsSamplesAndOneStopsAlone) {
+  CsvWriter first(sink_), second(sink_);
+  for (CsvWriter* w : {&first, &second}) {
+    w->FixedColumns = 0;
+    w->TimeFormat = static_cast<uint8_t>(RecordTimeFormat::EpochNs);  // a distinct time a row
+  }
+  Sampler sampler(*tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_},
+                  sink_, {&first, &second});
+  const fs::path firstFile = dir_ / "first.csv", secondFile = dir_ / "second.csv";
+  ASSERT_TRUE(StartCsvRecording(first, sampler, firstFile.string(), 1000.0f, false).Started());
+  ASSERT_TRUE(Eventually([&] { return first.Counts().rowsWritten >= 5; }));
+  // The rate given here is not used: the second joins the running sampler.
+  ASSERT_TRUE(StartCsvRecording(second, sampler, secondFile.string(), 1.0f, false).Started());
+  ASSERT_TRUE(Eventually([&] { return second.Counts().rowsWritten >= 20; }));
+  StopCsvRecording(second, sampler, /*samplerGoesOn=*/true);
+  ASSERT_TRUE(second.WaitUntilStopped(kPatience));
+  EXPECT_TRUE(sampler.Running());
+  const uint64_t firstRows = first.Counts().rowsWritten;
+  ASSERT_TRUE(Eventually([&] { return first.Counts().rowsWritten >= firstRows + 20; }));
+  StopCsvRecording(first, sampler);
+  ASSERT_TRUE(sampler.WaitUntilStopped(kPatience));
+  ASSERT_TRUE(first.WaitUntilStopped(kPatience));
+
+  const auto all = ReadLines(firstFile);
+  const auto part = ReadLines(secondFile);
+  EXPECT_EQ(all.size(), first.Counts().samplesTaken);
+  EXPECT_EQ(part.size(), second.Counts().samplesTaken);
+  EXPECT_EQ(sampler.Counts().samplesTaken, all.size());
+  ASSERT_GE(part.size(), 20u);
+  const auto at = std::find(all.begin(), all.end(), part.front());
+  ASSERT_NE(at, all.end());
+  ASSERT_LE(part.size(), static_cast<size_t>(all.end() - at));
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), at));
+  EXPECT_GE(at - all.begin(), 5) << "the first took rows before the second joined";
+  EXPECT_GE(static_cast<size_t>(all.end() - at), part.size() + 20) << "and after it stopped";
 }
 
 }  // namespace
