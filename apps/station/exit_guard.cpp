@@ -10,13 +10,14 @@ namespace fbg::station {
 namespace {
 
 std::atomic<ExitGuard*> armedGuard{nullptr};
-std::thread::id guardThread;
+// Read by whichever thread calls exit().
+std::atomic<std::thread::id> guardThread;
 bool handlerRegistered = false;
 
 }  // namespace
 
 ExitGuard::ExitGuard(std::function<void()> onExit) : onExit_(std::move(onExit)) {
-  guardThread = std::this_thread::get_id();
+  guardThread.store(std::this_thread::get_id());
   // atexit() handlers cannot be taken back: one for the whole process, which
   // does nothing while no guard is armed.
   if (!handlerRegistered) {
@@ -32,8 +33,8 @@ ExitGuard::ExitGuard(std::function<void()> onExit) : onExit_(std::move(onExit)) 
 ExitGuard::~ExitGuard() { armedGuard.store(nullptr); }
 
 void ExitGuard::RunAtExit() {
-  if (std::this_thread::get_id() != guardThread) return;
-  // Taken, so that an exit() from within the action cannot run it again.
+  if (std::this_thread::get_id() != guardThread.load()) return;
+  // Taken first: the action runs once.
   ExitGuard* guard = armedGuard.exchange(nullptr);
   if (guard != nullptr) guard->onExit_();
 }
