@@ -1,5 +1,6 @@
 // fbg-station: the monitoring station's window. Runs the main dialog modally;
-// the process ends when the dialog closes.
+// the process ends when the dialog closes, or when a signal or the loss of the
+// display closes it as its close box would.
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/station/exit_guard.h"
+#include "apps/station/shutdown_signals.h"
 #include "core/tables.h"
 #include "fbg_version.h"
 #include "settings/config_access.h"
@@ -43,6 +46,9 @@ void PrintUsage() {
       "                     locale (LC_ALL, LC_MESSAGES, LANG): Chinese for zh*,\n"
       "                     English for any other\n"
       "Qt's own options (-platform NAME, -display DISPLAY, ...) are accepted too.\n"
+      "\n"
+      "SIGTERM, SIGHUP, SIGINT and the loss of the display close the window as its\n"
+      "close box does: the settings are saved and a recording is written out.\n"
       "\n"
       "Environment:\n"
       "  FBG_SCREENSHOT=path.png     save a picture of the window and quit\n"
@@ -131,6 +137,16 @@ int main(int argc, char** argv) {
   auto tables = std::make_unique<fbg::Tables>();
   fbg::ui::CCorvexDlg dialog(*tables);
   ArmScreenshot(dialog);
+  // A logout, a shutdown, a closed terminal or Ctrl+C: the window closes as
+  // by its close box (a buffered recording holds rows no file has yet).
+  fbg::station::ShutdownSignals shutdownSignals([&dialog](int signal) {
+    dialog.CloseUnattended(fbg::station::SignalName(signal));
+    dialog.reject();
+    QCoreApplication::exit(0);  // also ends a message box that was open
+  });
+  // The X server gone: Qt ends the process from within the event loop.
+  fbg::station::ExitGuard displayLoss(
+      [&dialog] { dialog.CloseUnattended("the display was lost"); });
   dialog.exec();
   return 0;
 }

@@ -356,6 +356,34 @@ signal_case() {
   fi
 }
 
+# ---- the window under signals with a buffered recording ------------------------------
+
+# The real fbg-station records in buffered mode (no row reaches the file before
+# the recording stops) and is ended from outside by SIGTERM, SIGHUP, SIGINT, or
+# its X server killed (where Xvfb is installed): rows on disk against rows the
+# window took, and the settings saved. tests/ui/station_shutdown.sh runs each
+# case; the recording is started by the test driver the build makes beside it.
+window_under_signals() {
+  local family="window under signals"
+  local station="$build/apps/station/fbg-station" driver="$build/tests/ui/station_driver"
+  local runner seconds line v
+  runner="$(cd "$(dirname "${BASH_SOURCE[0]}")/../ui" && pwd)/station_shutdown.sh"
+  if [ ! -x "$station" ] || [ ! -f "$driver/libqttestability.so" ]; then
+    echo "  $family: skipped (no fbg-station or no test driver in $build)"
+    return
+  fi
+  seconds=$([ $quick = 1 ] && echo 2 || echo 7)
+  for v in TERM HUP INT xloss; do
+    line=$("$runner" --seconds "$seconds" "$station" "$sim" "$driver" "$v" 2>&1)
+    echo "  $family: $line"
+    case $line in
+      held:*) verdict "$family" "$v" 1 ;;
+      skipped:*) ;;
+      *) verdict "$family" "$v" 0 "${line#not held: }" ;;
+    esac
+  done
+}
+
 # ---- the runs ----------------------------------------------------------------------
 
 echo "reliability figures ($([ $quick = 1 ] && echo quick || echo full) run)"
@@ -408,6 +436,8 @@ fi
 
 signal_case INT immediate
 signal_case TERM buffered
+
+window_under_signals
 
 echo
 printf '%-22s %6s %6s\n' family tried held

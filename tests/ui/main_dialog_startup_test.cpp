@@ -232,6 +232,30 @@ TEST_F(DialogTest, APortNameWithALineBreakIsNotSavedAndTheOperatorIsTold) {
   EXPECT_EQ(ConfigKeyOrder().size(), 21u);
 }
 
+// Closed by a signal or the display's loss: no one is there to answer, so
+// nothing asks or shows a box (a logout would wait on it); the settings are
+// saved as by the close box and the recording is ended.
+TEST_F(DialogTest, AnUnattendedCloseSavesAsTheCloseBoxWithoutAskingOrShowingABox) {
+  WriteConfig("PORTNAME=/dev/pts/3\n");
+  StartDialog();
+  Control<QComboBox>(kSerialPort)->setEditText("/dev/pts/4\nRATE=0");
+  Click(kUdpRadio);
+  Control<QLineEdit>(kSaveFolder)->setText(QString::fromStdString((dir / "rows.csv").string()));
+  Click(kSaveData);
+  ASSERT_TRUE(Checked(kSaveData));
+  dialog->CloseUnattended("test");
+  EXPECT_TRUE(prompts.questions.isEmpty());
+  EXPECT_TRUE(prompts.messages.isEmpty());
+  const auto keys = ConfigKeys();
+  EXPECT_EQ(keys.at("LINK"), "1");
+  EXPECT_EQ(keys.at("PORTNAME"), "/dev/pts/3");  // refused, as by the close box
+  EXPECT_TRUE(std::filesystem::exists(dir / "rows.csv"));
+  // The close that follows goes through without a question.
+  dialog->reject();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(prompts.questions.isEmpty());
+}
+
 TEST_F(DialogTest, EscapeClosesWithoutSaving) {
   StartDialog();
   QTest::keyClick(dialog.get(), Qt::Key_Escape);

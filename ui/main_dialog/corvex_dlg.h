@@ -90,6 +90,15 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // Escape (and the close box, after closeEvent): asks first while recording.
   void reject() override;
 
+  // The window ends with no one there to answer it (a signal, the display
+  // gone): the settings saved as by the close box, the recording stopped
+  // with every row it took written and its file closed, every worker joined.
+  // No box is shown and nothing is drawn, so this runs with the display gone
+  // too: what a box would say, and the recording's counts, go to standard
+  // error, each line starting "fbg-station: <reason>: ". The caller ends the
+  // event loop. GUI thread; later calls, and closes after it, do nothing.
+  void CloseUnattended(const char* reason);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void customEvent(QEvent* event) override;
@@ -208,6 +217,11 @@ class CCorvexDlg : public QDialog, public MessageSink {
   bool ConfirmCloseWhileRecording();
   void SaveSettingsAtClose();
   void OnDestroy();
+  // A message for the operator: a box, or standard error once unattended.
+  void Tell(const QString& text);
+  // How the last recording ended, for standard error; empty when none ran
+  // (corvex_dlg_record_state.cpp).
+  QString RecordingEndText() const;
 
   UserPrompts& Prompts() { return *prompts_; }
 
@@ -225,6 +239,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   bool dataWhilePaused_ = false;
   bool destroyed_ = false;
   bool closeConfirmed_ = false;
+  const char* unattendedReason_ = nullptr;  // set by CloseUnattended
   bool recordingShown_ = false;
   std::string recordingFile_;
   // The IP field shows the last sender (written by a refresh pass), not an

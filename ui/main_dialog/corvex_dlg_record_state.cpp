@@ -30,4 +30,16 @@ void CCorvexDlg::ShowRecordingState() {
   recordingShown_ = running;
 }
 
+QString CCorvexDlg::RecordingEndText() const {
+  if (!recorder_) return {};
+  const RecordingSummary s = recorder_->Summary();
+  if (s.filesOpened == 0) return {};
+  return QStringLiteral("recording %1 with %2 rows taken, %3 written, %4 lost")
+      .arg(recorder_->WorkersRunning() ? QStringLiteral("still being written")
+                                       : QStringLiteral("ended"))
+      .arg(s.samplesTaken)
+      .arg(s.rowsWritten)
+      .arg(s.rowsLost);
+}
+
 }  // namespace fbg::ui

@@ -1,5 +1,7 @@
 // Closing: the close box saves the options, Escape does not; either way the
-// workers are stopped and joined before the files they write are closed.
+// workers are stopped and joined before the files they write are closed. A
+// close with no one there (a signal, the display gone) goes the close box's
+// way without asking or showing anything.
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStringList>
+#include <cstdio>
 
 #include "settings/dialog_settings.h"
 #include "ui/float_edit/float_edit.h"
@@ -84,14 +87,35 @@ void CCorvexDlg::SaveSettingsAtClose() {
   const DialogSettingsSaved saved = SaveDialogSettings(configPath_, s);
   // The window is about to go: say so now, or the loss goes unnoticed.
   if (!saved.fileWritten) {
-    Prompts().ShowMessage(this, tr(kSettingsNotSavedText));
+    Tell(tr(kSettingsNotSavedText));
   } else if (!saved.refusedKeys.empty()) {
     QStringList keys;
     for (std::string_view key : saved.refusedKeys) {
       keys << QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
     }
-    Prompts().ShowMessage(this, tr(kValuesNotSavedText) + keys.join(", "));
+    Tell(tr(kValuesNotSavedText) + keys.join(", "));
   }
+}
+
+void CCorvexDlg::Tell(const QString& text) {
+  if (unattendedReason_ == nullptr) {
+    Prompts().ShowMessage(this, text);
+    return;
+  }
+  std::fprintf(stderr, "fbg-station: %s: %s\n", unattendedReason_, text.toLocal8Bit().constData());
+}
+
+void CCorvexDlg::CloseUnattended(const char* reason) {
+  if (destroyed_) return;
+  unattendedReason_ = reason;
+  closeConfirmed_ = true;
+  SaveSettingsAtClose();
+  // Stops the recording and waits until the writer has put every row the
+  // banks hold into the file.
+  OnDestroy();
+  const QString recording = RecordingEndText();
+  Tell(recording.isEmpty() ? QStringLiteral("the window closed")
+                           : QStringLiteral("the window closed; ") + recording);
 }
 
 void CCorvexDlg::OnDestroy() {
