@@ -31,12 +31,12 @@ void CCorvexDlg::ShowRecordingState() {
 }
 
 QString CCorvexDlg::RecordingEndText() const {
-  if (!recorder_) return {};
-  const RecordingSummary s = recorder_->Summary();
+  if (!sampling_) return {};
+  const RecordingSummary s = sampling_->RecordingFigures();
   if (s.filesOpened == 0) return {};
   return QStringLiteral("recording %1 with %2 rows taken, %3 written, %4 lost")
-      .arg(recorder_->WorkersRunning() ? QStringLiteral("still being written")
-                                       : QStringLiteral("ended"))
+      .arg(sampling_->Recording().WorkersRunning() ? QStringLiteral("still being written")
+                                                   : QStringLiteral("ended"))
       .arg(s.samplesTaken)
       .arg(s.rowsWritten)
       .arg(s.rowsLost);

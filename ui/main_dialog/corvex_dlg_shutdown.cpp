@@ -16,6 +16,7 @@
 #include "ui/graph/graph_range.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
+#include "ui/main_dialog/window_sampling.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -127,8 +128,8 @@ void CCorvexDlg::OnDestroy() {
   if (link_) link_->OnDestroy();
   StopRecordingAndWait();
   // The publisher delivers what it can for a few seconds, keeps the rest in
-  // its spool.
-  sampling_.reset();
+  // its spool. The recording's figures stay readable (RecordingEndText).
+  if (sampling_) sampling_->FinishPublishing();
   CloseChangeLog();
 }
 

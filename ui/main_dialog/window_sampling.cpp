@@ -112,6 +112,11 @@ void WindowSampling::StopPublishing() {
   });
 }
 
+void WindowSampling::FinishPublishing() {
+  StopPublishing();
+  JoinStopper();
+}
+
 void WindowSampling::JoinStopper() {
   if (stopper_.joinable()) stopper_.join();
 }

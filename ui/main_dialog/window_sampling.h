@@ -78,6 +78,9 @@ class WindowSampling {
   // No run and no stop in progress: StartPublishing may be called.
   bool PublishingStopped() const;
   PublisherStatus PublishingStatus() const { return publisher_.Status(); }
+  // Stops the publishing and waits until the publisher has stopped (it
+  // delivers what it can for up to kStopDeliveryWait; at shutdown).
+  void FinishPublishing();
 
   // The recording or the publishing runs: the sampler's rate and mode are
   // fixed until both have stopped.
