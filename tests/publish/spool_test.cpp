@@ -254,7 +254,8 @@ TEST(Spool, EveryKindOfDamageIsCountedAndWhatIsWholeIsStillHandedOut) {
   struct Case {
     const char* name;
     // Damages the folder; returns the numbers that can no longer be read.
-    std::function<std::vector<uint64_t>(const fs::path& folder, const std::vector<fs::path>&)> damage;
+    std::function<std::vector<uint64_t>(const fs::path& folder, const std::vector<fs::path>&)>
+        damage;
     bool cursorRefused = false;
   };
   const auto numbersOf = [](const std::vector<fs::path>& segments, size_t i) {
@@ -264,59 +265,71 @@ TEST(Spool, EveryKindOfDamageIsCountedAndWhatIsWholeIsStillHandedOut) {
     return out;
   };
   const Case cases[] = {
-      {"last segment emptied", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"last segment emptied",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          WriteFile(seg.back(), "");
          return numbersOf(seg, seg.size() - 1);
        }},
-      {"last segment holds only its magic", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"last segment holds only its magic",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          WriteFile(seg.back(), kSpoolMagic);
          return numbersOf(seg, seg.size() - 1);
        }},
-      {"first record of the last segment torn", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"first record of the last segment torn",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          WriteFile(seg.back(), ReadBytes(seg.back()).substr(0, kSpoolMagic.size() + 5));
          return numbersOf(seg, seg.size() - 1);
        }},
-      {"one byte changed in a middle record", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"one byte changed in a middle record",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          std::string bytes = ReadBytes(seg[1]);
          bytes[PayloadOffset(bytes, 10) + 3] ^= 0x20;
          WriteFile(seg[1], bytes);
          return std::vector<uint64_t>{FirstOf(seg[1]) + 10};
        }},
-      {"length of a middle record changed", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"length of a middle record changed",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          std::string bytes = ReadBytes(seg[2]);
          bytes[PayloadOffset(bytes, 7) - kSpoolFrameHeaderBytes] ^= 0x01;
          WriteFile(seg[2], bytes);
          return std::vector<uint64_t>{FirstOf(seg[2]) + 7};
        }},
-      {"length of a middle record made huge", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"length of a middle record made huge",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          std::string bytes = ReadBytes(seg[2]);
          bytes[PayloadOffset(bytes, 7) - kSpoolFrameHeaderBytes + 3] = '\x7f';
          WriteFile(seg[2], bytes);
          return std::vector<uint64_t>{FirstOf(seg[2]) + 7};
        }},
-      {"middle segment deleted", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"middle segment deleted",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          fs::remove(seg[1]);
          return numbersOf(seg, 1);
        }},
-      {"middle segment replaced by a folder", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"middle segment replaced by a folder",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          fs::remove(seg[2]);
          fs::create_directory(seg[2]);
          return numbersOf(seg, 2);
        }},
-      {"magic of a middle segment damaged", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"magic of a middle segment damaged",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          std::string bytes = ReadBytes(seg[1]);
          bytes[0] ^= 0x01;
          WriteFile(seg[1], bytes);
          return std::vector<uint64_t>{};  // the records behind it are whole
        }},
-      {"first segment deleted", [&](const fs::path&, const std::vector<fs::path>& seg) {
+      {"first segment deleted",
+       [&](const fs::path&, const std::vector<fs::path>& seg) {
          fs::remove(seg[0]);
          return numbersOf(seg, 0);
        }},
-      {"cursor far beyond the spool's numbers", [&](const fs::path& folder, const std::vector<fs::path>&) {
+      {"cursor far beyond the spool's numbers",
+       [&](const fs::path& folder, const std::vector<fs::path>&) {
          WriteFile(folder / "cursor", "99999999999\n");
          return std::vector<uint64_t>{};
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,7 +355,8 @@ TEST(Spool, EveryKindOfDamageIsCountedAndWhatIsWholeIsStillHandedOut) {
       EXPECT_EQ(counts.pending, kCount - lost.size());
       const std::string notices = AllNotices(spool);
       if (!lost.empty()) {
-        EXPECT_NE(notices.find(std::to_string(lost.size()) + " message"), std::string::npos) << notices;
+        EXPECT_NE(notices.find(std::to_string(lost.size()) + " message"), std::string::npos)
+            << notices;
         EXPECT_NE(notices.find("lost"), std::string::npos) << notices;
       }
       if (c.cursorRefused) {
@@ -451,9 +465,12 @@ TEST(SpoolFrame, ScanGoesOnAtTheNextWholeRecord) {
     bool trailing;
   } rows[] = {
       {"whole", bytes, 5, 0, false, false},
-      {"first damaged", std::string(1, static_cast<char>(bytes[0] ^ 4)) + bytes.substr(1), 4, 1, true, false},
-      {"middle damaged", bytes.substr(0, 2 * frame + 9) + "#" + bytes.substr(2 * frame + 10), 4, 1, false, false},
-      {"garbage between", bytes.substr(0, frame) + "garbage" + bytes.substr(frame), 5, 1, false, false},
+      {"first damaged", std::string(1, static_cast<char>(bytes[0] ^ 4)) + bytes.substr(1), 4, 1,
+       true, false},
+      {"middle damaged", bytes.substr(0, 2 * frame + 9) + "#" + bytes.substr(2 * frame + 10), 4, 1,
+       false, false},
+      {"garbage between", bytes.substr(0, frame) + "garbage" + bytes.substr(frame), 5, 1, false,
+       false},
       {"torn end", bytes.substr(0, bytes.size() - 3), 4, 1, false, true},
       {"zeros inside damage are no resync point",
        std::string(3, 'x') + std::string(16, '\0') + bytes, 5, 1, true, false},
