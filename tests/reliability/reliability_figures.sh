@@ -416,7 +416,7 @@ signal_case TERM buffered
 # message still whole arrives at least once (distinct seq numbers seen by the
 # subscriber), every other one is on fbg-record's "lost" line (exit 1), new
 # messages get numbers never given before, and nothing else is lost.
-# --quick tries four kinds of damage, the full run all nine.
+# --quick tries five kinds of damage, the full run all ten.
 
 spool_first() { local n; n=$(basename "$1" .seg); echo $((10#$n)); }
 
@@ -546,6 +546,52 @@ mqtt_spool_damage() {
   fi
 }
 
+# The spool folder deleted during a run while the broker is away: the run
+# counts what the deleted files held as lost (exit 1) and keeps what came
+# after in the folder made again; the next run delivers exactly that.
+mqtt_spool_folder_deleted() {
+  local name="spool folder deleted, broker away" family="MQTT spool damage"
+  local dir="$work/mqtt-spool-folder-deleted"
+  mkdir -p "$dir/run1" "$dir/run2"
+  (sleep 1.2 && rm -rf "$dir/run1/spool") &
+  local deleter=$!
+  mqtt_spool_run "$dir/run1" "$(free_port)"
+  wait "$deleter"
+  local out1="$dir/run1/out.txt" lost1 kept1 published1
+  lost1=$(report_value "$out1" "mqtt messages lost (spool damaged or deleted)")
+  kept1=$(report_value "$out1" "mqtt messages kept in the spool")
+  published1=$(report_value "$out1" "mqtt messages published")
+  if [ "$rec_status" -ne 1 ] || [ "${lost1:-0}" -eq 0 ] || [ "${kept1:-0}" -eq 0 ] ||
+     [ $((${lost1:-0} + ${kept1:-0})) -ne "${published1:-0}" ]; then
+    verdict "$family" "$name" 0 "run 1: exit $rec_status, ${published1:-0} published, ${lost1:-0} lost, ${kept1:-0} kept"
+    return
+  fi
+  mv "$dir/run1/spool" "$dir/run2/spool"
+  local bport
+  bport=$(free_port)
+  mqtt_broker_start "$dir" "$bport"
+  mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
+  local sub_pid=$!
+  sleep 0.3
+  mqtt_spool_run "$dir/run2" "$bport"
+  sleep 0.5
+  kill "$sub_pid" "$broker_pid" 2>/dev/null
+  wait "$sub_pid" "$broker_pid" 2>/dev/null
+  local out2="$dir/run2/out.txt" resumed delivered published seen lowest
+  resumed=$(report_value "$out2" "mqtt messages resumed from the spool")
+  published=$(report_value "$out2" "mqtt messages published")
+  delivered=$(report_value "$out2" "mqtt messages delivered")
+  seen=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | sort -u | wc -l)
+  lowest=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | cut -d: -f2 | sort -un | head -1)
+  if [ "$rec_status" -ne 0 ] || [ "${resumed:-0}" -ne "$kept1" ] ||
+     [ "${delivered:-0}" -ne $((kept1 + ${published:-0})) ] || [ "$seen" -ne "${delivered:-0}" ] ||
+     [ "${lowest:-0}" -ne "$lost1" ]; then
+    verdict "$family" "$name" 0 "run 2: exit $rec_status, ${resumed:-0} resumed of $kept1, ${delivered:-0} delivered, $seen received, lowest seq ${lowest:-none}"
+  else
+    verdict "$family" "$name" 1
+  fi
+}
+
 mqtt_spool_damage_family() {
   if [ ! -x /usr/sbin/mosquitto ] || ! command -v mosquitto_sub >/dev/null; then
     echo "MQTT spool damage: mosquitto or mosquitto_sub missing, skipped" >&2
@@ -555,6 +601,7 @@ mqtt_spool_damage_family() {
   mqtt_spool_damage "one byte flipped" spool_flipped_byte
   mqtt_spool_damage "middle segment deleted" spool_deleted_middle
   mqtt_spool_damage "cursor 99999999999" spool_cursor_beyond
+  mqtt_spool_folder_deleted
   [ $quick = 1 ] && return
   mqtt_spool_damage "last segment magic only" spool_magic_only_last
   mqtt_spool_damage "first record torn" spool_torn_first_record
