@@ -30,10 +30,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folder of this process, removed at its exit.
+struct FuzzFolder {
+  // In memory where there is a tmpfs: every run syncs files, which a disk
+  // makes many times slower.
+  fs::path dir = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                 ("fbg-spool-fuzz-" + std::to_string(::getpid()));
+  ~FuzzFolder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
 const fs::path& Folder() {
-  static const fs::path dir =
-      fs::temp_directory_path() / ("fbg-spool-fuzz-" + std::to_string(::getpid()));
-  return dir;
+  static const FuzzFolder folder;
+  return folder.dir;
 }
 
 std::string Known(uint64_t i) {
