@@ -411,7 +411,7 @@ signal_case TERM buffered
 
 # ---- MQTT: spool damage (begin) ---------------------------------------------
 # A run without a broker leaves its messages in the spool folder (segments of
-# 256 kB); the folder is then damaged in one way, and a second run delivers
+# 192 kB); the folder is then damaged in one way, and a second run delivers
 # to a real mosquitto on a loopback port with a subscriber. Held: every
 # message still whole arrives at least once (distinct seq numbers seen by the
 # subscriber), every other one is on fbg-record's "lost" line (exit 1), new
@@ -485,7 +485,7 @@ mqtt_spool_run() {
   local dir=$1 port
   port=$(free_port)
   (cd "$dir" && exec timeout -s KILL 60 "$record" --udp "$port" --mqtt "mqtt://127.0.0.1:$2" \
-     --mqtt-topic rel/spool --rate 50 --match order --spool-dir spool --spool-max 2M \
+     --mqtt-topic rel/spool --rate 50 --match order --spool-dir spool --spool-max 1536K \
      --duration 2.5 >out.txt 2>err.txt) &
   rec_pid=$!
   for _ in $(seq 100); do
