@@ -57,6 +57,7 @@ std::string PublisherStatusText(const PublisherStatus& s) {
   if (s.spooled > 0) text += ", " + std::to_string(s.spooled) + " spooled";
   if (s.dropped > 0) text += ", " + std::to_string(s.dropped) + " dropped (spool full)";
   if (s.lost > 0) text += ", " + std::to_string(s.lost) + " lost (spool write failed)";
+  if (s.damaged > 0) text += ", " + std::to_string(s.damaged) + " lost (spool damaged or deleted)";
   if (s.overflowed > 0) text += ", " + std::to_string(s.overflowed) + " not queued";
   return text;
 }
@@ -100,6 +101,7 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
     queue_.Release();
     return false;
   }
+  PostSpoolNotices();
   sequence_ = spool_.NextIndex();
   payload_.resize(kMaxPayloadBytes);
   inflight_.clear();
@@ -153,6 +155,7 @@ PublisherStatus Publisher::Status() const {
   s.spooled = c.pending;
   s.dropped = c.dropped;
   s.lost = c.lost;
+  s.damaged = c.damaged;
   s.overflowed = queue_.Overflowed();
   s.resumed = c.resumed;
   s.reconnects = reconnects_.load(kRelaxed);
@@ -161,6 +164,11 @@ PublisherStatus Publisher::Status() const {
 }
 
 void Publisher::Post(const std::string& text) { sink_.Post(WindowMessage::StatusText, text); }
+
+void Publisher::PostSpoolNotices() {
+  std::string notice;
+  while (spool_.TakeNotice(&notice)) Post("MQTT: " + notice);
+}
 
 void Publisher::Run() {
   NameThisThread(kPublisherThreadName);
@@ -194,6 +202,7 @@ void Publisher::Run() {
       if (!spool_.Sync() && spool_.OnDisk()) {
         Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
       }
+      PostSpoolNotices();
       nextSync = now + kSpoolSyncInterval;
     }
     if (stopping) {
@@ -204,6 +213,7 @@ void Publisher::Run() {
   TakeQueued();
   if (mosq_ != nullptr) Disconnect(true);
   spool_.Close();
+  PostSpoolNotices();
   const SpoolCounts c = spool_.Counts();
   if (c.pending > 0) {
     Post("MQTT: " + std::to_string(c.pending) + " messages not delivered" +
@@ -235,7 +245,8 @@ void Publisher::TakeQueued() {
         }
       }
       if (!spool_.Append(std::string_view(payload_.data(), n))) {
-        sequence_ = spool_.NextIndex();
+        PostSpoolNotices();
+  sequence_ = spool_.NextIndex();
         Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
       }
       // Freed one by one, so that a producer sees room as soon as there is.

@@ -86,6 +86,7 @@ struct PublisherStatus {
   uint64_t spooled = 0;      // held, not yet acknowledged
   uint64_t dropped = 0;      // removed unacknowledged: the spool was full
   uint64_t lost = 0;         // could not be written to the spool folder
+  uint64_t damaged = 0;      // spooled, then unreadable: spool damaged or deleted
   uint64_t overflowed = 0;   // not taken: the queue was full
   uint64_t resumed = 0;      // found in the spool at the start
   uint64_t reconnects = 0;
@@ -140,6 +141,7 @@ class Publisher final : public SampleTap {
   void SendFromSpool();
   void SendSensors();
   void Post(const std::string& text);
+  void PostSpoolNotices();
   static void OnConnect(struct mosquitto*, void* self, int rc);
   static void OnDisconnect(struct mosquitto*, void* self, int rc);
   static void OnPublish(struct mosquitto*, void* self, int mid);

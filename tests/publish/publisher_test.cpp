@@ -300,6 +300,90 @@ TEST_F(PublisherTest, BrokerNeverReachableKeepsEverythingInTheSpool) {
   EXPECT_EQ(spool.Counts().pending, 120u);
 }
 
+bool Said(const test::RecordingSink& sink, const std::string& words) {
+  const auto texts = sink.StatusTexts();
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(words) != std::string::npos; });
+}
+
+// The spool folder deleted while the broker is away. With the broker back
+// in time, the messages of the deleted files still go out from their open
+// files, and new ones from the folder made again; without it, they are
+// counted as lost at the stop, once, and their numbers are not given again.
+TEST_F(PublisherTest, SpoolFolderDeletedWhileTheBrokerIsAwayDeliversWhatItCanAndCountsTheRest) {
+  test::BrokerOptions options;
+  options.persistent = true;
+  MosquittoBroker broker(options);
+  ASSERT_TRUE(broker.Start());
+  MqttSubscriber sub("fbg-test-spool-subscriber");
+  ASSERT_TRUE(sub.Connect(broker.port(), std::string(kPrefix) + "/readings"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return std::filesystem::exists(broker.dir() / "mosquitto.db"); }, 10s));
+  broker.Kill();
+  test::TempDir dir;
+  PublishConfig c = Config(broker);
+  c.spoolDir = (dir / "spool").string();
+  std::string error;
+  {
+    test::RecordingSink sink;
+    Publisher p(sink);
+    ASSERT_TRUE(p.Start(c, &error)) << error;
+    OfferSamples(p, 0, 300);
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 300; }, 5s));
+    std::filesystem::remove_all(c.spoolDir);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Said(sink, "was deleted: made again for new messages"); }, 5s));
+    OfferSamples(p, 300, 400);
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 400; }, 5s));
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().delivered >= 400; }, 30s))
+        << PublisherStatusText(p.Status());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::set<uint64_t> seen;
+          for (uint64_t x : Sequences(sub.Messages())) seen.insert(x);
+          return seen.size() >= 400;
+        },
+        30s))
+        << Sequences(sub.Messages()).size() << " received";
+    p.Stop();
+    ExpectAllInOrder(Sequences(sub.Messages()), 400);
+    EXPECT_EQ(p.Status().damaged, 0u);
+    EXPECT_EQ(p.Status().spooled, 0u);
+  }
+  broker.Kill();
+  {
+    test::RecordingSink sink;
+    Publisher p(sink);
+    ASSERT_TRUE(p.Start(c, &error)) << error;
+    OfferSamples(p, 0, 100);
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 100; }, 5s));
+    std::filesystem::remove_all(c.spoolDir);
+    ASSERT_TRUE(WaitUntil([&] { return Said(sink, "was deleted: made again"); }, 5s));
+    p.Stop();
+    EXPECT_EQ(p.Status().damaged, 100u);
+    EXPECT_EQ(p.Status().spooled, 0u);
+    EXPECT_TRUE(Said(sink, "100 messages of deleted segment files not delivered are lost"));
+    EXPECT_FALSE(Said(sink, "kept in the spool"));
+    EXPECT_NE(PublisherStatusText(p.Status()).find("100 lost (spool damaged or deleted)"),
+              std::string::npos);
+  }
+  ASSERT_TRUE(broker.Start());
+  test::RecordingSink sink;
+  Publisher p(sink);
+  ASSERT_TRUE(p.Start(c, &error)) << error;
+  EXPECT_EQ(p.Status().resumed, 0u);
+  EXPECT_EQ(p.Status().damaged, 0u);  // counted once, by the run that lost them
+  OfferSamples(p, 0, 10);
+  ASSERT_TRUE(WaitUntil([&] { return p.Status().delivered == 10; }, 30s));
+  p.Stop();
+  ASSERT_TRUE(WaitUntil([&] { return Sequences(sub.Messages()).size() >= 410; }, 10s));
+  // The numbers of the lost messages are not given again.
+  const auto seqs = Sequences(sub.Messages());
+  EXPECT_EQ(*std::max_element(seqs.begin(), seqs.end()), 509u);
+  EXPECT_EQ(std::count(seqs.begin(), seqs.end(), 400u), 0);
+}
+
 TEST(PublisherSettings, StatusTextAndPasswordFile) {
   PublisherStatus s;
   s.state = PublisherState::Disconnected;

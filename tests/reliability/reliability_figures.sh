@@ -439,6 +439,209 @@ signal_case TERM buffered
 
 window_under_signals
 
+# ---- MQTT: spool damage (begin) ---------------------------------------------
+# A run without a broker leaves its messages in the spool folder (segments of
+# 192 kB); the folder is then damaged in one way, and a second run delivers
+# to a real mosquitto on a loopback port with a subscriber. Held: every
+# message still whole arrives at least once (distinct seq numbers seen by the
+# subscriber), every other one is on fbg-record's "lost" line (exit 1), new
+# messages get numbers never given before, and nothing else is lost.
+# --quick tries five kinds of damage, the full run all ten.
+
+spool_first() { local n; n=$(basename "$1" .seg); echo $((10#$n)); }
+
+# Messages the Nth segment (0 = first, -1 = last) covered, of KEPT in all.
+spool_segment_count() {
+  local dir=$1 index=$2 kept=$3 segs
+  mapfile -t segs < <(ls "$dir"/*.seg | sort)
+  [ "$index" -lt 0 ] && index=$((${#segs[@]} + index))
+  local first end
+  first=$(spool_first "${segs[$index]}")
+  if [ $((index + 1)) -lt ${#segs[@]} ]; then end=$(spool_first "${segs[$((index + 1))]}"); else end=$kept; fi
+  echo $((end - first))
+}
+
+# Offset of record K's payload in a segment file.
+spool_payload_offset() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = 8
+for _ in range(int(sys.argv[2])):
+    at += 8 + struct.unpack_from('<I', data, at)[0]
+print(at + 8)
+PY
+}
+
+spool_flip_byte() {  # FILE OFFSET
+  python3 - "$1" "$2" <<'PY'
+import sys
+path, at = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, 'rb').read())
+data[at] ^= 0x20
+open(path, 'wb').write(bytes(data))
+PY
+}
+
+# Each prints the number of messages it made unreadable.
+spool_emptied_last() { local n; n=$(spool_segment_count "$1" -1 "$2"); : >"$(ls "$1"/*.seg | sort | tail -1)"; echo "$n"; }
+spool_magic_only_last() { local n; n=$(spool_segment_count "$1" -1 "$2"); printf FBGSPL01 >"$(ls "$1"/*.seg | sort | tail -1)"; echo "$n"; }
+spool_torn_first_record() {
+  local n f; n=$(spool_segment_count "$1" -1 "$2"); f=$(ls "$1"/*.seg | sort | tail -1)
+  truncate -s 13 "$f"; echo "$n"
+}
+spool_flipped_byte() { local f; f=$(ls "$1"/*.seg | sort | sed -n 2p); spool_flip_byte "$f" $(($(spool_payload_offset "$f" 5) + 3)); echo 1; }
+spool_flipped_length() { local f; f=$(ls "$1"/*.seg | sort | sed -n 2p); spool_flip_byte "$f" $(($(spool_payload_offset "$f" 5) - 8)); echo 1; }
+spool_deleted_middle() { local n; n=$(spool_segment_count "$1" 1 "$2"); rm "$(ls "$1"/*.seg | sort | sed -n 2p)"; echo "$n"; }
+spool_damaged_magic() { spool_flip_byte "$(ls "$1"/*.seg | sort | sed -n 2p)" 0; echo 0; }
+spool_folder_for_segment() {
+  local n f; n=$(spool_segment_count "$1" 1 "$2"); f=$(ls "$1"/*.seg | sort | sed -n 2p)
+  rm "$f" && mkdir "$f"; echo "$n"
+}
+spool_cursor_beyond() { echo 99999999999 >"$1/cursor"; echo 0; }
+
+mqtt_broker_start() {  # DIR PORT; sets broker_pid
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$2" >"$1/mosquitto.conf"
+  /usr/sbin/mosquitto -c "$1/mosquitto.conf" >"$1/mosquitto.log" 2>&1 &
+  broker_pid=$!
+  for _ in $(seq 100); do
+    ss -Hltn "sport = :$2" 2>/dev/null | grep -q . && return 0
+    sleep 0.05
+  done
+}
+
+# mqtt_spool_run DIR BROKER_PORT: one fbg-record run of 2 s fed by fbg-sim.
+mqtt_spool_run() {
+  local dir=$1 port
+  port=$(free_port)
+  (cd "$dir" && exec timeout -s KILL 60 "$record" --udp "$port" --mqtt "mqtt://127.0.0.1:$2" \
+     --mqtt-topic rel/spool --rate 50 --match order --spool-dir spool --spool-max 1536K \
+     --duration 2.5 >out.txt 2>err.txt) &
+  rec_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^link:' "$dir/out.txt" 2>/dev/null && break
+    sleep 0.05
+  done
+  "$sim" --udp "127.0.0.1:$port" --channels 8 --sensors 30 --rate 200 --duration 2 \
+    >"$dir/sim.txt" 2>&1
+  wait_record
+}
+
+mqtt_spool_damage() {
+  local name=$1 damage=$2
+  local dir="$work/mqtt-spool-$damage" family="MQTT spool damage"
+  mkdir -p "$dir/run1"
+  mqtt_spool_run "$dir/run1" "$(free_port)"
+  local kept
+  kept=$(report_value "$dir/run1/out.txt" "mqtt messages kept in the spool")
+  if [ "$rec_status" -ne 0 ] || [ "$(ls "$dir/run1/spool"/*.seg 2>/dev/null | wc -l)" -lt 3 ]; then
+    verdict "$family" "$name" 0 "first run: exit $rec_status, ${kept:-0} kept: $(tail -1 "$dir/run1/err.txt")"
+    return
+  fi
+  local expect_lost
+  expect_lost=$("$damage" "$dir/run1/spool" "$kept")
+  mkdir -p "$dir/run2" && mv "$dir/run1/spool" "$dir/run2/spool"
+  local bport
+  bport=$(free_port)
+  mqtt_broker_start "$dir" "$bport"
+  mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
+  local sub_pid=$!
+  sleep 0.3
+  mqtt_spool_run "$dir/run2" "$bport"
+  sleep 0.5
+  kill "$sub_pid" "$broker_pid" 2>/dev/null
+  wait "$sub_pid" "$broker_pid" 2>/dev/null
+  local out="$dir/run2/out.txt" lost resumed published delivered seen
+  lost=$(report_value "$out" "mqtt messages lost (spool damaged or deleted)")
+  resumed=$(report_value "$out" "mqtt messages resumed from the spool")
+  published=$(report_value "$out" "mqtt messages published")
+  delivered=$(report_value "$out" "mqtt messages delivered")
+  seen=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | sort -u | wc -l)
+  local first_new
+  first_new=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | cut -d: -f2 | sort -un | tail -n "${published:-0}" | head -1)
+  local want_status=0
+  [ "${expect_lost}" -gt 0 ] && want_status=1
+  if [ "$rec_status" -ne "$want_status" ]; then
+    verdict "$family" "$name" 0 "exit $rec_status, not $want_status: $(tail -1 "$dir/run2/err.txt")"
+  elif [ "${lost:-0}" -ne "$expect_lost" ]; then
+    verdict "$family" "$name" 0 "${lost:-0} reported lost, $expect_lost made unreadable"
+  elif [ $((${resumed:-0} + ${lost:-0})) -ne "$kept" ]; then
+    verdict "$family" "$name" 0 "${resumed:-0} resumed + ${lost:-0} lost, $kept kept"
+  elif [ "${delivered:-0}" -ne $((${resumed:-0} + ${published:-0})) ] || [ "$seen" -ne "${delivered:-0}" ]; then
+    verdict "$family" "$name" 0 "${delivered:-0} delivered, $seen distinct received, ${resumed:-0} + ${published:-0} expected"
+  elif [ "${published:-0}" -gt 0 ] && [ "${first_new:-0}" -lt "$kept" ]; then
+    verdict "$family" "$name" 0 "new messages numbered from $first_new, below $kept"
+  else
+    verdict "$family" "$name" 1
+  fi
+}
+
+# The spool folder deleted during a run while the broker is away: the run
+# counts what the deleted files held as lost (exit 1) and keeps what came
+# after in the folder made again; the next run delivers exactly that.
+mqtt_spool_folder_deleted() {
+  local name="spool folder deleted, broker away" family="MQTT spool damage"
+  local dir="$work/mqtt-spool-folder-deleted"
+  mkdir -p "$dir/run1" "$dir/run2"
+  (sleep 1.2 && rm -rf "$dir/run1/spool") &
+  local deleter=$!
+  mqtt_spool_run "$dir/run1" "$(free_port)"
+  wait "$deleter"
+  local out1="$dir/run1/out.txt" lost1 kept1 published1
+  lost1=$(report_value "$out1" "mqtt messages lost (spool damaged or deleted)")
+  kept1=$(report_value "$out1" "mqtt messages kept in the spool")
+  published1=$(report_value "$out1" "mqtt messages published")
+  if [ "$rec_status" -ne 1 ] || [ "${lost1:-0}" -eq 0 ] || [ "${kept1:-0}" -eq 0 ] ||
+     [ $((${lost1:-0} + ${kept1:-0})) -ne "${published1:-0}" ]; then
+    verdict "$family" "$name" 0 "run 1: exit $rec_status, ${published1:-0} published, ${lost1:-0} lost, ${kept1:-0} kept"
+    return
+  fi
+  mv "$dir/run1/spool" "$dir/run2/spool"
+  local bport
+  bport=$(free_port)
+  mqtt_broker_start "$dir" "$bport"
+  mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
+  local sub_pid=$!
+  sleep 0.3
+  mqtt_spool_run "$dir/run2" "$bport"
+  sleep 0.5
+  kill "$sub_pid" "$broker_pid" 2>/dev/null
+  wait "$sub_pid" "$broker_pid" 2>/dev/null
+  local out2="$dir/run2/out.txt" resumed delivered published seen lowest
+  resumed=$(report_value "$out2" "mqtt messages resumed from the spool")
+  published=$(report_value "$out2" "mqtt messages published")
+  delivered=$(report_value "$out2" "mqtt messages delivered")
+  seen=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | sort -u | wc -l)
+  lowest=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | cut -d: -f2 | sort -un | head -1)
+  if [ "$rec_status" -ne 0 ] || [ "${resumed:-0}" -ne "$kept1" ] ||
+     [ "${delivered:-0}" -ne $((kept1 + ${published:-0})) ] || [ "$seen" -ne "${delivered:-0}" ] ||
+     [ "${lowest:-0}" -ne "$lost1" ]; then
+    verdict "$family" "$name" 0 "run 2: exit $rec_status, ${resumed:-0} resumed of $kept1, ${delivered:-0} delivered, $seen received, lowest seq ${lowest:-none}"
+  else
+    verdict "$family" "$name" 1
+  fi
+}
+
+mqtt_spool_damage_family() {
+  if [ ! -x /usr/sbin/mosquitto ] || ! command -v mosquitto_sub >/dev/null; then
+    echo "MQTT spool damage: mosquitto or mosquitto_sub missing, skipped" >&2
+    return
+  fi
+  mqtt_spool_damage "last segment emptied" spool_emptied_last
+  mqtt_spool_damage "one byte flipped" spool_flipped_byte
+  mqtt_spool_damage "middle segment deleted" spool_deleted_middle
+  mqtt_spool_damage "cursor 99999999999" spool_cursor_beyond
+  mqtt_spool_folder_deleted
+  [ $quick = 1 ] && return
+  mqtt_spool_damage "last segment magic only" spool_magic_only_last
+  mqtt_spool_damage "first record torn" spool_torn_first_record
+  mqtt_spool_damage "a length flipped" spool_flipped_length
+  mqtt_spool_damage "magic damaged" spool_damaged_magic
+  mqtt_spool_damage "segment replaced by a folder" spool_folder_for_segment
+}
+mqtt_spool_damage_family
+# ---- MQTT: spool damage (end) -----------------------------------------------
+
 echo
 printf '%-22s %6s %6s\n' family tried held
 for f in "${families[@]}"; do

@@ -39,7 +39,7 @@ QString PublishStateText(const PublisherStatus& s) {
       text = Tr(kDisconnectedText).arg(spooled);
       break;
   }
-  const uint64_t notPublished = s.dropped + s.lost + s.overflowed;
+  const uint64_t notPublished = s.dropped + s.lost + s.damaged + s.overflowed;
   if (notPublished > 0) text += Tr(kNotPublishedText).arg(QString::number(notPublished));
   return text;
 }
