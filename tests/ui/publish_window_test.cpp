@@ -2,12 +2,13 @@
 // config.ini, the state text, and readings sent by the device simulator over
 // UDP reaching a subscriber of a real mosquitto broker.
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -58,6 +59,16 @@ TEST(PublishStateText, NamesTheStateTheSpoolAndEveryLoss) {
     s.overflowed = r.overflowed;
     EXPECT_EQ(ui::PublishStateText(s).toStdString(), r.expected);
   }
+  // Why it is not connected follows the state.
+  PublisherStatus s;
+  s.state = PublisherState::Refused;
+  s.spooled = 7;
+  s.reason = "the broker's certificate is not trusted (unable to get local issuer certificate)";
+  EXPECT_EQ(ui::PublishStateText(s).toStdString(),
+            "MQTT: 代理拒绝连接, 缓存 7 条 (the broker's certificate is not trusted (unable to get "
+            "local issuer certificate))");
+  s.state = PublisherState::Connected;
+  EXPECT_EQ(ui::PublishStateText(s).toStdString(), "MQTT: 已连接");
 }
 
 template <typename T>
@@ -112,23 +123,33 @@ TEST_F(DialogTest, PublishDialogSavesAndReloadsTheSettingsWithoutThePassword) {
 TEST_F(DialogTest, PublishDialogRefusesABadAddressOrAnUnreadablePasswordFile) {
   WriteConfig("RATE=0\r\n");
   const std::string before = FileText(ConfigFile());
+  // A FIFO nobody writes to must not hold the window in open().
+  const std::string fifo = (dir / "mqtt.pw").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Row {
     const char* broker;
-    const char* passwordFile;
+    std::string passwordFile;
+    const char* topic;
+    const char* problem;  // the start of the text shown
   };
   const Row rows[] = {
-      {"127.0.0.1:1883", ""},
-      {"http://127.0.0.1:1883", ""},
-      {"mqtt://127.0.0.1:99999", ""},
-      {"mqtt://127.0.0.1:1883", "/nonexistent/mqtt.pw"},
+      {"127.0.0.1:1883", "", "", "代理地址无效: "},
+      {"http://127.0.0.1:1883", "", "", "代理地址无效: "},
+      {"mqtt://127.0.0.1:99999", "", "", "代理地址无效: "},
+      {"mqtt://127.0.0.1:1883", "/nonexistent/mqtt.pw", "", "密码文件无法读取: "},
+      {"mqtt://127.0.0.1:1883", fifo, "",
+       "密码文件无法读取: the password file cannot be used: it is not a regular file"},
+      {"mqtt://127.0.0.1:1883", "", "#/+", "主题前缀无效: the topic prefix holds '+' or '#'"},
   };
   for (const Row& r : rows) {
     ui::CPublishDlg d(ConfigFile().string());
     Child<QLineEdit>(&d, "mqttBroker")->setText(r.broker);
-    Child<QLineEdit>(&d, "mqttPasswordFile")->setText(r.passwordFile);
+    Child<QLineEdit>(&d, "mqttPasswordFile")->setText(QString::fromStdString(r.passwordFile));
+    Child<QLineEdit>(&d, "mqttTopic")->setText(QString::fromUtf8(r.topic));
     d.accept();
     EXPECT_NE(d.result(), QDialog::Accepted) << r.broker;
-    EXPECT_FALSE(Child<QLabel>(&d, "mqttProblem")->text().isEmpty()) << r.broker;
+    EXPECT_TRUE(Child<QLabel>(&d, "mqttProblem")->text().startsWith(QString::fromUtf8(r.problem)))
+        << Child<QLabel>(&d, "mqttProblem")->text().toStdString();
     EXPECT_EQ(FileText(ConfigFile()), before) << r.broker;
   }
 }
