@@ -580,8 +580,9 @@ mqtt_sigkill() {  # KILLS
     mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
       --rate 100 --match order
     sleep 1.5
-    kill -KILL "$rec_pid"
-    wait_record
+    # rec_pid is timeout's; SIGKILL goes to fbg-record itself.
+    kill -KILL "$(pgrep -P "$rec_pid")" 2>/dev/null
+    { wait "$rec_pid"; } 2>/dev/null
   done
   mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
     --rate 100 --match order --duration 2
