@@ -489,11 +489,24 @@ mqtt_outage() {  # NAME HOW OUTAGE
   esac
   wait "$sim_pid" 2>/dev/null
   wait_record
+  local status=$rec_status sent counted kept
+  sent=$(report_value "$dir/out.txt" "mqtt messages published")
+  counted=$(mqtt_counted_lost "$dir/out.txt")
+  kept=$(report_value "$dir/out.txt" "mqtt messages kept in the spool")
+  if [ "${kept:-0}" -gt 0 ]; then
+    # The run ended before the back-off tried again: the next start delivers
+    # what the spool kept (no data then: exit 3).
+    echo "  mqtt, $name: ${kept} kept in the spool at the end, delivered by the next start"
+    mv "$dir/out.txt" "$dir/out-1.txt"
+    mv "$dir/err.txt" "$dir/err-1.txt"
+    mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel \
+      --spool-dir spool --duration 2
+    wait_record
+  fi
   sleep 1  # the last deliveries reach the subscriber
   mqtt_subscriber_stop
   mqtt_broker_stop
-  mqtt_verdict "$name" "$dir" "$(report_value "$dir/out.txt" "mqtt messages published")" 0 \
-    "$rec_status" "$(mqtt_counted_lost "$dir/out.txt")"
+  mqtt_verdict "$name" "$dir" "${sent:-0}" 0 "$status" "$counted"
 }
 
 # A broker behind a firewall that drops packets (a listening socket whose

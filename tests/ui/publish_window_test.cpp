@@ -17,6 +17,7 @@
 #include "settings/mqtt_settings.h"
 #include "tests/support/free_udp_port.h"
 #include "tests/support/mosquitto_broker.h"
+#include "tests/support/tcp_stand_ins.h"
 #include "tests/support/thread_names.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tools/fbg_sim/simulator.h"
@@ -254,6 +255,40 @@ TEST_F(DialogTest, PublishCheckBoxSendsTheWindowsReadingsToTheBroker) {
       << state->text().toStdString();
   EXPECT_TRUE(WaitFor([] { return !ThreadNamed(kPublisherThreadName); }));
   Click(kOpenClose);
+}
+
+// A broker behind a firewall that drops packets: the window publishes to it,
+// unticks and closes without waiting for the network.
+TEST_F(DialogTest, PublishingToASilentBrokerHoldsNeitherTheStopNorTheClose) {
+  SilentTcpEndpoint silent;
+  ASSERT_TRUE(silent.Silent());
+  MqttSettings settings;
+  settings.broker = silent.Url();
+  settings.topicPrefix = "test/window";
+  settings.spoolDir = (dir / "spool").string();
+  WriteConfig("");
+  ASSERT_TRUE(SaveMqttSettings(ConfigFile().string(), settings));
+  StartDialog();
+  Control<QLineEdit>(kSaveFrequency)->setText("20");
+  auto* publish = Child<QCheckBox>(dialog.get(), "publish");
+  auto* state = Child<QLabel>(dialog.get(), "publishState");
+  publish->click();
+  ASSERT_TRUE(publish->isChecked()) << prompts.messages.join(" ").toStdString();
+  ASSERT_TRUE(WaitFor([] { return ThreadNamed(kPublisherThreadName); }));
+  WaitFor([] { return false; }, 500);  // the connection attempt is under way
+  dialog->ClockTick();
+  EXPECT_TRUE(state->text().startsWith("MQTT: 断开")) << state->text().toStdString();
+  publish->click();
+  EXPECT_TRUE(WaitFor([] { return !ThreadNamed(kPublisherThreadName); }, 3000));
+  // Again, and the window closed while it connects.
+  publish->click();
+  ASSERT_TRUE(publish->isChecked()) << prompts.messages.join(" ").toStdString();
+  WaitFor([] { return false; }, 500);
+  const auto closing = std::chrono::steady_clock::now();
+  CloseWithCloseBox();
+  dialog.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+  EXPECT_FALSE(ThreadNamed(kPublisherThreadName));
 }
 
 }  // namespace
