@@ -313,6 +313,7 @@ void Publisher::Connect() {
   }
   libraryError_.clear();
   hostNameRefused_ = false;
+  verifyResult_ = X509_V_OK;
   attemptReported_ = false;
   connectDeadline_ = Clock::now() + kConnectTimeout;
   if (rc == MOSQ_ERR_SUCCESS) {
@@ -340,7 +341,9 @@ std::string Publisher::WhyNotConnected(int rc, bool* refused) {
              " (host name mismatch)";
     }
     SSL* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq_));
-    const long verify = ssl == nullptr ? X509_V_OK : SSL_get_verify_result(ssl);
+    const long verify = verifyResult_ != X509_V_OK ? verifyResult_
+                        : ssl == nullptr           ? X509_V_OK
+                                                   : SSL_get_verify_result(ssl);
     if (verify != X509_V_OK) {
       *refused = true;
       const std::string what = X509_verify_cert_error_string(verify);
@@ -384,11 +387,18 @@ void Publisher::ConnectFailed(const std::string& reason, bool refused) {
   teardown_ = true;
 }
 
-void Publisher::OnLog(struct mosquitto*, void* self, int level, const char* text) {
+void Publisher::OnLog(struct mosquitto* mosq, void* self, int level, const char* text) {
   auto* p = static_cast<Publisher*>(self);
   if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) == 0 || text == nullptr) return;
   const std::string line = text;
   if (line.find("host name verification failed") != std::string::npos) p->hostNameRefused_ = true;
+  // Taken now: a failure found while reading frees the TLS session before
+  // mosquitto_loop returns.
+  if (line.starts_with("OpenSSL") && p->verifyResult_ == X509_V_OK) {
+    if (SSL* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq))) {
+      p->verifyResult_ = SSL_get_verify_result(ssl);
+    }
+  }
   // The first OpenSSL line names the cause; later ones repeat it.
   if (!p->libraryError_.starts_with("OpenSSL")) p->libraryError_ = line;
 }

@@ -200,6 +200,7 @@ class Publisher final : public SampleTap {
   std::string lastError_;
   std::string libraryError_;  // the library's last error line of this attempt
   bool hostNameRefused_ = false;
+  long verifyResult_ = 0;  // the broker certificate's, X509_V_OK (0) unless refused
   bool attemptReported_ = false;  // this attempt's failure was posted
 
   std::atomic<uint8_t> state_{static_cast<uint8_t>(PublisherState::Stopped)};
