@@ -105,8 +105,8 @@ struct PublisherStatus {
   // broker ended the handshake), not of the user.
   bool tlsRefused = false;
   // Why the last attempt failed or the connection was lost ("the broker's
-  // certificate is not trusted: ...", "no answer within 10 s"); empty while
-  // connected.
+  // certificate is not trusted (...)", "no answer within 10 s"); empty while
+  // connected. Kept after a stop, for the final report.
   std::string reason;
 };
 
