@@ -279,7 +279,10 @@ TEST_F(DialogTest, PublishingToASilentBrokerHoldsNeitherTheStopNorTheClose) {
   dialog->ClockTick();
   EXPECT_TRUE(state->text().startsWith("MQTT: 断开")) << state->text().toStdString();
   publish->click();
-  EXPECT_TRUE(WaitFor([] { return !ThreadNamed(kPublisherThreadName); }, 3000));
+  // Both the publisher and the thread that stops it end at once.
+  EXPECT_TRUE(WaitFor(
+      [] { return !ThreadNamed(kPublisherThreadName) && !ThreadNamed(kPublishStopThreadName); },
+      3000));
   // Again, and the window closed while it connects.
   publish->click();
   ASSERT_TRUE(publish->isChecked()) << prompts.messages.join(" ").toStdString();
