@@ -61,9 +61,15 @@ bool ReportPublishing(const PublisherStatus& s, bool spoolOnDisk, bool quiet, st
   const bool lost =
       s.dropped > 0 || s.lost > 0 || s.damaged > 0 || s.overflowed > 0 || undelivered > 0;
   if (s.refused) {
-    std::fprintf(err, "fbg-record: the broker refused the connection (user name or password not "
-                      "accepted)%s\n",
-                 spoolOnDisk ? ", the messages are kept in the spool" : "");
+    const char* kept = spoolOnDisk ? ", the messages are kept in the spool" : "";
+    if (s.tlsRefused) {
+      std::fprintf(err, "fbg-record: no secure connection to the broker: %s%s\n", s.reason.c_str(),
+                   kept);
+    } else {
+      std::fprintf(err, "fbg-record: the broker refused the connection (%s)%s\n",
+                   s.reason.empty() ? "user name or password not accepted" : s.reason.c_str(),
+                   kept);
+    }
   }
   if (lost) {
     std::fprintf(err,

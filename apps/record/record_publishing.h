@@ -20,7 +20,8 @@ std::string PublishingLine(const RecordOptions& options, const std::string& pref
 
 // The publisher's counts at the end; true when messages were lost (dropped
 // from a full spool, not written to it, unreadable from a damaged or deleted
-// spool, not queued, or left undelivered without a spool folder).
+// spool, not queued, or left undelivered without a spool folder) or the last
+// connection was refused (by the broker, or its certificate by us).
 bool ReportPublishing(const PublisherStatus& status, bool spoolOnDisk, bool quiet, std::FILE* out,
                       std::FILE* err);
 

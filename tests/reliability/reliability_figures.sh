@@ -384,6 +384,282 @@ window_under_signals() {
   done
 }
 
+# ---- MQTT: broker outages, a silent endpoint, fbg-record killed ---------------------
+# A real mosquitto on loopback, a persistent subscriber (mosquitto_sub) that
+# counts what arrives, and fbg-record publishing with a spool folder. Each
+# variant prints the messages sent against those received once or more and
+# those the program itself counted as lost; it holds when every message sent
+# arrived or was counted, no hang, and the exit status tells the truth.
+
+mqtt_broker_conf() {  # DIR PORT: a broker that keeps sessions across a kill
+  {
+    echo "listener $2 127.0.0.1"
+    echo "persistence true"
+    echo "autosave_interval 1"
+    echo "persistence_location $1/"
+    echo "max_queued_messages 0"
+    echo "max_inflight_messages 0"
+    echo "allow_anonymous true"
+    [ "$(id -u)" -eq 0 ] && echo "user root"
+  } >"$1/mosquitto.conf"
+}
+
+mqtt_broker_start() {  # DIR PORT; sets broker_pid
+  mosquitto -c "$1/mosquitto.conf" >>"$1/broker.log" 2>&1 &
+  broker_pid=$!
+  for _ in $(seq 100); do
+    ss -Hltn "sport = :$2" 2>/dev/null | grep -q . && return 0
+    sleep 0.05
+  done
+}
+
+mqtt_broker_stop() {  # [SIGNAL]
+  [ -n "${broker_pid:-}" ] || return 0
+  kill "-${1:-TERM}" "$broker_pid" 2>/dev/null
+  wait "$broker_pid" 2>/dev/null
+  broker_pid=
+}
+
+mqtt_subscriber_start() {  # DIR PORT; sets sub_pid; the session outlives broker restarts
+  mosquitto_sub -h 127.0.0.1 -p "$2" -q 1 -c -i "fbg-reliability-sub-$$" -t rel/readings \
+    >>"$1/received.txt" 2>>"$1/sub.log" &
+  sub_pid=$!
+  # Subscribed, and the subscription saved by the broker, before anything is sent.
+  sleep 1.5
+}
+
+mqtt_subscriber_stop() {
+  kill "$sub_pid" 2>/dev/null
+  wait "$sub_pid" 2>/dev/null
+}
+
+# "sent received duplicates gaps": seq numbers received (json "seq").
+mqtt_received() {  # DIR SENT
+  grep -o '"seq":[0-9]*' "$1/received.txt" 2>/dev/null | cut -d: -f2 | sort -n >"$1/seqs.txt"
+  local all unique gaps
+  all=$(wc -l <"$1/seqs.txt")
+  unique=$(uniq "$1/seqs.txt" | wc -l)
+  gaps=$(uniq "$1/seqs.txt" | awk -v n="$2" '{ seen[$1] = 1 } END { g = 0; for (i = 0; i < n; i++) if (!(i in seen)) g++; print g }')
+  echo "$unique $((all - unique)) $gaps"
+}
+
+# The lost messages fbg-record counted in its report.
+mqtt_counted_lost() {
+  local n=0 v name
+  for name in "mqtt messages dropped (spool full)" "mqtt messages lost (spool write failed)" \
+    "mqtt samples not queued (publisher behind)"; do
+    v=$(grep -F "$name: " "$1" | head -1 | sed 's/.*: //')
+    n=$((n + ${v:-0}))
+  done
+  echo "$n"
+}
+
+# Starts fbg-record in folder $1 with the remaining arguments and waits for
+# its link to be open; sets rec_pid.
+mqtt_start_record() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec timeout -s KILL 120 "$record" "$@" >out.txt 2>err.txt) &
+  rec_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^link: ' "$dir/out.txt" 2>/dev/null && return 0
+    kill -0 "$rec_pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+}
+
+# mqtt_verdict NAME DIR SENT EXPECTED_EXIT STATUS COUNTED_LOST
+mqtt_verdict() {
+  local name=$1 dir=$2 sent=$3 expect=$4 status=$5 counted=$6
+  local unique dups gaps
+  read -r unique dups gaps <<<"$(mqtt_received "$dir" "$sent")"
+  echo "  mqtt, $name: $sent sent, $unique received once or more ($dups again), $counted lost and counted, $gaps missing"
+  if [ "$status" -ne "$expect" ]; then
+    verdict MQTT "$name" 0 "exit $status, expected $expect: $(tail -2 "$dir/err.txt" | tr '\n' ' ')"
+  elif [ "$sent" -eq 0 ]; then
+    verdict MQTT "$name" 0 "nothing sent"
+  elif [ "$gaps" -gt "$counted" ]; then
+    verdict MQTT "$name" 0 "$gaps messages missing, $counted counted as lost"
+  else
+    verdict MQTT "$name" 1
+  fi
+}
+
+# A broker that goes away during a run: killed (SIGKILL) or paused (SIGSTOP)
+# for OUTAGE seconds, then back.
+mqtt_outage() {  # NAME HOW OUTAGE
+  local name=$1 how=$2 outage=$3
+  local dir="$work/mqtt-$how" port udp
+  mkdir -p "$dir"
+  port=$(free_port)
+  udp=$(free_port)
+  mqtt_broker_conf "$dir" "$port"
+  mqtt_broker_start "$dir" "$port"
+  mqtt_subscriber_start "$dir" "$port"
+  local duration=$((outage + 4))
+  mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
+    --rate 50 --match order --duration "$duration"
+  "$sim" --udp "127.0.0.1:$udp" --rate 200 --channels 2 --sensors 3 --duration "$((duration - 1))" \
+    >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  sleep 1.5
+  case $how in
+    killed)
+      mqtt_broker_stop KILL
+      sleep "$outage"
+      mqtt_broker_start "$dir" "$port"
+      ;;
+    paused)
+      kill -STOP "$broker_pid"
+      sleep "$outage"
+      kill -CONT "$broker_pid"
+      ;;
+  esac
+  wait "$sim_pid" 2>/dev/null
+  wait_record
+  local status=$rec_status sent counted kept
+  sent=$(report_value "$dir/out.txt" "mqtt messages published")
+  counted=$(mqtt_counted_lost "$dir/out.txt")
+  kept=$(report_value "$dir/out.txt" "mqtt messages kept in the spool")
+  if [ "${kept:-0}" -gt 0 ]; then
+    # The run ended before the back-off tried again: the next start delivers
+    # what the spool kept (no data then: exit 3).
+    echo "  mqtt, $name: ${kept} kept in the spool at the end, delivered by the next start"
+    mv "$dir/out.txt" "$dir/out-1.txt"
+    mv "$dir/err.txt" "$dir/err-1.txt"
+    mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel \
+      --spool-dir spool --duration 2
+    wait_record
+  fi
+  sleep 1  # the last deliveries reach the subscriber
+  mqtt_subscriber_stop
+  mqtt_broker_stop
+  mqtt_verdict "$name" "$dir" "${sent:-0}" 0 "$status" "$counted"
+}
+
+# A broker behind a firewall that drops packets (a listening socket whose
+# accept queue is full): every frame is spooled, SIGTERM ends the run within
+# 5 s, and a later run delivers the spool to a real broker.
+mqtt_silent_endpoint() {
+  local dir="$work/mqtt-silent" udp port
+  mkdir -p "$dir"
+  command -v python3 >/dev/null || { verdict MQTT "silent endpoint" 0 "python3 missing"; return; }
+  python3 - "$dir/silent.port" <<'PY' &
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(0)
+fill = []
+for _ in range(8):  # fill the accept queue; the next SYN is dropped
+    c = socket.socket()
+    c.setblocking(False)
+    try:
+        c.connect(s.getsockname())
+    except BlockingIOError:
+        pass
+    fill.append(c)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+time.sleep(120)
+PY
+  local silent_pid=$!
+  for _ in $(seq 100); do [ -s "$dir/silent.port" ] && break; sleep 0.05; done
+  udp=$(free_port)
+  mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$(cat "$dir/silent.port")" --mqtt-topic rel \
+    --spool-dir spool --every-frame --match order
+  "$sim" --udp "127.0.0.1:$udp" --rate 400 --channels 2 --sensors 3 --frames 1600 >"$dir/sim.txt" 2>&1
+  sleep 0.5
+  local t0 t1
+  t0=$(date +%s%N)
+  kill -TERM "$rec_pid"
+  wait_record
+  t1=$(date +%s%N)
+  kill "$silent_pid" 2>/dev/null
+  wait "$silent_pid" 2>/dev/null
+  local first_status=$rec_status stop_ms=$(((t1 - t0) / 1000000))
+  local published counted kept
+  published=$(report_value "$dir/out.txt" "mqtt messages published")
+  kept=$(report_value "$dir/out.txt" "mqtt messages kept in the spool")
+  counted=$(mqtt_counted_lost "$dir/out.txt")
+  echo "  mqtt, silent endpoint: stopped ${stop_ms} ms after SIGTERM, ${published:-0} published, ${kept:-0} kept in the spool"
+  mv "$dir/out.txt" "$dir/out-silent.txt"
+  mv "$dir/err.txt" "$dir/err-silent.txt"
+  # The broker is back: the spool is delivered.
+  port=$(free_port)
+  mqtt_broker_conf "$dir" "$port"
+  mqtt_broker_start "$dir" "$port"
+  mqtt_subscriber_start "$dir" "$port"
+  mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
+    --duration 2
+  wait_record
+  sleep 1
+  mqtt_subscriber_stop
+  mqtt_broker_stop
+  if [ "$first_status" -ne 0 ] || [ "$stop_ms" -gt 5000 ]; then
+    verdict MQTT "silent endpoint" 0 "exit $first_status, stopped after ${stop_ms} ms"
+    return
+  fi
+  # No data in the second run: exit 3, the spool delivered.
+  mqtt_verdict "silent endpoint, then delivered" "$dir" "${published:-0}" 3 "$rec_status" "$counted"
+}
+
+# fbg-record killed (SIGKILL) while publishing, KILLS times in a row, each
+# time started again on the same spool: every sequence number handed out
+# reaches the subscriber.
+mqtt_sigkill() {  # KILLS
+  local kills=$1
+  local dir="$work/mqtt-sigkill" port udp
+  mkdir -p "$dir"
+  port=$(free_port)
+  udp=$(free_port)
+  mqtt_broker_conf "$dir" "$port"
+  mqtt_broker_start "$dir" "$port"
+  mqtt_subscriber_start "$dir" "$port"
+  "$sim" --udp "127.0.0.1:$udp" --rate 200 --channels 2 --sensors 3 --duration $((kills * 2 + 3)) \
+    >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  for _ in $(seq "$kills"); do
+    mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
+      --rate 100 --match order
+    sleep 1.5
+    # rec_pid is timeout's; SIGKILL goes to fbg-record itself.
+    kill -KILL "$(pgrep -P "$rec_pid")" 2>/dev/null
+    { wait "$rec_pid"; } 2>/dev/null
+  done
+  mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
+    --rate 100 --match order --duration 2
+  wait_record
+  wait "$sim_pid" 2>/dev/null
+  sleep 1
+  mqtt_subscriber_stop
+  mqtt_broker_stop
+  # The seq numbers handed out: the last run's resumed ones and its own, after
+  # the first one it resumed.
+  local last
+  last=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | cut -d: -f2 | sort -n | tail -1)
+  mqtt_verdict "fbg-record SIGKILLed ${kills}x and started again" "$dir" "$((${last:-0} + 1))" 0 \
+    "$rec_status" "$(mqtt_counted_lost "$dir/out.txt")"
+}
+
+mqtt_family() {
+  if ! command -v mosquitto >/dev/null || ! command -v mosquitto_sub >/dev/null; then
+    echo "  mqtt: mosquitto or mosquitto_sub missing, family not run"
+    verdict MQTT "mosquitto installed" 0 "mosquitto or mosquitto_sub missing"
+    return
+  fi
+  if [ "$quick" = 1 ]; then
+    mqtt_outage "broker killed 2 s and started again" killed 2
+    mqtt_outage "broker paused 3 s" paused 3
+    mqtt_silent_endpoint
+    mqtt_sigkill 1
+  else
+    mqtt_outage "broker killed 10 s and started again" killed 10
+    mqtt_outage "broker paused 30 s" paused 30
+    mqtt_silent_endpoint
+    mqtt_sigkill 6
+  fi
+}
+# ---- end of the MQTT family ---------------------------------------------------------
+
 # ---- the runs ----------------------------------------------------------------------
 
 echo "reliability figures ($([ $quick = 1 ] && echo quick || echo full) run)"
@@ -500,7 +776,7 @@ spool_folder_for_segment() {
 }
 spool_cursor_beyond() { echo 99999999999 >"$1/cursor"; echo 0; }
 
-mqtt_broker_start() {  # DIR PORT; sets broker_pid
+spool_broker_start() {  # DIR PORT; sets broker_pid
   printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$2" >"$1/mosquitto.conf"
   /usr/sbin/mosquitto -c "$1/mosquitto.conf" >"$1/mosquitto.log" 2>&1 &
   broker_pid=$!
@@ -543,7 +819,7 @@ mqtt_spool_damage() {
   mkdir -p "$dir/run2" && mv "$dir/run1/spool" "$dir/run2/spool"
   local bport
   bport=$(free_port)
-  mqtt_broker_start "$dir" "$bport"
+  spool_broker_start "$dir" "$bport"
   mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
   local sub_pid=$!
   sleep 0.3
@@ -599,7 +875,7 @@ mqtt_spool_folder_deleted() {
   mv "$dir/run1/spool" "$dir/run2/spool"
   local bport
   bport=$(free_port)
-  mqtt_broker_start "$dir" "$bport"
+  spool_broker_start "$dir" "$bport"
   mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
   local sub_pid=$!
   sleep 0.3
@@ -641,6 +917,7 @@ mqtt_spool_damage_family() {
 }
 mqtt_spool_damage_family
 # ---- MQTT: spool damage (end) -----------------------------------------------
+mqtt_family
 
 echo
 printf '%-22s %6s %6s\n' family tried held
