@@ -225,7 +225,7 @@ class Recorder final : public FrameObserver {
  private:
   bool OpenRecordFile(const std::string& path);
   uint64_t SwapFile(RecordFile& next);  // fileMutex_ held; rows the old file got
-  uint64_t RowsSinceFileOpen();  // fileMutex_ held; and restarts that count
+  uint64_t RowsSinceFileOpen();         // fileMutex_ held; and restarts that count
   // fileMutex_ held: closes file_, counting rows (those since last counted)
   // as gone when it has no name left.
   void CloseFile(uint64_t rowsSinceCounted);

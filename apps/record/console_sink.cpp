@@ -92,7 +92,8 @@ uint64_t ConsoleSink::SuppressedLines() const {
 std::string ConsoleSink::LastStatus() const {
   std::lock_guard lock(mutex_);
   std::string text(last_.data(), lastSize_);
-  if (const int error = TrailingErrorNumber(text); error != 0) text += " (" + ErrorText(error) + ")";
+  if (const int error = TrailingErrorNumber(text); error != 0)
+    text += " (" + ErrorText(error) + ")";
   return text;
 }
 

@@ -207,8 +207,10 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   if (link.Phase() != LinkPhase::Open && StopRequested(signals.stop)) {
     link.OnDestroy();
     if (!options.quiet) {
-      std::fprintf(out, "stopped before the link opened\nrows written: 0\nsamples dropped: 0\n"
-                   "samples missed: 0\nframes decoded: 0\n");
+      std::fprintf(out,
+                   "stopped before the link opened\n%s: 0\nsamples dropped: 0\n"
+                   "samples missed: 0\nframes decoded: 0\n",
+                   toFile ? "rows written" : "samples taken");
     }
     return kExitNoData;
   }
@@ -391,14 +393,16 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   if (!options.quiet) {
     std::fprintf(out, "duration: %.1f s\n", seconds);
     // Without a file the samples go only to the broker: there are no rows.
-    PrintCount(out, toFile ? "rows written" : "samples published", toFile ? s.rowsWritten : s.samplesTaken);
+    PrintCount(out, toFile ? "rows written" : "samples taken",
+               toFile ? s.rowsWritten : s.samplesTaken);
     PrintCount(out, "samples dropped", s.samplesSkipped);
     PrintCount(out, "samples missed", s.missedDeadlines);
     PrintCount(out, "frames decoded", framesDecoded);
     // Frames decoded before the recording's first reading or after its stop
     // were never the recorder's: said, so the counts do not look like a drop.
     if (options.everyFrame && framesDecoded > s.framesOffered) {
-      PrintCount(out, "frames decoded but not offered to the recorder", framesDecoded - s.framesOffered);
+      PrintCount(out, "frames decoded but not offered to the recorder",
+                 framesDecoded - s.framesOffered);
     }
     if (s.filesOpened > 1) PrintCount(out, "files", s.filesOpened);
     if (rotations > 0) PrintCount(out, "rotations", rotations);
@@ -436,7 +440,8 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   }
   if (s.samplesTaken == 0) {
     if (framesDecoded > 0 && tables->counters.PeaksAssigned.load(kRelaxed) == 0) {
-      std::fprintf(err, "fbg-record: no sample was recorded (frames arrived but no peak decoded)\n");
+      std::fprintf(err,
+                   "fbg-record: no sample was recorded (frames arrived but no peak decoded)\n");
     } else {
       std::fprintf(err, "fbg-record: no sample was recorded (no data arrived)\n");
     }

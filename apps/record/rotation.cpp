@@ -35,7 +35,8 @@ RotationSchedule::RotationSchedule(int64_t period, Monotonic monotonic, Wall wal
 
 void RotationSchedule::Schedule(Monotonic monotonic, Wall wall, int64_t utcOffset) {
   const std::time_t now = std::chrono::system_clock::to_time_t(wall);
-  const Wall next = std::chrono::system_clock::from_time_t(NextAlignedTime(now, period_, utcOffset));
+  const Wall next =
+      std::chrono::system_clock::from_time_t(NextAlignedTime(now, period_, utcOffset));
   due_ = monotonic + std::chrono::duration_cast<std::chrono::steady_clock::duration>(next - wall);
   lastMonotonic_ = monotonic;
   lastWall_ = wall;
@@ -44,8 +45,8 @@ void RotationSchedule::Schedule(Monotonic monotonic, Wall wall, int64_t utcOffse
 bool RotationSchedule::Due(Monotonic monotonic, Wall wall, int64_t utcOffset) {
   // Compared with the previous call only, so the two clocks' slow drift
   // apart never adds up to a step.
-  const auto expected = lastWall_ + std::chrono::duration_cast<Wall::duration>(
-                                        monotonic - lastMonotonic_);
+  const auto expected =
+      lastWall_ + std::chrono::duration_cast<Wall::duration>(monotonic - lastMonotonic_);
   const auto step = wall > expected ? wall - expected : expected - wall;
   lastMonotonic_ = monotonic;
   lastWall_ = wall;

@@ -151,11 +151,11 @@ TEST(RotationTest, ScheduleKeepsRotatingWhenTheWallClockSteps) {
   const system_clock::time_point w0 = system_clock::from_time_t(1'000'000'000) + milliseconds(400);
   const struct {
     const char* name;
-    seconds step;  // applied to the wall clock after 2.5 s
+    seconds step;   // applied to the wall clock after 2.5 s
     int rotations;  // in 10 s of 10 ms passes, period 2 s
   } rows[] = {
-      {"steady", seconds(0), 5},             // at 1.6, 3.6, 5.6, 7.6, 9.6 s
-      {"back two hours", hours(-2), 6},      // at the step, then every 2 s again
+      {"steady", seconds(0), 5},         // at 1.6, 3.6, 5.6, 7.6, 9.6 s
+      {"back two hours", hours(-2), 6},  // at the step, then every 2 s again
       {"forward a minute", minutes(1), 6},
       {"back within the period", seconds(-1), 5},
   };

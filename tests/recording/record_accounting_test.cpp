@@ -210,8 +210,9 @@ TEST_F(RecordAccountingTest, EveryFrameCountsAddUpWhenStoppedWhileFramesArrive) 
   const uint64_t notOffered = summary.count("frames decoded but not offered to the recorder")
                                   ? summary.at("frames decoded but not offered to the recorder")
                                   : 0;
-  EXPECT_EQ(summary.at("rows written") + summary.at("frames not recorded (queue full)") + notOffered,
-            summary.at("frames decoded"))
+  EXPECT_EQ(
+      summary.at("rows written") + summary.at("frames not recorded (queue full)") + notOffered,
+      summary.at("frames decoded"))
       << out;
   EXPECT_EQ(RowsIn(dir_ / "frames.csv"), summary.at("rows written"));
 }
@@ -228,8 +229,8 @@ TEST_F(RecordAccountingTest, RotationGoesOnWhenTheClockStepsBack) {
   ::setenv("FAKETIME_NO_CACHE", "1", 1);
   ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
   auto rec = StartRecorder({"--out", "clock.csv", "--rate", "20", "--rotate-every", "1s"});
-  for (const char* name :
-       {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC"}) {
+  for (const char* name : {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE",
+                           "FAKETIME_DONT_FAKE_MONOTONIC"}) {
     ::unsetenv(name);
   }
   auto sim = StartSim({"--channels", "1", "--sensors", "1", "--rate", "100", "--duration", "20"});
@@ -253,14 +254,14 @@ TEST_F(RecordAccountingTest, RotationGoesOnWhenTheClockStepsBack) {
 TEST_F(RecordAccountingTest, PublishingOnlyRunReportsSamplesNotRowsOrAFile) {
   MosquittoBroker broker;
   ASSERT_TRUE(broker.Start());
-  auto rec = StartRecorder({"--mqtt", broker.Url(), "--rate", "20", "--status-interval", "0.3",
-                            "--duration", "2"});
+  auto rec = StartRecorder(
+      {"--mqtt", broker.Url(), "--rate", "20", "--status-interval", "0.3", "--duration", "2"});
   auto sim = StartSim({"--channels", "1", "--sensors", "2", "--rate", "200", "--duration", "1.8"});
   ASSERT_EQ(rec->Wait(30s), std::optional<int>(0)) << Err();
   const std::string out = rec->RestOfOutput();
   const auto summary = SummaryOf(out);
   EXPECT_EQ(summary.count("rows written"), 0u) << out;
-  EXPECT_GT(summary.at("samples published"), 10u) << out;
+  EXPECT_GT(summary.at("samples taken"), 10u) << out;
   EXPECT_EQ(Err().find("file ?"), std::string::npos) << Err();
   EXPECT_NE(Err().find("status: samples "), std::string::npos) << Err();
 }

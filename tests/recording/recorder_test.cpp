@@ -283,7 +283,8 @@ TEST_F(RecorderTest, NoRowHoldingOnlyTheTime) {
   tables_->ChannelPresent[2] = 1;
   ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 3; }));
   StopAndWait(*r);
-  for (const std::string& line : ReadLines(file)) EXPECT_NE(line.find(",3,"), std::string::npos) << line;
+  for (const std::string& line : ReadLines(file))
+    EXPECT_NE(line.find(",3,"), std::string::npos) << line;
 }
 
 TEST_F(RecorderTest, RefusesRatesAboveWhatTheSamplerHolds) {
