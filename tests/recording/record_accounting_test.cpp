@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -228,11 +228,17 @@ TEST_F(RecordAccountingTest, RotationGoesOnWhenTheClockStepsBack) {
   ::setenv("FAKETIME_TIMESTAMP_FILE", offset.c_str(), 1);
   ::setenv("FAKETIME_NO_CACHE", "1", 1);
   ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+  // An address-sanitized build wants its runtime loaded first; the preload
+  // comes before it here, on purpose.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asan != nullptr ? asan : "";
+  ::setenv("ASAN_OPTIONS", (asanBefore + ":verify_asan_link_order=0").c_str(), 1);
   auto rec = StartRecorder({"--out", "clock.csv", "--rate", "20", "--rotate-every", "1s"});
   for (const char* name : {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE",
-                           "FAKETIME_DONT_FAKE_MONOTONIC"}) {
+                           "FAKETIME_DONT_FAKE_MONOTONIC", "ASAN_OPTIONS"}) {
     ::unsetenv(name);
   }
+  if (asan != nullptr) ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
   auto sim = StartSim({"--channels", "1", "--sensors", "1", "--rate", "100", "--duration", "20"});
   std::this_thread::sleep_for(1500ms);
   { std::ofstream(offset) << "-7200\n"; }
