@@ -464,6 +464,7 @@ family_full_file_system() {
   written=$(report_value "$dir/out.txt" "rows written")
   lines=$(wc -l <"$dir/small/rows.csv")
   mountpoint -q "$dir/small" && umount "$dir/small"
+  echo "  full file system, $mode: $kind, ${lost:-0} rows lost and counted, ${written:-0} written"
   if [ "$rec_status" -ne 1 ] || [ "${lost:-0}" -eq 0 ]; then
     verdict "full file system" "$mode, $kind" 0 "exit $rec_status, lost '${lost}'"
   elif [ "${written:-x}" != "$lines" ]; then
