@@ -57,7 +57,12 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
     return {StartOutcome::StillWriting, std::string(kStillWritingText)};
   }
   withoutFile_ = withoutFile;
-  if (everyFrame ? !frames_.Allocate() : !banks_.Allocate(bankSamples_)) {
+  bool allocated = false;
+  {
+    std::lock_guard banks(bankMutex_);
+    allocated = everyFrame ? frames_.Allocate() : banks_.Allocate(bankSamples_);
+  }
+  if (!allocated) {
     Post(sink_, "Not enough memory for the recording banks.");
     return {StartOutcome::NoMemory, {}};
   }
@@ -68,6 +73,10 @@ StartResult Recorder::StartRecording(std::string_view path, float rate) {
   samplesSkipped_ = 0;
   filesOpened_ = 0;
   missedDeadlines_ = 0;
+  framesOffered_ = 0;
+  rowsInDeletedFiles_ = 0;
+  replaceFailureReported_ = false;
+  peaksAtStart_.store(tables_.counters.PeaksAssigned.load(kAcquire), kRelaxed);
   writeFailureReported_ = false;
   if (!withoutFile_ && !OpenRecordFile(std::string(path))) {
     banks_.Release();
@@ -139,6 +148,8 @@ RecordingSummary Recorder::Summary() const {
   s.missedDeadlines = missedDeadlines_.load(kRelaxed);
   s.framesOverflowed = frames_.Overflowed();
   s.queueHighWater = frames_.HighWater();
+  s.framesOffered = framesOffered_.load(kRelaxed);
+  s.rowsInDeletedFiles = rowsInDeletedFiles_.load(kRelaxed);
   return s;
 }
 
@@ -174,19 +185,49 @@ bool Recorder::OpenRecordFile(const std::string& path) {
 }
 
 uint64_t Recorder::SwapFile(RecordFile& next) {
-  if (file_.IsOpen() && !file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+  const uint64_t rowsInOld = RowsSinceFileOpen();
+  CloseFile(rowsInOld);
   file_ = std::move(next);
   // A file that already holds rows (appended to) keeps its first line.
   headerPending_ = Header.load(kRelaxed) != 0 && file_.Size() == 0;
-  const uint64_t written = rowsWritten_.load(kRelaxed);
-  const uint64_t rowsInOld = written - rowsAtFileOpen_;
-  rowsAtFileOpen_ = written;
   filesOpened_.fetch_add(1, kRelaxed);
   return rowsInOld;
 }
 
+uint64_t Recorder::RowsSinceFileOpen() {
+  const uint64_t written = rowsWritten_.load(kRelaxed);
+  const uint64_t rows = written - rowsAtFileOpen_;
+  rowsAtFileOpen_ = written;
+  return rows;
+}
+
+void Recorder::CloseFile(uint64_t rowsSinceCounted) {
+  // Rows that went into a file without a name are gone with it.
+  if (file_.IsOpen() && file_.Unlinked()) rowsInDeletedFiles_.fetch_add(rowsSinceCounted, kRelaxed);
+  if (!file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+}
+
+void Recorder::WriteTakenSamples() {
+  if (!banks_.Allocated() || withoutFile_) return;
+  // A consistent view: the sampler cannot switch back to a bank before it
+  // has been emptied, which needs bankMutex_, so an unchanged RecordBank
+  // means only its bank grew meanwhile. Samples of the older bank came first.
+  int current = 0;
+  int32_t older = 0;
+  int32_t newer = 0;
+  do {
+    current = banks_.RecordBank.load(kAcquire);
+    older = banks_.count[1 - current].load(kAcquire);
+    newer = banks_.count[current].load(kAcquire);
+  } while (banks_.RecordBank.load(kAcquire) != current);
+  WriteBank(1 - current, older, false);
+  WriteBank(current, newer, false);
+}
+
 bool Recorder::ReopenFile() {
   if (!Recording()) return false;
+  std::lock_guard banks(bankMutex_);
+  WriteTakenSamples();  // the file being closed gets every row taken so far
   std::string path;
   {
     std::lock_guard lock(fileMutex_);
@@ -197,6 +238,13 @@ bool Recorder::ReopenFile() {
 
 bool Recorder::RotateFile(const std::string& rotatedPath) {
   if (!Recording()) return false;
+  std::lock_guard banks(bankMutex_);
+  {
+    // A file deleted under us is replaced by ReplaceUnlinkedFile, not renamed.
+    std::lock_guard lock(fileMutex_);
+    if (!file_.IsOpen() || file_.Unlinked()) return false;
+  }
+  WriteTakenSamples();  // the file being closed gets every row taken so far
   std::lock_guard lock(fileMutex_);
   if (!file_.IsOpen()) return false;
   const std::string path = file_.Path();
@@ -215,16 +263,35 @@ bool Recorder::RotateFile(const std::string& rotatedPath) {
   return true;
 }
 
-std::optional<uint64_t> Recorder::ReplaceUnlinkedFile() {
+std::optional<DeletedFileReport> Recorder::ReplaceUnlinkedFile() {
   if (!Recording()) return std::nullopt;
   std::lock_guard lock(fileMutex_);
   if (!file_.IsOpen() || !file_.Unlinked()) return std::nullopt;
+  DeletedFileReport report;
   RecordFile next;
-  if (!next.Open(file_.Path())) {
-    Post(sink_, "Open file failed: " + file_.Path() + ": " + ErrorText(next.LastError()));
-    return std::nullopt;
+  bool opened = next.Open(file_.Path());
+  int error = next.LastError();
+  // Its folder may have gone with it: made again where the user may.
+  if (!opened && error == ENOENT && CreateParentFolders(file_.Path(), &error)) {
+    opened = next.Open(file_.Path());
+    error = next.LastError();
   }
-  return SwapFile(next);
+  if (!opened) {
+    // The rows keep going into the deleted file until its name can be made
+    // again; they are counted as gone at every call.
+    report.rows = RowsSinceFileOpen();
+    report.error = error;
+    rowsInDeletedFiles_.fetch_add(report.rows, kRelaxed);
+    if (!replaceFailureReported_) {
+      replaceFailureReported_ = true;
+      Post(sink_, "Open file failed: " + file_.Path() + ": " + ErrorText(error));
+    }
+    return report;
+  }
+  replaceFailureReported_ = false;
+  report.rows = SwapFile(next);
+  report.replaced = true;
+  return report;
 }
 
 int64_t Recorder::FileSize() {
@@ -236,6 +303,13 @@ void Recorder::OpenFollowUpFile() {
   if (withoutFile_) return;
   const RecordTime now = LocalTimeOf(std::time(nullptr));
   OpenRecordFile(FollowUpFileName(SavePath(), now));
+}
+
+bool Recorder::AnyChannelPresent() const {
+  for (const auto& present : tables_.ChannelPresent) {
+    if (present.load(kRelaxed) != 0) return true;
+  }
+  return false;
 }
 
 bool Recorder::SamplingAllowed() const {
@@ -253,13 +327,21 @@ void Recorder::SampleWorker() {
   // taken then would hold stale or no readings.
   bool pausedOnce = false;     // the gate closed since the last sample
   uint64_t framesAtPause = 0;  // FramesDecoded when it did
+  // A caller that knows when its link opened gets its first sample only
+  // after a peak has been assigned in this recording; everyone gets the
+  // next one after a pause only after a peak assigned since.
+  bool peakNeeded = gate_.FramesAtLinkOpen != nullptr;
+  uint64_t peaksAtMark = peaksAtStart_.load(kRelaxed);
   while (Recording()) {
     const uint64_t frames = tables_.counters.FramesDecoded.load(kAcquire);
+    const uint64_t peaks = tables_.counters.PeaksAssigned.load(kAcquire);
     if (!SamplingAllowed()) {
       // Recording stays on and resumes by itself when data return.
       if (!paused) {
         pausedOnce = true;
         framesAtPause = frames;
+        peakNeeded = true;
+        peaksAtMark = peaks;
       }
       paused = true;
       SleepUntil(Clock::now() + kPausePollInterval, RecordingOn);
@@ -268,11 +350,14 @@ void Recorder::SampleWorker() {
     const bool frameSinceOpen =
         gate_.FramesAtLinkOpen == nullptr || frames > gate_.FramesAtLinkOpen->load(kAcquire);
     const bool frameSincePause = !pausedOnce || frames > framesAtPause;
-    if (!frameSinceOpen || !frameSincePause) {
+    const bool peakSinceMark = !peakNeeded || peaks > peaksAtMark;
+    // A row without any channel would hold only the time.
+    if (!frameSinceOpen || !frameSincePause || !peakSinceMark || !AnyChannelPresent()) {
       SleepUntil(Clock::now() + kPausePollInterval, RecordingOn);
       continue;
     }
     pausedOnce = false;
+    peakNeeded = false;
     if (paused) {
       clock.Restart(Clock::now());
       paused = false;
@@ -336,23 +421,28 @@ void Recorder::BankWriter() {
     SleepUntil(Clock::now() + kBankWriterPollInterval, RecordingOn);
     const int current = banks_.RecordBank.load(kAcquire);
     if (current == last) continue;
-    WriteBank(last);  // the sampler has switched away from it: it is full
+    std::lock_guard banks(bankMutex_);
+    // The sampler has switched away from it: it is full.
+    WriteBank(last, banks_.count[last].load(kAcquire), true);
     last = current;
     OpenFollowUpFile();
   }
 
   // Nothing is closed while the sampler may still write a row.
   samplerDone_.wait(false, kAcquire);
+  std::lock_guard banks(bankMutex_);
   const int current = banks_.RecordBank.load(kAcquire);
   const int older = 1 - current;
   if (banks_.count[older].load(kAcquire) > 0) {
-    WriteBank(older);
+    WriteBank(older, banks_.count[older].load(kAcquire), true);
     if (banks_.count[current].load(kAcquire) > 0) OpenFollowUpFile();
   }
-  if (banks_.count[current].load(kAcquire) > 0) WriteBank(current);
+  if (banks_.count[current].load(kAcquire) > 0) {
+    WriteBank(current, banks_.count[current].load(kAcquire), true);
+  }
   {
     std::lock_guard lock(fileMutex_);
-    if (!file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+    CloseFile(RowsSinceFileOpen());
   }
   banks_.Release();
   const uint64_t skipped = samplesSkipped_.load(kRelaxed);
@@ -363,13 +453,13 @@ void Recorder::BankWriter() {
   writerDone_.store(true, kRelease);
 }
 
-void Recorder::WriteBank(int bank) {
-  const int32_t n = banks_.count[bank].load(kAcquire);
+void Recorder::WriteBank(int bank, int32_t upTo, bool handBack) {
   const RecordSample* samples = banks_.Samples(bank);
   char* chunk = chunk_.data();
   size_t used = 0;
   uint64_t rows = 0;
-  for (int32_t i = 0; i < n; ++i) {
+  const int32_t n = upTo;
+  for (int32_t i = banks_.written[bank]; i < n; ++i) {
     used += FormatRecordRow(samples[i], FixedColumns.load(kRelaxed) != 0, chunk + used,
                             RowTimeFormat());
     ++rows;
@@ -380,14 +470,23 @@ void Recorder::WriteBank(int bank) {
       rows = 0;
     }
   }
-  banks_.count[bank].store(0, kRelease);
+  banks_.written[bank] = std::max(banks_.written[bank], n);
+  if (handBack) {
+    banks_.written[bank] = 0;
+    banks_.count[bank].store(0, kRelease);
+  }
 }
 
 void Recorder::FrameDecoded() noexcept {
   if (!everyFrameRun_.load(kAcquire)) return;
   producerBusy_.store(true, std::memory_order_seq_cst);
+  // Frames before the first peak of the recording (a wrong protocol decodes
+  // none) would give rows holding only the time.
   if (RecordingOn.load(std::memory_order_seq_cst) == 1 &&
-      tables_.modes.DeviceMode.load(kRelaxed) == kWavelengthMode) {
+      tables_.modes.DeviceMode.load(kRelaxed) == kWavelengthMode &&
+      tables_.counters.PeaksAssigned.load(kRelaxed) > peaksAtStart_.load(kRelaxed) &&
+      AnyChannelPresent()) {
+    framesOffered_.fetch_add(1, kRelaxed);
     if (RecordSample* slot = frames_.Reserve()) {
       TakeSnapshot(tables_, frameClock_.Now(), *slot);
       frames_.Publish();
@@ -434,7 +533,7 @@ void Recorder::FrameWriter() {
   everyFrameRun_.store(false, kRelease);
   {
     std::lock_guard lock(fileMutex_);
-    if (!file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+    CloseFile(RowsSinceFileOpen());
   }
   frames_.Release();  // a late producer sees the stop and never reaches the ring
   const uint64_t overflowed = frames_.Overflowed();

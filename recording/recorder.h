@@ -17,7 +17,9 @@
 // - The sampler and the writer are std::threads owned here. The recorder only
 //   reads the tables; the tables, the gate's flags and the sink must outlive it.
 // - Whoever writes the file closes it: the writer closes it only after the
-//   sampler has stopped, so every sample taken is written.
+//   sampler has stopped, so every sample taken is written. A file closed
+//   while recording (log rotation, SIGHUP) first gets every buffered sample
+//   taken so far: the banks are written out by one thread at a time.
 //
 // Failures reach the status field through the sink: an unopenable file (and
 // recording does not start), the first failed write of a recording (recording
@@ -78,6 +80,11 @@ inline constexpr size_t kWriterChunkBytes = size_t{1} << 20;
 // since the link was opened (the count of decoded frames at the opening;
 // bytes alone open the other conditions before any frame is whole). After
 // every pause the sampler also waits for a frame decoded after the pause began.
+// Where the caller has that condition, the first sample also waits for a peak
+// assigned to a sensor after the recording started, and after every pause for
+// one assigned after the pause began: frames of the wrong protocol decode to
+// no peak, and rows of them would hold only the time. No sample is taken
+// while no channel holds a reading.
 struct SamplingGate {
   const std::atomic<int32_t>& ReceiveRunning;
   const std::atomic<int32_t>& DataStale;
@@ -115,6 +122,19 @@ struct RecordingSummary {
   // whole queue behind, and the deepest the queue got (of kFrameQueueSlots).
   uint64_t framesOverflowed = 0;
   uint32_t queueHighWater = 0;
+  // Every-frame recordings: decoded frames handed to the recorder while it
+  // recorded and a sensor held a reading (rows written, lost or overflowed).
+  uint64_t framesOffered = 0;
+  // Rows that went into a file deleted while it was written (also counted in
+  // rowsWritten: the file system took them).
+  uint64_t rowsInDeletedFiles = 0;
+};
+
+// What became of a file deleted while it was written.
+struct DeletedFileReport {
+  uint64_t rows = 0;      // rows that went into it since the last report
+  bool replaced = false;  // a new file of its name is open now
+  int error = 0;          // why not, when it is not (errno)
 };
 
 // Every-frame mode (EveryFrame set before StartRecording): no sampler and no
@@ -159,10 +179,14 @@ class Recorder final : public FrameObserver {
   bool ReopenFile();
 
   // When the file being written has no name left in its folder (deleted
-  // while recording), goes on in a new file of its name and returns the rows
-  // written into the deleted one; nullopt otherwise (also when the new file
-  // cannot be created: the reason is posted). Any thread, while recording.
-  std::optional<uint64_t> ReplaceUnlinkedFile();
+  // while recording), goes on in a new file of its name, creating its folder
+  // again when that was removed too (as far as the user may), and reports
+  // the rows written into the deleted one; nullopt when the file still has
+  // its name. When the new file cannot be created the rows keep going into
+  // the deleted one and are reported (and counted) at every call, so calling
+  // this periodically both retries and counts; the reason is posted once.
+  // Any thread, while recording.
+  std::optional<DeletedFileReport> ReplaceUnlinkedFile();
 
   // Rotation: renames the file being written to rotatedPath (same file
   // system) and goes on in a new file under its name; the renamed file is
@@ -201,12 +225,21 @@ class Recorder final : public FrameObserver {
  private:
   bool OpenRecordFile(const std::string& path);
   uint64_t SwapFile(RecordFile& next);  // fileMutex_ held; rows the old file got
+  uint64_t RowsSinceFileOpen();         // fileMutex_ held; and restarts that count
+  // fileMutex_ held: closes file_, counting rows (those since last counted)
+  // as gone when it has no name left.
+  void CloseFile(uint64_t rowsSinceCounted);
+  // bankMutex_ held: writes out every buffered sample taken so far.
+  void WriteTakenSamples();
   void OpenFollowUpFile();
   void SampleWorker();
   void TakeSample(RecordClock& clock);
   bool TrySwitchBank(int fullBank);
   void BankWriter();
-  void WriteBank(int bank);
+  // bankMutex_ held. Writes the samples of bank below upTo not yet written;
+  // handBack: the bank is full (or the run ends) and goes back to the sampler
+  // empty.
+  void WriteBank(int bank, int32_t upTo, bool handBack);
   void FrameWriter();
   void DrainFrames();
   // fileMutex_ held. first: the first row's sample, for a pending header.
@@ -216,6 +249,7 @@ class Recorder final : public FrameObserver {
   }
   void ReportWriteFailure(int error, const std::string& path);
   bool SamplingAllowed() const;
+  bool AnyChannelPresent() const;
   void JoinWorkers();
 
   const Tables& tables_;
@@ -229,6 +263,10 @@ class Recorder final : public FrameObserver {
   float saveFrequency_ = 1.0f;  // SaveFrequency; written before the workers start
 
   RecordBanks banks_;
+  // Held while banks are written out: by the writer, and by a thread that
+  // closes the file (rotation) after writing out what was taken. Taken
+  // before fileMutex_, never after it.
+  std::mutex bankMutex_;
 
   std::mutex fileMutex_;  // RecordFile: sampler (immediate rows) and writer
   RecordFile file_;
@@ -242,6 +280,8 @@ class Recorder final : public FrameObserver {
   RecordClock frameClock_;  // receive worker only
   std::atomic<bool> everyFrameRun_{false};
   std::atomic<bool> producerBusy_{false};
+  std::atomic<uint64_t> peaksAtStart_{0};  // PeaksAssigned when the recording started
+  std::atomic<uint64_t> framesOffered_{0};
 
   mutable std::mutex savePathMutex_;
   std::string savePath_;
@@ -258,7 +298,9 @@ class Recorder final : public FrameObserver {
   std::atomic<uint64_t> samplesSkipped_{0};
   std::atomic<uint64_t> filesOpened_{0};
   std::atomic<uint64_t> missedDeadlines_{0};
+  std::atomic<uint64_t> rowsInDeletedFiles_{0};
   std::atomic<bool> writeFailureReported_{false};
+  bool replaceFailureReported_ = false;  // fileMutex_
 
   std::atomic<bool> samplerDone_{true};
   std::atomic<bool> writerDone_{true};

@@ -448,7 +448,8 @@ std::string HelpText() {
 Records the readings of every sensor of the interrogator into a CSV file, as
 the station's "保存数据" does, without a window: for unattended logging.
 Samples are taken only while frames are decoded (none after about 0.34 s
-without data, and none before the first frame after the link opened).
+without data, and none before the first frame after the link opened and the
+first peak of the recording: frames that decode to no peak give no rows).
 
 Link:
   --udp PORT            receive UDP datagrams on PORT (1..65535), every local address
@@ -495,7 +496,8 @@ Recording:
 Rotation:
   --rotate-every D      close the file and go on in a new one every D (s, m, h or
                         d, e.g. 1h or 1d), at times aligned to the clock (1h: on
-                        the hour, 1d: at midnight, local time)
+                        the hour, 1d: at midnight, local time); a step of the
+                        clock by more than D either way rotates at once
   --rotate-size SIZE    the same once the file holds SIZE bytes (K, M or G, e.g. 1G)
                         A closed file is renamed beside FILE with the time of its
                         closing: run.csv -> run-YYYYMMDD-hhmmss.csv.

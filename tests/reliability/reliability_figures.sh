@@ -659,6 +659,200 @@ mqtt_family() {
   fi
 }
 # ---- end of the MQTT family ---------------------------------------------------------
+# ==== recording: closed files, removed folders, full file systems, the clock, empty rows ====
+# One function per family; run_recording_families runs them (the quick
+# variants under --quick). Held: every row taken is in a file closed after it
+# or counted as lost, the run's exit status says so, and no row holds only
+# the time.
+
+# The rows of the files matching GLOB in folder DIR.
+rows_in() { (cd "$1" && cat $2 2>/dev/null | wc -l); }
+
+# Closed files (rotation on the clock, or a move and SIGHUP) in buffered mode
+# hold the rows taken before they were closed.
+family_buffered_closed_files() {
+  local how=$1
+  local dir="$work/closed-$how" port
+  mkdir -p "$dir"
+  port=$(free_port)
+  local extra=(--rotate-every 1s)
+  [ "$how" = sighup ] && extra=()
+  start_record "$dir" --udp "$port" --out b.csv --buffered --rate 50 "${extra[@]}"
+  "$sim" --udp "127.0.0.1:$port" --rate 200 --duration 4 >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  if [ "$how" = sighup ]; then
+    sleep 2
+    mv "$dir/b.csv" "$dir/b-moved.csv"
+    kill -HUP "$rec_pid"
+  fi
+  wait "$sim_pid"
+  kill -TERM "$rec_pid"
+  wait_record
+  local written lines closed empty=0 f
+  written=$(report_value "$dir/out.txt" "rows written")
+  lines=$(rows_in "$dir" 'b*.csv')
+  closed=$(cd "$dir" && ls b-*.csv 2>/dev/null | wc -l)
+  # The first and last closed files may fall outside the simulator's run.
+  for f in $(cd "$dir" && ls b-*.csv 2>/dev/null | sed '1d;$d'); do
+    [ -s "$dir/$f" ] || empty=$((empty + 1))
+  done
+  [ "$how" = sighup ] && { [ -s "$dir/b-moved.csv" ] || empty=1; }
+  if [ "$rec_status" -ne 0 ]; then
+    verdict "buffered closed files" "$how" 0 "exit $rec_status: $(tail -1 "$dir/err.txt")"
+  elif [ "$closed" -eq 0 ]; then
+    verdict "buffered closed files" "$how" 0 "no file was closed"
+  elif [ "$empty" -ne 0 ]; then
+    verdict "buffered closed files" "$how" 0 "$empty closed file(s) without rows of $closed"
+  elif [ "${written:-x}" != "$lines" ]; then
+    verdict "buffered closed files" "$how" 0 "reported ${written:-none} rows, files hold $lines"
+  else
+    verdict "buffered closed files" "$how" 1
+  fi
+}
+
+# The folder holding --out removed during the run: exit 1, the rows that
+# went into the deleted file counted, the folder and file made again.
+family_output_folder_removed() {
+  local name=$1
+  shift
+  local dir="$work/folder-$name" port
+  mkdir -p "$dir/out"
+  port=$(free_port)
+  start_record "$dir" --udp "$port" --out out/rows.csv --rate 50 --duration 4 "$@"
+  "$sim" --udp "127.0.0.1:$port" --rate 200 --duration 4 >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  sleep 1.5
+  rm -r "$dir/out"
+  wait "$sim_pid"
+  wait_record
+  local gone
+  gone=$(report_value "$dir/out.txt" "rows written to deleted files")
+  if [ "$rec_status" -ne 1 ]; then
+    verdict "output folder removed" "$name" 0 "exit $rec_status, ${gone:-no} rows counted as gone"
+  elif [ "${gone:-0}" -eq 0 ]; then
+    verdict "output folder removed" "$name" 0 "no rows counted as gone"
+  elif [ ! -s "$dir/out/rows.csv" ]; then
+    verdict "output folder removed" "$name" 0 "the file was not made again"
+  else
+    verdict "output folder removed" "$name" 1
+  fi
+}
+
+# A file system that is really full: a small tmpfs where mounting is
+# allowed, the file-size limit otherwise. Exit 1, the rows lost counted,
+# the rows on disk whole and as many as reported.
+family_full_file_system() {
+  local mode=$1
+  local dir="$work/full-$mode" port kind
+  mkdir -p "$dir/small"
+  port=$(free_port)
+  local extra=()
+  [ "$mode" = buffered ] && extra=(--buffered)
+  local limit=(true)
+  if mount -t tmpfs -o size=64k tmpfs "$dir/small" 2>/dev/null; then
+    kind="tmpfs of 64 KiB"
+  else
+    kind="ulimit -f 64"
+    limit=(ulimit -f 64)
+  fi
+  (cd "$dir" && trap '' XFSZ && "${limit[@]}" &&
+    exec timeout -s KILL 60 "$record" --udp "$port" --out small/rows.csv --rate 200 --duration 2.5 \
+      "${extra[@]}" >out.txt 2>err.txt) &
+  rec_pid=$!
+  sleep 0.3
+  "$sim" --udp "127.0.0.1:$port" --rate 500 --channels 4 --sensors 8 --duration 2 >"$dir/sim.txt" 2>&1
+  wait_record
+  local lost written lines
+  lost=$(report_value "$dir/out.txt" "rows lost to write errors")
+  written=$(report_value "$dir/out.txt" "rows written")
+  lines=$(wc -l <"$dir/small/rows.csv")
+  mountpoint -q "$dir/small" && umount "$dir/small"
+  echo "  full file system, $mode: $kind, ${lost:-0} rows lost and counted, ${written:-0} written"
+  if [ "$rec_status" -ne 1 ] || [ "${lost:-0}" -eq 0 ]; then
+    verdict "full file system" "$mode, $kind" 0 "exit $rec_status, lost '${lost}'"
+  elif [ "${written:-x}" != "$lines" ]; then
+    verdict "full file system" "$mode, $kind" 0 "reported ${written:-none} rows, file holds $lines"
+  else
+    verdict "full file system" "$mode, $kind" 1
+  fi
+}
+
+# The wall clock stepped during a run (libfaketime on the process, the
+# monotonic clock left alone): rotation every second goes on.
+family_clock_step() {
+  local step=$1 name=$2
+  local lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+  if [ ! -e "$lib" ]; then
+    verdict "clock steps" "$name" 0 "libfaketime missing (Debian package faketime)"
+    return
+  fi
+  local dir="$work/clock-$step" port
+  mkdir -p "$dir"
+  port=$(free_port)
+  echo "+0" >"$dir/offset"
+  LD_PRELOAD=$lib FAKETIME_TIMESTAMP_FILE="$dir/offset" FAKETIME_NO_CACHE=1 \
+    FAKETIME_DONT_FAKE_MONOTONIC=1 start_record "$dir" --udp "$port" --out c.csv --rate 20 \
+    --rotate-every 1s --duration 6
+  "$sim" --udp "127.0.0.1:$port" --rate 100 --duration 6 >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  sleep 1.5
+  echo "$step" >"$dir/offset"
+  wait "$sim_pid"
+  wait_record
+  local rotations written lines
+  rotations=$(report_value "$dir/out.txt" "rotations")
+  written=$(report_value "$dir/out.txt" "rows written")
+  lines=$(rows_in "$dir" 'c*.csv')
+  if [ "$rec_status" -ne 0 ]; then
+    verdict "clock steps" "$name" 0 "exit $rec_status: $(tail -1 "$dir/err.txt")"
+  elif [ "${rotations:-0}" -lt 4 ]; then
+    verdict "clock steps" "$name" 0 "${rotations:-0} rotations in 6 s"
+  elif [ "${written:-x}" != "$lines" ]; then
+    verdict "clock steps" "$name" 0 "reported ${written:-none} rows, files hold $lines"
+  else
+    verdict "clock steps" "$name" 1
+  fi
+}
+
+# Frames that decode to no peak: no row may hold only the time, and a run
+# without any reading ends with exit 3 and the protocol warning.
+family_rows_holding_only_the_time() {
+  local sent=$1 read=$2
+  local name="$sent sent, read as $read"
+  local dir="$work/empty-$sent-$read" port
+  mkdir -p "$dir"
+  port=$(free_port)
+  start_record "$dir" --udp "$port" --out rows.csv --rate 20 --protocol "$read" --duration 2.5
+  "$sim" --udp "127.0.0.1:$port" --protocol "$sent" --rate 100 --duration 2 >"$dir/sim.txt" 2>&1
+  wait_record
+  local only_time decoded
+  only_time=$(LC_ALL=C grep -ac $'^[^,]*,\r$' "$dir/rows.csv" 2>/dev/null)
+  decoded=$(report_value "$dir/out.txt" "frames decoded")
+  if [ "${only_time:-0}" -gt 0 ]; then
+    verdict "rows holding only the time" "$name" 0 "$only_time rows hold only the time"
+  elif [ ! -s "$dir/rows.csv" ] && [ "$rec_status" -ne 3 ]; then
+    verdict "rows holding only the time" "$name" 0 "no rows, yet exit $rec_status"
+  elif [ ! -s "$dir/rows.csv" ] && [ "${decoded:-0}" -gt 0 ] &&
+    ! grep -q "is the protocol right" "$dir/err.txt"; then
+    verdict "rows holding only the time" "$name" 0 "no warning about the protocol"
+  else
+    verdict "rows holding only the time" "$name" 1
+  fi
+}
+
+run_recording_families() {
+  family_buffered_closed_files clock
+  family_buffered_closed_files sighup
+  family_output_folder_removed "plain"
+  [ $quick = 1 ] || family_output_folder_removed "rotate-size, compress" --rotate-size 8K --compress gzip
+  family_full_file_system immediate
+  [ $quick = 1 ] || family_full_file_system buffered
+  family_clock_step -7200 "back 2 h"
+  [ $quick = 1 ] || family_clock_step +3600 "forward 1 h"
+  family_rows_holding_only_the_time v2.0 v1.1
+  [ $quick = 1 ] || family_rows_holding_only_the_time v1.1 v2.0
+}
+# ==== end of recording families ====
 
 # ---- the runs ----------------------------------------------------------------------
 
@@ -918,6 +1112,7 @@ mqtt_spool_damage_family() {
 mqtt_spool_damage_family
 # ---- MQTT: spool damage (end) -----------------------------------------------
 mqtt_family
+run_recording_families
 
 echo
 printf '%-22s %6s %6s\n' family tried held
