@@ -42,6 +42,13 @@ CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const Op
     const int code = getopt_long(argc, args.data(), shortOptions, longOptions.data(), nullptr);
     if (code == -1) break;
     const std::string_view arg = before < argc ? args[static_cast<size_t>(before)] : "";
+    const bool abbreviated =
+        (code == kHelpId && arg != "--help") || (code == kVersionId && arg != "--version");
+    if (abbreviated) {
+      error = "unknown option '" + std::string(arg.substr(0, arg.find('='))) +
+              "' (options are not abbreviated; see --help)";
+      return CliStatus::Error;
+    }
     switch (code) {
       case 'h':
       case kHelpId:
@@ -55,6 +62,7 @@ CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const Op
         error = std::string(arg.substr(0, arg.find('='))) + ": missing value";
         return CliStatus::Error;
       case '?': {
+        // The name only: "--opt=VALUE" may carry a secret.
         const std::string_view name = arg.substr(0, arg.find('='));
         for (const option& o : longOptions) {
           if (o.name && o.has_arg == no_argument && name.size() > 2 && name.substr(2) == o.name &&
@@ -63,11 +71,19 @@ CliStatus ParseCommandLine(int argc, const char* const* argv, std::span<const Op
             return CliStatus::Error;
           }
         }
-        error = "unknown option '" + std::string(arg) + "' (see --help)";
+        error = "unknown option '" + std::string(name) + "' (see --help)";
         return CliStatus::Error;
       }
       default: {
         const auto& def = options[static_cast<size_t>(code - kFirstCallerCode)];
+        const std::string_view name = arg.substr(0, arg.find('='));
+        if (!name.starts_with("--") || name.substr(2) != def.name) {
+          error = def.abbreviationHint != nullptr
+                      ? std::string(name) + ": " + def.abbreviationHint
+                      : "unknown option '" + std::string(name) +
+                            "' (options are not abbreviated: --" + def.name + "?)";
+          return CliStatus::Error;
+        }
         if (!handler(def.id, def.takesValue && optarg ? optarg : "", error)) {
           return CliStatus::Error;
         }

@@ -1,8 +1,14 @@
 #pragma once
 // The one command-line parser of our programs, over glibc's getopt_long: GNU
-// conventions for free ("--opt value", "--opt=value", unambiguous
-// abbreviations, "--" ending the options), the same wording of errors in
-// every program, and --help/-h and --version handled here.
+// conventions for free ("--opt value", "--opt=value", "--" ending the
+// options), the same wording of errors in every program, and --help/-h and
+// --version handled here.
+//
+// Options are written in full: getopt_long's abbreviations are refused. An
+// abbreviation changes its meaning when an option is added, and one that
+// lands on an option taking a file name takes whatever follows -- a password
+// typed after "--mqtt-password" became the name of a password file. No error
+// repeats the value of an option it did not recognise.
 //
 // Parsing never exits and never prints; the caller maps the result to an exit
 // status (2 for bad arguments). The caller's argv is left untouched (getopt
@@ -20,6 +26,9 @@ struct OptionDef {
   const char* name;  // without the leading "--"
   bool takesValue;
   int id;  // handed to the handler; any value the caller likes
+  // Said instead of the usual error when this option is given abbreviated
+  // (e.g. why a shorter name does not exist); nullptr: the usual error.
+  const char* abbreviationHint = nullptr;
 };
 
 enum class CliStatus { Run, Help, Version, Error };

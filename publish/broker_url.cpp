@@ -17,6 +17,13 @@ std::optional<BrokerUrl> ParseBrokerUrl(std::string_view text, std::string* erro
     *error = "the broker address must start with mqtt:// or mqtts://";
     return std::nullopt;
   }
+  // A line break in a host name would split every line that names it.
+  for (const char c : rest) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      *error = "the broker address holds a control character (a line break or tab)";
+      return std::nullopt;
+    }
+  }
   if (rest.ends_with('/')) rest.remove_suffix(1);
   if (rest.find_first_of("/@?# ") != std::string_view::npos) {
     *error = "the broker address holds only a host and a port";

@@ -20,7 +20,7 @@ struct BrokerUrl {
 };
 
 // nullopt with *error set for anything else (no scheme, empty host, bad port,
-// a path or user part).
+// a path or user part, a control character).
 std::optional<BrokerUrl> ParseBrokerUrl(std::string_view text, std::string* error);
 
 }  // namespace fbg

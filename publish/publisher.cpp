@@ -1,17 +1,19 @@
 #include "publish/publisher.h"
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
 #include "core/thread_name.h"
+#include "publish/publish_checks.h"
 
 namespace fbg {
 namespace {
@@ -34,6 +36,20 @@ std::string ErrorText(int rc) {
   return mosquitto_strerror(rc);
 }
 
+// "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"
+// -> "certificate verify failed".
+std::string OpenSslReason(const std::string& line) {
+  const size_t colon = line.rfind(':');
+  return colon == std::string::npos ? line : line.substr(colon + 1);
+}
+
+// CONNACK codes that will not change by trying again: protocol version,
+// client id, user name or password, not authorised. 3 (server unavailable)
+// is passing.
+bool RefusalForGood(int rc) { return rc == 1 || rc == 2 || rc == 4 || rc == 5; }
+
+std::string Seconds(std::chrono::milliseconds d) { return std::to_string(d.count() / 1000) + " s"; }
+
 }  // namespace
 
 std::string HostName() {
@@ -51,27 +67,21 @@ std::string PublisherStatusText(const PublisherStatus& s) {
     case PublisherState::Connecting: text += "connecting"; break;
     case PublisherState::Connected: text += "connected"; break;
     case PublisherState::Disconnected: text += "disconnected"; break;
-    case PublisherState::Refused: text += "refused by the broker"; break;
+    case PublisherState::Refused:
+      text += "connection refused";
+      break;
+  }
+  if (!s.reason.empty() && s.state != PublisherState::Connected &&
+      s.state != PublisherState::Stopped) {
+    text += " (" + s.reason + ")";
   }
   text += ", " + std::to_string(s.delivered) + " delivered";
   if (s.spooled > 0) text += ", " + std::to_string(s.spooled) + " spooled";
   if (s.dropped > 0) text += ", " + std::to_string(s.dropped) + " dropped (spool full)";
   if (s.lost > 0) text += ", " + std::to_string(s.lost) + " lost (spool write failed)";
+  if (s.damaged > 0) text += ", " + std::to_string(s.damaged) + " lost (spool damaged or deleted)";
   if (s.overflowed > 0) text += ", " + std::to_string(s.overflowed) + " not queued";
   return text;
-}
-
-bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "Password file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  *password = std::move(line);
-  return true;
 }
 
 Publisher::Publisher(MessageSink& sink) : sink_(sink) {}
@@ -89,6 +99,8 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
   }
   prefix_ = config_.topicPrefix.empty() ? DefaultTopicPrefix() : config_.topicPrefix;
   while (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
+  // Refused here, not retried for ever: the broker could never take them.
+  if (!CheckPublishConfig(config_, error) || !CheckTopicPrefix(prefix_, error)) return false;
   readingsTopic_ = prefix_ + "/readings";
   statusTopic_ = prefix_ + "/status";
   sensorsTopic_ = prefix_ + "/sensors";
@@ -100,6 +112,7 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
     queue_.Release();
     return false;
   }
+  PostSpoolNotices();
   sequence_ = spool_.NextIndex();
   payload_.resize(kMaxPayloadBytes);
   inflight_.clear();
@@ -111,8 +124,9 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
   retryDelay_ = kFirstReconnectDelay;
   nextAttempt_ = Clock::now();
   lastError_.clear();
+  SetReason({});
   offered_ = delivered_ = reconnects_ = 0;
-  refused_ = false;
+  refused_ = tlsRefused_ = false;
   stop_.store(false);
   state_.store(static_cast<uint8_t>(PublisherState::Connecting));
   running_.store(true, std::memory_order_release);
@@ -153,14 +167,30 @@ PublisherStatus Publisher::Status() const {
   s.spooled = c.pending;
   s.dropped = c.dropped;
   s.lost = c.lost;
+  s.damaged = c.damaged;
   s.overflowed = queue_.Overflowed();
   s.resumed = c.resumed;
   s.reconnects = reconnects_.load(kRelaxed);
   s.refused = refused_.load(kRelaxed);
+  s.tlsRefused = tlsRefused_.load(kRelaxed);
+  {
+    const std::lock_guard<std::mutex> lock(reasonMutex_);
+    s.reason = reason_;
+  }
   return s;
 }
 
 void Publisher::Post(const std::string& text) { sink_.Post(WindowMessage::StatusText, text); }
+
+void Publisher::PostSpoolNotices() {
+  std::string notice;
+  while (spool_.TakeNotice(&notice)) Post("MQTT: " + notice);
+}
+
+void Publisher::SetReason(const std::string& reason) {
+  const std::lock_guard<std::mutex> lock(reasonMutex_);
+  reason_ = reason;
+}
 
 void Publisher::Run() {
   NameThisThread(kPublisherThreadName);
@@ -180,10 +210,25 @@ void Publisher::Run() {
     }
     if (mosq_ != nullptr) {
       const int rc = mosquitto_loop(mosq_, kLoopTimeoutMs, 1);
-      if (rc != MOSQ_ERR_SUCCESS && !teardown_) {
-        lastError_ = ErrorText(rc);
-        if (connected_) Post("MQTT: connection lost: " + lastError_);
-        teardown_ = true;
+      if (connected_) {
+        if (rc != MOSQ_ERR_SUCCESS && !teardown_) {
+          lastError_ = ErrorText(rc);
+          SetReason(lastError_);
+          Post("MQTT: connection lost: " + lastError_);
+          teardown_ = true;
+        }
+      } else if (!attemptReported_) {
+        // The library may already have closed the socket (and called
+        // OnDisconnect): the reason is taken from what it returned.
+        if (rc != MOSQ_ERR_SUCCESS) {
+          bool refused = false;
+          const std::string why = WhyNotConnected(rc, &refused);
+          ConnectFailed(why, refused);
+        } else if (teardown_) {
+          ConnectFailed("the other end closed the connection without an MQTT answer", false);
+        } else if (Clock::now() >= connectDeadline_) {
+          ConnectFailed("no answer within " + Seconds(kConnectTimeout), false);
+        }
       }
       if (teardown_) Disconnect(false);
     } else {
@@ -194,6 +239,7 @@ void Publisher::Run() {
       if (!spool_.Sync() && spool_.OnDisk()) {
         Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
       }
+      PostSpoolNotices();
       nextSync = now + kSpoolSyncInterval;
     }
     if (stopping) {
@@ -204,6 +250,7 @@ void Publisher::Run() {
   TakeQueued();
   if (mosq_ != nullptr) Disconnect(true);
   spool_.Close();
+  PostSpoolNotices();
   const SpoolCounts c = spool_.Counts();
   if (c.pending > 0) {
     Post("MQTT: " + std::to_string(c.pending) + " messages not delivered" +
@@ -235,7 +282,8 @@ void Publisher::TakeQueued() {
         }
       }
       if (!spool_.Append(std::string_view(payload_.data(), n))) {
-        sequence_ = spool_.NextIndex();
+        PostSpoolNotices();
+  sequence_ = spool_.NextIndex();
         Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
       }
       // Freed one by one, so that a producer sees room as soon as there is.
@@ -255,6 +303,7 @@ void Publisher::Connect() {
   }
   mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   mosquitto_max_inflight_messages_set(mosq_, kMaxInflightMessages);
+  mosquitto_log_callback_set(mosq_, &Publisher::OnLog);
   mosquitto_connect_callback_set(mosq_, &Publisher::OnConnect);
   mosquitto_disconnect_callback_set(mosq_, &Publisher::OnDisconnect);
   mosquitto_publish_callback_set(mosq_, &Publisher::OnPublish);
@@ -273,27 +322,106 @@ void Publisher::Connect() {
                            config_.certFile.empty() ? nullptr : config_.certFile.c_str(),
                            config_.keyFile.empty() ? nullptr : config_.keyFile.c_str(), nullptr);
   }
+  libraryError_.clear();
+  hostNameRefused_ = false;
+  verifyResult_ = X509_V_OK;
+  attemptReported_ = false;
+  connectDeadline_ = Clock::now() + kConnectTimeout;
   if (rc == MOSQ_ERR_SUCCESS) {
-    rc = mosquitto_connect(mosq_, config_.broker.host.c_str(), config_.broker.port,
-                           config_.keepAliveSeconds);
+    // Started here, finished by mosquitto_loop: neither a silent network nor
+    // a slow TLS handshake holds this thread (and with it the spool and a
+    // stop); kConnectTimeout bounds the attempt.
+    rc = mosquitto_connect_async(mosq_, config_.broker.host.c_str(), config_.broker.port,
+                                 config_.keepAliveSeconds);
   }
   if (rc != MOSQ_ERR_SUCCESS) {
-    const std::string reason = ErrorText(rc);
-    if (reason != lastError_) {
-      Post("MQTT: cannot connect to " + config_.broker.host + ":" +
-           std::to_string(config_.broker.port) + ": " + reason + " (retrying)");
-    }
-    lastError_ = reason;
+    bool refused = false;
+    const std::string why = WhyNotConnected(rc, &refused);
+    ConnectFailed(why, refused);
     Disconnect(false);
   }
+}
+
+std::string Publisher::WhyNotConnected(int rc, bool* refused) {
+  *refused = false;
+  const std::string library = ErrorText(rc);
+  if (config_.broker.tls) {
+    if (hostNameRefused_) {
+      *refused = true;
+      return "the broker's certificate is not made out to " + config_.broker.host +
+             " (host name mismatch)";
+    }
+    SSL* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq_));
+    const long verify = verifyResult_ != X509_V_OK ? verifyResult_
+                        : ssl == nullptr           ? X509_V_OK
+                                                   : SSL_get_verify_result(ssl);
+    if (verify != X509_V_OK) {
+      *refused = true;
+      const std::string what = X509_verify_cert_error_string(verify);
+      if (verify == X509_V_ERR_CERT_HAS_EXPIRED) return "the broker's certificate has expired";
+      if (verify == X509_V_ERR_CERT_NOT_YET_VALID)
+        return "the broker's certificate is not yet valid";
+      return "the broker's certificate is not trusted (" + what + ")";
+    }
+    if (libraryError_.starts_with("OpenSSL")) {
+      // The broker ended the handshake (it wants a client certificate, or
+      // none it trusts) or the other end does not speak TLS.
+      *refused = true;
+      return "TLS handshake failed: " + OpenSslReason(libraryError_);
+    }
+  }
+  if (rc == MOSQ_ERR_PROTOCOL || rc == MOSQ_ERR_MALFORMED_PACKET) {
+    return "the other end answered, but not as an MQTT broker (" + library + ")";
+  }
+  if (rc == MOSQ_ERR_CONN_LOST || (rc == MOSQ_ERR_ERRNO && library == std::strerror(ECONNRESET))) {
+    return "the other end closed the connection without an MQTT answer";
+  }
+  return library;
+}
+
+void Publisher::ConnectFailed(const std::string& reason, bool refused) {
+  if (refused) {
+    refused_.store(true, kRelaxed);
+    tlsRefused_.store(true, kRelaxed);
+    state_.store(static_cast<uint8_t>(PublisherState::Refused), kRelaxed);
+  }
+  if (reason != lastError_) {
+    Post("MQTT: cannot connect to " + config_.broker.host + ":" +
+         std::to_string(config_.broker.port) + ": " + reason +
+         (!refused          ? " (retrying)"
+          : spool_.OnDisk() ? " (messages stay in the spool)"
+                            : ""));
+  }
+  lastError_ = reason;
+  SetReason(reason);
+  attemptReported_ = true;
+  teardown_ = true;
+}
+
+void Publisher::OnLog(struct mosquitto* mosq, void* self, int level, const char* text) {
+  auto* p = static_cast<Publisher*>(self);
+  if ((level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING)) == 0 || text == nullptr) return;
+  const std::string line = text;
+  if (line.find("host name verification failed") != std::string::npos) p->hostNameRefused_ = true;
+  // Taken now: a failure found while reading frees the TLS session before
+  // mosquitto_loop returns.
+  if (line.starts_with("OpenSSL") && p->verifyResult_ == X509_V_OK) {
+    if (SSL* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq))) {
+      p->verifyResult_ = SSL_get_verify_result(ssl);
+    }
+  }
+  // The first OpenSSL line names the cause; later ones repeat it.
+  if (!p->libraryError_.starts_with("OpenSSL")) p->libraryError_ = line;
 }
 
 void Publisher::Disconnect(bool clean) {
   if (mosq_ == nullptr) return;
   if (clean && connected_) {
     mosquitto_publish(mosq_, nullptr, statusTopic_.c_str(), sizeof kOffline - 1, kOffline, 1, true);
-    // Let the last messages and the "offline" go out before the goodbye.
-    for (int i = 0; i < 50 && mosquitto_want_write(mosq_); ++i) mosquitto_loop(mosq_, 10, 1);
+    // Let the last messages and the "offline" go out before the goodbye, for
+    // a bounded time: a broker that stopped reading gets no more.
+    const auto until = Clock::now() + kGoodbyeWait;
+    while (mosquitto_want_write(mosq_) && Clock::now() < until) mosquitto_loop(mosq_, 10, 1);
     mosquitto_disconnect(mosq_);
     mosquitto_loop(mosq_, 10, 1);
   }
@@ -349,7 +477,7 @@ void Publisher::OnConnect(struct mosquitto*, void* self, int rc) {
   auto* p = static_cast<Publisher*>(self);
   if (rc != 0) {
     const std::string reason = mosquitto_connack_string(rc);
-    const bool refused = rc == 4 || rc == 5;  // bad user name or password, not authorised
+    const bool refused = RefusalForGood(rc);
     if (refused) {
       p->state_.store(static_cast<uint8_t>(PublisherState::Refused), kRelaxed);
       p->refused_.store(true, kRelaxed);
@@ -359,11 +487,16 @@ void Publisher::OnConnect(struct mosquitto*, void* self, int rc) {
               (p->spool_.OnDisk() ? " (messages stay in the spool)" : ""));
     }
     p->lastError_ = reason;
+    p->attemptReported_ = true;
+    p->SetReason(rc == 4   ? "user name or password not accepted"
+                 : rc == 5 ? "not authorised"
+                           : reason);
     p->teardown_ = true;
     return;
   }
   p->connected_ = true;
   p->refused_.store(false, kRelaxed);
+  p->tlsRefused_.store(false, kRelaxed);
   p->state_.store(static_cast<uint8_t>(PublisherState::Connected), kRelaxed);
   if (p->lastError_.empty() || p->reconnects_.load(kRelaxed) == 0) {
     p->Post("MQTT: connected to " + p->config_.broker.host + ":" +
@@ -373,6 +506,7 @@ void Publisher::OnConnect(struct mosquitto*, void* self, int rc) {
             std::to_string(p->config_.broker.port));
   }
   p->lastError_.clear();
+  p->SetReason({});
   p->reconnects_.fetch_add(1, kRelaxed);
   p->retryDelay_ = kFirstReconnectDelay;
   mosquitto_publish(p->mosq_, nullptr, p->statusTopic_.c_str(), sizeof kOnline - 1, kOnline, 1,
@@ -383,6 +517,7 @@ void Publisher::OnDisconnect(struct mosquitto*, void* self, int rc) {
   auto* p = static_cast<Publisher*>(self);
   if (rc != 0 && p->connected_) {
     p->lastError_ = "connection lost";
+    p->SetReason(p->lastError_);
     p->Post("MQTT: connection to " + p->config_.broker.host + ":" +
             std::to_string(p->config_.broker.port) + " lost (messages are spooled)");
   }

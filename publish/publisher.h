@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "core/message_sink.h"
 #include "core/tables.h"
 #include "publish/broker_url.h"
+#include "publish/password_file.h"
 #include "publish/payload_format.h"
 #include "publish/spool.h"
 #include "sample/frame_queue.h"
@@ -51,8 +53,15 @@ inline constexpr int kMaxInflightMessages = 64;
 inline constexpr std::chrono::milliseconds kSpoolSyncInterval{100};
 inline constexpr std::chrono::milliseconds kFirstReconnectDelay{250};
 inline constexpr std::chrono::milliseconds kMaxReconnectDelay{15000};
-// How long a stop waits for the spool to be delivered while connected.
-inline constexpr std::chrono::milliseconds kStopDeliveryWait{5000};
+// How long a stop waits for the spool to be delivered while connected; with
+// the goodbye (at most kGoodbyeWait) a stop ends within 5 s whatever the
+// network does. While not connected a stop does not wait at all.
+inline constexpr std::chrono::milliseconds kStopDeliveryWait{4000};
+inline constexpr std::chrono::milliseconds kGoodbyeWait{500};
+// A connection attempt (TCP, TLS handshake, CONNACK) that has not been
+// answered by then is given up and tried again after the back-off: a
+// firewall that drops packets answers never.
+inline constexpr std::chrono::milliseconds kConnectTimeout{10000};
 
 struct PublishConfig {
   BrokerUrl broker;
@@ -86,12 +95,20 @@ struct PublisherStatus {
   uint64_t spooled = 0;      // held, not yet acknowledged
   uint64_t dropped = 0;      // removed unacknowledged: the spool was full
   uint64_t lost = 0;         // could not be written to the spool folder
+  uint64_t damaged = 0;      // spooled, then unreadable: spool damaged or deleted
   uint64_t overflowed = 0;   // not taken: the queue was full
   uint64_t resumed = 0;      // found in the spool at the start
   uint64_t reconnects = 0;
   // The broker refused the last attempt (user name or password, not
-  // authorised); the reason was posted.
+  // authorised), or its certificate was refused; the reason was posted.
   bool refused = false;
+  // The refusal was of the TLS handshake (the broker's certificate, or the
+  // broker ended the handshake), not of the user.
+  bool tlsRefused = false;
+  // Why the last attempt failed or the connection was lost ("the broker's
+  // certificate is not trusted (...)", "no answer within 10 s"); empty while
+  // connected. Kept after a stop, for the final report.
+  std::string reason;
 };
 
 // "fbg/" + the host name.
@@ -99,12 +116,8 @@ std::string DefaultTopicPrefix();
 std::string HostName();
 
 // A short state text for status lines: "MQTT: connected, 12 delivered" or
-// "MQTT: disconnected, 40 spooled, 3 dropped".
+// "MQTT: disconnected (no answer within 10 s), 40 spooled, 3 dropped".
 std::string PublisherStatusText(const PublisherStatus& status);
-
-// Reads a password: the first line of the file (no line end). false with
-// *error (the system's reason) when it cannot be read.
-bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error);
 
 class Publisher final : public SampleSink {
  public:
@@ -113,9 +126,10 @@ class Publisher final : public SampleSink {
   Publisher(const Publisher&) = delete;
   Publisher& operator=(const Publisher&) = delete;
 
-  // Opens the spool and starts the thread (it connects by itself). false
-  // with *error when the spool folder cannot be used or the thread cannot be
-  // started: nothing runs then.
+  // Checks the settings (CheckPublishConfig), opens the spool and starts the
+  // thread (it connects by itself, never blocking: see kConnectTimeout).
+  // false with *error when a setting can never be sent, the spool folder
+  // cannot be used or the thread cannot be started: nothing runs then.
   bool Start(const PublishConfig& config, std::string* error);
 
   // Producer: queues a copy of sample. A full queue counts it as overflowed.
@@ -127,7 +141,8 @@ class Publisher final : public SampleSink {
 
   // Publishes what is queued, waits up to kStopDeliveryWait for the spool to
   // be delivered while connected, says "offline", disconnects, saves the
-  // spool and joins the thread. What is left stays in the spool folder.
+  // spool and joins the thread: within 5 s whatever the network does. What
+  // is left stays in the spool folder.
   void Stop();
 
   bool Running() const { return running_.load(std::memory_order_acquire); }
@@ -142,6 +157,11 @@ class Publisher final : public SampleSink {
   void SendFromSpool();
   void SendSensors();
   void Post(const std::string& text);
+  void PostSpoolNotices();
+  void ConnectFailed(const std::string& reason, bool refused);
+  std::string WhyNotConnected(int rc, bool* refused);
+  void SetReason(const std::string& reason);
+  static void OnLog(struct mosquitto*, void* self, int level, const char* text);
   static void OnConnect(struct mosquitto*, void* self, int rc);
   static void OnDisconnect(struct mosquitto*, void* self, int rc);
   static void OnPublish(struct mosquitto*, void* self, int mid);
@@ -180,13 +200,21 @@ class Publisher final : public SampleSink {
   uint64_t sequence_ = 0;
   std::chrono::milliseconds retryDelay_ = kFirstReconnectDelay;
   std::chrono::steady_clock::time_point nextAttempt_{};
+  std::chrono::steady_clock::time_point connectDeadline_{};
   std::string lastError_;
+  std::string libraryError_;  // the library's last error line of this attempt
+  bool hostNameRefused_ = false;
+  long verifyResult_ = 0;  // the broker certificate's, X509_V_OK (0) unless refused
+  bool attemptReported_ = false;  // this attempt's failure was posted
 
   std::atomic<uint8_t> state_{static_cast<uint8_t>(PublisherState::Stopped)};
   std::atomic<uint64_t> offered_{0};
   std::atomic<uint64_t> delivered_{0};
   std::atomic<uint64_t> reconnects_{0};
   std::atomic<bool> refused_{false};
+  std::atomic<bool> tlsRefused_{false};
+  mutable std::mutex reasonMutex_;
+  std::string reason_;  // under reasonMutex_
 };
 
 }  // namespace fbg

@@ -2,9 +2,11 @@
 // Framing of one message in a spool segment file:
 //   u32 payload length (little-endian), u32 CRC-32 of the payload, payload.
 // A segment file starts with kSpoolMagic. A crash can leave the last frame
-// of a segment torn (short, or with bytes that never reached the disk); the
-// reader stops at the first frame that is incomplete or fails its check, so
-// a torn record is skipped and never handed out.
+// of a segment torn (short, or with bytes that never reached the disk), and
+// a damaged disk or a careless hand can change any byte. A frame that is
+// incomplete or fails its check is never handed out; ScanSpoolFrames goes on
+// at the next offset where a whole frame's length and CRC hold, so damage
+// costs the messages it hit and no more.
 //
 // Pure functions; any thread.
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fbg {
 
@@ -34,5 +37,30 @@ enum class SpoolFrameStatus : uint8_t {
 // Parses the frame at the start of data.
 SpoolFrameStatus ParseSpoolFrame(std::string_view data, std::string_view* payload,
                                  size_t* frameBytes);
+
+// Consecutive whole frames.
+struct SpoolFrameRun {
+  uint64_t offset = 0;  // of its first frame in the bytes scanned
+  uint64_t frames = 0;
+};
+
+struct SpoolScan {
+  std::vector<SpoolFrameRun> runs;  // in the order of the bytes
+  uint64_t frames = 0;              // whole frames in all runs
+  // Stretches of bytes that are no whole frame: each held at least one
+  // message. leadingGap: one before the first run; trailingGap: one after
+  // the last (a torn end).
+  uint64_t gaps = 0;
+  bool leadingGap = false;
+  bool trailingGap = false;
+};
+
+// Every whole frame of data (a segment's bytes after its magic). After a
+// frame that is damaged or cut, the scan goes on at the next offset where a
+// frame with a non-empty payload passes its check (an empty frame is all
+// zero bytes, which is what a damaged file system leaves, so it is never
+// taken as the place to go on from). The work spent searching is bounded by
+// a few times the size of data, whatever the bytes are.
+SpoolScan ScanSpoolFrames(std::string_view data);
 
 }  // namespace fbg

@@ -1,5 +1,6 @@
 #include "recording/csv_writer.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -42,7 +43,12 @@ StartResult CsvWriter::Start(std::string_view path, bool everyFrame) {
     return {StartOutcome::StillWriting, std::string(kStillWritingText)};
   }
   // Every frame the rows are written as they come: no banks.
-  if (!everyFrame && !banks_.Allocate(bankSamples_)) {
+  bool allocated = true;
+  if (!everyFrame) {
+    std::lock_guard banks(bankMutex_);
+    allocated = banks_.Allocate(bankSamples_);
+  }
+  if (!allocated) {
     Post(sink_, "Not enough memory for the recording banks.");
     return {StartOutcome::NoMemory, {}};
   }
@@ -52,6 +58,8 @@ StartResult CsvWriter::Start(std::string_view path, bool everyFrame) {
   rowsLost_ = 0;
   samplesSkipped_ = 0;
   filesOpened_ = 0;
+  rowsInDeletedFiles_ = 0;
+  replaceFailureReported_ = false;
   writeFailureReported_ = false;
   if (!OpenRecordFile(std::string(path))) {
     banks_.Release();
@@ -104,6 +112,7 @@ CsvCounts CsvWriter::Counts() const {
   c.rowsLost = rowsLost_.load(kRelaxed);
   c.samplesSkipped = samplesSkipped_.load(kRelaxed);
   c.filesOpened = filesOpened_.load(kRelaxed);
+  c.rowsInDeletedFiles = rowsInDeletedFiles_.load(kRelaxed);
   return c;
 }
 
@@ -172,21 +181,26 @@ void CsvWriter::BankWriter() {
     SleepUntil(Clock::now() + kBankWriterPollInterval, gate_.OpenFlag());
     const int current = banks_.RecordBank.load(kAcquire);
     if (!banked || current == last) continue;
-    WriteBank(last);  // the sampler's side has switched away from it: it is full
+    std::lock_guard banks(bankMutex_);
+    // The sampler's side has switched away from it: it is full.
+    WriteBank(last, banks_.count[last].load(kAcquire), true);
     last = current;
     OpenFollowUpFile();
   }
 
   // Nothing is closed while the sampler may still be handing a sample over.
   while (!gate_.Done()) std::this_thread::sleep_for(kJoinPollInterval);
+  std::lock_guard banks(bankMutex_);
   if (banked) {
     const int current = banks_.RecordBank.load(kAcquire);
     const int older = 1 - current;
     if (banks_.count[older].load(kAcquire) > 0) {
-      WriteBank(older);
+      WriteBank(older, banks_.count[older].load(kAcquire), true);
       if (banks_.count[current].load(kAcquire) > 0) OpenFollowUpFile();
     }
-    if (banks_.count[current].load(kAcquire) > 0) WriteBank(current);
+    if (banks_.count[current].load(kAcquire) > 0) {
+      WriteBank(current, banks_.count[current].load(kAcquire), true);
+    }
   }
   FinishFile();
   banks_.Release();
@@ -198,13 +212,13 @@ void CsvWriter::BankWriter() {
   writerDone_.store(true, kRelease);
 }
 
-void CsvWriter::WriteBank(int bank) {
-  const int32_t n = banks_.count[bank].load(kAcquire);
+void CsvWriter::WriteBank(int bank, int32_t upTo, bool handBack) {
   const RecordSample* samples = banks_.Samples(bank);
   char* chunk = bankChunk_.data();
   size_t used = 0;
   uint64_t rows = 0;
-  for (int32_t i = 0; i < n; ++i) {
+  const int32_t n = upTo;
+  for (int32_t i = banks_.written[bank]; i < n; ++i) {
     used += FormatRecordRow(samples[i], FixedColumnsOn(), chunk + used, RowTimeFormat());
     ++rows;
     if (used >= kWriterChunkBytes || i + 1 == n) {
@@ -214,12 +228,34 @@ void CsvWriter::WriteBank(int bank) {
       rows = 0;
     }
   }
-  banks_.count[bank].store(0, kRelease);
+  banks_.written[bank] = std::max(banks_.written[bank], n);
+  if (handBack) {
+    banks_.written[bank] = 0;
+    banks_.count[bank].store(0, kRelease);
+  }
+}
+
+void CsvWriter::WriteTakenSamples() {
+  if (!banks_.Allocated()) return;
+  // A consistent view: the sampler's side cannot switch back to a bank
+  // before it has been emptied, which needs bankMutex_, so an unchanged
+  // RecordBank means only its bank grew meanwhile. Samples of the older bank
+  // came first.
+  int current = 0;
+  int32_t older = 0;
+  int32_t newer = 0;
+  do {
+    current = banks_.RecordBank.load(kAcquire);
+    older = banks_.count[1 - current].load(kAcquire);
+    newer = banks_.count[current].load(kAcquire);
+  } while (banks_.RecordBank.load(kAcquire) != current);
+  WriteBank(1 - current, older, false);
+  WriteBank(current, newer, false);
 }
 
 void CsvWriter::FinishFile() {
   std::lock_guard lock(fileMutex_);
-  if (!file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+  CloseFile(RowsSinceFileOpen());
 }
 
 }  // namespace fbg

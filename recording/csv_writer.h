@@ -18,6 +18,9 @@
 //   the sampler must outlive the recording's writer or be stopped first.
 // - Whoever writes the file closes it: the writer closes it only after the
 //   sampler can no longer hand a sample over, so every sample taken is written.
+//   A file closed while recording (log rotation, SIGHUP) first gets every
+//   buffered sample taken so far: the banks are written out by one thread at
+//   a time.
 //
 // Failures reach the status field through the sink: an unopenable file (and
 // recording does not start), the first failed write of a recording (recording
@@ -61,6 +64,16 @@ struct CsvCounts {
   uint64_t rowsLost = 0;        // rows whose write failed
   uint64_t samplesSkipped = 0;  // not taken: the writer was a whole bank behind
   uint64_t filesOpened = 0;     // the first file and every follow-up file
+  // Rows that went into a file deleted while it was written (also counted in
+  // rowsWritten: the file system took them).
+  uint64_t rowsInDeletedFiles = 0;
+};
+
+// What became of a file deleted while it was written.
+struct DeletedFileReport {
+  uint64_t rows = 0;      // rows that went into it since the last report
+  bool replaced = false;  // a new file of its name is open now
+  int error = 0;          // why not, when it is not (errno)
 };
 
 // How a recording ends.
@@ -105,10 +118,14 @@ class CsvWriter final : public SampleSink {
   bool ReopenFile();
 
   // When the file being written has no name left in its folder (deleted
-  // while recording), goes on in a new file of its name and returns the rows
-  // written into the deleted one; nullopt otherwise (also when the new file
-  // cannot be created: the reason is posted). Any thread, while recording.
-  std::optional<uint64_t> ReplaceUnlinkedFile();
+  // while recording), goes on in a new file of its name, creating its folder
+  // again when that was removed too (as far as the user may), and reports
+  // the rows written into the deleted one; nullopt when the file still has
+  // its name. When the new file cannot be created the rows keep going into
+  // the deleted one and are reported (and counted) at every call, so calling
+  // this periodically both retries and counts; the reason is posted once.
+  // Any thread, while recording.
+  std::optional<DeletedFileReport> ReplaceUnlinkedFile();
 
   // Rotation: renames the file being written to rotatedPath (same file
   // system) and goes on in a new file under its name; the renamed file is
@@ -143,12 +160,21 @@ class CsvWriter final : public SampleSink {
   void PutIntoBank(const RecordSample& sample);
   bool TrySwitchBank(int fullBank);
   void BankWriter();
-  void WriteBank(int bank);
+  // bankMutex_ held. Writes the samples of bank below upTo not yet written;
+  // handBack: the bank is full (or the run ends) and goes back to the
+  // sampler's side empty.
+  void WriteBank(int bank, int32_t upTo, bool handBack);
+  // bankMutex_ held: writes out every buffered sample taken so far.
+  void WriteTakenSamples();
   void FinishFile();
 
   // The file and its switches (csv_writer_files.cpp).
   bool OpenRecordFile(const std::string& path);
   uint64_t SwapFile(RecordFile& next);  // fileMutex_ held; rows the old file got
+  uint64_t RowsSinceFileOpen();         // fileMutex_ held; and restarts that count
+  // fileMutex_ held: closes file_, counting rows (those since last counted)
+  // as gone when it has no name left.
+  void CloseFile(uint64_t rowsSinceCounted);
   void OpenFollowUpFile();
   // fileMutex_ held. first: the first row's sample, for a pending header.
   void WriteRows(const char* data, size_t size, uint64_t rows, const RecordSample* first);
@@ -167,6 +193,10 @@ class CsvWriter final : public SampleSink {
   bool everyFrame_ = false;  // written before the gate opens
 
   RecordBanks banks_;
+  // Held while banks are written out: by the writer, and by a thread that
+  // closes the file (rotation) after writing out what was taken. Taken
+  // before fileMutex_, never after it.
+  std::mutex bankMutex_;
 
   std::mutex fileMutex_;  // RecordFile: sampler (immediate rows) and writer
   RecordFile file_;
@@ -187,7 +217,9 @@ class CsvWriter final : public SampleSink {
   std::atomic<uint64_t> rowsLost_{0};
   std::atomic<uint64_t> samplesSkipped_{0};
   std::atomic<uint64_t> filesOpened_{0};
+  std::atomic<uint64_t> rowsInDeletedFiles_{0};
   std::atomic<bool> writeFailureReported_{false};
+  bool replaceFailureReported_ = false;  // fileMutex_
 
   std::atomic<bool> writerDone_{true};
   std::thread writer_;

@@ -52,19 +52,32 @@ bool CsvWriter::OpenRecordFile(const std::string& path) {
 }
 
 uint64_t CsvWriter::SwapFile(RecordFile& next) {
-  if (file_.IsOpen() && !file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+  const uint64_t rowsInOld = RowsSinceFileOpen();
+  CloseFile(rowsInOld);
   file_ = std::move(next);
   // A file that already holds rows (appended to) keeps its first line.
   headerPending_ = Header.load(kRelaxed) != 0 && file_.Size() == 0;
-  const uint64_t written = rowsWritten_.load(kRelaxed);
-  const uint64_t rowsInOld = written - rowsAtFileOpen_;
-  rowsAtFileOpen_ = written;
   filesOpened_.fetch_add(1, kRelaxed);
   return rowsInOld;
 }
 
+uint64_t CsvWriter::RowsSinceFileOpen() {
+  const uint64_t written = rowsWritten_.load(kRelaxed);
+  const uint64_t rows = written - rowsAtFileOpen_;
+  rowsAtFileOpen_ = written;
+  return rows;
+}
+
+void CsvWriter::CloseFile(uint64_t rowsSinceCounted) {
+  // Rows that went into a file without a name are gone with it.
+  if (file_.IsOpen() && file_.Unlinked()) rowsInDeletedFiles_.fetch_add(rowsSinceCounted, kRelaxed);
+  if (!file_.Close()) ReportWriteFailure(file_.LastError(), file_.Path());
+}
+
 bool CsvWriter::ReopenFile() {
   if (!Recording()) return false;
+  std::lock_guard banks(bankMutex_);
+  WriteTakenSamples();  // the file being closed gets every row taken so far
   std::string path;
   {
     std::lock_guard lock(fileMutex_);
@@ -75,6 +88,13 @@ bool CsvWriter::ReopenFile() {
 
 bool CsvWriter::RotateFile(const std::string& rotatedPath) {
   if (!Recording()) return false;
+  std::lock_guard banks(bankMutex_);
+  {
+    // A file deleted under us is replaced by ReplaceUnlinkedFile, not renamed.
+    std::lock_guard lock(fileMutex_);
+    if (!file_.IsOpen() || file_.Unlinked()) return false;
+  }
+  WriteTakenSamples();  // the file being closed gets every row taken so far
   std::lock_guard lock(fileMutex_);
   if (!file_.IsOpen()) return false;
   const std::string path = file_.Path();
@@ -93,16 +113,35 @@ bool CsvWriter::RotateFile(const std::string& rotatedPath) {
   return true;
 }
 
-std::optional<uint64_t> CsvWriter::ReplaceUnlinkedFile() {
+std::optional<DeletedFileReport> CsvWriter::ReplaceUnlinkedFile() {
   if (!Recording()) return std::nullopt;
   std::lock_guard lock(fileMutex_);
   if (!file_.IsOpen() || !file_.Unlinked()) return std::nullopt;
+  DeletedFileReport report;
   RecordFile next;
-  if (!next.Open(file_.Path())) {
-    Post(sink_, "Open file failed: " + file_.Path() + ": " + ErrorText(next.LastError()));
-    return std::nullopt;
+  bool opened = next.Open(file_.Path());
+  int error = next.LastError();
+  // Its folder may have gone with it: made again where the user may.
+  if (!opened && error == ENOENT && CreateParentFolders(file_.Path(), &error)) {
+    opened = next.Open(file_.Path());
+    error = next.LastError();
   }
-  return SwapFile(next);
+  if (!opened) {
+    // The rows keep going into the deleted file until its name can be made
+    // again; they are counted as gone at every call.
+    report.rows = RowsSinceFileOpen();
+    report.error = error;
+    rowsInDeletedFiles_.fetch_add(report.rows, kRelaxed);
+    if (!replaceFailureReported_) {
+      replaceFailureReported_ = true;
+      Post(sink_, "Open file failed: " + file_.Path() + ": " + ErrorText(error));
+    }
+    return report;
+  }
+  replaceFailureReported_ = false;
+  report.rows = SwapFile(next);
+  report.replaced = true;
+  return report;
 }
 
 int64_t CsvWriter::FileSize() {

@@ -22,6 +22,7 @@ bool RecordBanks::Allocate(int32_t capacity) {
   first_ = static_cast<RecordSample*>(memory);
   second_ = first_ + capacity;
   for (auto& c : count) c.store(0, std::memory_order_relaxed);
+  for (auto& w : written) w = 0;
   RecordBank.store(0, std::memory_order_relaxed);
   return true;
 }
@@ -33,6 +34,7 @@ void RecordBanks::Release() {
   capacity_ = 0;
   first_ = second_ = nullptr;
   for (auto& c : count) c.store(0, std::memory_order_relaxed);
+  for (auto& w : written) w = 0;
   RecordBank.store(0, std::memory_order_relaxed);
 }
 

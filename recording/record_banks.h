@@ -48,6 +48,10 @@ class RecordBanks {
   std::atomic<int32_t> count[kRecordBankCount];
   // The bank the sampler fills (0 or 1).
   std::atomic<int32_t> RecordBank{0};
+  // Samples at the start of each bank already written out: a file closed
+  // before its bank is full takes the bank's first samples with it. Only
+  // whoever writes the banks out touches these (the CSV writer serialises it).
+  int32_t written[kRecordBankCount] = {};
 
  private:
   void* memory_ = nullptr;

@@ -7,6 +7,7 @@ RecordingSummary SummaryOf(const SamplerCounts& sampler, const CsvCounts* file) 
   s.missedDeadlines = sampler.missedDeadlines;
   s.framesOverflowed = sampler.framesOverflowed;
   s.queueHighWater = sampler.queueHighWater;
+  s.framesOffered = sampler.framesOffered;
   if (file == nullptr) {
     s.samplesTaken = sampler.samplesTaken;
     return s;
@@ -16,6 +17,7 @@ RecordingSummary SummaryOf(const SamplerCounts& sampler, const CsvCounts* file) 
   s.rowsLost = file->rowsLost;
   s.samplesSkipped = file->samplesSkipped;
   s.filesOpened = file->filesOpened;
+  s.rowsInDeletedFiles = file->rowsInDeletedFiles;
   return s;
 }
 

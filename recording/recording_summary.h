@@ -20,6 +20,12 @@ struct RecordingSummary {
   // whole queue behind, and the deepest the queue got (of kFrameQueueSlots).
   uint64_t framesOverflowed = 0;
   uint32_t queueHighWater = 0;
+  // Every-frame recordings: decoded frames handed to the recorder while it
+  // recorded and a sensor held a reading (rows written, lost or overflowed).
+  uint64_t framesOffered = 0;
+  // Rows that went into a file deleted while it was written (also counted in
+  // rowsWritten: the file system took them).
+  uint64_t rowsInDeletedFiles = 0;
 };
 
 // file: nullptr when no file is written (the samples go only to other

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace fbg {
@@ -113,6 +115,16 @@ bool RecordFile::Close() {
   if (!ok) lastError_ = errno;
   fd_ = -1;
   return ok;
+}
+
+bool CreateParentFolders(const std::string& path, int* error) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  if (!ec) return true;
+  *error = ec.value();
+  return false;
 }
 
 std::string ErrorText(int error) {

@@ -58,6 +58,11 @@ class RecordFile {
   std::string path_;
 };
 
+// Creates the missing folders leading to the file path (as mkdir -p, modes
+// narrowed by the user's umask). false when one cannot be made; *error then
+// holds the errno.
+bool CreateParentFolders(const std::string& path, int* error);
+
 // Text for a status field: the system's description of an errno value.
 std::string ErrorText(int error);
 

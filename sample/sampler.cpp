@@ -51,6 +51,8 @@ StartResult Sampler::Start(float rate, bool everyFrame) {
   }
   samplesTaken_ = 0;
   missedDeadlines_ = 0;
+  framesOffered_ = 0;
+  peaksAtStart_.store(tables_.counters.PeaksAssigned.load(kAcquire), kRelaxed);
   everyFrame_.store(everyFrame, kRelease);
   threadDone_.store(false, kRelease);
   frameRun_.store(everyFrame, kRelease);
@@ -96,12 +98,20 @@ SamplerCounts Sampler::Counts() const {
   c.missedDeadlines = missedDeadlines_.load(kRelaxed);
   c.framesOverflowed = frames_.Overflowed();
   c.queueHighWater = frames_.HighWater();
+  c.framesOffered = framesOffered_.load(kRelaxed);
   return c;
 }
 
 bool Sampler::SamplingAllowed() const {
   return gate_.ReceiveRunning.load(kRelaxed) == 1 && gate_.DataStale.load(kRelaxed) == 0 &&
          (gate_.DeviceLost == nullptr || gate_.DeviceLost->load(kRelaxed) == 0);
+}
+
+bool Sampler::AnyChannelPresent() const {
+  for (const auto& present : tables_.ChannelPresent) {
+    if (present.load(kRelaxed) != 0) return true;
+  }
+  return false;
 }
 
 void Sampler::HandOver(const SampleBatch& batch) {
@@ -124,13 +134,21 @@ void Sampler::ClockWorker(float rate) {
   // taken then would hold stale or no readings.
   bool pausedOnce = false;     // the gate closed since the last sample
   uint64_t framesAtPause = 0;  // FramesDecoded when it did
+  // A caller that knows when its link opened gets its first sample only
+  // after a peak has been assigned in this run; everyone gets the next one
+  // after a pause only after a peak assigned since.
+  bool peakNeeded = gate_.FramesAtLinkOpen != nullptr;
+  uint64_t peaksAtMark = peaksAtStart_.load(kRelaxed);
   while (Running()) {
     const uint64_t frames = tables_.counters.FramesDecoded.load(kAcquire);
+    const uint64_t peaks = tables_.counters.PeaksAssigned.load(kAcquire);
     if (!SamplingAllowed()) {
       // Sampling stays on and resumes by itself when data return.
       if (!paused) {
         pausedOnce = true;
         framesAtPause = frames;
+        peakNeeded = true;
+        peaksAtMark = peaks;
       }
       paused = true;
       SleepUntil(Clock::now() + kPausePollInterval, running_);
@@ -139,11 +157,14 @@ void Sampler::ClockWorker(float rate) {
     const bool frameSinceOpen =
         gate_.FramesAtLinkOpen == nullptr || frames > gate_.FramesAtLinkOpen->load(kAcquire);
     const bool frameSincePause = !pausedOnce || frames > framesAtPause;
-    if (!frameSinceOpen || !frameSincePause) {
+    const bool peakSinceMark = !peakNeeded || peaks > peaksAtMark;
+    // A row without any channel would hold only the time.
+    if (!frameSinceOpen || !frameSincePause || !peakSinceMark || !AnyChannelPresent()) {
       SleepUntil(Clock::now() + kPausePollInterval, running_);
       continue;
     }
     pausedOnce = false;
+    peakNeeded = false;
     if (paused) {
       clock.Restart(Clock::now());
       paused = false;
@@ -161,8 +182,13 @@ void Sampler::ClockWorker(float rate) {
 void Sampler::FrameDecoded() noexcept {
   if (!frameRun_.load(kAcquire)) return;
   producerBusy_.store(true, std::memory_order_seq_cst);
+  // Frames before the first peak of the run (a wrong protocol decodes none)
+  // would give rows holding only the time.
   if (running_.load(std::memory_order_seq_cst) == 1 &&
-      tables_.modes.DeviceMode.load(kRelaxed) == kWavelengthMode) {
+      tables_.modes.DeviceMode.load(kRelaxed) == kWavelengthMode &&
+      tables_.counters.PeaksAssigned.load(kRelaxed) > peaksAtStart_.load(kRelaxed) &&
+      AnyChannelPresent()) {
+    framesOffered_.fetch_add(1, kRelaxed);
     if (RecordSample* slot = frames_.Reserve()) {
       TakeSnapshot(tables_, frameClock_.Now(), *slot);
       frames_.Publish();

@@ -56,6 +56,11 @@ inline constexpr std::chrono::milliseconds kPausePollInterval{2};
 // since the link was opened (the count of decoded frames at the opening;
 // bytes alone open the other conditions before any frame is whole). After
 // every pause the sampler also waits for a frame decoded after the pause began.
+// Where the caller has that condition, the first sample also waits for a peak
+// assigned to a sensor after the run started, and after every pause for one
+// assigned after the pause began: frames of the wrong protocol decode to no
+// peak, and rows of them would hold only the time. No sample is taken while
+// no channel holds a reading.
 struct SamplingGate {
   const std::atomic<int32_t>& ReceiveRunning;
   const std::atomic<int32_t>& DataStale;
@@ -71,6 +76,9 @@ struct SamplerCounts {
   // behind, and the deepest the queue got (of kFrameQueueSlots).
   uint64_t framesOverflowed = 0;
   uint32_t queueHighWater = 0;
+  // Every frame: decoded frames taken while the run was on and a sensor held
+  // a reading (handed over or overflowed).
+  uint64_t framesOffered = 0;
 };
 
 // BadRate with its text unless rate suits the clock (not used every frame).
@@ -117,6 +125,7 @@ class Sampler final : public FrameObserver {
   void HandOver(const SampleBatch& batch);
   void EndRun();
   bool SamplingAllowed() const;
+  bool AnyChannelPresent() const;
   void Join();
 
   const Tables& tables_;
@@ -134,6 +143,8 @@ class Sampler final : public FrameObserver {
   RecordClock frameClock_;  // receive worker only
   std::atomic<bool> frameRun_{false};
   std::atomic<bool> producerBusy_{false};
+  std::atomic<uint64_t> peaksAtStart_{0};  // PeaksAssigned when the run started
+  std::atomic<uint64_t> framesOffered_{0};
 
   // The clock's sample, made once so that sampling never allocates.
   std::unique_ptr<RecordSample> sample_;

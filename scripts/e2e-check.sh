@@ -65,6 +65,13 @@ echo "\$ ${lintian_cmd[*]}"
 timeout 600 "${lintian_cmd[@]}" || fail "lintian found problems in $(basename "$deb")"
 ok "lintian clean"
 
+step "the long description keeps the indent of every list item"
+description=$(dpkg-deb -f "$deb" Description)
+items=$(grep -c '^  - ' <<<"$description" || true)
+[ "$items" -eq 3 ] || fail "$items of the description's 3 list items keep their indent:
+$description"
+ok "3 list items, each indented"
+
 step "hardening of the packaged programs (readelf)"
 unpacked="$tmp/unpacked"
 dpkg-deb -x "$deb" "$unpacked"

@@ -5,7 +5,8 @@ packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchm
           qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-l10n-tools qt6-tools-dev libserialport-dev
           xvfb xauth fonts-wqy-microhei help2man lintian desktop-file-utils man-db
           libsystemd-dev systemd libzstd-dev zlib1g-dev
-          libmosquitto-dev mosquitto mosquitto-clients openssl)
+          libmosquitto-dev mosquitto mosquitto-clients openssl libssl-dev
+          faketime)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -354,6 +354,14 @@
         <translation>Invalid broker address: </translation>
     </message>
     <message>
+        <source>主题前缀无效: </source>
+        <translation>Invalid topic prefix: </translation>
+    </message>
+    <message>
+        <source>设置含有控制字符 (换行或制表符).</source>
+        <translation>A setting holds a control character (a line break or tab).</translation>
+    </message>
+    <message>
         <source>密码文件无法读取: </source>
         <translation>The password file cannot be read: </translation>
     </message>

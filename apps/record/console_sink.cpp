@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sample/record_file.h"
+
 namespace fbg::record {
 namespace {
 
@@ -89,7 +91,10 @@ uint64_t ConsoleSink::SuppressedLines() const {
 
 std::string ConsoleSink::LastStatus() const {
   std::lock_guard lock(mutex_);
-  return std::string(last_.data(), lastSize_);
+  std::string text(last_.data(), lastSize_);
+  if (const int error = TrailingErrorNumber(text); error != 0)
+    text += " (" + ErrorText(error) + ")";
+  return text;
 }
 
 }  // namespace fbg::record

@@ -39,7 +39,7 @@ class ConsoleSink final : public MessageSink {
   // as the window does).
   bool TakeModeChanged() { return modeChanged_.exchange(false, std::memory_order_acq_rel); }
   bool LinkOpened() const { return linkOpened_.load(std::memory_order_acquire); }
-  // The last non-empty status text.
+  // The last non-empty status text, with the system's reason added as printed.
   std::string LastStatus() const;
   // Prints the count of lines left out since the last line printed, if any.
   void Finish();

@@ -1,15 +1,18 @@
 #include "apps/record/record_options.h"
 
+#include <algorithm>
 #include <charconv>
-#include <initializer_list>
-#include <utility>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "cli/command_line.h"
 #include "link/link_request.h"
 #include "publish/broker_url.h"
+#include "publish/publish_checks.h"
 #include "sample/sampler.h"
 
 namespace fbg::record {
@@ -116,7 +119,10 @@ constexpr cli::OptionDef kOptions[] = {
     {"mqtt-format", true, kMqttFormat},
     {"mqtt-qos", true, kMqttQos},
     {"mqtt-user", true, kMqttUser},
-    {"mqtt-password-file", true, kMqttPasswordFile},
+    {"mqtt-password-file", true, kMqttPasswordFile,
+     "no such option: a password is never taken from the command line; put it on the first "
+     "line of a file readable only by you and give --mqtt-password-file FILE (or set "
+     "FBG_MQTT_PASSWORD)"},
     {"mqtt-cafile", true, kMqttCaFile},
     {"mqtt-cert", true, kMqttCert},
     {"mqtt-key", true, kMqttKey},
@@ -139,6 +145,14 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
   };
   const auto handle = [&](int id, std::string_view value, std::string&) -> bool {
     if (id > kMqtt) haveMqttOption = true;
+    // A line break in a name would split the lines that show it; the value
+    // is not repeated (it may be a password in the wrong place).
+    if (id > kMqtt && HasControlCharacter(value)) {
+      const auto def = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [id](const cli::OptionDef& d) { return d.id == id; });
+      return refuse("--" + std::string(def->name) +
+                    ": the value holds a control character (a line break or tab)");
+    }
     switch (id) {
       case kUdp: {
         const auto port = ParseInteger(value);
@@ -294,15 +308,17 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         out.mqttUrl = std::string(value);
         return true;
       }
-      case kMqttTopic:
-        // Wildcards and empty levels make no topic one can publish to.
-        if (value.empty() || value.find_first_of("+#") != std::string_view::npos ||
-            value.front() == '/' || value.find("//") != std::string_view::npos) {
-          return refuse("--mqtt-topic: a topic prefix without '+', '#' or empty levels, not '" +
-                        std::string(value) + "'");
+      case kMqttTopic: {
+        // Wildcards and empty levels make no topic one can publish to. The
+        // value is not repeated: it may be 64 KiB long.
+        std::string why;
+        if (!CheckTopicPrefix(value, &why)) return refuse("--mqtt-topic: " + why);
+        if (value.empty() || value.front() == '/' || value.find("//") != std::string_view::npos) {
+          return refuse("--mqtt-topic: a topic prefix without '+', '#' or empty levels");
         }
         out.mqttTopic = std::string(value);
         return true;
+      }
       case kMqttFormat: {
         const auto f = ParsePayloadFormat(value);
         if (!f) return refuse("--mqtt-format: must be json or influx, not '" + std::string(value) + "'");
@@ -317,6 +333,9 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         return true;
       case kMqttUser:
         if (value.empty()) return refuse("--mqtt-user: the user name is empty");
+        // "--mqtt-user --mqtt-password-file F" would take the option as the
+        // name and F as a stray word.
+        if (value.starts_with("--")) return refuse("--mqtt-user: the user name is missing");
         out.mqttUser = std::string(value);
         return true;
       case kMqttPasswordFile:
@@ -429,7 +448,8 @@ std::string HelpText() {
 Records the readings of every sensor of the interrogator into a CSV file, as
 the station's "保存数据" does, without a window: for unattended logging.
 Samples are taken only while frames are decoded (none after about 0.34 s
-without data, and none before the first frame after the link opened).
+without data, and none before the first frame after the link opened and the
+first peak of the recording: frames that decode to no peak give no rows).
 
 Link:
   --udp PORT            receive UDP datagrams on PORT (1..65535), every local address
@@ -476,7 +496,8 @@ Recording:
 Rotation:
   --rotate-every D      close the file and go on in a new one every D (s, m, h or
                         d, e.g. 1h or 1d), at times aligned to the clock (1h: on
-                        the hour, 1d: at midnight, local time)
+                        the hour, 1d: at midnight, local time); a step of the
+                        clock by more than D either way rotates at once
   --rotate-size SIZE    the same once the file holds SIZE bytes (K, M or G, e.g. 1G)
                         A closed file is renamed beside FILE with the time of its
                         closing: run.csv -> run-YYYYMMDD-hhmmss.csv.

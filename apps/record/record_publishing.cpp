@@ -54,22 +54,32 @@ bool ReportPublishing(const PublisherStatus& s, bool spoolOnDisk, bool quiet, st
     }
     if (s.dropped > 0) count("mqtt messages dropped (spool full)", s.dropped);
     if (s.lost > 0) count("mqtt messages lost (spool write failed)", s.lost);
+    if (s.damaged > 0) count("mqtt messages lost (spool damaged or deleted)", s.damaged);
     if (s.overflowed > 0) count("mqtt samples not queued (publisher behind)", s.overflowed);
   }
   const uint64_t undelivered = spoolOnDisk ? 0 : s.spooled;
-  const bool lost = s.dropped > 0 || s.lost > 0 || s.overflowed > 0 || undelivered > 0;
+  const bool lost =
+      s.dropped > 0 || s.lost > 0 || s.damaged > 0 || s.overflowed > 0 || undelivered > 0;
   if (s.refused) {
-    std::fprintf(err, "fbg-record: the broker refused the connection (user name or password not "
-                      "accepted)%s\n",
-                 spoolOnDisk ? ", the messages are kept in the spool" : "");
+    const char* kept = spoolOnDisk ? ", the messages are kept in the spool" : "";
+    if (s.tlsRefused) {
+      std::fprintf(err, "fbg-record: no secure connection to the broker: %s%s\n", s.reason.c_str(),
+                   kept);
+    } else {
+      std::fprintf(err, "fbg-record: the broker refused the connection (%s)%s\n",
+                   s.reason.empty() ? "user name or password not accepted" : s.reason.c_str(),
+                   kept);
+    }
   }
   if (lost) {
     std::fprintf(err,
                  "fbg-record: messages not published: %llu dropped (spool full), %llu lost "
-                 "(spool write failed), %llu not queued, %llu undelivered without a spool\n",
+                 "(spool write failed), %llu not queued, %llu undelivered without a spool, %llu "
+                 "lost (spool damaged or deleted)\n",
                  static_cast<unsigned long long>(s.dropped), static_cast<unsigned long long>(s.lost),
                  static_cast<unsigned long long>(s.overflowed),
-                 static_cast<unsigned long long>(undelivered));
+                 static_cast<unsigned long long>(undelivered),
+                 static_cast<unsigned long long>(s.damaged));
   }
   return lost || s.refused;
 }

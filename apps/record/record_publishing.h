@@ -19,8 +19,9 @@ bool MakePublishConfig(const RecordOptions& options, PublishConfig* config, std:
 std::string PublishingLine(const RecordOptions& options, const std::string& prefix);
 
 // The publisher's counts at the end; true when messages were lost (dropped
-// from a full spool, not written to it, not queued, or left undelivered
-// without a spool folder).
+// from a full spool, not written to it, unreadable from a damaged or deleted
+// spool, not queued, or left undelivered without a spool folder) or the last
+// connection was refused (by the broker, or its certificate by us).
 bool ReportPublishing(const PublisherStatus& status, bool spoolOnDisk, bool quiet, std::FILE* out,
                       std::FILE* err);
 

@@ -219,8 +219,10 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   if (link.Phase() != LinkPhase::Open && StopRequested(signals.stop)) {
     link.OnDestroy();
     if (!options.quiet) {
-      std::fprintf(out, "stopped before the link opened\nrows written: 0\nsamples dropped: 0\n"
-                   "samples missed: 0\nframes decoded: 0\n");
+      std::fprintf(out,
+                   "stopped before the link opened\n%s: 0\nsamples dropped: 0\n"
+                   "samples missed: 0\nframes decoded: 0\n",
+                   toFile ? "rows written" : "samples taken");
     }
     return kExitNoData;
   }
@@ -276,10 +278,14 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
                               r.error.c_str());
     });
   }
-  std::time_t nextRotation = 0;
+  const auto wallNow = [] { return std::chrono::system_clock::now(); };
+  const auto utcOffsetAt = [](std::chrono::system_clock::time_point t) {
+    return LocalUtcOffset(std::chrono::system_clock::to_time_t(t));
+  };
+  std::optional<RotationSchedule> rotationSchedule;
   if (options.rotateEveryS) {
-    const std::time_t now = std::time(nullptr);
-    nextRotation = NextAlignedTime(now, *options.rotateEveryS, LocalUtcOffset(now));
+    const auto wall = wallNow();
+    rotationSchedule.emplace(*options.rotateEveryS, Clock::now(), wall, utcOffsetAt(wall));
   }
   uint64_t rotations = 0;
   const auto rotate = [&] {
@@ -297,13 +303,14 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   const auto start = Clock::now();
   StaleWatchdog watchdog;
   NoDataWarning noData(start);
+  NoPeakWarning noPeak;
   auto nextPass = start;
   auto nextUnlinkCheck = start + kUnlinkCheckInterval;
   auto nextStatus = start + std::chrono::duration_cast<Clock::duration>(
                                 std::chrono::duration<double>(statusInterval));
   uint64_t rowsAtStatus = 0;
   auto lastStatusAt = start;
-  uint64_t rowsInDeletedFiles = 0;
+  bool fileGone = false;  // deleted and not yet made again
   uint64_t framesSeen = 0;
   while (!StopRequested(signals.stop)) {
     const auto now = Clock::now();
@@ -321,6 +328,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
 
     const uint64_t frames = tables->counters.FramesDecoded.load(kRelaxed);
     if (const auto line = noData.Pass(now, frames)) std::fprintf(err, "%s\n", line->c_str());
+    if (const auto line = noPeak.Pass(frames, tables->counters.PeaksAssigned.load(kRelaxed))) {
+      std::fprintf(err, "%s\n", line->c_str());
+    }
     if (frames != framesSeen) service.Alive();  // the watchdog is fed only while data flow
     framesSeen = frames;
 
@@ -330,19 +340,27 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       }
     }
     if (options.rotateSize && csv.FileSize() >= *options.rotateSize) rotate();
-    if (options.rotateEveryS && std::time(nullptr) >= nextRotation) {
-      const std::time_t wall = std::time(nullptr);
-      nextRotation = NextAlignedTime(wall, *options.rotateEveryS, LocalUtcOffset(wall));
-      rotate();
+    if (rotationSchedule) {
+      const auto wall = wallNow();
+      if (rotationSchedule->Due(Clock::now(), wall, utcOffsetAt(wall))) rotate();
     }
     if (!toStdout && toFile && now >= nextUnlinkCheck) {
       nextUnlinkCheck = now + kUnlinkCheckInterval;
-      if (const auto rows = csv.ReplaceUnlinkedFile()) {
-        rowsInDeletedFiles += *rows;
-        std::fprintf(err,
-                     "fbg-record: warning: the recording file was deleted while recording (%llu "
-                     "rows went into it); going on in a new file of the same name\n",
-                     static_cast<unsigned long long>(*rows));
+      if (const auto gone = csv.ReplaceUnlinkedFile()) {
+        if (gone->replaced) {
+          std::fprintf(err,
+                       "fbg-record: warning: the recording file was deleted while recording (%llu "
+                       "rows went into it); going on in a new file of the same name\n",
+                       static_cast<unsigned long long>(gone->rows));
+          fileGone = false;
+        } else if (!fileGone) {
+          fileGone = true;
+          std::fprintf(err,
+                       "fbg-record: warning: the recording file was deleted while recording and "
+                       "cannot be made again: %s: %s; rows are lost until it can (retrying every "
+                       "second)\n",
+                       filePath.c_str(), ErrorText(gone->error).c_str());
+        }
       }
     }
     if (statusInterval > 0.0 && now >= nextStatus) {
@@ -351,16 +369,18 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       const RecordingSummary s = summary();
       const double elapsed = std::chrono::duration<double>(now - lastStatusAt).count();
       StatusFigures f;
+      f.toFile = toFile;
       f.rows = s.rowsWritten;
       f.samples = s.samplesTaken;
       f.fileBytes = toStdout ? -1 : csv.FileSize();
       f.samplesMissed = s.missedDeadlines;
       f.link = LinkStateText(link, stale);
+      const uint64_t counted = toFile ? s.rowsWritten : s.samplesTaken;
       std::string line =
-          StatusLine(f, elapsed > 0 ? static_cast<double>(s.rowsWritten - rowsAtStatus) / elapsed : 0.0);
+          StatusLine(f, elapsed > 0 ? static_cast<double>(counted - rowsAtStatus) / elapsed : 0.0);
       if (publishes) line += ", " + PublisherStatusText(publisher.Status());
       std::fprintf(err, "%s\n", line.c_str());
-      rowsAtStatus = s.rowsWritten;
+      rowsAtStatus = counted;
       lastStatusAt = now;
     }
     nextPass += kRefreshPeriod;
@@ -383,12 +403,22 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   sink.Finish();
 
   const RecordingSummary s = summary();
+  const uint64_t rowsInDeletedFiles = s.rowsInDeletedFiles;
+  const uint64_t framesDecoded = tables->counters.FramesDecoded.load(kRelaxed);
   if (!options.quiet) {
     std::fprintf(out, "duration: %.1f s\n", seconds);
-    PrintCount(out, "rows written", s.rowsWritten);
+    // Without a file the samples go only to the broker: there are no rows.
+    PrintCount(out, toFile ? "rows written" : "samples taken",
+               toFile ? s.rowsWritten : s.samplesTaken);
     PrintCount(out, "samples dropped", s.samplesSkipped);
     PrintCount(out, "samples missed", s.missedDeadlines);
-    PrintCount(out, "frames decoded", tables->counters.FramesDecoded.load(kRelaxed));
+    PrintCount(out, "frames decoded", framesDecoded);
+    // Frames decoded before the recording's first reading or after its stop
+    // were never the recorder's: said, so the counts do not look like a drop.
+    if (options.everyFrame && framesDecoded > s.framesOffered) {
+      PrintCount(out, "frames decoded but not offered to the recorder",
+                 framesDecoded - s.framesOffered);
+    }
     if (s.filesOpened > 1) PrintCount(out, "files", s.filesOpened);
     if (rotations > 0) PrintCount(out, "rotations", rotations);
     if (options.everyFrame) {
@@ -410,6 +440,10 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     std::fprintf(err, "fbg-record: %llu rows lost to write errors\n",
                  static_cast<unsigned long long>(s.rowsLost));
   }
+  if (rowsInDeletedFiles > 0 && options.quiet) {
+    std::fprintf(err, "fbg-record: %llu rows written to deleted files\n",
+                 static_cast<unsigned long long>(rowsInDeletedFiles));
+  }
   if (!logClosed) std::fprintf(err, "fbg-record: the change log could not be written completely\n");
   if (s.framesOverflowed > 0) {
     std::fprintf(err, "fbg-record: %llu frames not recorded: the writer fell a whole queue behind\n",
@@ -420,7 +454,12 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     return kExitFailure;
   }
   if (s.samplesTaken == 0) {
-    std::fprintf(err, "fbg-record: no sample was recorded (no data arrived)\n");
+    if (framesDecoded > 0 && tables->counters.PeaksAssigned.load(kRelaxed) == 0) {
+      std::fprintf(err,
+                   "fbg-record: no sample was recorded (frames arrived but no peak decoded)\n");
+    } else {
+      std::fprintf(err, "fbg-record: no sample was recorded (no data arrived)\n");
+    }
     return kExitNoData;
   }
   return kExitOk;

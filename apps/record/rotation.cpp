@@ -27,4 +27,34 @@ std::string RotatedFileName(const std::string& outPath, const RecordTime& t, int
   return name + extension;
 }
 
+RotationSchedule::RotationSchedule(int64_t period, Monotonic monotonic, Wall wall,
+                                   int64_t utcOffset)
+    : period_(period > 0 ? period : 1) {
+  Schedule(monotonic, wall, utcOffset);
+}
+
+void RotationSchedule::Schedule(Monotonic monotonic, Wall wall, int64_t utcOffset) {
+  const std::time_t now = std::chrono::system_clock::to_time_t(wall);
+  const Wall next =
+      std::chrono::system_clock::from_time_t(NextAlignedTime(now, period_, utcOffset));
+  due_ = monotonic + std::chrono::duration_cast<std::chrono::steady_clock::duration>(next - wall);
+  lastMonotonic_ = monotonic;
+  lastWall_ = wall;
+}
+
+bool RotationSchedule::Due(Monotonic monotonic, Wall wall, int64_t utcOffset) {
+  // Compared with the previous call only, so the two clocks' slow drift
+  // apart never adds up to a step.
+  const auto expected =
+      lastWall_ + std::chrono::duration_cast<Wall::duration>(monotonic - lastMonotonic_);
+  const auto step = wall > expected ? wall - expected : expected - wall;
+  lastMonotonic_ = monotonic;
+  lastWall_ = wall;
+  if (step > std::chrono::seconds(period_) || monotonic >= due_) {
+    Schedule(monotonic, wall, utcOffset);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace fbg::record

@@ -22,8 +22,27 @@ std::optional<std::string> NoDataWarning::Pass(Clock::time_point now, uint64_t f
          " s: nothing is recorded until frames arrive";
 }
 
+std::optional<std::string> NoPeakWarning::Pass(uint64_t framesDecoded, uint64_t peaksAssigned) {
+  if (!started_ || peaksAssigned != peaks_) {
+    started_ = true;
+    peaks_ = peaksAssigned;
+    framesAtPeak_ = framesDecoded;
+    return std::nullopt;
+  }
+  if (warned_ || framesDecoded - framesAtPeak_ < kNoPeakWarnFrames) return std::nullopt;
+  warned_ = true;
+  return std::string(kNoPeakWarningText);
+}
+
 std::string StatusLine(const StatusFigures& f, double rowsPerSecond) {
   char text[256];
+  if (!f.toFile) {
+    std::snprintf(text, sizeof text,
+                  "status: samples %llu (%.1f samples/s), samples missed %llu, link %s",
+                  static_cast<unsigned long long>(f.samples), rowsPerSecond,
+                  static_cast<unsigned long long>(f.samplesMissed), f.link);
+    return text;
+  }
   char size[32] = "?";
   if (f.fileBytes >= 0)
     std::snprintf(size, sizeof size, "%lld", static_cast<long long>(f.fileBytes));

@@ -29,7 +29,27 @@ class NoDataWarning {
   bool warned_ = false;
 };
 
+// Frames that decode to no peak (the wrong protocol, truncated frames) give
+// rows holding only the time, and none are taken: said once, after
+// kNoPeakWarnFrames frames in a row without a peak.
+inline constexpr uint64_t kNoPeakWarnFrames = 10;
+inline constexpr const char* kNoPeakWarningText =
+    "fbg-record: warning: frames arrive but no peak decodes: is the protocol right?";
+
+class NoPeakWarning {
+ public:
+  // The decoder's counts now. Returns the line to print, if any.
+  std::optional<std::string> Pass(uint64_t framesDecoded, uint64_t peaksAssigned);
+
+ private:
+  bool started_ = false;
+  bool warned_ = false;
+  uint64_t framesAtPeak_ = 0;  // FramesDecoded when PeaksAssigned last moved
+  uint64_t peaks_ = 0;
+};
+
 struct StatusFigures {
+  bool toFile = true;          // false: samples only published, no rows or file
   uint64_t rows = 0;           // rows the file system accepted
   uint64_t samples = 0;        // samples taken (buffered: more than rows until a bank is written)
   int64_t fileBytes = -1;      // -1: unknown
@@ -37,8 +57,9 @@ struct StatusFigures {
   const char* link = "";       // "open", "no data", "device lost", ...
 };
 
-// "status: rows N (R rows/s), samples N, file B bytes, samples missed M, link L".
-// rate: rows per second since the previous line.
+// "status: rows N (R rows/s), samples N, file B bytes, samples missed M, link L";
+// without a file "status: samples N (R samples/s), samples missed M, link L".
+// rate: rows (samples without a file) per second since the previous line.
 std::string StatusLine(const StatusFigures& f, double rowsPerSecond);
 
 }  // namespace fbg::record

@@ -13,9 +13,11 @@
 namespace fbg::cli {
 namespace {
 
-enum { kRate, kOut, kQuiet };
-constexpr OptionDef kSpecs[] = {
-    {"rate", true, kRate}, {"out", true, kOut}, {"quiet", false, kQuiet}};
+enum { kRate, kOut, kQuiet, kSecretFile };
+constexpr OptionDef kSpecs[] = {{"rate", true, kRate},
+                                {"out", true, kOut},
+                                {"quiet", false, kQuiet},
+                                {"secret-file", true, kSecretFile, "put the secret in a file"}};
 
 struct Outcome {
   CliStatus status;
@@ -45,7 +47,6 @@ TEST(CommandLine, AcceptsTheGnuForms) {
   } rows[] = {
       {{}, ""},
       {{"--rate", "5", "--out=a.csv", "--quiet"}, "0=5;1=a.csv;2=;"},
-      {{"--ra", "7"}, "0=7;"},                       // an unambiguous abbreviation
       {{"--rate", "-3"}, "0=-3;"},                   // a value may start with '-'
       {{"--out="}, "1=;"},                           // an empty value reaches the handler to judge
       {{"--quiet", "--"}, "2=;"},                    // "--" alone ends the options
@@ -70,11 +71,23 @@ TEST(CommandLine, RefusesWithOneWordingInEveryProgram) {
       {{"file.csv"}, "unexpected argument 'file.csv'"},
       {{"--quiet", "--", "--rate", "1"}, "unexpected argument '--rate'"},
       {{"--rate", "bad"}, "--rate: bad value"},
+      // Options are written in full; the option's own hint where it has one.
+      {{"--ra", "7"}, "unknown option '--ra' (options are not abbreviated: --rate?)"},
+      {{"--out=a", "--q"}, "unknown option '--q' (options are not abbreviated: --quiet?)"},
+      {{"--hel"}, "unknown option '--hel' (options are not abbreviated; see --help)"},
+      {{"--vers"}, "unknown option '--vers' (options are not abbreviated; see --help)"},
+      {{"--secret", "Hunter2secret"}, "--secret: put the secret in a file"},
+      {{"--secret=Hunter2secret"}, "--secret: put the secret in a file"},
+      {{"--secret-fil", "Hunter2secret"}, "--secret-fil: put the secret in a file"},
+      // An unknown option's value is not repeated.
+      {{"--token=Hunter2secret"}, "unknown option '--token' (see --help)"},
   };
   for (const auto& r : rows) {
     const Outcome o = Parse(r.args);
     EXPECT_EQ(o.status, CliStatus::Error) << r.error;
     EXPECT_NE(o.error.find(r.error), std::string::npos) << o.error;
+    EXPECT_EQ(o.error.find("Hunter2"), std::string::npos) << o.error;
+    EXPECT_EQ(o.seen.find("Hunter2"), std::string::npos) << o.seen;
   }
 }
 

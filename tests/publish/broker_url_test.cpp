@@ -32,6 +32,10 @@ TEST(BrokerUrl, Table) {
       {"mqtt://[::1", false, false, "", 0},
       {"mqtt://user:pw@h", false, false, "", 0},
       {"mqtt://h/topic", false, false, "", 0},
+      // A line break in the host would split every line that names it.
+      {"mqtt://bro\nker:1883", false, false, "", 0},
+      {"mqtt://broker\r", false, false, "", 0},
+      {"mqtt://h\t:1883", false, false, "", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

@@ -5,6 +5,7 @@
 #include "publish/publisher.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "publish/publish_checks.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/tcp_stand_ins.h"
 #include "tests/support/temp_dir.h"
 
 namespace fbg {
@@ -219,20 +222,58 @@ TEST_F(PublisherTest, TlsWithTheTestsOwnCertificateAuthority) {
   ASSERT_TRUE(sub.WaitFor(100, 5s));
   ExpectAllInOrder(Sequences(sub.Messages()), 100);
   p.Stop();
+}
 
-  // A broker whose certificate the given CA did not sign is never trusted.
-  MosquittoBroker other(options);
-  ASSERT_TRUE(other.Start());
-  test::RecordingSink sink2;
-  Publisher q(sink2);
-  PublishConfig d = Config(other);
-  d.caFile = broker.CaFile().string();
-  ASSERT_TRUE(q.Start(d, &error)) << error;
-  OfferSamples(q, 0, 10);
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(q.Status().delivered, 0u);
-  EXPECT_NE(q.Status().state, PublisherState::Connected);
-  q.Stop();
+// A broker whose certificate cannot be trusted is refused, and the status
+// line and the posted text say why, in the certificate's terms.
+TEST_F(PublisherTest, RefusedCertificateIsARefusalWithItsReason) {
+  test::BrokerOptions trusted;
+  trusted.tls = true;
+  MosquittoBroker ca(trusted);  // only its CA is used
+  test::BrokerOptions misnamed = trusted;
+  misnamed.certificateNames = "DNS:elsewhere.example";
+  const struct {
+    test::BrokerOptions options;
+    bool ownCa;  // the broker's own CA, or another one
+    const char* reason;
+  } rows[] = {
+      // OpenSSL's reason follows in brackets.
+      {trusted, false, "the broker's certificate is not trusted ("},
+      {misnamed, true,
+       "the broker's certificate is not made out to 127.0.0.1 (host name mismatch)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.reason);
+    MosquittoBroker broker(r.options);
+    ASSERT_TRUE(broker.Start());
+    test::TempDir dir;
+    test::RecordingSink sink;
+    Publisher p(sink);
+    PublishConfig c = Config(broker);
+    c.caFile = (r.ownCa ? broker.CaFile() : ca.CaFile()).string();
+    c.spoolDir = (dir / "spool").string();
+    std::string error;
+    ASSERT_TRUE(p.Start(c, &error)) << error;
+    OfferSamples(p, 0, 10);
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().refused; }, 10s))
+        << PublisherStatusText(p.Status());
+    const PublisherStatus st = p.Status();
+    EXPECT_EQ(st.state, PublisherState::Refused);
+    EXPECT_TRUE(st.tlsRefused);
+    EXPECT_EQ(st.reason.rfind(r.reason, 0), 0u) << st.reason;
+    EXPECT_EQ(PublisherStatusText(st).rfind(
+                  "MQTT: connection refused (" + st.reason + "), 0 delivered", 0),
+              0u)
+        << PublisherStatusText(st);
+    EXPECT_EQ(st.delivered, 0u);
+    p.Stop();
+    EXPECT_TRUE(p.Status().refused);  // still said at the end, for the exit status
+    const auto texts = sink.StatusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "MQTT: cannot connect to 127.0.0.1:" + std::to_string(broker.port()) +
+                            ": " + st.reason + " (messages stay in the spool)"),
+              texts.end());
+  }
 }
 
 TEST_F(PublisherTest, BrokerKilledAndStartedAgainLosesNothing) {
@@ -300,6 +341,234 @@ TEST_F(PublisherTest, BrokerNeverReachableKeepsEverythingInTheSpool) {
   EXPECT_EQ(spool.Counts().pending, 120u);
 }
 
+bool Said(const test::RecordingSink& sink, const std::string& words) {
+  const auto texts = sink.StatusTexts();
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(words) != std::string::npos; });
+}
+
+// The spool folder deleted while the broker is away. With the broker back
+// in time, the messages of the deleted files still go out from their open
+// files, and new ones from the folder made again; without it, they are
+// counted as lost at the stop, once, and their numbers are not given again.
+TEST_F(PublisherTest, SpoolFolderDeletedWhileTheBrokerIsAwayDeliversWhatItCanAndCountsTheRest) {
+  test::BrokerOptions options;
+  options.persistent = true;
+  MosquittoBroker broker(options);
+  ASSERT_TRUE(broker.Start());
+  MqttSubscriber sub("fbg-test-spool-subscriber");
+  ASSERT_TRUE(sub.Connect(broker.port(), std::string(kPrefix) + "/readings"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return std::filesystem::exists(broker.dir() / "mosquitto.db"); }, 10s));
+  broker.Kill();
+  test::TempDir dir;
+  PublishConfig c = Config(broker);
+  c.spoolDir = (dir / "spool").string();
+  std::string error;
+  {
+    test::RecordingSink sink;
+    Publisher p(sink);
+    ASSERT_TRUE(p.Start(c, &error)) << error;
+    OfferSamples(p, 0, 300);
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 300; }, 5s));
+    std::filesystem::remove_all(c.spoolDir);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Said(sink, "was deleted: made again for new messages"); }, 5s));
+    OfferSamples(p, 300, 400);
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 400; }, 5s));
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().delivered >= 400; }, 30s))
+        << PublisherStatusText(p.Status());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::set<uint64_t> seen;
+          for (uint64_t x : Sequences(sub.Messages())) seen.insert(x);
+          return seen.size() >= 400;
+        },
+        30s))
+        << Sequences(sub.Messages()).size() << " received";
+    p.Stop();
+    ExpectAllInOrder(Sequences(sub.Messages()), 400);
+    EXPECT_EQ(p.Status().damaged, 0u);
+    EXPECT_EQ(p.Status().spooled, 0u);
+  }
+  broker.Kill();
+  {
+    test::RecordingSink sink;
+    Publisher p(sink);
+    ASSERT_TRUE(p.Start(c, &error)) << error;
+    OfferSamples(p, 0, 100);
+    ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 100; }, 5s));
+    std::filesystem::remove_all(c.spoolDir);
+    ASSERT_TRUE(WaitUntil([&] { return Said(sink, "was deleted: made again"); }, 5s));
+    p.Stop();
+    EXPECT_EQ(p.Status().damaged, 100u);
+    EXPECT_EQ(p.Status().spooled, 0u);
+    EXPECT_TRUE(Said(sink, "100 messages of deleted segment files not delivered are lost"));
+    EXPECT_FALSE(Said(sink, "kept in the spool"));
+    EXPECT_NE(PublisherStatusText(p.Status()).find("100 lost (spool damaged or deleted)"),
+              std::string::npos);
+  }
+  ASSERT_TRUE(broker.Start());
+  test::RecordingSink sink;
+  Publisher p(sink);
+  ASSERT_TRUE(p.Start(c, &error)) << error;
+  EXPECT_EQ(p.Status().resumed, 0u);
+  EXPECT_EQ(p.Status().damaged, 0u);  // counted once, by the run that lost them
+  OfferSamples(p, 0, 10);
+  ASSERT_TRUE(WaitUntil([&] { return p.Status().delivered == 10; }, 30s));
+  p.Stop();
+  ASSERT_TRUE(WaitUntil([&] { return Sequences(sub.Messages()).size() >= 410; }, 10s));
+  // The numbers of the lost messages are not given again.
+  const auto seqs = Sequences(sub.Messages());
+  EXPECT_EQ(*std::max_element(seqs.begin(), seqs.end()), 509u);
+  EXPECT_EQ(std::count(seqs.begin(), seqs.end(), 400u), 0);
+}
+
+// A firewall that drops packets: the connection attempt never ends by
+// itself. Samples go on into the spool, not piling up in the queue, the
+// attempt is given up after kConnectTimeout with that reason, and a stop does
+// not wait for the network.
+TEST_F(PublisherTest, SilentEndpointNeitherHoldsTheSpoolNorTheStop) {
+  test::SilentTcpEndpoint silent;
+  ASSERT_TRUE(silent.Silent());
+  test::TempDir dir;
+  test::RecordingSink sink;
+  Publisher p(sink);
+  PublishConfig c;
+  c.broker.host = "127.0.0.1";
+  c.broker.port = static_cast<uint16_t>(silent.port());
+  c.topicPrefix = kPrefix;
+  c.spoolDir = (dir / "spool").string();
+  std::string error;
+  ASSERT_TRUE(p.Start(c, &error)) << error;
+  // More than the queue holds, in one go: only a running publisher thread
+  // makes room.
+  for (int round = 0; round < 4; ++round) {
+    OfferSamples(p, round * 400, round * 400 + 400);
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 1600; }, 5s))
+      << PublisherStatusText(p.Status());
+  EXPECT_EQ(p.Status().overflowed, 0u);
+  EXPECT_EQ(p.Status().state, PublisherState::Connecting);
+  ASSERT_TRUE(
+      WaitUntil([&] { return p.Status().reason == "no answer within 10 s"; }, kConnectTimeout + 5s))
+      << PublisherStatusText(p.Status());
+  EXPECT_FALSE(p.Status().refused);  // tried again: the network may come back
+  const auto stopping = std::chrono::steady_clock::now();
+  p.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+  const auto texts = sink.StatusTexts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "MQTT: cannot connect to 127.0.0.1:" + std::to_string(silent.port()) +
+                          ": no answer within 10 s (retrying)"),
+            texts.end());
+  Spool spool;
+  ASSERT_TRUE(spool.Open(c.spoolDir, kDefaultSpoolMaxBytes, &error));
+  EXPECT_EQ(spool.Counts().pending, 1600u);
+}
+
+// Something that is not an MQTT broker: what it did is said, not just
+// "connecting".
+TEST_F(PublisherTest, EndpointThatIsNoBrokerIsNamedAsSuch) {
+  const struct {
+    const char* answer;
+    const char* reason;
+  } rows[] = {
+      // More than the 84 bytes its first two bytes announce as a packet.
+      {"HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 64\r\n\r\n"
+       "This port serves HTTP. It does not speak MQTT, whatever you send.\n",
+       "the other end answered, but not as an MQTT broker"},
+      {"", "the other end closed the connection without an MQTT answer"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.reason);
+    test::AnsweringTcpEndpoint endpoint(r.answer);
+    test::RecordingSink sink;
+    Publisher p(sink);
+    PublishConfig c;
+    c.broker.host = "127.0.0.1";
+    c.broker.port = static_cast<uint16_t>(endpoint.port());
+    c.topicPrefix = kPrefix;
+    std::string error;
+    ASSERT_TRUE(p.Start(c, &error)) << error;
+    ASSERT_TRUE(WaitUntil([&] { return !p.Status().reason.empty(); }, 5s));
+    EXPECT_EQ(p.Status().reason.rfind(r.reason, 0), 0u) << p.Status().reason;
+    EXPECT_NE(PublisherStatusText(p.Status()).find(r.reason), std::string::npos);
+    p.Stop();
+  }
+}
+
+// Settings no broker can take are refused at the start, with the reason,
+// never repeating the value.
+TEST(PublisherSettings, UnsendableSettingsAreRefusedAtTheStart) {
+  const std::string longPrefix(kMaxTopicBytes - kLongestTopicSuffix + 1, 'a');
+  const struct {
+    std::string prefix, host, user;
+    const char* error;
+  } rows[] = {
+      {"#", "h", "", "the topic prefix holds '+' or '#'"},
+      {"site/+/a", "h", "", "the topic prefix holds '+' or '#'"},
+      {"#/+", "h", "", "the topic prefix holds '+' or '#'"},
+      {"bad\xff\xfe", "h", "", "the topic prefix is not valid UTF-8 text"},
+      {"line\nbreak", "h", "", "the topic prefix holds a control character"},
+      {longPrefix, "h", "", "the topic prefix is longer than an MQTT topic may be (65527 bytes)"},
+      {"ok", "host\nname", "", "the broker's host name holds a control character"},
+      {"ok", "h", "us\ter", "the user name holds a control character"},
+      {"ok", "h", "bad\xc3", "the user name is not valid UTF-8 text"},
+  };
+  for (const auto& r : rows) {
+    test::RecordingSink sink;
+    Publisher p(sink);
+    PublishConfig c;
+    c.broker.host = r.host;
+    c.topicPrefix = r.prefix;
+    c.user = r.user;
+    std::string error;
+    EXPECT_FALSE(p.Start(c, &error)) << r.error;
+    EXPECT_EQ(error.rfind(r.error, 0), 0u) << error;
+    EXPECT_FALSE(p.Running());
+  }
+  std::string error;
+  EXPECT_TRUE(CheckTopicPrefix(std::string(kMaxTopicBytes - kLongestTopicSuffix, 'a'), &error));
+  EXPECT_TRUE(CheckTopicPrefix("site/\xc3\xa9t\xc3\xa9", &error)) << error;
+}
+
+// The password file is read like the settings file: a FIFO, a device, a
+// folder or a large file is refused at once, and the error does not repeat
+// the file's name (it may be a password put in the wrong place).
+TEST(PublisherSettings, PasswordFileThatIsNoSmallFileIsRefusedAtOnce) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  std::ofstream(dir / "large") << std::string(kMaxPasswordFileBytes + 1, 'x');
+  const struct {
+    std::string path;
+    const char* error;
+  } rows[] = {
+      {(dir / "fifo").string(), "it is not a regular file (a FIFO, device or socket)"},
+      {"/dev/zero", "it is not a regular file (a FIFO, device or socket)"},
+      {(dir / "folder").string(), "it is a folder"},
+      {(dir / "large").string(), "it is larger than 4 KiB"},
+      {(dir / "Hunter2secret").string(), "No such file or directory"},
+  };
+  for (const auto& r : rows) {
+    std::string pw = "unchanged";
+    std::string error;
+    EXPECT_FALSE(ReadPasswordFile(r.path, &pw, &error)) << r.path;
+    EXPECT_EQ(error.rfind(std::string("the password file cannot be used: ") + r.error, 0), 0u)
+        << error;
+    EXPECT_EQ(error.find(dir.path().string()), std::string::npos) << error;
+    EXPECT_EQ(pw, "unchanged");
+  }
+  std::ofstream(dir / "pw") << std::string(kMaxPasswordFileBytes - 10, 'p') << "\nrest";
+  std::string pw;
+  std::string error;
+  ASSERT_TRUE(ReadPasswordFile((dir / "pw").string(), &pw, &error)) << error;
+  EXPECT_EQ(pw, std::string(kMaxPasswordFileBytes - 10, 'p'));
+}
+
 TEST(PublisherSettings, StatusTextAndPasswordFile) {
   PublisherStatus s;
   s.state = PublisherState::Disconnected;
@@ -307,6 +576,10 @@ TEST(PublisherSettings, StatusTextAndPasswordFile) {
   s.spooled = 40;
   s.dropped = 3;
   EXPECT_EQ(PublisherStatusText(s), "MQTT: disconnected, 5 delivered, 40 spooled, 3 dropped (spool full)");
+  s.reason = "no answer within 10 s";
+  EXPECT_EQ(PublisherStatusText(s),
+            "MQTT: disconnected (no answer within 10 s), 5 delivered, 40 spooled, 3 dropped (spool "
+            "full)");
   test::TempDir dir;
   std::ofstream(dir / "pw") << "p@ss word\r\nsecond line\n";
   std::string pw;
@@ -315,6 +588,7 @@ TEST(PublisherSettings, StatusTextAndPasswordFile) {
   EXPECT_EQ(pw, "p@ss word");
   EXPECT_FALSE(ReadPasswordFile((dir / "missing").string(), &pw, &error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  EXPECT_EQ(error.find("missing"), std::string::npos) << error;
   EXPECT_EQ(DefaultTopicPrefix(), "fbg/" + HostName());
 }
 

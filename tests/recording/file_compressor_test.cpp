@@ -9,6 +9,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,6 +140,34 @@ TEST(RotationTest, AlignedToTheLocalClockAndNamedBesideTheFile) {
   EXPECT_EQ(record::RotatedFileName("run", t, 2), "run-20261213-030405-2");
   EXPECT_EQ(record::RotatedFileName("/d.x/run", t), "/d.x/run-20261213-030405");
   EXPECT_EQ(record::RotatedFileName(".hidden", t), ".hidden-20261213-030405");
+}
+
+// The schedule waits on the monotonic clock: a wall clock stepped back by
+// two hours or forward by a minute rotates at once and then every period; a
+// steady clock rotates on the aligned seconds only.
+TEST(RotationTest, ScheduleKeepsRotatingWhenTheWallClockSteps) {
+  using namespace std::chrono;
+  const steady_clock::time_point m0{};
+  const system_clock::time_point w0 = system_clock::from_time_t(1'000'000'000) + milliseconds(400);
+  const struct {
+    const char* name;
+    seconds step;   // applied to the wall clock after 2.5 s
+    int rotations;  // in 10 s of 10 ms passes, period 2 s
+  } rows[] = {
+      {"steady", seconds(0), 5},         // at 1.6, 3.6, 5.6, 7.6, 9.6 s
+      {"back two hours", hours(-2), 6},  // at the step, then every 2 s again
+      {"forward a minute", minutes(1), 6},
+      {"back within the period", seconds(-1), 5},
+  };
+  for (const auto& r : rows) {
+    record::RotationSchedule schedule(2, m0, w0, 0);
+    int rotations = 0;
+    for (milliseconds t{10}; t <= seconds(10); t += milliseconds(10)) {
+      const auto wall = w0 + t + (t >= milliseconds(2500) ? r.step : seconds(0));
+      rotations += schedule.Due(m0 + t, wall, 0) ? 1 : 0;
+    }
+    EXPECT_EQ(rotations, r.rotations) << r.name;
+  }
 }
 
 // fbg-record rotating by size and compressing in the background: every row

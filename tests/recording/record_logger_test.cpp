@@ -264,7 +264,11 @@ TEST_F(RecordLoggerTest, LinkErrorsSayTheSystemsReason) {
     args.insert(args.end(), {"--out", "x.csv"});
     ChildProcess rec(kRecordPath, args, dir_.path().string(), Path("err.txt"));
     EXPECT_EQ(rec.Wait(30s), std::optional<int>(record::kExitFailure)) << r.reason;
-    EXPECT_NE(Err("err.txt").find(r.reason), std::string::npos) << Err("err.txt");
+    // The final error line itself, not only a status line before it.
+    const std::string err = Err("err.txt");
+    const size_t last = err.rfind("fbg-record: ");
+    ASSERT_NE(last, std::string::npos) << err;
+    EXPECT_NE(err.find(r.reason, last), std::string::npos) << err;
   }
   close(fd);
 }

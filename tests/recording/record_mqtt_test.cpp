@@ -4,6 +4,7 @@
 // and started again during a run.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "tests/recording/record_run_support.h"
 #include "tests/support/free_udp_port.h"
 #include "tests/support/mosquitto_broker.h"
+#include "tests/support/tcp_stand_ins.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/udp_queue.h"
 
@@ -33,6 +35,11 @@ using record::RecordOptions;
 
 ParseStatus Parse(std::vector<const char*> args, RecordOptions& o, std::string& error) {
   return ParseRecordArgs(std::move(args), o, error);
+}
+
+bool HasControl(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 TEST(RecordMqttOptionsTest, GoodAndBadCommandLines) {
@@ -66,17 +73,52 @@ TEST(RecordMqttOptionsTest, GoodAndBadCommandLines) {
       {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-topic", "a//b"}, "--mqtt-topic"},
       {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-password-file", "pw"}, "needs --mqtt-user"},
       {{"--udp", "1", "--mqtt", "mqtt://h", "--spool-max", "1G"}, "needs --spool-dir"},
-      {{"--udp", "1", "--mqtt", "mqtt://h", "--spool-dir", "d", "--spool-max", "10K"}, "at least 1M"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--spool-dir", "d", "--spool-max", "10K"},
+       "at least 1M"},
       {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-cert", "c"}, "go together"},
       {{"--udp", "1", "--mqtt", "mqtt://h", "--buffered"}, "give --out FILE"},
       {{"--udp", "1", "--mqtt", "mqtt://h", "--rotate-size", "1G"}, "give --out FILE"},
+      // A password never comes from the command line, even as an abbreviation.
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-user", "u", "--mqtt-password", "secret2"},
+       "--mqtt-password: no such option: a password is never taken from the command line; put it "
+       "on the first line of a file"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-user", "u", "--mqtt-pass=secret2"},
+       "--mqtt-pass: no such option"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-user", "--mqtt-password-file", "secret2"},
+       "--mqtt-user: the user name is missing"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-passwd=secret2"},
+       "unknown option '--mqtt-passwd'"},
+      {{"--udp", "1", "--dur", "5", "--mqtt", "mqtt://h"},
+       "options are not abbreviated: --duration?"},
+      // Topics no broker takes, and control characters anywhere.
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-topic", "#"},
+       "--mqtt-topic: the topic prefix holds '+' or '#'"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-topic", "a/+/b"},
+       "wildcards are for subscribing"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-topic", "a\xff"},
+       "--mqtt-topic: the topic prefix is not valid UTF-8"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-topic", "a\nb"},
+       "--mqtt-topic: the value holds a control character"},
+      {{"--udp", "1", "--mqtt", "mqtt://ho\nst"},
+       "--mqtt: the broker address holds a control character"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-user", "a\rb"},
+       "--mqtt-user: the value holds a control character"},
+      {{"--udp", "1", "--mqtt", "mqtt://h", "--spool-dir", "sp\tool"},
+       "--spool-dir: the value holds a control character"},
   };
   for (const auto& r : rows) {
     error.clear();
     EXPECT_EQ(Parse(r.args, o, error), ParseStatus::Error) << r.mentions;
     EXPECT_NE(error.find(r.mentions), std::string::npos) << error;
     EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+    EXPECT_FALSE(HasControl(error)) << error;
   }
+  const std::string longTopic(70000, 'a');
+  EXPECT_EQ(
+      Parse({"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-topic", longTopic.c_str()}, o, error),
+      ParseStatus::Error);
+  EXPECT_EQ(error,
+            "--mqtt-topic: the topic prefix is longer than an MQTT topic may be (70000 bytes)");
   const std::string help = record::HelpText();
   for (const char* name : {"--mqtt ", "--mqtt-topic ", "--mqtt-format ", "--mqtt-qos ",
                            "--mqtt-user ", "--mqtt-password-file", "--mqtt-cafile ", "--spool-dir ",
@@ -371,6 +413,93 @@ TEST_F(RecordMqttTest, FullSpoolDropsTheOldestCountsThemAndFailsTheRun) {
   uint64_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir_ / "spool")) bytes += e.file_size();
   EXPECT_LE(bytes, uint64_t{1} << 20);
+}
+
+// A broker behind a firewall that drops packets: every frame goes to the
+// spool while the connection attempt hangs, and SIGTERM ends the run within
+// 5 s with them all kept.
+TEST_F(RecordMqttTest, SilentBrokerNeitherLosesSamplesNorHoldsTheStop) {
+  SilentTcpEndpoint silent;
+  ASSERT_TRUE(silent.Silent());
+  const int port = FreeUdpPort();
+  ChildProcess rec(kRecordPath,
+                   Record(port, silent.Url(), {"--spool-dir", "spool", "--every-frame"}),
+                   dir_.path().string(), Path("rec_err.txt"));
+  std::optional<std::string> line;
+  while ((line = rec.ReadLine(20s)) && !line->starts_with("link: udp port")) {
+  }
+  ASSERT_TRUE(line) << ReadFile(dir_ / "rec_err.txt");
+  // 1,600 frames in 4 s: more than the publisher's queue holds.
+  ChildProcess sim(kSimPath,
+                   {"--protocol", "v1.1", "--channels", "2", "--sensors", "3", "--rate", "400",
+                    "--duration", "4", "--udp", "127.0.0.1:" + std::to_string(port)},
+                   dir_.path().string(), Path("sim.txt"));
+  ASSERT_EQ(sim.Wait(30s), std::optional<int>(0)) << ReadFile(dir_ / "sim.txt");
+  ASSERT_TRUE(WaitUntilUdpQueueEmpty(port, 30s));
+  std::this_thread::sleep_for(300ms);
+  rec.Signal(SIGTERM);
+  ASSERT_EQ(rec.Wait(5s), std::optional<int>(0)) << ReadFile(dir_ / "rec_err.txt");
+  const auto summary = SummaryOf(rec.RestOfOutput());
+  EXPECT_GE(summary.at("frames decoded"), 1500u);
+  EXPECT_EQ(summary.at("mqtt messages published"), summary.at("frames decoded"));
+  EXPECT_EQ(summary.at("mqtt messages kept in the spool"), summary.at("frames decoded"));
+  EXPECT_EQ(summary.count("mqtt samples not queued (publisher behind)"), 0u);
+}
+
+// A broker whose certificate is not trusted: the reason is said and the run
+// fails like one whose password was refused, the messages kept.
+TEST_F(RecordMqttTest, UntrustedBrokerCertificateFailsTheRunWithTheReason) {
+  BrokerOptions options;
+  options.tls = true;
+  MosquittoBroker broker(options);
+  ASSERT_TRUE(broker.Start());
+  MosquittoBroker other(options);  // its CA did not sign the broker's certificate
+  const int port = FreeUdpPort();
+  ChildProcess rec(kRecordPath,
+                   Record(port, broker.Url(),
+                          {"--mqtt-cafile", other.CaFile().string(), "--spool-dir", "spool",
+                           "--duration", "2", "--status-interval", "1"}),
+                   dir_.path().string(), Path("rec_err.txt"));
+  const auto sim = Sim(port, 1.8);
+  ASSERT_EQ(rec.Wait(30s), std::optional<int>(1)) << ReadFile(dir_ / "rec_err.txt");
+  const std::string err = ReadFile(dir_ / "rec_err.txt");
+  const std::string reason = "the broker's certificate is not trusted (";  // OpenSSL's words follow
+  EXPECT_NE(err.find("MQTT: connection refused (" + reason), std::string::npos) << err;
+  EXPECT_NE(err.find("fbg-record: no secure connection to the broker: " + reason),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("), the messages are kept in the spool\n"), std::string::npos) << err;
+  const auto summary = SummaryOf(rec.RestOfOutput());
+  EXPECT_EQ(summary.at("mqtt messages delivered"), 0u);
+  EXPECT_EQ(summary.at("mqtt messages kept in the spool"), summary.at("mqtt messages published"));
+}
+
+// A password file that is no small regular file ends the start at once,
+// also when it is a FIFO nobody writes to.
+TEST_F(RecordMqttTest, PasswordFileThatIsNoFileEndsTheStartAtOnce) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_ / "folder");
+  const struct {
+    std::string file;
+    const char* reason;
+  } rows[] = {
+      {"fifo", "it is not a regular file (a FIFO, device or socket)"},
+      {"/dev/zero", "it is not a regular file (a FIFO, device or socket)"},
+      {"folder", "it is a folder"},
+  };
+  for (const auto& r : rows) {
+    ChildProcess rec(
+        kRecordPath,
+        Record(FreeUdpPort(), "mqtt://127.0.0.1:1",
+               {"--mqtt-user", "u", "--mqtt-password-file", r.file, "--duration", "30"}),
+        dir_.path().string(), Path("rec_err.txt"));
+    ASSERT_EQ(rec.Wait(10s), std::optional<int>(1)) << r.file;
+    const std::string err = ReadFile(dir_ / "rec_err.txt");
+    EXPECT_NE(err.find("\nfbg-record: publishing cannot start: the password file cannot be used: " +
+                       std::string(r.reason) + "\n"),
+              std::string::npos)
+        << err;
+  }
 }
 
 }  // namespace

@@ -272,7 +272,11 @@ TEST_F(RecorderTest, NoSamplesWhileTheLinkIsClosedTheDataAreStaleOrTheDeviceIsLo
     // Bytes open the gate before a frame is whole: no row until one is decoded.
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(r->Summary().samplesTaken, paused);
-    tables_->counters.FramesDecoded.fetch_add(1);  // then it resumes by itself
+    // A frame of the wrong protocol decodes to no peak: still no row.
+    tables_->counters.FramesDecoded.fetch_add(1);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(r->Summary().samplesTaken, paused);
+    tables_->counters.PeaksAssigned.fetch_add(1);  // then it resumes by itself
     ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= paused + 5; }));
     StopAndWait(*r);
     EXPECT_EQ(ReadLines(file).size(), r->Summary().samplesTaken);
@@ -282,15 +286,37 @@ TEST_F(RecorderTest, NoSamplesWhileTheLinkIsClosedTheDataAreStaleOrTheDeviceIsLo
 TEST_F(RecorderTest, FirstSampleOnlyAfterAFrameDecodedSinceTheLinkOpened) {
   std::atomic<uint64_t> framesAtOpen{7};
   tables_->counters.FramesDecoded = 7;  // the link opened; bytes came, no frame yet
+  tables_->counters.PeaksAssigned = 40;
   CsvRecording r(*tables_, SamplingGate{receiveRunning_, dataStale_, &framesAtOpen}, sink_);
   const fs::path file = dir_ / "first.csv";
   ASSERT_TRUE(r.StartRecording(file.string(), 1000.0f).Started());
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(r.Summary().samplesTaken, 0u);
-  tables_->counters.FramesDecoded = 8;
+  // Frames that decode to no peak (the wrong protocol) give no row: it
+  // would hold only the time, or readings from before.
+  tables_->counters.FramesDecoded = 30;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(r.Summary().samplesTaken, 0u);
+  tables_->counters.PeaksAssigned = 41;
   ASSERT_TRUE(Eventually([&] { return r.Summary().samplesTaken >= 3; }));
   StopAndWait(r);
   EXPECT_EQ(ReadLines(file).size(), r.Summary().samplesTaken);
+}
+
+// Peaks that reach no sensor leave every channel absent: rows of such
+// tables would hold only the time, so none is taken.
+TEST_F(RecorderTest, NoRowHoldingOnlyTheTime) {
+  for (auto& present : tables_->ChannelPresent) present = 0;
+  auto r = MakeRecorder();
+  const fs::path file = dir_ / "empty.csv";
+  ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(r->Summary().samplesTaken, 0u);
+  tables_->ChannelPresent[2] = 1;
+  ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 3; }));
+  StopAndWait(*r);
+  for (const std::string& line : ReadLines(file))
+    EXPECT_NE(line.find(",3,"), std::string::npos) << line;
 }
 
 TEST_F(RecorderTest, RefusesRatesAboveWhatTheSamplerHolds) {
@@ -319,8 +345,10 @@ TEST_F(RecorderTest, ReopensUnderTheSameNameAfterAMoveOrADeletion) {
   ASSERT_TRUE(r->csv.ReopenFile());
   ASSERT_TRUE(Eventually([&] { return fs::exists(file) && ReadLines(file).size() >= 10; }));
   fs::remove(file);
-  std::optional<uint64_t> deleted;
-  ASSERT_TRUE(Eventually([&] { return (deleted = r->csv.ReplaceUnlinkedFile()).has_value(); }));
+  std::optional<DeletedFileReport> report;
+  ASSERT_TRUE(Eventually([&] { return (report = r->csv.ReplaceUnlinkedFile()).has_value(); }));
+  EXPECT_TRUE(report->replaced);
+  const std::optional<uint64_t> deleted = report->rows;
   EXPECT_GE(*deleted, 10u);
   ASSERT_TRUE(Eventually([&] { return fs::exists(file) && ReadLines(file).size() >= 10; }));
   StopAndWait(*r);
@@ -331,6 +359,7 @@ TEST_F(RecorderTest, ReopensUnderTheSameNameAfterAMoveOrADeletion) {
   EXPECT_EQ(moved.size() + *deleted + last.size(), r->Summary().rowsWritten);
   EXPECT_EQ(r->Summary().rowsWritten, r->Summary().samplesTaken);
   EXPECT_EQ(r->Summary().filesOpened, 3u);
+  EXPECT_EQ(r->Summary().rowsInDeletedFiles, *deleted);
 }
 
 TEST_F(RecorderTest, BufferedModeOpensFollowUpFilesInTheDirectoryOfSavePath) {
@@ -458,6 +487,125 @@ TEST_F(RecorderTest, FirstWriteFailureIsReportedOnceAndRecordingGoesOn) {
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(r->Summary().rowsWritten, 0u);
   EXPECT_EQ(r->Summary().rowsLost, r->Summary().samplesTaken);
+}
+
+// Buffered rows wait in a bank; a file closed by rotation or by a reopen
+// after a move must still hold every row taken before its close, in order,
+// and the rows after it go to the next file. Rotation also with small banks,
+// so that closes fall across bank switches and follow-up files.
+TEST_F(RecorderTest, BufferedRowsTakenBeforeAFileClosesAreInThatFile) {
+  for (const bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "reopen" : "rotate");
+    const fs::path base = dir_ / (reopen ? "reopen" : "rotate");
+    const fs::path followUps = base / "follow";
+    fs::create_directories(followUps);
+    // A reopen follows a move of the named file: no bank switch meanwhile.
+    auto r = MakeRecorder(reopen ? kRecordBankSamples : 60);
+    r->csv.FixedColumns = 0;
+    r->csv.WriteImmediately = 0;
+    r->csv.TimeFormat = static_cast<uint8_t>(RecordTimeFormat::EpochNs);
+    r->csv.SetSavePath((followUps / "x.csv").string());
+    const fs::path file = base / "buf.csv";
+    ASSERT_TRUE(r->StartRecording(file.string(), 2000.0f).Started());
+    std::vector<fs::path> closed;
+    for (int i = 0; i < 8; ++i) {
+      const uint64_t before = r->Summary().samplesTaken;
+      ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= before + 25; }));
+      const fs::path to = base / ("closed" + std::to_string(i) + ".csv");
+      const uint64_t taken = r->Summary().samplesTaken;
+      if (reopen) {
+        fs::rename(file, to);  // log rotation: moved, then asked to reopen
+        ASSERT_TRUE(r->csv.ReopenFile());
+      } else {
+        ASSERT_TRUE(r->csv.RotateFile(to.string()));
+      }
+      closed.push_back(to);
+      // Every row taken before the close is on disk by now: in this file or,
+      // past a bank switch, in the follow-up files.
+      EXPECT_GE(r->Summary().rowsWritten, taken) << i;
+      EXPECT_FALSE(ReadLines(to).empty()) << to;
+    }
+    StopAndWait(*r);
+    const RecordingSummary s = r->Summary();
+    std::vector<fs::path> all = closed;
+    all.push_back(file);
+    for (const auto& entry : fs::directory_iterator(followUps)) all.push_back(entry.path());
+    size_t rows = 0;
+    for (const fs::path& p : all) {
+      long long previous = 0;
+      for (const std::string& line : ReadLines(p)) {
+        const long long ns = std::stoll(line.substr(0, line.find(',')));
+        EXPECT_GE(ns, previous) << p;
+        previous = ns;
+        EXPECT_EQ(line.substr(line.find(',') + 1), kFreeRowData) << p;
+        ++rows;
+      }
+    }
+    // Each closed file ends before the next one begins.
+    for (size_t i = 0; i + 1 < closed.size(); ++i) {
+      const auto a = ReadLines(closed[i]);
+      const auto b = ReadLines(closed[i + 1]);
+      if (a.empty() || b.empty()) continue;
+      EXPECT_LE(std::stoll(a.back()), std::stoll(b.front())) << closed[i];
+    }
+    EXPECT_EQ(rows, s.samplesTaken);
+    EXPECT_EQ(s.rowsWritten, s.samplesTaken);
+    EXPECT_EQ(s.samplesSkipped, 0u);
+  }
+}
+
+// The folder of the file removed while recording: the folder and the file
+// are made again, and the rows that went into the deleted file are counted
+// as gone; while the folder cannot be made (a file has its name) the rows
+// are counted at every try and the reason is posted once.
+TEST_F(RecorderTest, RemovedFolderIsMadeAgainAndRowsInTheDeletedFileAreCounted) {
+  const fs::path folder = dir_ / "out";
+  fs::create_directories(folder);
+  const fs::path file = folder / "rows.csv";
+  auto r = MakeRecorder();
+  r->csv.FixedColumns = 0;
+  ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
+  ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 10; }));
+  fs::remove_all(folder);
+  { std::ofstream(folder) << "in the way"; }
+  uint64_t gone = 0;
+  int tries = 0;
+  for (; tries < 3; ++tries) {
+    std::this_thread::sleep_for(20ms);
+    const auto report = r->csv.ReplaceUnlinkedFile();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_FALSE(report->replaced);
+    EXPECT_EQ(report->error, ENOTDIR) << ErrorText(report->error);
+    gone += report->rows;
+  }
+  EXPECT_GE(gone, 10u);
+  EXPECT_EQ(r->Summary().rowsInDeletedFiles, gone);
+  fs::remove(folder);
+  std::this_thread::sleep_for(20ms);
+  const auto report = r->csv.ReplaceUnlinkedFile();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_TRUE(report->replaced);
+  gone += report->rows;
+  ASSERT_TRUE(Eventually([&] { return fs::exists(file) && ReadLines(file).size() >= 10; }));
+  StopAndWait(*r);
+  const RecordingSummary s = r->Summary();
+  EXPECT_EQ(s.rowsInDeletedFiles, gone);
+  EXPECT_EQ(ReadLines(file).size() + gone, s.rowsWritten);
+  int posted = 0;
+  for (const std::string& t : sink_.StatusTexts()) posted += t.rfind("Open file failed: ", 0) == 0;
+  EXPECT_EQ(posted, 1);
+}
+
+// A file deleted just before the stop is never replaced: its rows are counted
+// as gone when it closes.
+TEST_F(RecorderTest, RowsOfAFileDeletedBeforeTheStopAreCounted) {
+  const fs::path file = dir_ / "late.csv";
+  auto r = MakeRecorder();
+  ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
+  ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 10; }));
+  fs::remove(file);
+  StopAndWait(*r);
+  EXPECT_EQ(r->Summary().rowsInDeletedFiles, r->Summary().rowsWritten);
 }
 
 TEST_F(RecorderTest, CanRecordAgainAfterAStop) {

@@ -384,6 +384,476 @@ window_under_signals() {
   done
 }
 
+# ---- MQTT: broker outages, a silent endpoint, fbg-record killed ---------------------
+# A real mosquitto on loopback, a persistent subscriber (mosquitto_sub) that
+# counts what arrives, and fbg-record publishing with a spool folder. Each
+# variant prints the messages sent against those received once or more and
+# those the program itself counted as lost; it holds when every message sent
+# arrived or was counted, no hang, and the exit status tells the truth.
+
+mqtt_broker_conf() {  # DIR PORT: a broker that keeps sessions across a kill
+  {
+    echo "listener $2 127.0.0.1"
+    echo "persistence true"
+    echo "autosave_interval 1"
+    echo "persistence_location $1/"
+    echo "max_queued_messages 0"
+    echo "max_inflight_messages 0"
+    echo "allow_anonymous true"
+    [ "$(id -u)" -eq 0 ] && echo "user root"
+  } >"$1/mosquitto.conf"
+}
+
+mqtt_broker_start() {  # DIR PORT; sets broker_pid
+  mosquitto -c "$1/mosquitto.conf" >>"$1/broker.log" 2>&1 &
+  broker_pid=$!
+  for _ in $(seq 100); do
+    ss -Hltn "sport = :$2" 2>/dev/null | grep -q . && return 0
+    sleep 0.05
+  done
+}
+
+mqtt_broker_stop() {  # [SIGNAL]
+  [ -n "${broker_pid:-}" ] || return 0
+  kill "-${1:-TERM}" "$broker_pid" 2>/dev/null
+  wait "$broker_pid" 2>/dev/null
+  broker_pid=
+}
+
+mqtt_subscriber_start() {  # DIR PORT; sets sub_pid; the session outlives broker restarts
+  mosquitto_sub -h 127.0.0.1 -p "$2" -q 1 -c -i "fbg-reliability-sub-$$" -t rel/readings \
+    >>"$1/received.txt" 2>>"$1/sub.log" &
+  sub_pid=$!
+  # Subscribed, and the subscription saved by the broker, before anything is sent.
+  sleep 1.5
+}
+
+mqtt_subscriber_stop() {
+  kill "$sub_pid" 2>/dev/null
+  wait "$sub_pid" 2>/dev/null
+}
+
+# "sent received duplicates gaps": seq numbers received (json "seq").
+mqtt_received() {  # DIR SENT
+  grep -o '"seq":[0-9]*' "$1/received.txt" 2>/dev/null | cut -d: -f2 | sort -n >"$1/seqs.txt"
+  local all unique gaps
+  all=$(wc -l <"$1/seqs.txt")
+  unique=$(uniq "$1/seqs.txt" | wc -l)
+  gaps=$(uniq "$1/seqs.txt" | awk -v n="$2" '{ seen[$1] = 1 } END { g = 0; for (i = 0; i < n; i++) if (!(i in seen)) g++; print g }')
+  echo "$unique $((all - unique)) $gaps"
+}
+
+# The lost messages fbg-record counted in its report.
+mqtt_counted_lost() {
+  local n=0 v name
+  for name in "mqtt messages dropped (spool full)" "mqtt messages lost (spool write failed)" \
+    "mqtt samples not queued (publisher behind)"; do
+    v=$(grep -F "$name: " "$1" | head -1 | sed 's/.*: //')
+    n=$((n + ${v:-0}))
+  done
+  echo "$n"
+}
+
+# Starts fbg-record in folder $1 with the remaining arguments and waits for
+# its link to be open; sets rec_pid.
+mqtt_start_record() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec timeout -s KILL 120 "$record" "$@" >out.txt 2>err.txt) &
+  rec_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^link: ' "$dir/out.txt" 2>/dev/null && return 0
+    kill -0 "$rec_pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+}
+
+# mqtt_verdict NAME DIR SENT EXPECTED_EXIT STATUS COUNTED_LOST
+mqtt_verdict() {
+  local name=$1 dir=$2 sent=$3 expect=$4 status=$5 counted=$6
+  local unique dups gaps
+  read -r unique dups gaps <<<"$(mqtt_received "$dir" "$sent")"
+  echo "  mqtt, $name: $sent sent, $unique received once or more ($dups again), $counted lost and counted, $gaps missing"
+  if [ "$status" -ne "$expect" ]; then
+    verdict MQTT "$name" 0 "exit $status, expected $expect: $(tail -2 "$dir/err.txt" | tr '\n' ' ')"
+  elif [ "$sent" -eq 0 ]; then
+    verdict MQTT "$name" 0 "nothing sent"
+  elif [ "$gaps" -gt "$counted" ]; then
+    verdict MQTT "$name" 0 "$gaps messages missing, $counted counted as lost"
+  else
+    verdict MQTT "$name" 1
+  fi
+}
+
+# A broker that goes away during a run: killed (SIGKILL) or paused (SIGSTOP)
+# for OUTAGE seconds, then back.
+mqtt_outage() {  # NAME HOW OUTAGE
+  local name=$1 how=$2 outage=$3
+  local dir="$work/mqtt-$how" port udp
+  mkdir -p "$dir"
+  port=$(free_port)
+  udp=$(free_port)
+  mqtt_broker_conf "$dir" "$port"
+  mqtt_broker_start "$dir" "$port"
+  mqtt_subscriber_start "$dir" "$port"
+  local duration=$((outage + 4))
+  mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
+    --rate 50 --match order --duration "$duration"
+  "$sim" --udp "127.0.0.1:$udp" --rate 200 --channels 2 --sensors 3 --duration "$((duration - 1))" \
+    >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  sleep 1.5
+  case $how in
+    killed)
+      mqtt_broker_stop KILL
+      sleep "$outage"
+      mqtt_broker_start "$dir" "$port"
+      ;;
+    paused)
+      kill -STOP "$broker_pid"
+      sleep "$outage"
+      kill -CONT "$broker_pid"
+      ;;
+  esac
+  wait "$sim_pid" 2>/dev/null
+  wait_record
+  local status=$rec_status sent counted kept
+  sent=$(report_value "$dir/out.txt" "mqtt messages published")
+  counted=$(mqtt_counted_lost "$dir/out.txt")
+  kept=$(report_value "$dir/out.txt" "mqtt messages kept in the spool")
+  if [ "${kept:-0}" -gt 0 ]; then
+    # The run ended before the back-off tried again: the next start delivers
+    # what the spool kept (no data then: exit 3).
+    echo "  mqtt, $name: ${kept} kept in the spool at the end, delivered by the next start"
+    mv "$dir/out.txt" "$dir/out-1.txt"
+    mv "$dir/err.txt" "$dir/err-1.txt"
+    mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel \
+      --spool-dir spool --duration 2
+    wait_record
+  fi
+  sleep 1  # the last deliveries reach the subscriber
+  mqtt_subscriber_stop
+  mqtt_broker_stop
+  mqtt_verdict "$name" "$dir" "${sent:-0}" 0 "$status" "$counted"
+}
+
+# A broker behind a firewall that drops packets (a listening socket whose
+# accept queue is full): every frame is spooled, SIGTERM ends the run within
+# 5 s, and a later run delivers the spool to a real broker.
+mqtt_silent_endpoint() {
+  local dir="$work/mqtt-silent" udp port
+  mkdir -p "$dir"
+  command -v python3 >/dev/null || { verdict MQTT "silent endpoint" 0 "python3 missing"; return; }
+  python3 - "$dir/silent.port" <<'PY' &
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(0)
+fill = []
+for _ in range(8):  # fill the accept queue; the next SYN is dropped
+    c = socket.socket()
+    c.setblocking(False)
+    try:
+        c.connect(s.getsockname())
+    except BlockingIOError:
+        pass
+    fill.append(c)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+time.sleep(120)
+PY
+  local silent_pid=$!
+  for _ in $(seq 100); do [ -s "$dir/silent.port" ] && break; sleep 0.05; done
+  udp=$(free_port)
+  mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$(cat "$dir/silent.port")" --mqtt-topic rel \
+    --spool-dir spool --every-frame --match order
+  "$sim" --udp "127.0.0.1:$udp" --rate 400 --channels 2 --sensors 3 --frames 1600 >"$dir/sim.txt" 2>&1
+  sleep 0.5
+  local t0 t1
+  t0=$(date +%s%N)
+  kill -TERM "$rec_pid"
+  wait_record
+  t1=$(date +%s%N)
+  kill "$silent_pid" 2>/dev/null
+  wait "$silent_pid" 2>/dev/null
+  local first_status=$rec_status stop_ms=$(((t1 - t0) / 1000000))
+  local published counted kept
+  published=$(report_value "$dir/out.txt" "mqtt messages published")
+  kept=$(report_value "$dir/out.txt" "mqtt messages kept in the spool")
+  counted=$(mqtt_counted_lost "$dir/out.txt")
+  echo "  mqtt, silent endpoint: stopped ${stop_ms} ms after SIGTERM, ${published:-0} published, ${kept:-0} kept in the spool"
+  mv "$dir/out.txt" "$dir/out-silent.txt"
+  mv "$dir/err.txt" "$dir/err-silent.txt"
+  # The broker is back: the spool is delivered.
+  port=$(free_port)
+  mqtt_broker_conf "$dir" "$port"
+  mqtt_broker_start "$dir" "$port"
+  mqtt_subscriber_start "$dir" "$port"
+  mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
+    --duration 2
+  wait_record
+  sleep 1
+  mqtt_subscriber_stop
+  mqtt_broker_stop
+  if [ "$first_status" -ne 0 ] || [ "$stop_ms" -gt 5000 ]; then
+    verdict MQTT "silent endpoint" 0 "exit $first_status, stopped after ${stop_ms} ms"
+    return
+  fi
+  # No data in the second run: exit 3, the spool delivered.
+  mqtt_verdict "silent endpoint, then delivered" "$dir" "${published:-0}" 3 "$rec_status" "$counted"
+}
+
+# fbg-record killed (SIGKILL) while publishing, KILLS times in a row, each
+# time started again on the same spool: every sequence number handed out
+# reaches the subscriber.
+mqtt_sigkill() {  # KILLS
+  local kills=$1
+  local dir="$work/mqtt-sigkill" port udp
+  mkdir -p "$dir"
+  port=$(free_port)
+  udp=$(free_port)
+  mqtt_broker_conf "$dir" "$port"
+  mqtt_broker_start "$dir" "$port"
+  mqtt_subscriber_start "$dir" "$port"
+  "$sim" --udp "127.0.0.1:$udp" --rate 200 --channels 2 --sensors 3 --duration $((kills * 2 + 3)) \
+    >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  for _ in $(seq "$kills"); do
+    mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
+      --rate 100 --match order
+    sleep 1.5
+    # rec_pid is timeout's; SIGKILL goes to fbg-record itself.
+    kill -KILL "$(pgrep -P "$rec_pid")" 2>/dev/null
+    { wait "$rec_pid"; } 2>/dev/null
+  done
+  mqtt_start_record "$dir" --udp "$udp" --mqtt "mqtt://127.0.0.1:$port" --mqtt-topic rel --spool-dir spool \
+    --rate 100 --match order --duration 2
+  wait_record
+  wait "$sim_pid" 2>/dev/null
+  sleep 1
+  mqtt_subscriber_stop
+  mqtt_broker_stop
+  # The seq numbers handed out: the last run's resumed ones and its own, after
+  # the first one it resumed.
+  local last
+  last=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | cut -d: -f2 | sort -n | tail -1)
+  mqtt_verdict "fbg-record SIGKILLed ${kills}x and started again" "$dir" "$((${last:-0} + 1))" 0 \
+    "$rec_status" "$(mqtt_counted_lost "$dir/out.txt")"
+}
+
+mqtt_family() {
+  if ! command -v mosquitto >/dev/null || ! command -v mosquitto_sub >/dev/null; then
+    echo "  mqtt: mosquitto or mosquitto_sub missing, family not run"
+    verdict MQTT "mosquitto installed" 0 "mosquitto or mosquitto_sub missing"
+    return
+  fi
+  if [ "$quick" = 1 ]; then
+    mqtt_outage "broker killed 2 s and started again" killed 2
+    mqtt_outage "broker paused 3 s" paused 3
+    mqtt_silent_endpoint
+    mqtt_sigkill 1
+  else
+    mqtt_outage "broker killed 10 s and started again" killed 10
+    mqtt_outage "broker paused 30 s" paused 30
+    mqtt_silent_endpoint
+    mqtt_sigkill 6
+  fi
+}
+# ---- end of the MQTT family ---------------------------------------------------------
+# ==== recording: closed files, removed folders, full file systems, the clock, empty rows ====
+# One function per family; run_recording_families runs them (the quick
+# variants under --quick). Held: every row taken is in a file closed after it
+# or counted as lost, the run's exit status says so, and no row holds only
+# the time.
+
+# The rows of the files matching GLOB in folder DIR.
+rows_in() { (cd "$1" && cat $2 2>/dev/null | wc -l); }
+
+# Closed files (rotation on the clock, or a move and SIGHUP) in buffered mode
+# hold the rows taken before they were closed.
+family_buffered_closed_files() {
+  local how=$1
+  local dir="$work/closed-$how" port
+  mkdir -p "$dir"
+  port=$(free_port)
+  local extra=(--rotate-every 1s)
+  [ "$how" = sighup ] && extra=()
+  start_record "$dir" --udp "$port" --out b.csv --buffered --rate 50 "${extra[@]}"
+  "$sim" --udp "127.0.0.1:$port" --rate 200 --duration 4 >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  if [ "$how" = sighup ]; then
+    sleep 2
+    mv "$dir/b.csv" "$dir/b-moved.csv"
+    kill -HUP "$rec_pid"
+  fi
+  wait "$sim_pid"
+  kill -TERM "$rec_pid"
+  wait_record
+  local written lines closed empty=0 f
+  written=$(report_value "$dir/out.txt" "rows written")
+  lines=$(rows_in "$dir" 'b*.csv')
+  closed=$(cd "$dir" && ls b-*.csv 2>/dev/null | wc -l)
+  # The first and last closed files may fall outside the simulator's run.
+  for f in $(cd "$dir" && ls b-*.csv 2>/dev/null | sed '1d;$d'); do
+    [ -s "$dir/$f" ] || empty=$((empty + 1))
+  done
+  [ "$how" = sighup ] && { [ -s "$dir/b-moved.csv" ] || empty=1; }
+  if [ "$rec_status" -ne 0 ]; then
+    verdict "buffered closed files" "$how" 0 "exit $rec_status: $(tail -1 "$dir/err.txt")"
+  elif [ "$closed" -eq 0 ]; then
+    verdict "buffered closed files" "$how" 0 "no file was closed"
+  elif [ "$empty" -ne 0 ]; then
+    verdict "buffered closed files" "$how" 0 "$empty closed file(s) without rows of $closed"
+  elif [ "${written:-x}" != "$lines" ]; then
+    verdict "buffered closed files" "$how" 0 "reported ${written:-none} rows, files hold $lines"
+  else
+    verdict "buffered closed files" "$how" 1
+  fi
+}
+
+# The folder holding --out removed during the run: exit 1, the rows that
+# went into the deleted file counted, the folder and file made again.
+family_output_folder_removed() {
+  local name=$1
+  shift
+  local dir="$work/folder-$name" port
+  mkdir -p "$dir/out"
+  port=$(free_port)
+  start_record "$dir" --udp "$port" --out out/rows.csv --rate 50 --duration 4 "$@"
+  "$sim" --udp "127.0.0.1:$port" --rate 200 --duration 4 >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  sleep 1.5
+  rm -r "$dir/out"
+  wait "$sim_pid"
+  wait_record
+  local gone
+  gone=$(report_value "$dir/out.txt" "rows written to deleted files")
+  if [ "$rec_status" -ne 1 ]; then
+    verdict "output folder removed" "$name" 0 "exit $rec_status, ${gone:-no} rows counted as gone"
+  elif [ "${gone:-0}" -eq 0 ]; then
+    verdict "output folder removed" "$name" 0 "no rows counted as gone"
+  elif [ ! -s "$dir/out/rows.csv" ]; then
+    verdict "output folder removed" "$name" 0 "the file was not made again"
+  else
+    verdict "output folder removed" "$name" 1
+  fi
+}
+
+# A file system that is really full: a small tmpfs where mounting is
+# allowed, the file-size limit otherwise. Exit 1, the rows lost counted,
+# the rows on disk whole and as many as reported.
+family_full_file_system() {
+  local mode=$1
+  local dir="$work/full-$mode" port kind
+  mkdir -p "$dir/small"
+  port=$(free_port)
+  local extra=()
+  [ "$mode" = buffered ] && extra=(--buffered)
+  local limit=(true)
+  if mount -t tmpfs -o size=64k tmpfs "$dir/small" 2>/dev/null; then
+    kind="tmpfs of 64 KiB"
+  else
+    kind="ulimit -f 64"
+    limit=(ulimit -f 64)
+  fi
+  (cd "$dir" && trap '' XFSZ && "${limit[@]}" &&
+    exec timeout -s KILL 60 "$record" --udp "$port" --out small/rows.csv --rate 200 --duration 2.5 \
+      "${extra[@]}" >out.txt 2>err.txt) &
+  rec_pid=$!
+  sleep 0.3
+  "$sim" --udp "127.0.0.1:$port" --rate 500 --channels 4 --sensors 8 --duration 2 >"$dir/sim.txt" 2>&1
+  wait_record
+  local lost written lines
+  lost=$(report_value "$dir/out.txt" "rows lost to write errors")
+  written=$(report_value "$dir/out.txt" "rows written")
+  lines=$(wc -l <"$dir/small/rows.csv")
+  mountpoint -q "$dir/small" && umount "$dir/small"
+  echo "  full file system, $mode: $kind, ${lost:-0} rows lost and counted, ${written:-0} written"
+  if [ "$rec_status" -ne 1 ] || [ "${lost:-0}" -eq 0 ]; then
+    verdict "full file system" "$mode, $kind" 0 "exit $rec_status, lost '${lost}'"
+  elif [ "${written:-x}" != "$lines" ]; then
+    verdict "full file system" "$mode, $kind" 0 "reported ${written:-none} rows, file holds $lines"
+  else
+    verdict "full file system" "$mode, $kind" 1
+  fi
+}
+
+# The wall clock stepped during a run (libfaketime on the process, the
+# monotonic clock left alone): rotation every second goes on.
+family_clock_step() {
+  local step=$1 name=$2
+  local lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+  if [ ! -e "$lib" ]; then
+    verdict "clock steps" "$name" 0 "libfaketime missing (Debian package faketime)"
+    return
+  fi
+  local dir="$work/clock-$step" port
+  mkdir -p "$dir"
+  port=$(free_port)
+  echo "+0" >"$dir/offset"
+  LD_PRELOAD=$lib FAKETIME_TIMESTAMP_FILE="$dir/offset" FAKETIME_NO_CACHE=1 \
+    FAKETIME_DONT_FAKE_MONOTONIC=1 start_record "$dir" --udp "$port" --out c.csv --rate 20 \
+    --rotate-every 1s --duration 6
+  "$sim" --udp "127.0.0.1:$port" --rate 100 --duration 6 >"$dir/sim.txt" 2>&1 &
+  local sim_pid=$!
+  sleep 1.5
+  echo "$step" >"$dir/offset"
+  wait "$sim_pid"
+  wait_record
+  local rotations written lines
+  rotations=$(report_value "$dir/out.txt" "rotations")
+  written=$(report_value "$dir/out.txt" "rows written")
+  lines=$(rows_in "$dir" 'c*.csv')
+  if [ "$rec_status" -ne 0 ]; then
+    verdict "clock steps" "$name" 0 "exit $rec_status: $(tail -1 "$dir/err.txt")"
+  elif [ "${rotations:-0}" -lt 4 ]; then
+    verdict "clock steps" "$name" 0 "${rotations:-0} rotations in 6 s"
+  elif [ "${written:-x}" != "$lines" ]; then
+    verdict "clock steps" "$name" 0 "reported ${written:-none} rows, files hold $lines"
+  else
+    verdict "clock steps" "$name" 1
+  fi
+}
+
+# Frames that decode to no peak: no row may hold only the time, and a run
+# without any reading ends with exit 3 and the protocol warning.
+family_rows_holding_only_the_time() {
+  local sent=$1 read=$2
+  local name="$sent sent, read as $read"
+  local dir="$work/empty-$sent-$read" port
+  mkdir -p "$dir"
+  port=$(free_port)
+  start_record "$dir" --udp "$port" --out rows.csv --rate 20 --protocol "$read" --duration 2.5
+  "$sim" --udp "127.0.0.1:$port" --protocol "$sent" --rate 100 --duration 2 >"$dir/sim.txt" 2>&1
+  wait_record
+  local only_time decoded
+  only_time=$(LC_ALL=C grep -ac $'^[^,]*,\r$' "$dir/rows.csv" 2>/dev/null)
+  decoded=$(report_value "$dir/out.txt" "frames decoded")
+  if [ "${only_time:-0}" -gt 0 ]; then
+    verdict "rows holding only the time" "$name" 0 "$only_time rows hold only the time"
+  elif [ ! -s "$dir/rows.csv" ] && [ "$rec_status" -ne 3 ]; then
+    verdict "rows holding only the time" "$name" 0 "no rows, yet exit $rec_status"
+  elif [ ! -s "$dir/rows.csv" ] && [ "${decoded:-0}" -gt 0 ] &&
+    ! grep -q "is the protocol right" "$dir/err.txt"; then
+    verdict "rows holding only the time" "$name" 0 "no warning about the protocol"
+  else
+    verdict "rows holding only the time" "$name" 1
+  fi
+}
+
+run_recording_families() {
+  family_buffered_closed_files clock
+  family_buffered_closed_files sighup
+  family_output_folder_removed "plain"
+  [ $quick = 1 ] || family_output_folder_removed "rotate-size, compress" --rotate-size 8K --compress gzip
+  family_full_file_system immediate
+  [ $quick = 1 ] || family_full_file_system buffered
+  family_clock_step -7200 "back 2 h"
+  [ $quick = 1 ] || family_clock_step +3600 "forward 1 h"
+  family_rows_holding_only_the_time v2.0 v1.1
+  [ $quick = 1 ] || family_rows_holding_only_the_time v1.1 v2.0
+}
+# ==== end of recording families ====
+
 # ---- the runs ----------------------------------------------------------------------
 
 echo "reliability figures ($([ $quick = 1 ] && echo quick || echo full) run)"
@@ -438,6 +908,211 @@ signal_case INT immediate
 signal_case TERM buffered
 
 window_under_signals
+
+# ---- MQTT: spool damage (begin) ---------------------------------------------
+# A run without a broker leaves its messages in the spool folder (segments of
+# 192 kB); the folder is then damaged in one way, and a second run delivers
+# to a real mosquitto on a loopback port with a subscriber. Held: every
+# message still whole arrives at least once (distinct seq numbers seen by the
+# subscriber), every other one is on fbg-record's "lost" line (exit 1), new
+# messages get numbers never given before, and nothing else is lost.
+# --quick tries five kinds of damage, the full run all ten.
+
+spool_first() { local n; n=$(basename "$1" .seg); echo $((10#$n)); }
+
+# Messages the Nth segment (0 = first, -1 = last) covered, of KEPT in all.
+spool_segment_count() {
+  local dir=$1 index=$2 kept=$3 segs
+  mapfile -t segs < <(ls "$dir"/*.seg | sort)
+  [ "$index" -lt 0 ] && index=$((${#segs[@]} + index))
+  local first end
+  first=$(spool_first "${segs[$index]}")
+  if [ $((index + 1)) -lt ${#segs[@]} ]; then end=$(spool_first "${segs[$((index + 1))]}"); else end=$kept; fi
+  echo $((end - first))
+}
+
+# Offset of record K's payload in a segment file.
+spool_payload_offset() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = 8
+for _ in range(int(sys.argv[2])):
+    at += 8 + struct.unpack_from('<I', data, at)[0]
+print(at + 8)
+PY
+}
+
+spool_flip_byte() {  # FILE OFFSET
+  python3 - "$1" "$2" <<'PY'
+import sys
+path, at = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, 'rb').read())
+data[at] ^= 0x20
+open(path, 'wb').write(bytes(data))
+PY
+}
+
+# Each prints the number of messages it made unreadable.
+spool_emptied_last() { local n; n=$(spool_segment_count "$1" -1 "$2"); : >"$(ls "$1"/*.seg | sort | tail -1)"; echo "$n"; }
+spool_magic_only_last() { local n; n=$(spool_segment_count "$1" -1 "$2"); printf FBGSPL01 >"$(ls "$1"/*.seg | sort | tail -1)"; echo "$n"; }
+spool_torn_first_record() {
+  local n f; n=$(spool_segment_count "$1" -1 "$2"); f=$(ls "$1"/*.seg | sort | tail -1)
+  truncate -s 13 "$f"; echo "$n"
+}
+spool_flipped_byte() { local f; f=$(ls "$1"/*.seg | sort | sed -n 2p); spool_flip_byte "$f" $(($(spool_payload_offset "$f" 5) + 3)); echo 1; }
+spool_flipped_length() { local f; f=$(ls "$1"/*.seg | sort | sed -n 2p); spool_flip_byte "$f" $(($(spool_payload_offset "$f" 5) - 8)); echo 1; }
+spool_deleted_middle() { local n; n=$(spool_segment_count "$1" 1 "$2"); rm "$(ls "$1"/*.seg | sort | sed -n 2p)"; echo "$n"; }
+spool_damaged_magic() { spool_flip_byte "$(ls "$1"/*.seg | sort | sed -n 2p)" 0; echo 0; }
+spool_folder_for_segment() {
+  local n f; n=$(spool_segment_count "$1" 1 "$2"); f=$(ls "$1"/*.seg | sort | sed -n 2p)
+  rm "$f" && mkdir "$f"; echo "$n"
+}
+spool_cursor_beyond() { echo 99999999999 >"$1/cursor"; echo 0; }
+
+spool_broker_start() {  # DIR PORT; sets broker_pid
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$2" >"$1/mosquitto.conf"
+  /usr/sbin/mosquitto -c "$1/mosquitto.conf" >"$1/mosquitto.log" 2>&1 &
+  broker_pid=$!
+  for _ in $(seq 100); do
+    ss -Hltn "sport = :$2" 2>/dev/null | grep -q . && return 0
+    sleep 0.05
+  done
+}
+
+# mqtt_spool_run DIR BROKER_PORT: one fbg-record run of 2 s fed by fbg-sim.
+mqtt_spool_run() {
+  local dir=$1 port
+  port=$(free_port)
+  (cd "$dir" && exec timeout -s KILL 60 "$record" --udp "$port" --mqtt "mqtt://127.0.0.1:$2" \
+     --mqtt-topic rel/spool --rate 50 --match order --spool-dir spool --spool-max 1536K \
+     --duration 2.5 >out.txt 2>err.txt) &
+  rec_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^link:' "$dir/out.txt" 2>/dev/null && break
+    sleep 0.05
+  done
+  "$sim" --udp "127.0.0.1:$port" --channels 8 --sensors 30 --rate 200 --duration 2 \
+    >"$dir/sim.txt" 2>&1
+  wait_record
+}
+
+mqtt_spool_damage() {
+  local name=$1 damage=$2
+  local dir="$work/mqtt-spool-$damage" family="MQTT spool damage"
+  mkdir -p "$dir/run1"
+  mqtt_spool_run "$dir/run1" "$(free_port)"
+  local kept
+  kept=$(report_value "$dir/run1/out.txt" "mqtt messages kept in the spool")
+  if [ "$rec_status" -ne 0 ] || [ "$(ls "$dir/run1/spool"/*.seg 2>/dev/null | wc -l)" -lt 3 ]; then
+    verdict "$family" "$name" 0 "first run: exit $rec_status, ${kept:-0} kept: $(tail -1 "$dir/run1/err.txt")"
+    return
+  fi
+  local expect_lost
+  expect_lost=$("$damage" "$dir/run1/spool" "$kept")
+  mkdir -p "$dir/run2" && mv "$dir/run1/spool" "$dir/run2/spool"
+  local bport
+  bport=$(free_port)
+  spool_broker_start "$dir" "$bport"
+  mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
+  local sub_pid=$!
+  sleep 0.3
+  mqtt_spool_run "$dir/run2" "$bport"
+  sleep 0.5
+  kill "$sub_pid" "$broker_pid" 2>/dev/null
+  wait "$sub_pid" "$broker_pid" 2>/dev/null
+  local out="$dir/run2/out.txt" lost resumed published delivered seen
+  lost=$(report_value "$out" "mqtt messages lost (spool damaged or deleted)")
+  resumed=$(report_value "$out" "mqtt messages resumed from the spool")
+  published=$(report_value "$out" "mqtt messages published")
+  delivered=$(report_value "$out" "mqtt messages delivered")
+  seen=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | sort -u | wc -l)
+  local first_new
+  first_new=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | cut -d: -f2 | sort -un | tail -n "${published:-0}" | head -1)
+  local want_status=0
+  [ "${expect_lost}" -gt 0 ] && want_status=1
+  if [ "$rec_status" -ne "$want_status" ]; then
+    verdict "$family" "$name" 0 "exit $rec_status, not $want_status: $(tail -1 "$dir/run2/err.txt")"
+  elif [ "${lost:-0}" -ne "$expect_lost" ]; then
+    verdict "$family" "$name" 0 "${lost:-0} reported lost, $expect_lost made unreadable"
+  elif [ $((${resumed:-0} + ${lost:-0})) -ne "$kept" ]; then
+    verdict "$family" "$name" 0 "${resumed:-0} resumed + ${lost:-0} lost, $kept kept"
+  elif [ "${delivered:-0}" -ne $((${resumed:-0} + ${published:-0})) ] || [ "$seen" -ne "${delivered:-0}" ]; then
+    verdict "$family" "$name" 0 "${delivered:-0} delivered, $seen distinct received, ${resumed:-0} + ${published:-0} expected"
+  elif [ "${published:-0}" -gt 0 ] && [ "${first_new:-0}" -lt "$kept" ]; then
+    verdict "$family" "$name" 0 "new messages numbered from $first_new, below $kept"
+  else
+    verdict "$family" "$name" 1
+  fi
+}
+
+# The spool folder deleted during a run while the broker is away: the run
+# counts what the deleted files held as lost (exit 1) and keeps what came
+# after in the folder made again; the next run delivers exactly that.
+mqtt_spool_folder_deleted() {
+  local name="spool folder deleted, broker away" family="MQTT spool damage"
+  local dir="$work/mqtt-spool-folder-deleted"
+  mkdir -p "$dir/run1" "$dir/run2"
+  (sleep 1.2 && rm -rf "$dir/run1/spool") &
+  local deleter=$!
+  mqtt_spool_run "$dir/run1" "$(free_port)"
+  wait "$deleter"
+  local out1="$dir/run1/out.txt" lost1 kept1 published1
+  lost1=$(report_value "$out1" "mqtt messages lost (spool damaged or deleted)")
+  kept1=$(report_value "$out1" "mqtt messages kept in the spool")
+  published1=$(report_value "$out1" "mqtt messages published")
+  if [ "$rec_status" -ne 1 ] || [ "${lost1:-0}" -eq 0 ] || [ "${kept1:-0}" -eq 0 ] ||
+     [ $((${lost1:-0} + ${kept1:-0})) -ne "${published1:-0}" ]; then
+    verdict "$family" "$name" 0 "run 1: exit $rec_status, ${published1:-0} published, ${lost1:-0} lost, ${kept1:-0} kept"
+    return
+  fi
+  mv "$dir/run1/spool" "$dir/run2/spool"
+  local bport
+  bport=$(free_port)
+  spool_broker_start "$dir" "$bport"
+  mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
+  local sub_pid=$!
+  sleep 0.3
+  mqtt_spool_run "$dir/run2" "$bport"
+  sleep 0.5
+  kill "$sub_pid" "$broker_pid" 2>/dev/null
+  wait "$sub_pid" "$broker_pid" 2>/dev/null
+  local out2="$dir/run2/out.txt" resumed delivered published seen lowest
+  resumed=$(report_value "$out2" "mqtt messages resumed from the spool")
+  published=$(report_value "$out2" "mqtt messages published")
+  delivered=$(report_value "$out2" "mqtt messages delivered")
+  seen=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | sort -u | wc -l)
+  lowest=$(grep -o '"seq":[0-9]*' "$dir/received.txt" | cut -d: -f2 | sort -un | head -1)
+  if [ "$rec_status" -ne 0 ] || [ "${resumed:-0}" -ne "$kept1" ] ||
+     [ "${delivered:-0}" -ne $((kept1 + ${published:-0})) ] || [ "$seen" -ne "${delivered:-0}" ] ||
+     [ "${lowest:-0}" -ne "$lost1" ]; then
+    verdict "$family" "$name" 0 "run 2: exit $rec_status, ${resumed:-0} resumed of $kept1, ${delivered:-0} delivered, $seen received, lowest seq ${lowest:-none}"
+  else
+    verdict "$family" "$name" 1
+  fi
+}
+
+mqtt_spool_damage_family() {
+  if [ ! -x /usr/sbin/mosquitto ] || ! command -v mosquitto_sub >/dev/null; then
+    echo "MQTT spool damage: mosquitto or mosquitto_sub missing, skipped" >&2
+    return
+  fi
+  mqtt_spool_damage "last segment emptied" spool_emptied_last
+  mqtt_spool_damage "one byte flipped" spool_flipped_byte
+  mqtt_spool_damage "middle segment deleted" spool_deleted_middle
+  mqtt_spool_damage "cursor 99999999999" spool_cursor_beyond
+  mqtt_spool_folder_deleted
+  [ $quick = 1 ] && return
+  mqtt_spool_damage "last segment magic only" spool_magic_only_last
+  mqtt_spool_damage "first record torn" spool_torn_first_record
+  mqtt_spool_damage "a length flipped" spool_flipped_length
+  mqtt_spool_damage "magic damaged" spool_damaged_magic
+  mqtt_spool_damage "segment replaced by a folder" spool_folder_for_segment
+}
+mqtt_spool_damage_family
+# ---- MQTT: spool damage (end) -----------------------------------------------
+mqtt_family
+run_recording_families
 
 echo
 printf '%-22s %6s %6s\n' family tried held

@@ -70,6 +70,8 @@ struct BrokerOptions {
   std::string user;      // with password: password authentication, no anonymous
   std::string password;
   bool tls = false;      // certificates made in the broker's folder
+  // The names the broker's certificate is made out to.
+  std::string certificateNames = "IP:127.0.0.1,DNS:localhost";
   // Sessions and queued messages saved every second and at a stop, so that
   // a persistent subscriber survives a broker killed and started again.
   bool persistent = false;
@@ -162,7 +164,7 @@ class MosquittoBroker {
                 "-subj", "/CN=test-ca", "-keyout", p("ca.key"), "-out", p("ca.crt")});
     RunProgram({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
                 "-keyout", p("server.key"), "-out", p("server.csr")});
-    std::ofstream(p("ext.cnf")) << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+    std::ofstream(p("ext.cnf")) << "subjectAltName=" << options_.certificateNames << "\n";
     RunProgram({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.crt"), "-CAkey",
                 p("ca.key"), "-CAcreateserial", "-days", "2", "-extfile", p("ext.cnf"), "-out",
                 p("server.crt")});

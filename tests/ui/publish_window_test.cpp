@@ -2,12 +2,13 @@
 // config.ini, the state text, and readings sent by the device simulator over
 // UDP reaching a subscriber of a real mosquitto broker.
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "settings/mqtt_settings.h"
 #include "tests/support/free_udp_port.h"
 #include "tests/support/mosquitto_broker.h"
+#include "tests/support/tcp_stand_ins.h"
 #include "tests/support/thread_names.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tools/fbg_sim/simulator.h"
@@ -58,6 +60,16 @@ TEST(PublishStateText, NamesTheStateTheSpoolAndEveryLoss) {
     s.overflowed = r.overflowed;
     EXPECT_EQ(ui::PublishStateText(s).toStdString(), r.expected);
   }
+  // Why it is not connected follows the state.
+  PublisherStatus s;
+  s.state = PublisherState::Refused;
+  s.spooled = 7;
+  s.reason = "the broker's certificate is not trusted (unable to get local issuer certificate)";
+  EXPECT_EQ(ui::PublishStateText(s).toStdString(),
+            "MQTT: 代理拒绝连接, 缓存 7 条 (the broker's certificate is not trusted (unable to get "
+            "local issuer certificate))");
+  s.state = PublisherState::Connected;
+  EXPECT_EQ(ui::PublishStateText(s).toStdString(), "MQTT: 已连接");
 }
 
 template <typename T>
@@ -112,23 +124,33 @@ TEST_F(DialogTest, PublishDialogSavesAndReloadsTheSettingsWithoutThePassword) {
 TEST_F(DialogTest, PublishDialogRefusesABadAddressOrAnUnreadablePasswordFile) {
   WriteConfig("RATE=0\r\n");
   const std::string before = FileText(ConfigFile());
+  // A FIFO nobody writes to must not hold the window in open().
+  const std::string fifo = (dir / "mqtt.pw").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Row {
     const char* broker;
-    const char* passwordFile;
+    std::string passwordFile;
+    const char* topic;
+    const char* problem;  // the start of the text shown
   };
   const Row rows[] = {
-      {"127.0.0.1:1883", ""},
-      {"http://127.0.0.1:1883", ""},
-      {"mqtt://127.0.0.1:99999", ""},
-      {"mqtt://127.0.0.1:1883", "/nonexistent/mqtt.pw"},
+      {"127.0.0.1:1883", "", "", "代理地址无效: "},
+      {"http://127.0.0.1:1883", "", "", "代理地址无效: "},
+      {"mqtt://127.0.0.1:99999", "", "", "代理地址无效: "},
+      {"mqtt://127.0.0.1:1883", "/nonexistent/mqtt.pw", "", "密码文件无法读取: "},
+      {"mqtt://127.0.0.1:1883", fifo, "",
+       "密码文件无法读取: the password file cannot be used: it is not a regular file"},
+      {"mqtt://127.0.0.1:1883", "", "#/+", "主题前缀无效: the topic prefix holds '+' or '#'"},
   };
   for (const Row& r : rows) {
     ui::CPublishDlg d(ConfigFile().string());
     Child<QLineEdit>(&d, "mqttBroker")->setText(r.broker);
-    Child<QLineEdit>(&d, "mqttPasswordFile")->setText(r.passwordFile);
+    Child<QLineEdit>(&d, "mqttPasswordFile")->setText(QString::fromStdString(r.passwordFile));
+    Child<QLineEdit>(&d, "mqttTopic")->setText(QString::fromUtf8(r.topic));
     d.accept();
     EXPECT_NE(d.result(), QDialog::Accepted) << r.broker;
-    EXPECT_FALSE(Child<QLabel>(&d, "mqttProblem")->text().isEmpty()) << r.broker;
+    EXPECT_TRUE(Child<QLabel>(&d, "mqttProblem")->text().startsWith(QString::fromUtf8(r.problem)))
+        << Child<QLabel>(&d, "mqttProblem")->text().toStdString();
     EXPECT_EQ(FileText(ConfigFile()), before) << r.broker;
   }
 }
@@ -233,6 +255,43 @@ TEST_F(DialogTest, PublishCheckBoxSendsTheWindowsReadingsToTheBroker) {
       << state->text().toStdString();
   EXPECT_TRUE(WaitFor([] { return !ThreadNamed(kPublisherThreadName); }));
   Click(kOpenClose);
+}
+
+// A broker behind a firewall that drops packets: the window publishes to it,
+// unticks and closes without waiting for the network.
+TEST_F(DialogTest, PublishingToASilentBrokerHoldsNeitherTheStopNorTheClose) {
+  SilentTcpEndpoint silent;
+  ASSERT_TRUE(silent.Silent());
+  MqttSettings settings;
+  settings.broker = silent.Url();
+  settings.topicPrefix = "test/window";
+  settings.spoolDir = (dir / "spool").string();
+  WriteConfig("");
+  ASSERT_TRUE(SaveMqttSettings(ConfigFile().string(), settings));
+  StartDialog();
+  Control<QLineEdit>(kSaveFrequency)->setText("20");
+  auto* publish = Child<QCheckBox>(dialog.get(), "publish");
+  auto* state = Child<QLabel>(dialog.get(), "publishState");
+  publish->click();
+  ASSERT_TRUE(publish->isChecked()) << prompts.messages.join(" ").toStdString();
+  ASSERT_TRUE(WaitFor([] { return ThreadNamed(kPublisherThreadName); }));
+  WaitFor([] { return false; }, 500);  // the connection attempt is under way
+  dialog->ClockTick();
+  EXPECT_TRUE(state->text().startsWith("MQTT: 断开")) << state->text().toStdString();
+  publish->click();
+  // Both the publisher and the thread that stops it end at once.
+  EXPECT_TRUE(WaitFor(
+      [] { return !ThreadNamed(kPublisherThreadName) && !ThreadNamed(kPublishStopThreadName); },
+      3000));
+  // Again, and the window closed while it connects.
+  publish->click();
+  ASSERT_TRUE(publish->isChecked()) << prompts.messages.join(" ").toStdString();
+  WaitFor([] { return false; }, 500);
+  const auto closing = std::chrono::steady_clock::now();
+  CloseWithCloseBox();
+  dialog.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+  EXPECT_FALSE(ThreadNamed(kPublisherThreadName));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "publish/broker_url.h"
+#include "publish/password_file.h"
 #include "publish/payload_format.h"
+#include "publish/publish_checks.h"
 #include "publish/publisher.h"
 
 namespace fbg::ui {
@@ -104,6 +106,13 @@ MqttSettings CPublishDlg::Fields() const {
 QString CPublishDlg::Problem(const MqttSettings& s) const {
   std::string why;
   if (!ParseBrokerUrl(s.broker, &why)) return tr("代理地址无效: ") + FromStd(why);
+  // Checked here, not found out by a publisher retrying for ever.
+  if (!s.topicPrefix.empty() && !CheckTopicPrefix(s.topicPrefix, &why)) {
+    return tr("主题前缀无效: ") + FromStd(why);
+  }
+  for (const std::string* field : {&s.user, &s.passwordFile, &s.caFile, &s.spoolDir}) {
+    if (HasControlCharacter(*field)) return tr("设置含有控制字符 (换行或制表符).");
+  }
   if (!s.passwordFile.empty()) {
     std::string password;
     // Read only to check it can be; the password is forgotten at once.

@@ -39,7 +39,13 @@ QString PublishStateText(const PublisherStatus& s) {
       text = Tr(kDisconnectedText).arg(spooled);
       break;
   }
-  const uint64_t notPublished = s.dropped + s.lost + s.overflowed;
+  // Why it is not connected, in the library's and the system's words: a
+  // certificate not trusted, no answer, not an MQTT broker.
+  if (!s.reason.empty() && s.state != PublisherState::Connected &&
+      s.state != PublisherState::Stopped) {
+    text += QStringLiteral(" (") + QString::fromStdString(s.reason) + QStringLiteral(")");
+  }
+  const uint64_t notPublished = s.dropped + s.lost + s.damaged + s.overflowed;
   if (notPublished > 0) text += Tr(kNotPublishedText).arg(QString::number(notPublished));
   return text;
 }
