@@ -423,6 +423,7 @@ TEST_F(PublisherTest, SpoolFolderDeletedWhileTheBrokerIsAwayDeliversWhatItCanAnd
   const auto seqs = Sequences(sub.Messages());
   EXPECT_EQ(*std::max_element(seqs.begin(), seqs.end()), 509u);
   EXPECT_EQ(std::count(seqs.begin(), seqs.end(), 400u), 0);
+}
 
 // A firewall that drops packets: the connection attempt never ends by
 // itself. Samples go on into the spool, not piling up in the queue, the
