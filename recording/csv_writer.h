@@ -201,8 +201,8 @@ class CsvWriter final : public SampleSink {
   std::mutex fileMutex_;  // RecordFile: sampler (immediate rows) and writer
   RecordFile file_;
   uint64_t rowsAtFileOpen_ = 0;  // rowsWritten_ when file_ was opened; fileMutex_
-  bool headerPending_ = false;    // file_ is new and empty; fileMutex_
-  std::vector<char> header_;      // header text; fileMutex_
+  bool headerPending_ = false;   // file_ is new and empty; fileMutex_
+  std::vector<char> header_;     // header text; fileMutex_
 
   mutable std::mutex savePathMutex_;
   std::string savePath_;
