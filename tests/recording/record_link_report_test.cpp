@@ -9,7 +9,6 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,11 +98,13 @@ TEST(RecordLinkReport, FramesTheSystemDroppedAreReportedAndFailAnEveryFrameRun) 
                    dir.path().string(), (dir / "err.txt").string());
   const auto line = rec.ReadLine(20s);
   ASSERT_TRUE(line && line->starts_with("link: udp port")) << ReadFile(dir / "err.txt");
-  std::smatch granted;
-  ASSERT_TRUE(std::regex_search(*line, granted, std::regex("receive buffer ([0-9]+) bytes")));
+  const std::string bufferMark = "receive buffer ";
+  const size_t at = line->find(bufferMark);
+  ASSERT_NE(at, std::string::npos) << *line;
+  const long long granted = std::stoll(line->substr(at + bufferMark.size()));
   // Four times what the buffer holds (the system counts twice the grant).
   constexpr long long kFrameBytes = 5 + 32 + 32 * 30 * 2;
-  const long long frames = 8 * std::stoll(granted[1]) / kFrameBytes + 1000;
+  const long long frames = 8 * granted / kFrameBytes + 1000;
   ASSERT_TRUE(rec.ReadLine(20s));  // "recording: ..."
   rec.Signal(SIGSTOP);
   std::string simReport;
