@@ -58,11 +58,18 @@ struct LinkState {
   std::atomic<int32_t> SerialOpenErrno{0};
 
   // The receive buffer the system granted the UDP socket at the last opening,
-  // in bytes as the system reports it (Linux shows twice what it grants,
-  // capped by net.core.rmem_max unless the program may force more; 0 before
-  // any UDP opening), set before the open link is announced. Below
-  // kUdpReceiveBufferRequest, a burst may overflow it.
+  // in bytes as asked for and as net.core.rmem_max caps it (the system's
+  // getsockopt shows twice this; the cap does not hold for a program allowed
+  // to force more; 0 before any UDP opening), set before the open link is
+  // announced. Below kUdpReceiveBufferRequest it was capped, and a burst may
+  // overflow it.
   std::atomic<int32_t> UdpReceiveBufferBytes{0};
+  // UDP datagrams (one frame each from a device) the system dropped before
+  // the worker could read them, because the socket's receive buffer was full:
+  // the sum over every UDP opening since program start. Brought up to date
+  // with each datagram that follows a drop, while the link is idle, and when
+  // the socket closes (before the worker returns).
+  std::atomic<uint64_t> SystemDrops{0};
 
   // Dotted-decimal text of LastSourceIpv4 ("" when none). Any thread.
   std::string LastSourceAddress() const;

@@ -23,6 +23,11 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr int kReadWaitMs = 50;  // longest wait of one read: bounds the stop latency
 constexpr auto kStopCheckInterval = std::chrono::milliseconds(kReadWaitMs);
 constexpr auto kForeignReportInterval = std::chrono::seconds(1);
+constexpr auto kSystemDropsReportInterval = std::chrono::seconds(1);
+// Reads between two questions to the socket for its drop count: one system
+// call in this many reads costs little, and keeps the count current within
+// a fraction of a second while a full buffer is being drained.
+constexpr uint32_t kReadsPerDropCount = 64;
 // After a hard socket error the call fails at once; pause so the loop does not spin.
 constexpr auto kErrorPause = std::chrono::milliseconds(kReadWaitMs);
 
@@ -173,6 +178,23 @@ class Worker {
                      last.c_str());
   }
 
+  // Publishes the socket's drop count (added to what earlier openings
+  // dropped) and says it at most once a second, the last count at once when
+  // the socket has closed.
+  void NoteSystemDrops(const UdpLink& udp, bool final) {
+    const uint64_t dropped = dropsAtOpen_ + udp.DroppedBySystem();
+    if (dropped != dropsPublished_) {
+      dropsPublished_ = dropped;
+      params_.state.SystemDrops.store(dropped, kRelaxed);
+    }
+    if (dropped == dropsSaid_) return;
+    const auto now = Clock::now();
+    if (!final && dropsSaidAt_ && now - *dropsSaidAt_ < kSystemDropsReportInterval) return;
+    dropsSaid_ = dropped;
+    dropsSaidAt_ = now;
+    PostStatusFormat(params_.sink, kSystemDropsFormat, static_cast<unsigned long long>(dropped));
+  }
+
   void RunUdp() {
     UdpLink udp;
     if (!udp.OpenUdp(params_.receivePort, params_.sink)) return;
@@ -180,6 +202,7 @@ class Worker {
     udp.SetSenderFilter(filter_);
     LinkState& s = params_.state;
     foreignAtOpen_ = foreignReported_ = s.ForeignDatagrams.load(kRelaxed);
+    dropsAtOpen_ = dropsPublished_ = dropsSaid_ = s.SystemDrops.load(kRelaxed);
     auto area = std::make_unique<uint8_t[]>(kUdpDatagramCapacity);
     const int granted = udp.ReceiveBufferBytes();
     s.UdpReceiveBufferBytes.store(granted, kRelaxed);
@@ -190,6 +213,13 @@ class Worker {
     }
     while (Running()) {
       const UdpReceive r = udp.ReceiveUdp(area.get(), kReadWaitMs);
+      // A datagram carries the drop count as it stood when it was queued: a
+      // full buffer read after the drops says none. Ask the socket too.
+      if (r.status == UdpReceiveStatus::Timeout || ++readsSinceDropCount_ >= kReadsPerDropCount) {
+        readsSinceDropCount_ = 0;
+        udp.RefreshDropCount();
+      }
+      NoteSystemDrops(udp, false);
       switch (r.status) {
         case UdpReceiveStatus::Datagram:
           NoteSource(r.sourceIpv4);
@@ -210,7 +240,8 @@ class Worker {
           break;
       }
     }
-    udp.CloseUdp();
+    udp.CloseUdp();  // takes the last drop count first
+    NoteSystemDrops(udp, true);
   }
 
   const LinkParams& params_;
@@ -223,6 +254,11 @@ class Worker {
   uint32_t foreignReported_ = 0;
   uint32_t lastForeign_ = 0;
   std::optional<Clock::time_point> foreignReportedAt_;
+  uint32_t readsSinceDropCount_ = 0;
+  uint64_t dropsAtOpen_ = 0;     // SystemDrops when this socket opened
+  uint64_t dropsPublished_ = 0;  // SystemDrops as last stored
+  uint64_t dropsSaid_ = 0;       // SystemDrops as last posted
+  std::optional<Clock::time_point> dropsSaidAt_;
 };
 
 }  // namespace

@@ -26,6 +26,8 @@ inline constexpr const char* kSerialDeviceLostFormat =
 inline constexpr const char* kSerialDeviceBackFormat = "Serial device back: %s.";
 inline constexpr const char* kSmallUdpBufferFormat =
     "UDP receive buffer %d bytes of %d asked (net.core.rmem_max): bursts may be lost.";
+inline constexpr const char* kSystemDropsFormat =
+    "Frames dropped by the system before reading: %llu (UDP receive buffer full).";
 
 // Formats into a stack buffer and posts; never allocates.
 template <typename... Args>

@@ -1,34 +1,43 @@
 #include "link/udp_link.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "link/status_texts.h"
 
 namespace fbg {
 namespace {
 
+// The system keeps twice the size it was asked for (the other half pays for
+// its own bookkeeping of each datagram) and reports that doubled figure back.
+constexpr int kSystemBufferFactor = 2;
+
 // A burst must not overflow the socket while the worker decodes. The forced
 // variant passes the system cap when we may; otherwise take what is granted.
-int EnlargeReceiveBuffer(int fd) {
-  int wanted = kUdpReceiveBufferRequest;
+// Returns the grant in the terms of the request (and of net.core.rmem_max).
+int EnlargeReceiveBuffer(int fd, int wanted) {
   if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
     (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
   }
   int granted = 0;
   socklen_t length = sizeof granted;
   if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0) granted = 0;
-  return granted;
+  return granted / kSystemBufferFactor;
 }
+
+// Room for the one control message we ask for: the socket's drop count.
+constexpr size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t));
 
 }  // namespace
 
-bool UdpLink::OpenUdp(int32_t port, MessageSink& sink) {
+bool UdpLink::OpenUdp(int32_t port, MessageSink& sink, int receiveBufferRequest) {
   CloseUdp();
   // There is no socket library to start on this platform, so the start-up
   // failure text never occurs here.
@@ -37,7 +46,13 @@ bool UdpLink::OpenUdp(int32_t port, MessageSink& sink) {
     PostStatusFormat(sink, kSocketCreateFailedFormat, errno);
     return false;
   }
-  receiveBufferBytes_ = EnlargeReceiveBuffer(fd);
+  receiveBufferBytes_ = EnlargeReceiveBuffer(fd, receiveBufferRequest);
+  // Each datagram then carries the socket's running drop count. Without it
+  // (an old system) RefreshDropCount still catches up while idle.
+  const int on = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+  systemDropCount_ = 0;
+  dropped_ = 0;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -63,10 +78,24 @@ UdpReceive UdpLink::ReceiveUdp(uint8_t* area, int timeoutMs) {
   // only when the queue is empty, so a burst costs one call per datagram.
   for (int attempt = 0; attempt < 2; ++attempt) {
     sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t n = ::recvfrom(fd_, area, kUdpDatagramCapacity, MSG_DONTWAIT | MSG_TRUNC,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+    iovec payload{area, kUdpDatagramCapacity};
+    alignas(cmsghdr) unsigned char control[kControlBytes];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &payload;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd_, &message, MSG_DONTWAIT | MSG_TRUNC);
     if (n >= 0) {
+      for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+          uint32_t count = 0;
+          std::memcpy(&count, CMSG_DATA(c), sizeof count);
+          NoteDropCount(count);
+        }
+      }
       result.sourceIpv4 = from.sin_addr.s_addr;
       if (filter_ && *filter_ != result.sourceIpv4) {
         result.status = UdpReceiveStatus::Foreign;
@@ -95,8 +124,27 @@ UdpReceive UdpLink::ReceiveUdp(uint8_t* area, int timeoutMs) {
   return result;
 }
 
+void UdpLink::NoteDropCount(uint32_t systemCount) noexcept {
+  // A datagram queued before a refresh may be read after it and carry an
+  // older count: only a count that went forward adds.
+  const uint32_t added = systemCount - systemDropCount_;
+  if (static_cast<int32_t>(added) <= 0) return;
+  systemDropCount_ = systemCount;
+  dropped_ += added;
+}
+
+void UdpLink::RefreshDropCount() noexcept {
+  if (fd_ < 0) return;
+  uint32_t memory[SK_MEMINFO_VARS] = {};
+  socklen_t length = sizeof memory;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_MEMINFO, memory, &length) != 0) return;
+  if (length < (SK_MEMINFO_DROPS + 1) * sizeof(uint32_t)) return;
+  NoteDropCount(memory[SK_MEMINFO_DROPS]);
+}
+
 void UdpLink::CloseUdp() {
   if (fd_ < 0) return;
+  RefreshDropCount();
   ::close(fd_);
   fd_ = -1;
 }

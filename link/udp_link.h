@@ -1,7 +1,9 @@
 #pragma once
 // The UDP receive socket: IPv4, bound to every local address, a receive
-// buffer of at least kUdpReceiveBufferRequest bytes, datagrams of at most
-// kUdpDatagramCapacity bytes. One owner thread (the receive worker).
+// buffer of kUdpReceiveBufferRequest bytes where the system grants it,
+// datagrams of at most kUdpDatagramCapacity bytes, and the count of datagrams
+// the system dropped because that buffer was full. One owner thread (the
+// receive worker).
 
 #include <cstddef>
 #include <cstdint>
@@ -37,9 +39,11 @@ class UdpLink {
   UdpLink(const UdpLink&) = delete;
   UdpLink& operator=(const UdpLink&) = delete;
 
-  // Creates and binds the socket; on failure posts the error text with errno
+  // Creates and binds the socket, asking for a receive buffer of
+  // receiveBufferRequest bytes; on failure posts the error text with errno
   // and returns false, leaving nothing open.
-  bool OpenUdp(int32_t port, MessageSink& sink);
+  bool OpenUdp(int32_t port, MessageSink& sink,
+               int receiveBufferRequest = kUdpReceiveBufferRequest);
 
   // Only datagrams from this IPv4 address (network order) are delivered;
   // nullopt accepts any sender.
@@ -49,19 +53,36 @@ class UdpLink {
   // area must hold kUdpDatagramCapacity bytes.
   UdpReceive ReceiveUdp(uint8_t* area, int timeoutMs);
 
+  // Reads the socket's drop count from the system now (one system call). A
+  // datagram only carries the count as it stood when it was queued, so drops
+  // after the last datagram read are seen here: call it when the socket is
+  // idle and before closing.
+  void RefreshDropCount() noexcept;
+
   // Closes the socket; a second call finds nothing to do.
   void CloseUdp();
 
   bool IsOpen() const { return fd_ >= 0; }
-  // The receive buffer the system granted (bytes, as getsockopt reports it).
+  // The receive buffer the system granted, in the terms it was asked in and
+  // net.core.rmem_max caps it in (getsockopt shows twice this: the system
+  // counts its own bookkeeping in). Compare it with the request.
   int ReceiveBufferBytes() const { return receiveBufferBytes_; }
+  // Datagrams the system dropped since the socket opened because its receive
+  // buffer was full (or for another reason before we could read them).
+  // Updated by ReceiveUdp and RefreshDropCount; never allocates.
+  uint64_t DroppedBySystem() const { return dropped_; }
   // Local port actually bound (useful when 0 was asked for in tests).
   int32_t BoundPort() const { return boundPort_; }
 
  private:
   int fd_ = -1;
+  // Takes the system's running drop count (32 bits, wrapping) into dropped_.
+  void NoteDropCount(uint32_t systemCount) noexcept;
+
   int receiveBufferBytes_ = 0;
   int32_t boundPort_ = 0;
+  uint32_t systemDropCount_ = 0;  // last running count the system gave
+  uint64_t dropped_ = 0;
   std::optional<uint32_t> filter_;
 };
 

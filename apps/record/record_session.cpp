@@ -235,13 +235,11 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   }
   if (!options.quiet) {
     if (options.linkKind == kLinkUdp) {
-      // Bursts are lost when the buffer is small: the usual cure is a higher cap.
-      std::fprintf(out,
-                   "link: udp port %d, protocol %s, receive buffer %d bytes (%d asked; capped by "
-                   "net.core.rmem_max)\n",
-                   options.udpPort, ProtocolName(options.protocol),
-                   link.State().UdpReceiveBufferBytes.load(std::memory_order_relaxed),
-                   kUdpReceiveBufferRequest);
+      std::fprintf(out, "link: udp port %d, protocol %s, %s\n", options.udpPort,
+                   ProtocolName(options.protocol),
+                   ReceiveBufferText(link.State().UdpReceiveBufferBytes.load(kRelaxed),
+                                     kUdpReceiveBufferRequest)
+                       .c_str());
     } else {
       std::fprintf(out, "link: serial %s at %u baud, protocol %s\n", options.serialPath.c_str(),
                    options.baudRate, ProtocolName(options.protocol));
@@ -376,6 +374,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       f.samplesMissed = s.missedDeadlines;
       f.link = LinkStateText(link, stale);
       const uint64_t counted = toFile ? s.rowsWritten : s.samplesTaken;
+      if (options.linkKind == kLinkUdp) {
+        f.systemDrops = static_cast<int64_t>(link.State().SystemDrops.load(kRelaxed));
+      }
       std::string line =
           StatusLine(f, elapsed > 0 ? static_cast<double>(counted - rowsAtStatus) / elapsed : 0.0);
       if (publishes) line += ", " + PublisherStatusText(publisher.Status());
@@ -419,6 +420,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       PrintCount(out, "frames decoded but not offered to the recorder",
                  framesDecoded - s.framesOffered);
     }
+    if (options.linkKind == kLinkUdp) {
+      PrintCount(out, kSystemDropsReportName, link.State().SystemDrops.load(kRelaxed));
+    }
     if (s.filesOpened > 1) PrintCount(out, "files", s.filesOpened);
     if (rotations > 0) PrintCount(out, "rotations", rotations);
     if (options.everyFrame) {
@@ -449,8 +453,17 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     std::fprintf(err, "fbg-record: %llu frames not recorded: the writer fell a whole queue behind\n",
                  static_cast<unsigned long long>(s.framesOverflowed));
   }
+  // Every frame was asked for: one the system dropped is a gap in the file.
+  const uint64_t systemDrops = link.State().SystemDrops.load(kRelaxed);
+  const bool framesDropped = options.everyFrame && systemDrops > 0;
+  if (framesDropped) {
+    std::fprintf(err,
+                 "fbg-record: %llu frames dropped by the system before they could be read: the "
+                 "UDP receive buffer was full\n",
+                 static_cast<unsigned long long>(systemDrops));
+  }
   if (!flushed || s.rowsLost > 0 || rowsInDeletedFiles > 0 || !logClosed ||
-      s.framesOverflowed > 0 || messagesLost) {
+      s.framesOverflowed > 0 || framesDropped || messagesLost) {
     return kExitFailure;
   }
   if (s.samplesTaken == 0) {

@@ -52,6 +52,19 @@ std::string StatusLine(const StatusFigures& f, double rowsPerSecond) {
                 static_cast<unsigned long long>(f.rows), rowsPerSecond,
                 static_cast<unsigned long long>(f.samples), size,
                 static_cast<unsigned long long>(f.samplesMissed), f.link);
+  std::string line = text;
+  if (f.systemDrops >= 0) {
+    line += ", frames dropped by the system " + std::to_string(f.systemDrops);
+  }
+  return line;
+}
+
+std::string ReceiveBufferText(int grantedBytes, int askedBytes) {
+  // Bursts are lost when the buffer is small: the usual cure is a higher cap.
+  std::string text = "receive buffer " + std::to_string(grantedBytes) + " bytes";
+  if (grantedBytes < askedBytes) {
+    text += " (" + std::to_string(askedBytes) + " asked; capped by net.core.rmem_max)";
+  }
   return text;
 }
 

@@ -55,11 +55,21 @@ struct StatusFigures {
   int64_t fileBytes = -1;      // -1: unknown
   uint64_t samplesMissed = 0;  // sampling periods that went by unsampled
   const char* link = "";       // "open", "no data", "device lost", ...
+  int64_t systemDrops = -1;    // frames the system dropped before reading; -1: not counted (serial)
 };
 
 // "status: rows N (R rows/s), samples N, file B bytes, samples missed M, link L";
-// without a file "status: samples N (R samples/s), samples missed M, link L".
+// without a file "status: samples N (R samples/s), samples missed M, link L";
+// and, where counted, ", frames dropped by the system D".
 // rate: rows (samples without a file) per second since the previous line.
 std::string StatusLine(const StatusFigures& f, double rowsPerSecond);
+
+// The end report's name for the frames the system dropped before reading.
+inline constexpr const char* kSystemDropsReportName = "frames dropped by the system before reading";
+
+// The UDP receive buffer for the start line: "receive buffer G bytes", and
+// "(A asked; capped by net.core.rmem_max)" when the grant G fell short of A.
+// Both in the terms the buffer is asked in (not the system's doubled figure).
+std::string ReceiveBufferText(int grantedBytes, int askedBytes);
 
 }  // namespace fbg::record

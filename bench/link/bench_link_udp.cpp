@@ -2,6 +2,10 @@
 // every frame the simulator sends, for a large and a small v1.1 frame, and
 // where the receive worker's time goes (socket, copy, decoder).
 //
+// The highest lossless rate comes from a ladder that doubles the rate until a
+// run loses and then halves the step (bench/lossless_ladder.h), so the figure
+// is the link's, not the top of a fixed list.
+//
 // Usage: bench_link_udp [--quick] [--only SHAPE]
 //   --quick       only the goal rate of each shape
 //   --only SHAPE  only v11_32x30 or v11_4x8
@@ -27,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/lossless_ladder.h"
 #include "core/frame_reassembly.h"
 #include "core/tables.h"
 #include "link/link_controller.h"
@@ -52,8 +57,8 @@ struct FrameShape {
   const char* name;
   int channels;
   int sensors;
-  std::vector<double> rates;  // ladder tried in order; 0 = as fast as the simulator can
-  uint64_t flatOutFrames;
+  double goalRate;    // --quick: only this rate; otherwise the ladder's first rung
+  double resolution;  // the ladder stops when lossless and lossy rates are this close
 };
 
 // v1.1 wavelength frame without serial number, peak words kept below 0xFF00.
@@ -160,8 +165,7 @@ RunResult RunAtRate(Tables& tables, LinkController& link, const FrameShape& shap
     return result;
   }
   const uint64_t frames =
-      rate > 0 ? std::max<uint64_t>(kMinFramesPerRun, static_cast<uint64_t>(rate * kRunSeconds))
-               : shape.flatOutFrames;
+      std::max<uint64_t>(kMinFramesPerRun, static_cast<uint64_t>(rate * kRunSeconds));
   const uint64_t decodedBefore = tables.counters.FramesDecoded.load();
   const double cpuBefore = WorkerCpuSeconds();
   const auto start = Clock::now();
@@ -193,16 +197,15 @@ RunResult RunAtRate(Tables& tables, LinkController& link, const FrameShape& shap
   return result;
 }
 
-void MeasureRates(const FrameShape& shape) {
+void MeasureRates(const FrameShape& shape, bool quick) {
   auto tables = std::make_unique<Tables>();
   tables->modes.ProtocolVersion = fbg::kProtocolV11;
   fbg::NullMessageSink sink;
   LinkController link(*tables, sink);
-  RunResult best;
-  for (double rate : shape.rates) {
-    RunResult r = RunAtRate(*tables, link, shape, rate);
-    if (!r.lossless()) r = RunAtRate(*tables, link, shape, rate);  // a busy moment on a shared machine
-    const std::string tag = std::string(shape.name) + "_rate_" + (rate > 0 ? std::to_string(static_cast<long>(rate)) : std::string("max"));
+  std::vector<std::pair<double, RunResult>> lossless;  // the runs that held, by rate asked
+  const auto run = [&](double rate) {
+    const RunResult r = RunAtRate(*tables, link, shape, rate);
+    const std::string tag = std::string(shape.name) + "_rate_" + std::to_string(static_cast<long>(rate));
     std::printf("%s_sent: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.sent));
     std::printf("%s_decoded: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.decoded));
     std::printf("%s_lost: %lld frames\n", tag.c_str(),
@@ -211,12 +214,23 @@ void MeasureRates(const FrameShape& shape) {
     std::printf("%s_worker_cpu: %.0f %%\n", tag.c_str(), 100.0 * r.workerCpuShare);
     std::printf("%s_worker_time: %.0f ns/frame\n", tag.c_str(), r.workerNsPerFrame);
     std::fflush(stdout);
-    if (!r.lossless()) break;
-    if (r.achievedRate > best.achievedRate) best = r;
+    if (r.lossless()) lossless.emplace_back(rate, r);
+    return fbg::bench::LadderRun{r.lossless(), r.achievedRate};
+  };
+  if (quick) {
+    run(shape.goalRate);
+    return;
   }
-  const double peaks = best.achievedRate * shape.channels * shape.sensors;
-  std::printf("%s_lossless_rate: %.0f frames/s\n", shape.name, best.achievedRate);
-  std::printf("%s_lossless_peaks: %.0f peaks/s\n", shape.name, peaks);
+  const fbg::bench::LadderResult top =
+      fbg::bench::HighestLosslessRate(shape.goalRate, shape.resolution, run);
+  RunResult best;
+  for (const auto& [rate, r] : lossless) {
+    if (rate == top.rate) best = r;
+  }
+  std::printf("%s_lossless_rate: %.0f frames/s%s\n", shape.name, top.rate,
+              top.senderBound ? " (the simulator could send no faster)" : "");
+  if (top.lossyRate > 0) std::printf("%s_first_lossy_rate: %.0f frames/s\n", shape.name, top.lossyRate);
+  std::printf("%s_lossless_peaks: %.0f peaks/s\n", shape.name, top.rate * shape.channels * shape.sensors);
   std::printf("%s_worker_cpu_at_lossless_rate: %.0f %%\n", shape.name, 100.0 * best.workerCpuShare);
   std::printf("%s_worker_time_at_lossless_rate: %.0f ns/frame\n", shape.name, best.workerNsPerFrame);
   std::fflush(stdout);
@@ -292,19 +306,15 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
   }
   const FrameShape shapes[] = {
-      {"v11_32x30", 32, 30,
-       quick ? std::vector<double>{15000} : std::vector<double>{10000, 15000, 20000, 30000, 45000, 0},
-       60000},
-      {"v11_4x8", 4, 8,
-       quick ? std::vector<double>{100000} : std::vector<double>{50000, 100000, 150000, 200000, 300000, 0},
-       400000},
+      {"v11_32x30", 32, 30, 15000, 2500},
+      {"v11_4x8", 4, 8, 100000, 10000},
   };
   ::signal(SIGPIPE, SIG_IGN);
   for (const FrameShape& shape : shapes) {
     if (only.empty() || only == shape.name) MeasureBreakdown(shape);
   }
   for (const FrameShape& shape : shapes) {
-    if (only.empty() || only == shape.name) MeasureRates(shape);
+    if (only.empty() || only == shape.name) MeasureRates(shape, quick);
   }
   return 0;
 }

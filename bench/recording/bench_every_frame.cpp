@@ -1,9 +1,12 @@
 // fbg-record --every-frame fed by fbg-sim over UDP on 127.0.0.1, 32 channels
-// x 30 sensors (protocol v1.1), at rising frame rates for a few seconds each:
-// frames sent, rows written, frames not recorded, and the recorder's CPU time
-// (user + system, all its threads). Rows go to /dev/null by default, so the
-// figures are the recorder's own (receive, decode, copy, format, write)
-// rather than the disk's; give a folder to write real files there.
+// x 30 sensors (protocol v1.1), for a few seconds at each rate of a ladder
+// that doubles until a run loses frames and then halves the step
+// (bench/lossless_ladder.h): frames sent, decoded, rows written, frames not
+// recorded and dropped by the system, the recorder's CPU time (user +
+// system, all its threads) and its peak resident memory. Rows go to
+// /dev/null by default, so the figures are the recorder's own (receive,
+// decode, copy, format, write) rather than the disk's; give a folder to
+// write real files there.
 // Usage: bench_every_frame [seconds per rate] [folder]
 
 #include <fcntl.h>
@@ -23,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/lossless_ladder.h"
 #include "bench/recording/program_runs.h"
 #include "tests/support/free_udp_port.h"
 
@@ -31,7 +35,8 @@ namespace {
 using fbg::bench::Figures;
 using fbg::bench::Spawn;
 
-constexpr int kRates[] = {1000, 5000, 10000, 15000, 20000, 25000, 30000};
+constexpr double kFirstRate = 5000;   // frames/s; the ladder doubles from here
+constexpr double kResolution = 2500;  // frames/s between the last lossless and a lossy rate
 constexpr double kDefaultSeconds = 3.0;
 
 }  // namespace
@@ -42,10 +47,12 @@ int main(int argc, char** argv) {
   const auto temp =
       std::filesystem::temp_directory_path() / ("bench_every_frame_" + std::to_string(getpid()));
   std::filesystem::create_directories(temp);
-  int highestLossless = 0;
-  for (int rate : kRates) {
+  double peakRssAtTop = 0;
+  std::map<double, double> peakRss;  // MB, by rate asked
+  const auto run = [&](double asked) {
+    const long rate = static_cast<long>(asked);
     const int port = fbg::test::FreeUdpPort();
-    const long frames = static_cast<long>(rate * seconds);
+    const long frames = static_cast<long>(static_cast<double>(rate) * seconds);
     const std::string out =
         folder.empty() ? "/dev/null" : folder + "/every_frame_" + std::to_string(rate) + ".csv";
     const std::string recOut = (temp / "rec.txt").string();
@@ -65,32 +72,45 @@ int main(int argc, char** argv) {
     wait4(rec, &status, 0, &usage);
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    const double rssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
     const auto simFigures = Figures((temp / "sim.txt").string());
     const auto recFigures = Figures(recOut);
-    const double sent = simFigures.count("frames sent") ? simFigures.at("frames sent") : 0;
-    const double rows = recFigures.count("rows written") ? recFigures.at("rows written") : 0;
-    const double decoded = recFigures.count("frames decoded") ? recFigures.at("frames decoded") : 0;
-    const double dropped = recFigures.count("frames not recorded (queue full)")
-                               ? recFigures.at("frames not recorded (queue full)")
-                               : 0;
+    const auto figure = [](const std::map<std::string, double>& m, const char* name) {
+      const auto at = m.find(name);
+      return at == m.end() ? 0.0 : at->second;
+    };
+    const double sent = figure(simFigures, "frames sent");
+    const double rows = figure(recFigures, "rows written");
+    const double decoded = figure(recFigures, "frames decoded");
+    const double dropped = figure(recFigures, "frames not recorded (queue full)");
+    const double systemDropped = figure(recFigures, "frames dropped by the system before reading");
     const std::string name = "every_frame_32x30_" + std::to_string(rate) + "hz";
     std::printf("%s_frames_sent: %.0f frames\n", name.c_str(), sent);
     std::printf("%s_frames_decoded: %.0f frames\n", name.c_str(), decoded);
     std::printf("%s_rows_written: %.0f rows\n", name.c_str(), rows);
     std::printf("%s_frames_not_recorded: %.0f frames\n", name.c_str(), dropped);
+    std::printf("%s_frames_dropped_by_the_system: %.0f frames\n", name.c_str(), systemDropped);
     // The recorder's whole CPU time (idle waits included) against the time
     // the frames took to send: the share of one core the stream cost it.
-    const double sendSeconds = simFigures.count("duration") ? simFigures.at("duration") : 0;
+    const double sendSeconds = figure(simFigures, "duration");
     std::printf("%s_recorder_cpu: %.2f s for %.2f s of frames (%.0f %% of one core)\n",
                 name.c_str(), cpu, sendSeconds, sendSeconds > 0 ? 100.0 * cpu / sendSeconds : 0.0);
+    std::printf("%s_recorder_peak_rss: %.1f MB\n", name.c_str(), rssMb);
     std::fflush(stdout);
-    // The stream's last frame waits for a start marker that never comes.
-    const bool lossless = rows == decoded && decoded >= sent - 1 && dropped == 0 && sent > 0;
-    if (!lossless) break;
-    highestLossless = rate;
+    peakRss[asked] = rssMb;
     if (!folder.empty()) std::filesystem::remove(out);
+    const bool lossless = sent > 0 && decoded == sent && rows == decoded && dropped == 0 &&
+                          systemDropped == 0;
+    return fbg::bench::LadderRun{lossless, figure(simFigures, "rate")};
+  };
+  const fbg::bench::LadderResult top = fbg::bench::HighestLosslessRate(kFirstRate, kResolution, run);
+  if (top.rate > 0) peakRssAtTop = peakRss[top.rate];
+  std::printf("every_frame_32x30_highest_lossless_rate: %.0f frames/s%s\n", top.rate,
+              top.senderBound ? " (the simulator could send no faster)" : "");
+  if (top.lossyRate > 0) {
+    std::printf("every_frame_32x30_first_lossy_rate: %.0f frames/s\n", top.lossyRate);
   }
-  std::printf("every_frame_32x30_highest_lossless_rate: %d frames/s\n", highestLossless);
+  std::printf("every_frame_32x30_peak_rss_at_highest_lossless_rate: %.1f MB\n", peakRssAtTop);
   std::filesystem::remove_all(temp);
   return 0;
 }

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -62,15 +65,148 @@ TEST(UdpLinkLifecycle, OpenCloseCyclesReportInOrderAndReopen) {
   EXPECT_EQ(rig.link.Close(), ToggleOutcome::Refused);  // nothing left to close
 }
 
+// What the system grants a socket that asks for `asked` bytes, in the terms
+// of the request: the lesser of it and net.core.rmem_max, unless the process
+// may force more (CAP_NET_ADMIN), as root usually may.
+int ExpectedReceiveBuffer(int asked) {
+  std::ifstream status("/proc/self/status");
+  unsigned long long effective = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("CapEff:", 0) == 0) effective = std::stoull(line.substr(7), nullptr, 16);
+  }
+  constexpr int kNetAdminBit = 12;
+  if ((effective >> kNetAdminBit) & 1) return asked;
+  std::ifstream cap("/proc/sys/net/core/rmem_max");
+  long long rmemMax = 0;
+  cap >> rmemMax;
+  return static_cast<int>(std::min<long long>(asked, rmemMax));
+}
+
 // fbg-record prints this figure at start, so a user can see whether the
-// system's cap (net.core.rmem_max) shrank the buffer.
+// system's cap (net.core.rmem_max) shrank the buffer. It is the size granted
+// as asked for (the system's getsockopt shows twice that), so it compares
+// with the request and the cap.
 TEST(UdpLinkLifecycle, TheGrantedReceiveBufferIsPublishedWhenTheLinkOpens) {
   LinkRig rig;
   EXPECT_EQ(rig.link.State().UdpReceiveBufferBytes.load(), 0);
   ASSERT_EQ(rig.link.ToggleLink(UdpRequest(FreeUdpPort())).outcome, ToggleOutcome::Started);
   ASSERT_TRUE(rig.WaitOpen());
-  EXPECT_GT(rig.link.State().UdpReceiveBufferBytes.load(), 0);
+  EXPECT_EQ(rig.link.State().UdpReceiveBufferBytes.load(),
+            ExpectedReceiveBuffer(kUdpReceiveBufferRequest));
   EXPECT_EQ(rig.link.ToggleLink(UdpRequest(FreeUdpPort())).outcome, ToggleOutcome::Closed);
+
+  NullMessageSink quiet;
+  for (int asked : {1 << 16, 1 << 20}) {
+    UdpLink udp;
+    ASSERT_TRUE(udp.OpenUdp(0, quiet, asked));
+    EXPECT_EQ(udp.ReceiveBufferBytes(), ExpectedReceiveBuffer(asked)) << asked;
+  }
+}
+
+// Sends count datagrams of size bytes each to the port; returns how many the
+// sender handed on (on loopback: all).
+int Flood(int32_t port, int count, size_t size) {
+  UdpSender sender(port);
+  const Bytes datagram(size, 0x00);
+  int sent = 0;
+  for (int i = 0; i < count; ++i) sent += sender.Send(datagram) ? 1 : 0;
+  return sent;
+}
+
+// A paused reader behind a small buffer: whatever the system dropped is
+// counted, from the count each datagram carries and, for the drops after the
+// last one read, from the socket itself.
+TEST(UdpLinkDrops, WhatTheSystemDroppedIsSentMinusReceived) {
+  NullMessageSink quiet;
+  UdpLink udp;
+  ASSERT_TRUE(udp.OpenUdp(0, quiet, 1 << 16));
+  auto area = std::make_unique<uint8_t[]>(kUdpDatagramCapacity);
+  const auto drain = [&] {
+    int n = 0;
+    while (udp.ReceiveUdp(area.get(), 20).status == UdpReceiveStatus::Datagram) ++n;
+    return n;
+  };
+  EXPECT_EQ(udp.DroppedBySystem(), 0u);
+
+  int sent = Flood(udp.BoundPort(), 2000, 1000);
+  int received = drain();
+  ASSERT_LT(received, sent) << "the buffer did not overflow";
+  // One more datagram after the burst carries the count.
+  sent += Flood(udp.BoundPort(), 1, 1000);
+  received += drain();
+  EXPECT_EQ(udp.DroppedBySystem(), static_cast<uint64_t>(sent - received));
+
+  // A burst that ends in drops: only the socket itself knows of the last ones.
+  sent += Flood(udp.BoundPort(), 2000, 1000);
+  received += drain();
+  udp.RefreshDropCount();
+  EXPECT_EQ(udp.DroppedBySystem(), static_cast<uint64_t>(sent - received));
+}
+
+// Holds the receive worker inside the first decoded frame until released:
+// the reader paused with its socket filling up behind it.
+class PausingObserver final : public FrameObserver {
+ public:
+  void FrameDecoded() noexcept override {
+    std::unique_lock lock(mutex_);
+    paused_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+  }
+  bool WaitPaused() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kWaitLimit, [&] { return paused_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool paused_ = false;
+  bool released_ = false;
+};
+
+// The window and fbg-record read the drops from the link's shared counters,
+// and the status line says them.
+TEST(UdpLinkDrops, TheWorkerPublishesAndSaysWhatTheSystemDropped) {
+  PausingObserver observer;  // outlives the rig's worker
+  LinkRig rig;
+  rig.link.SetFrameObserver(&observer);
+  const int32_t port = FreeUdpPort();
+  ASSERT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Started);
+  ASSERT_TRUE(rig.WaitOpen());
+  const LinkState& s = rig.link.State();
+  UdpSender device(port);
+  ASSERT_TRUE(device.Send(kFrameA));
+  if (!observer.WaitPaused()) {
+    observer.Release();
+    FAIL() << "the frame was not decoded";
+  }
+  // Three times what the buffer holds (the system counts twice the grant).
+  constexpr size_t kDatagramBytes = 8000;
+  const int count = static_cast<int>(6LL * s.UdpReceiveBufferBytes.load() / kDatagramBytes) + 100;
+  const int sent = 1 + Flood(port, count, kDatagramBytes);
+  observer.Release();
+  // Every datagram the worker read delivered bytes; the rest were dropped.
+  ASSERT_TRUE(WaitFor([&] {
+    return static_cast<int>(s.ReceiveCount.load()) + static_cast<int>(s.SystemDrops.load()) == sent;
+  })) << "read " << s.ReceiveCount.load() << ", dropped " << s.SystemDrops.load() << " of " << sent;
+  EXPECT_GT(s.SystemDrops.load(), 0u);
+  const std::string said = "Frames dropped by the system before reading: " +
+                           std::to_string(s.SystemDrops.load()) + " (UDP receive buffer full).";
+  EXPECT_TRUE(WaitFor([&] { return HasStatus(rig.sink, said); })) << said;
+
+  // A second opening adds to the count, which runs from program start.
+  EXPECT_EQ(rig.link.Close(), ToggleOutcome::Closed);
+  const uint64_t before = s.SystemDrops.load();
+  ASSERT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Started);
+  ASSERT_TRUE(rig.WaitOpen());
+  EXPECT_EQ(s.SystemDrops.load(), before);
+  EXPECT_EQ(rig.link.Close(), ToggleOutcome::Closed);
 }
 
 TEST(UdpLinkLifecycle, OperatorMistakesAreRefusedWithTheirMessageBox) {

@@ -63,8 +63,16 @@ class RecordAccountingTest : public ::testing::Test {
     return true;
   }
 
+  // Whole rows of a finished file: a torn last line is a failure.
   size_t RowsIn(const fs::path& p) const {
     return fs::exists(p) ? CrLfLines(ReadFile(p)).size() : 0;
+  }
+  // Rows of a file still being written, whose last line may be half there.
+  static size_t RowsSoFar(const fs::path& p) {
+    const std::string text = ReadFile(p);
+    size_t rows = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++rows;
+    return rows;
   }
 
   TempDir dir_;
@@ -147,7 +155,7 @@ TEST_F(RecordAccountingTest, RemovedOutputFolderIsCountedAndFailsTheRun) {
     args.insert(args.end(), c.more.begin(), c.more.end());
     auto rec = StartRecorder(args);
     auto sim = StartSim({"--channels", "1", "--sensors", "2", "--rate", "200", "--duration", "20"});
-    ASSERT_TRUE(WaitFor([&] { return RowsIn(folder / "rows.csv") >= 30; })) << Err();
+    ASSERT_TRUE(WaitFor([&] { return RowsSoFar(folder / "rows.csv") >= 30; })) << Err();
     fs::remove_all(folder);
     if (c.blocked) {
       { std::ofstream(folder) << "in the way"; }
@@ -156,7 +164,7 @@ TEST_F(RecordAccountingTest, RemovedOutputFolderIsCountedAndFailsTheRun) {
       EXPECT_NE(Err().find("Not a directory"), std::string::npos) << Err();
       std::this_thread::sleep_for(1500ms);
     } else {
-      ASSERT_TRUE(WaitFor([&] { return RowsIn(folder / "rows.csv") >= 30; })) << Err();
+      ASSERT_TRUE(WaitFor([&] { return RowsSoFar(folder / "rows.csv") >= 30; })) << Err();
     }
     rec->Signal(SIGINT);
     ASSERT_EQ(rec->Wait(30s), std::optional<int>(record::kExitFailure)) << Err();
@@ -202,7 +210,7 @@ TEST_F(RecordAccountingTest, FramesWithoutPeaksGiveNoRowsAWarningAndNoDataStatus
 TEST_F(RecordAccountingTest, EveryFrameCountsAddUpWhenStoppedWhileFramesArrive) {
   auto rec = StartRecorder({"--every-frame", "--out", "frames.csv"});
   auto sim = StartSim({"--channels", "2", "--sensors", "2", "--rate", "4000", "--duration", "20"});
-  ASSERT_TRUE(WaitFor([&] { return RowsIn(dir_ / "frames.csv") >= 2000; })) << Err();
+  ASSERT_TRUE(WaitFor([&] { return RowsSoFar(dir_ / "frames.csv") >= 2000; })) << Err();
   rec->Signal(SIGTERM);
   ASSERT_EQ(rec->Wait(30s), std::optional<int>(0)) << Err();
   const std::string out = rec->RestOfOutput();

@@ -347,7 +347,7 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
   const std::string linkStart = "link: udp port " + std::to_string(port) + ", protocol v1.1, receive buffer ";
   ASSERT_EQ(linkLine->substr(0, linkStart.size()), linkStart);
   EXPECT_GT(std::stol(linkLine->substr(linkStart.size())), 0);
-  EXPECT_NE(linkLine->find(" bytes ("), std::string::npos) << *linkLine;
+  EXPECT_NE(linkLine->find(" bytes"), std::string::npos) << *linkLine;
 
   const auto sendStart = std::chrono::steady_clock::now();
   {

@@ -180,6 +180,83 @@ flood_while_recording_buffered() {
   fi
 }
 
+# ---- frames sent against frames decoded and recorded ------------------------------
+# What fbg-sim sent, what fbg-record decoded and what its file holds: every
+# frame sent is decoded or counted as dropped by the system (its socket's
+# buffer was full), every frame decoded is a row or counted as not recorded,
+# the file holds the rows reported, and a run that lost frames exits 1.
+
+# The bytes queued for the UDP socket on port $1 (0 when none is bound).
+udp_queue_bytes() {
+  local hex _sl local _rem _st queues _rest
+  hex=$(printf '%04X' "$1")
+  while read -r _sl local _rem _st queues _rest; do
+    if [ "${local##*:}" = "$hex" ]; then
+      echo $((16#${queues##*:}))
+      return
+    fi
+  done </proc/net/udp
+  echo 0
+}
+
+# frames_case NAME PAUSE SIM_ARGS...: an every-frame run fed by fbg-sim; with
+# PAUSE=1 the recorder is stopped (SIGSTOP) while fbg-sim sends, so its
+# buffer overflows and the system drops frames.
+frames_case() {
+  local name=$1 pause=$2
+  shift 2
+  local family="sent/decoded/recorded"
+  local dir="$work/frames-${name// /-}" port
+  mkdir -p "$dir"
+  port=$(free_port)
+  start_record "$dir" --udp "$port" --every-frame --out rows.csv --config /dev/null
+  [ "$pause" = 1 ] && kill -STOP "$rec_pid"
+  "$sim" --udp "127.0.0.1:$port" --channels 32 --sensors 30 "$@" >"$dir/sim.txt" 2>&1
+  [ "$pause" = 1 ] && kill -CONT "$rec_pid"
+  for _ in $(seq 300); do
+    [ "$(udp_queue_bytes "$port")" -eq 0 ] && break
+    sleep 0.05
+  done
+  sleep 0.3
+  kill -TERM "$rec_pid"
+  wait_record
+  local sent decoded system rows unrecorded lines expect_exit=0
+  sent=$(report_value "$dir/sim.txt" "frames sent")
+  decoded=$(report_value "$dir/out.txt" "frames decoded")
+  system=$(report_value "$dir/out.txt" "frames dropped by the system before reading")
+  rows=$(report_value "$dir/out.txt" "rows written")
+  unrecorded=$(report_value "$dir/out.txt" "frames not recorded (queue full)")
+  lines=0
+  [ -f "$dir/rows.csv" ] && lines=$(wc -l <"$dir/rows.csv")
+  echo "  $name: $sent sent, $decoded decoded, ${system:-?} dropped by the system," \
+    "$rows rows, ${unrecorded:-?} not recorded, $lines in the file"
+  [ "${system:-0}" -gt 0 ] || [ "${unrecorded:-0}" -gt 0 ] && expect_exit=1
+  if [ -z "$sent" ] || [ -z "$decoded" ] || [ -z "$system" ] || [ -z "$rows" ]; then
+    verdict "$family" "$name" 0 "figures missing (exit $rec_status): $(tail -1 "$dir/err.txt")"
+  elif [ "$sent" -ne $((decoded + system)) ]; then
+    verdict "$family" "$name" 0 "$sent sent, $decoded decoded, $system reported dropped"
+  elif [ "$decoded" -ne $((rows + ${unrecorded:-0})) ]; then
+    verdict "$family" "$name" 0 "$decoded decoded, $rows rows, ${unrecorded:-0} reported not recorded"
+  elif [ "$rows" -ne "$lines" ] || ! rows_whole "$dir/rows.csv"; then
+    verdict "$family" "$name" 0 "$rows rows reported, the file holds $lines"
+  elif [ "$rec_status" -ne "$expect_exit" ]; then
+    verdict "$family" "$name" 0 "exit $rec_status, expected $expect_exit"
+  else
+    verdict "$family" "$name" 1
+  fi
+}
+
+frames_sent_decoded_recorded() {
+  frames_case "1,000 frames/s" 0 --rate 1000 --frames 2000
+  # Four times what a 16 MiB buffer holds, sent while the recorder is stopped.
+  frames_case "burst while stopped" 1 --rate 0 --frames 80000
+  if [ "$quick" = 0 ]; then
+    frames_case "10,000 frames/s" 0 --rate 10000 --frames 100000
+    frames_case "flat out for 10 s" 0 --rate 0 --duration 10
+  fi
+}
+# ---- end of frames sent against frames decoded and recorded ------------------------
+
 # ---- damaged config.ini -----------------------------------------------------
 
 # config_case NAME MAKER EXPECT_WARNING(0/1)
@@ -867,6 +944,7 @@ for v in random truncated markers_in_payload huge_counts largest_datagram; do
   esac
 done
 flood_while_recording_buffered "$([ $quick = 1 ] && echo 2 || echo 20)"
+frames_sent_decoded_recorded
 
 config_case "binary garbage" ini_garbage 0
 config_case "10 MB" ini_10mb 0
@@ -1115,9 +1193,9 @@ mqtt_family
 run_recording_families
 
 echo
-printf '%-22s %6s %6s\n' family tried held
+printf '%-34s %6s %6s\n' family tried held
 for f in "${families[@]}"; do
-  printf '%-22s %6d %6d\n' "$f" "${tried[$f]}" "${held[$f]}"
+  printf '%-34s %6d %6d\n' "$f" "${tried[$f]}" "${held[$f]}"
 done
 if [ ${#failures[@]} -gt 0 ]; then
   echo
