@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "core/protocol.h"
 #include "link/link_request.h"
 #include "publish/broker_url.h"
 #include "recording/recorder.h"
@@ -167,17 +168,15 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         haveBaud = true;
         return true;
       }
-      case kProtocol:
-        if (value == "v1.0") {
-          out.protocol = kProtocolV10;
-        } else if (value == "v1.1") {
-          out.protocol = kProtocolV11;
-        } else if (value == "v2.0") {
-          out.protocol = kProtocolV20;
-        } else {
-          return refuse("--protocol: must be v1.0, v1.1 or v2.0, not '" + std::string(value) + "'");
+      case kProtocol: {
+        const ProtocolLayout* protocol = ProtocolByName(value);
+        if (protocol == nullptr) {
+          return refuse("--protocol: must be " + ProtocolNameList() + ", not '" +
+                        std::string(value) + "'");
         }
+        out.protocol = protocol->id;
         return true;
+      }
       case kMatch:
         if (value == "order") {
           out.match = MatchMode::Order;
@@ -305,7 +304,10 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         return true;
       case kMqttFormat: {
         const auto f = ParsePayloadFormat(value);
-        if (!f) return refuse("--mqtt-format: must be json or influx, not '" + std::string(value) + "'");
+        if (!f) {
+          return refuse("--mqtt-format: must be " + PayloadFormatNameList() + ", not '" +
+                        std::string(value) + "'");
+        }
         out.mqttFormat = *f;
         return true;
       }

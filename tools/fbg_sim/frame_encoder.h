@@ -25,9 +25,13 @@
 #include <optional>
 #include <span>
 
+#include "core/protocol.h"
+
 namespace fbg::sim {
 
-enum class Protocol { kV10, kV11, kV20 };
+// The versions and their names come from the station's protocol table; the
+// layouts below are written out here again, so that a round trip checks the
+// decoder against an encoder of its own.
 
 inline constexpr int kMaxChannels = 32;
 inline constexpr int kMaxSensorsPerChannel = 30;
@@ -45,14 +49,14 @@ inline constexpr size_t kStationReceiveBuffer = 13'312;
 inline constexpr size_t kStationDatagramLimit = 12'800;
 
 struct FrameFormat {
-  Protocol protocol = Protocol::kV11;
+  ProtocolVersionId protocol = kProtocolV11;
   // v1.0/v1.1 only: frame type 1 with this serial number at offset 4.
   std::optional<uint32_t> serialNumber;
 };
 
-size_t MarkerLength(Protocol p);
+size_t MarkerLength(ProtocolVersionId p);
 // The longest frame the station can cut (its buffer minus the next marker).
-size_t MaxFrameLength(Protocol p);
+size_t MaxFrameLength(ProtocolVersionId p);
 
 // True when the four little-endian bytes of n hold no adjacent 0xFF pair.
 bool SerialNumberIsSafe(uint32_t n);

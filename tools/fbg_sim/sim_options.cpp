@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "core/protocol.h"
 
 namespace fbg::sim {
 namespace {
@@ -86,18 +87,6 @@ bool Listed(std::string_view name) {
 }  // namespace
 
 std::span<const std::string_view> OptionNames() { return kOptionNames; }
-
-const char* ProtocolName(Protocol p) {
-  switch (p) {
-    case Protocol::kV10:
-      return "v1.0";
-    case Protocol::kV11:
-      return "v1.1";
-    case Protocol::kV20:
-      return "v2.0";
-  }
-  return "?";
-}
 
 std::string HelpText() {
   return R"(Usage: fbg-sim [OPTIONS] OUTPUT...
@@ -270,15 +259,16 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
          }},
         {"--protocol",
          [&](std::string_view opt, std::string_view v) {
-           if (v == "v1.0" || v == "1.0")
-             o.format.protocol = Protocol::kV10;
-           else if (v == "v1.1" || v == "1.1")
-             o.format.protocol = Protocol::kV11;
-           else if (v == "v2.0" || v == "2.0")
-             o.format.protocol = Protocol::kV20;
-           else
-             throw Fail{std::string(opt) + ": expected v1.0, v1.1 or v2.0, got '" + std::string(v) +
-                        "'"};
+           // The table's name, or its number alone ("1.1").
+           const ProtocolLayout* protocol = ProtocolByName(v);
+           if (protocol == nullptr && !v.starts_with('v')) {
+             protocol = ProtocolByName("v" + std::string(v));
+           }
+           if (protocol == nullptr) {
+             throw Fail{std::string(opt) + ": expected " + ProtocolNameList() + ", got '" +
+                        std::string(v) + "'"};
+           }
+           o.format.protocol = protocol->id;
          }},
         {"--serial-number",
          [&](auto opt, auto v) { serial = static_cast<uint32_t>(IntIn(opt, v, 0, 4294967295LL)); }},
@@ -411,7 +401,7 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
       o.sensorsPerChannel.assign(static_cast<size_t>(o.channels), each);
     }
     if (serial) {
-      if (o.format.protocol == Protocol::kV20) {
+      if (o.format.protocol == kProtocolV20) {
         throw Fail{"--serial-number: protocol v2.0 has no serial-number form"};
       }
       if (!SerialNumberIsSafe(*serial)) {
@@ -420,7 +410,7 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
       }
       o.format.serialNumber = serial;
     }
-    if (o.format.protocol != Protocol::kV20) {
+    if (o.format.protocol != kProtocolV20) {
       for (double wl : o.baseWavelengthsPm) {
         if (wl < kV1BaseWavelengthPm || wl > kV1MaxWavelengthPm) {
           throw Fail{"--wavelengths: " + std::to_string(static_cast<long long>(wl)) +
