@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "cli/number_text.h"
 #include "core/protocol.h"
 #include "link/link_request.h"
 #include "publish/broker_url.h"
@@ -20,21 +21,8 @@ constexpr int32_t kMaxUdpPort = 65535;
 // A status line more often than this is noise, less often than a day is a typo.
 constexpr double kMaxStatusInterval = 86400.0;
 
-std::optional<double> ParseNumber(std::string_view text) {
-  double v = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-std::optional<int64_t> ParseInteger(std::string_view text) {
-  int64_t v = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return v;
-}
+using cli::ParseInteger;
+using cli::ParseNumber;
 
 enum Id {
   kUdp,

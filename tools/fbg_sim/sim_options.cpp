@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "cli/number_text.h"
 #include "core/protocol.h"
 
 namespace fbg::sim {
@@ -21,21 +22,6 @@ constexpr double kMaxRateHz = 10'000'000.0;
 struct Fail {
   std::string what;
 };
-
-template <typename T>
-bool ParseInteger(std::string_view s, T& v) {
-  if (s.empty()) return false;
-  const char* end = s.data() + s.size();
-  auto r = std::from_chars(s.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
-bool ParseDouble(std::string_view s, double& v) {
-  if (s.empty()) return false;
-  const char* end = s.data() + s.size();
-  auto r = std::from_chars(s.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
-}
 
 std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
@@ -51,22 +37,22 @@ std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
 }
 
 long long IntIn(std::string_view opt, std::string_view v, long long lo, long long hi) {
-  long long x = 0;
-  if (!ParseInteger(v, x) || x < lo || x > hi) {
+  const std::optional<int64_t> x = cli::ParseInteger(v);
+  if (!x || *x < lo || *x > hi) {
     throw Fail{std::string(opt) + ": expected an integer " + std::to_string(lo) + ".." +
                std::to_string(hi) + ", got '" + std::string(v) + "'"};
   }
-  return x;
+  return *x;
 }
 
 double NumberIn(std::string_view opt, std::string_view v, double lo, double hi) {
-  double x = 0;
-  if (!ParseDouble(v, x) || x < lo || x > hi) {
+  const std::optional<double> x = cli::ParseNumber(v);
+  if (!x || *x < lo || *x > hi) {
     char buf[160];
     std::snprintf(buf, sizeof buf, ": expected a number %g..%g, got '", lo, hi);
     throw Fail{std::string(opt) + buf + std::string(v) + "'"};
   }
-  return x;
+  return *x;
 }
 
 constexpr std::string_view kOptionNames[] = {
