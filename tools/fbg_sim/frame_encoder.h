@@ -1,7 +1,9 @@
 #pragma once
 // The device side of the frame layouts: wavelength frames of protocol v1.0,
 // v1.1 (with or without the serial number) and v2.0, and spectrum frames.
-// Written from the layouts alone; it shares no code with the station's decoder.
+// Written from the layouts alone: it takes only the versions' ids and names
+// from the station's protocol table (core/protocol.h) and none of its offsets,
+// so that a round trip checks the decoder against an encoder of its own.
 //
 // The format has no escaping: a frame ends where the next start marker begins
 // (0xFF 0xFF for v1.x, four 0xFF for v2.0), so payload bytes that happen to
@@ -28,10 +30,6 @@
 #include "core/protocol.h"
 
 namespace fbg::sim {
-
-// The versions and their names come from the station's protocol table; the
-// layouts below are written out here again, so that a round trip checks the
-// decoder against an encoder of its own.
 
 inline constexpr int kMaxChannels = 32;
 inline constexpr int kMaxSensorsPerChannel = 30;
