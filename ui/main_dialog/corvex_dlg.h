@@ -248,8 +248,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QTimer refreshTimer_;
   QTimer clockTimer_;
 
-  // The monitor and the recorder are made and deleted in their own files
-  // (their headers cannot share one translation unit).
+  // The monitor, the recorder and the publishing are only declared above, so
+  // that the files including this header need not include theirs; each is
+  // made and deleted in its own file, where its type is complete.
   struct JumpMonitorDeleter {
     void operator()(JumpMonitor* monitor) const;
   };
