@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "core/peak_assignment.h"
+#include "core/protocol.h"
 
 namespace fbg {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-constexpr float kV1WavelengthBase = 1510000.0f;  // pm, added to a v1.x peak
 constexpr uint32_t kSpectrumInitialMinimum = 30000;
 constexpr size_t kSpectrumMinimumLength = 7;
 
@@ -62,8 +62,10 @@ void FollowModeSwitch(const DecodeContext& ctx, uint8_t mode) {
   }
 }
 
-void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, int d, bool v2) {
-  const size_t width = v2 ? 4 : 2;
+void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, int d,
+                 const ProtocolLayout& protocol) {
+  const size_t width = protocol.peakWidth;
+  const bool floats = protocol.peaks == PeakEncoding::kFloat32;
   size_t total = 0;
   for (int c = 0; c < d; ++c) total += f.U8(header + c);
   if (f.size() != header + d + width * total) return;
@@ -81,7 +83,7 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
     }
     // The length check above keeps every peak inside the frame.
     const size_t at = peaksAt + width * first;
-    if (v2) {
+    if (floats) {
       for (int j = 0; j < used; ++j) wl[j] = f.F32In(at + 4 * static_cast<size_t>(j));
     } else {
       for (int j = 0; j < used; ++j) {
@@ -93,8 +95,9 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
   }
 }
 
-void DecodeSpectrum(const DecodeContext& ctx, const FrameBytes& f, int32_t version,
-                    bool withSerial, int ch) {
+// header: where the sample count follows the ChannelByte.
+void DecodeSpectrum(const DecodeContext& ctx, const FrameBytes& f, const ProtocolLayout& protocol,
+                    size_t header, int ch) {
   if (f.size() < kSpectrumMinimumLength) {
     ctx.sink.Post(WindowMessage::StatusText, "无法解析数据,数据长度小于7.");
     return;
@@ -106,13 +109,10 @@ void DecodeSpectrum(const DecodeContext& ctx, const FrameBytes& f, int32_t versi
   }
   uint32_t count = 0;
   size_t samplesAt = 0;
-  if (version == kProtocolV20) {
-    count = f.U16(7);
-    samplesAt = 9;
-  } else if (version == kProtocolV11) {
-    count = f.U16(withSerial ? 9 : 5);
-    samplesAt = withSerial ? 11 : 7;
-  }  // v1.0 carries no sample count: nothing is stored.
+  if (protocol.spectrumSampleCount) {
+    count = f.U16(header);
+    samplesAt = header + kSampleCountWidth;
+  }  // without a sample count nothing is stored.
 
   Tables& t = ctx.tables;
   const int slot = SensorIndex(ch, 0);
@@ -122,16 +122,16 @@ void DecodeSpectrum(const DecodeContext& ctx, const FrameBytes& f, int32_t versi
   // announces 65,535 samples costs no more than its bytes. A sample wholly
   // past the end reads as 0 and so sets the minimum to 0.
   const size_t bytesFromSamples = f.size() > samplesAt ? f.size() - samplesAt : 0;
-  const uint32_t touched =
-      std::min<uint32_t>(count, static_cast<uint32_t>((bytesFromSamples + 1) / 2));
+  const uint32_t touched = std::min<uint32_t>(
+      count, static_cast<uint32_t>((bytesFromSamples + kSampleWidth - 1) / kSampleWidth));
   uint32_t minimum = touched < count ? 0 : kSpectrumInitialMinimum;
   for (uint32_t i = 0; i < touched; ++i) {
-    minimum = std::min<uint32_t>(minimum, f.U16(samplesAt + 2 * static_cast<size_t>(i)));
+    minimum = std::min<uint32_t>(minimum, f.U16(samplesAt + kSampleWidth * i));
   }
   const float base = static_cast<float>(minimum);
   const uint32_t fromFrame = std::min(touched, stored);
   for (uint32_t i = 0; i < fromFrame; ++i) {
-    const float v = static_cast<float>(f.U16(samplesAt + 2 * static_cast<size_t>(i)));
+    const float v = static_cast<float>(f.U16(samplesAt + kSampleWidth * i));
     row[i].store(v - base, kRelaxed);
   }
   // Past the frame's end samples read as 0, and the minimum is then 0 too.
@@ -145,43 +145,41 @@ void DecodeSpectrum(const DecodeContext& ctx, const FrameBytes& f, int32_t versi
 
 HeaderLength FrameLengthByHeader(const uint8_t* frame, size_t available, int32_t version,
                                  int32_t deviceMode) {
-  if (version != kProtocolV10 && version != kProtocolV11 && version != kProtocolV20) return {};
-  const bool v2 = version == kProtocolV20;
-  if (!v2 && available < 3) return {};
-  const bool withSerial = !v2 && frame[2] == 1;
-  const size_t channelAt = v2 ? 6 : (withSerial ? 8 : 4);
+  const ProtocolLayout* protocol = ProtocolById(version);
+  if (protocol == nullptr) return {};
+  if (protocol->serialForm && available <= kFrameTypeAt) return {};
+  const bool withSerial = protocol->serialForm && frame[kFrameTypeAt] == kFrameTypeSerial;
+  const size_t channelAt = ChannelByteAt(*protocol, withSerial);
   if (available <= channelAt) return {};
   const uint8_t mode = frame[channelAt] >> 6;
   const int d = frame[channelAt] & 0x3F;
   if (d > kChannelCount) return {};  // dropped whatever its length: wait for the next marker
   const int32_t decodeMode = mode == 0 ? kWavelengthMode : (mode == 1 ? kSpectrumMode : deviceMode);
+  const size_t header = channelAt + 1;
   if (decodeMode == kWavelengthMode) {
-    const size_t header = v2 ? 7 : (withSerial ? 9 : 5);
     if (available < header + d) return {};
     size_t total = 0;
     for (int c = 0; c < d; ++c) total += frame[header + c];
-    return {header + d + (v2 ? 4 : 2) * total, false};
+    return {header + d + protocol->peakWidth * total, false};
   }
-  if (version == kProtocolV10) return {std::max(kSpectrumMinimumLength, channelAt + 1), true};
-  const size_t countAt = v2 ? 7 : (withSerial ? 9 : 5);
-  if (available < countAt + 2) return {};
-  const size_t count = static_cast<size_t>(frame[countAt] | (frame[countAt + 1] << 8));
-  return {std::max(kSpectrumMinimumLength, countAt + 2 + 2 * count), true};
+  if (!protocol->spectrumSampleCount) return {std::max(kSpectrumMinimumLength, header), true};
+  if (available < header + kSampleCountWidth) return {};
+  const size_t count = static_cast<size_t>(frame[header] | (frame[header + 1] << 8));
+  return {std::max(kSpectrumMinimumLength, header + kSampleCountWidth + kSampleWidth * count),
+          true};
 }
 
 void DecodeFrame(const uint8_t* frame, size_t length, const DecodeContext& ctx) {
+  // Reassembly cuts no frame for a version the table does not have.
+  const ProtocolLayout* protocol = ProtocolById(ctx.tables.modes.ProtocolVersion.load(kRelaxed));
+  if (protocol == nullptr) return;
   const FrameBytes f(frame, length);
-  const int32_t version = ctx.tables.modes.ProtocolVersion.load(kRelaxed);
-  const bool v2 = version == kProtocolV20;
-  const bool withSerial = !v2 && f.U8(2) == 1;
-
-  uint8_t channelByte;
+  const bool withSerial = protocol->serialForm && f.U8(kFrameTypeAt) == kFrameTypeSerial;
   if (withSerial) {
-    PostStatus(ctx, "SN:%ld", static_cast<long>(static_cast<int32_t>(f.U32(4))));
-    channelByte = f.U8(8);
-  } else {
-    channelByte = f.U8(v2 ? 6 : 4);
+    PostStatus(ctx, "SN:%ld", static_cast<long>(static_cast<int32_t>(f.U32(kSerialNumberAt))));
   }
+  const size_t channelAt = ChannelByteAt(*protocol, withSerial);
+  const uint8_t channelByte = f.U8(channelAt);
   const uint8_t mode = channelByte >> 6;
   const int d = channelByte & 0x3F;
   FollowModeSwitch(ctx, mode);
@@ -190,11 +188,11 @@ void DecodeFrame(const uint8_t* frame, size_t length, const DecodeContext& ctx) 
     PostStatus(ctx, "CH Count:%d more than MAX CH %d.", d, kChannelCount);
     return;
   }
-  const size_t header = v2 ? 7 : (withSerial ? 9 : 5);
+  const size_t header = channelAt + 1;
   if (ctx.tables.modes.DeviceMode.load(kRelaxed) == kWavelengthMode) {
-    DecodePeaks(ctx, f, header, d, v2);
+    DecodePeaks(ctx, f, header, d, *protocol);
   } else {
-    DecodeSpectrum(ctx, f, version, withSerial, d);
+    DecodeSpectrum(ctx, f, *protocol, header, d);
   }
 }
 

@@ -5,17 +5,23 @@
 #include <cstring>
 
 #include "core/frame_decoder.h"
+#include "core/protocol.h"
 
 namespace fbg {
 namespace {
 
-constexpr uint8_t kMarkerByte = 0xFF;
 constexpr int32_t kLastIndex = kReceiveBufferSize - 1;
 
+static_assert(std::ranges::all_of(kProtocols,
+                                  [](const ProtocolLayout& p) {
+                                    return p.markerLength == 2 || p.markerLength == 4;
+                                  }),
+              "MarkerAt knows markers of two and of four bytes");
+
 int MarkerLength(int32_t version) {
-  if (version == kProtocolV10 || version == kProtocolV11) return 2;
-  if (version == kProtocolV20) return 4;
-  return 0;  // an unknown version recognises no marker
+  const ProtocolLayout* protocol = ProtocolById(version);
+  // An unknown version recognises no marker.
+  return protocol != nullptr ? protocol->markerLength : 0;
 }
 
 bool MarkerAt(const ReceiveBuffer& rb, int markerLength, int32_t k) {

@@ -21,6 +21,7 @@
 
 #include "core/frame_times.h"
 #include "core/limits.h"
+#include "core/protocol.h"
 #include "core/trend_history.h"
 
 namespace fbg {
@@ -88,7 +89,6 @@ struct SensorTable {
   alignas(64) std::atomic<uint8_t> SensorPresent[kSensorSlotCount];
 };
 
-enum ProtocolVersionId : int32_t { kProtocolV10 = 0, kProtocolV11 = 1, kProtocolV20 = 2 };
 enum LinkKindId : int32_t { kLinkSerial = 0, kLinkUdp = 1 };
 enum DeviceModeId : int32_t { kWavelengthMode = 0, kSpectrumMode = 1 };
 

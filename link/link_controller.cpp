@@ -1,5 +1,6 @@
 #include "link/link_controller.h"
 
+#include "core/protocol.h"
 #include "core/thread_name.h"
 #include "link/link_params.h"
 #include "link/receive_worker.h"
@@ -8,7 +9,6 @@ namespace fbg {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-constexpr int32_t kProtocolChoices = 3;  // items of combo 1042
 constexpr int32_t kBaudChoices = static_cast<int32_t>(std::size(kBaudRates));
 
 }  // namespace
@@ -51,7 +51,7 @@ ToggleResult LinkController::Open(const LinkRequest& request) {
     if (!port) return {ToggleOutcome::Refused, std::string(kEnterPortText)};
     udpPort = *port;
   }
-  if (request.protocolIndex >= 0 && request.protocolIndex < kProtocolChoices) {
+  if (ProtocolById(request.protocolIndex) != nullptr) {
     tables_.modes.ProtocolVersion.store(request.protocolIndex, kRelaxed);
   }
   if (request.baudIndex >= 0 && request.baudIndex < kBaudChoices) {

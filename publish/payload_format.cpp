@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace fbg {
 namespace {
@@ -56,13 +57,27 @@ char* AppendSigned(char* p, int64_t v) {
 }  // namespace
 
 std::optional<PayloadFormat> ParsePayloadFormat(std::string_view text) {
-  if (text == "json") return PayloadFormat::Json;
-  if (text == "influx") return PayloadFormat::Influx;
+  for (const PayloadFormatEntry& entry : kPayloadFormats) {
+    if (entry.name == text) return entry.format;
+  }
   return std::nullopt;
 }
 
 std::string_view PayloadFormatName(PayloadFormat format) {
-  return format == PayloadFormat::Influx ? "influx" : "json";
+  for (const PayloadFormatEntry& entry : kPayloadFormats) {
+    if (entry.format == format) return entry.name;
+  }
+  return {};  // every enumerator has its entry
+}
+
+std::string PayloadFormatNameList() {
+  std::string list;
+  const size_t count = std::size(kPayloadFormats);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 < count ? ", " : " or ";
+    list += kPayloadFormats[i].name;
+  }
+  return list;
 }
 
 size_t FormatJsonPayload(const RecordSample& sample, uint64_t sequence, char* out) {

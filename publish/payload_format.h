@@ -29,9 +29,22 @@ namespace fbg {
 
 enum class PayloadFormat : uint8_t { Json, Influx };
 
-// "json" / "influx"; nullopt for anything else.
+struct PayloadFormatEntry {
+  PayloadFormat format;
+  std::string_view name;  // on the command line, in config.ini and in the window
+};
+// Every format, in the order the window offers them. The command line, the
+// settings dialog and the window's publisher all read this list.
+inline constexpr PayloadFormatEntry kPayloadFormats[] = {
+    {PayloadFormat::Json, "json"},
+    {PayloadFormat::Influx, "influx"},
+};
+
+// The format named exactly text ("json"); nullopt for anything else.
 std::optional<PayloadFormat> ParsePayloadFormat(std::string_view text);
 std::string_view PayloadFormatName(PayloadFormat format);
+// The names for a message: "json or influx".
+std::string PayloadFormatNameList();
 
 // The measurement of the influx lines.
 inline constexpr std::string_view kInfluxMeasurement = "fbg";

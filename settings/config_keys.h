@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/protocol.h"
+
 namespace fbg::config {
 
 inline constexpr std::string_view kFileName = "config.ini";
@@ -49,7 +51,7 @@ inline constexpr std::string_view kLanguage = "LANGUAGE";
 
 // Defaults of the "parameter" keys that have one.
 inline constexpr int kDefaultBaud = 0;      // 19200
-inline constexpr int kDefaultProtocol = 1;  // v1.1
+inline constexpr int kDefaultProtocol = fbg::kDefaultProtocolVersion;
 inline constexpr int kDefaultRate = 0;      // divisor 1
 inline constexpr float kDefaultGraphMin = 1510000.0f;           // pm
 inline constexpr float kDefaultGraphMax = 1510000.0f + 55000.0f;  // pm

@@ -369,6 +369,10 @@
         <source>配置文件无法写入, 设置没有保存.</source>
         <translation>The configuration file cannot be written; the settings were not saved.</translation>
     </message>
+    <message>
+        <source>格式未知: </source>
+        <translation>Unknown format: </translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::CoreTexts</name>

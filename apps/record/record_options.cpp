@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "cli/command_line.h"
+#include "cli/number_text.h"
+#include "core/protocol.h"
 #include "link/link_request.h"
 #include "publish/broker_url.h"
 #include "publish/publish_checks.h"
@@ -22,21 +24,8 @@ constexpr int32_t kMaxUdpPort = 65535;
 // A status line more often than this is noise, less often than a day is a typo.
 constexpr double kMaxStatusInterval = 86400.0;
 
-std::optional<double> ParseNumber(std::string_view text) {
-  double v = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-std::optional<int64_t> ParseInteger(std::string_view text) {
-  int64_t v = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return v;
-}
+using cli::ParseInteger;
+using cli::ParseNumber;
 
 enum Id {
   kUdp,
@@ -181,17 +170,15 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         haveBaud = true;
         return true;
       }
-      case kProtocol:
-        if (value == "v1.0") {
-          out.protocol = kProtocolV10;
-        } else if (value == "v1.1") {
-          out.protocol = kProtocolV11;
-        } else if (value == "v2.0") {
-          out.protocol = kProtocolV20;
-        } else {
-          return refuse("--protocol: must be v1.0, v1.1 or v2.0, not '" + std::string(value) + "'");
+      case kProtocol: {
+        const ProtocolLayout* protocol = ProtocolByName(value);
+        if (protocol == nullptr) {
+          return refuse("--protocol: must be " + ProtocolNameList() + ", not '" +
+                        std::string(value) + "'");
         }
+        out.protocol = protocol->id;
         return true;
+      }
       case kMatch:
         if (value == "order") {
           out.match = MatchMode::Order;
@@ -321,7 +308,10 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
       }
       case kMqttFormat: {
         const auto f = ParsePayloadFormat(value);
-        if (!f) return refuse("--mqtt-format: must be json or influx, not '" + std::string(value) + "'");
+        if (!f) {
+          return refuse("--mqtt-format: must be " + PayloadFormatNameList() + ", not '" +
+                        std::string(value) + "'");
+        }
         out.mqttFormat = *f;
         return true;
       }

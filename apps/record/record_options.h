@@ -37,7 +37,7 @@ struct RecordOptions {
   int32_t udpPort = 0;            // --udp PORT
   std::string serialPath;         // --serial PATH
   uint32_t baudRate = 115200;     // --baud B
-  int32_t protocol = kProtocolV11;  // --protocol v1.0|v1.1|v2.0
+  int32_t protocol = kDefaultProtocolVersion;  // --protocol, a name of the protocol table
   MatchMode match = MatchMode::Window;
   std::string outPath;            // --out FILE ("-": standard output)
   std::string configPath;         // --config FILE; empty: config.ini in the current directory

@@ -19,6 +19,7 @@
 #include "apps/record/service_notify.h"
 #include "apps/record/stale_watchdog.h"
 #include "apps/record/track_seeding.h"
+#include "core/protocol.h"
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "link/udp_link.h"
@@ -51,10 +52,6 @@ int32_t BaudIndex(uint32_t baud) {
     if (kBaudRates[i] == baud) return i;
   }
   return -1;
-}
-
-const char* ProtocolName(int32_t p) {
-  return p == kProtocolV10 ? "v1.0" : (p == kProtocolV20 ? "v2.0" : "v1.1");
 }
 
 void ApplyOptions(const RecordOptions& o, Tables& tables) {
@@ -145,6 +142,14 @@ void PrintCount(std::FILE* out, const char* name, uint64_t n) {
 
 int RunRecording(const RecordOptions& options, const RunSignals& signals, std::FILE* out,
                  std::FILE* err) {
+  // The options name a version of the table; anything else is refused, never
+  // taken for a neighbour.
+  const ProtocolLayout* protocol = ProtocolById(options.protocol);
+  if (protocol == nullptr) {
+    std::fprintf(err, "fbg-record: protocol %d is none of %s\n", static_cast<int>(options.protocol),
+                 ProtocolNameList().c_str());
+    return kExitFailure;
+  }
   const bool toStdout = options.outPath == kStandardOutputName;
   if (toStdout) out = err;  // standard output carries the rows
   const std::string filePath = toStdout ? kStandardOutputPath : options.outPath;
@@ -235,14 +240,15 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   }
   if (!options.quiet) {
     if (options.linkKind == kLinkUdp) {
-      std::fprintf(out, "link: udp port %d, protocol %s, %s\n", options.udpPort,
-                   ProtocolName(options.protocol),
+      std::fprintf(out, "link: udp port %d, protocol %.*s, %s\n", options.udpPort,
+                   static_cast<int>(protocol->name.size()), protocol->name.data(),
                    ReceiveBufferText(link.State().UdpReceiveBufferBytes.load(kRelaxed),
                                      kUdpReceiveBufferRequest)
                        .c_str());
     } else {
-      std::fprintf(out, "link: serial %s at %u baud, protocol %s\n", options.serialPath.c_str(),
-                   options.baudRate, ProtocolName(options.protocol));
+      std::fprintf(out, "link: serial %s at %u baud, protocol %.*s\n", options.serialPath.c_str(),
+                   options.baudRate, static_cast<int>(protocol->name.size()),
+                   protocol->name.data());
     }
   }
 

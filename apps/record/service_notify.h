@@ -2,8 +2,8 @@
 // Tells systemd how the recorder is doing when it runs as a service
 // (Type=notify): ready once the link is open and recording has started,
 // the watchdog fed while frames are decoded (a logger that receives nothing
-// is restarted after WatchdogSec), stopping at the end. Outside systemd, and
-// in builds without libsystemd, every call does nothing.
+// is restarted after WatchdogSec), stopping at the end. Outside systemd
+// every call does nothing.
 //
 // Threads: one (the recorder's main loop).
 

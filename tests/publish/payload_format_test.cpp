@@ -141,6 +141,11 @@ TEST(PayloadFormat, SensorsDescriptionAndFormatNames) {
   EXPECT_EQ(ParsePayloadFormat("influx"), PayloadFormat::Influx);
   EXPECT_FALSE(ParsePayloadFormat("JSON").has_value());
   EXPECT_FALSE(ParsePayloadFormat("").has_value());
+  for (const PayloadFormatEntry& entry : kPayloadFormats) {
+    EXPECT_EQ(ParsePayloadFormat(entry.name), entry.format);
+    EXPECT_EQ(PayloadFormatName(entry.format), entry.name);
+  }
+  EXPECT_EQ(PayloadFormatNameList(), "json or influx");
 }
 
 }  // namespace

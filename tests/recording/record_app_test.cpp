@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -24,9 +27,11 @@
 
 #include "apps/record/console_sink.h"
 #include "apps/record/record_options.h"
+#include "apps/record/record_session.h"
 #include "apps/record/run_reports.h"
 #include "apps/record/stale_watchdog.h"
 #include "core/frame_reassembly.h"
+#include "core/protocol.h"
 #include "sample/fixed_format.h"
 #include "tests/recording/child_process.h"
 #include "tests/recording/record_run_support.h"
@@ -153,6 +158,64 @@ TEST(RecordOptionsTest, BadCommandLinesSayWhatIsWrong) {
     EXPECT_EQ(Parse(r.args, o, error), ParseStatus::Error) << r.mentions;
     EXPECT_NE(error.find(r.mentions), std::string::npos) << error;
   }
+}
+
+TEST(RecordOptionsTest, ProtocolAndPayloadNamesAreThoseOfTheirTables) {
+  for (const ProtocolLayout& p : kProtocols) {
+    RecordOptions o;
+    std::string error;
+    const std::string name(p.name);
+    ASSERT_EQ(Parse({"--udp", "1", "--out", "a", "--protocol", name.c_str()}, o, error),
+              ParseStatus::Run)
+        << error;
+    EXPECT_EQ(o.protocol, p.id);
+    EXPECT_NE(record::HelpText().find(name), std::string::npos) << name;
+  }
+  for (const PayloadFormatEntry& f : kPayloadFormats) {
+    RecordOptions o;
+    std::string error;
+    const std::string name(f.name);
+    ASSERT_EQ(Parse({"--mqtt", "mqtt://localhost", "--udp", "1", "--mqtt-format", name.c_str()}, o,
+                    error),
+              ParseStatus::Run)
+        << error;
+    EXPECT_EQ(o.mqttFormat, f.format);
+  }
+  RecordOptions o;
+  std::string error;
+  Parse({"--udp", "1", "--out", "a", "--protocol", "1.1"}, o, error);
+  EXPECT_EQ(error, "--protocol: must be v1.0, v1.1 or v2.0, not '1.1'");
+  Parse({"--udp", "1", "--out", "a", "--mqtt-format", "xml"}, o, error);
+  EXPECT_EQ(error, "--mqtt-format: must be json or influx, not 'xml'");
+}
+
+// A version the protocol table does not have is refused before anything is
+// opened; it is neither shown as nor used as another version.
+TEST(RecordSessionTest, AProtocolOutsideTheTableIsRefusedBeforeTheLinkOpens) {
+  const TempDir dir;
+  RecordOptions o;
+  o.udpPort = FreeUdpPort();
+  o.outPath = dir / "rows.csv";
+  o.configPath = dir / "config.ini";
+  o.durationS = 0.3;
+  o.protocol = kProtocolCount;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> reopen{false};
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out != nullptr && err != nullptr);
+  EXPECT_EQ(record::RunRecording(o, {stop, reopen}, out, err), record::kExitFailure);
+  const auto text = [](std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) s.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return s;
+  };
+  const std::string printed = text(out);
+  EXPECT_EQ(text(err), "fbg-record: protocol 3 is none of v1.0, v1.1 or v2.0\n");
+  EXPECT_EQ(printed.find("protocol v"), std::string::npos) << printed;
+  EXPECT_FALSE(std::filesystem::exists(dir / "rows.csv"));
 }
 
 TEST(RecordOptionsTest, HelpNamesEveryOptionAndTheLimits) {

@@ -261,7 +261,7 @@ TEST(Cli, KeepsSendingWhileNobodyListensYet) {
   EXPECT_EQ(sim.Wait(10s), 0) << sim.Stderr();
   const auto datagrams = late.StopCollecting();
   EXPECT_GT(datagrams.size(), 100u);
-  StationSide station(Protocol::kV11);
+  StationSide station(kProtocolV11);
   for (const auto& d : datagrams) station.Feed(d);
   EXPECT_GE(station.FramesDecoded(), datagrams.size() - 1);
   EXPECT_NE(sim.Output().find("frames sent: 750\n"), std::string::npos) << sim.Output();
@@ -324,7 +324,7 @@ TEST(Pty, AnswersTheModeCommands) {
 
   const int fd = OpenPort(link);
   ASSERT_GE(fd, 0);
-  StationSide station(Protocol::kV11);
+  StationSide station(kProtocolV11);
   ASSERT_TRUE(ReadUntil(
       fd, station, [&] { return station.FramesDecoded() >= 5; }, 5s));
   EXPECT_EQ(station.DeviceMode(), kWavelengthMode);
@@ -363,7 +363,7 @@ TEST(Pty, DeviceVanishesAndComesBackUnderTheSameName) {
   const std::string link = (dir / "tty").string();
   // Ready before the device starts: a sanitizer build takes long to set up
   // the tables, and the device goes away on its own schedule.
-  StationSide station(Protocol::kV11);
+  StationSide station(kProtocolV11);
   SimProcess sim({"--pty", "--pty-link", link, "--rate", "200", "--duration", "30",
                   "--reopen-after", "1.5", "--down-for", "0.4"},
                  (dir / "err").string());
@@ -438,7 +438,7 @@ TEST(Replay, SendsTheCaptureByteForByte) {
     EXPECT_EQ(datagrams[101].size(), 20u);
     EXPECT_NE(out.find("frames sent: 102\n"), std::string::npos) << out;
 
-    StationSide station(Protocol::kV20);
+    StationSide station(kProtocolV20);
     for (const auto& d : datagrams) station.Feed(d);
     EXPECT_EQ(station.FramesDecoded(), 100u);  // the torn tail's marker ends frame 100
     EXPECT_TRUE(station.Present(1, 2));

@@ -41,14 +41,14 @@ std::vector<uint8_t> Spectrum(const FrameFormat& f, int channel, std::vector<uin
 
 TEST(FrameLayout, V11WavelengthFrame) {
   // Two channels with 1 and 2 peaks: 5 + 2 + 3 x 2 = 13 bytes.
-  const auto bytes = Wavelength({Protocol::kV11, {}}, {1, 2}, {1'510'000, 1'510'258, 1'575'279});
+  const auto bytes = Wavelength({kProtocolV11, {}}, {1, 2}, {1'510'000, 1'510'258, 1'575'279});
   const std::vector<uint8_t> expected = {0xFF, 0xFF, 0x00, 0x00, 0x02, 0x01, 0x02,
                                          0x00, 0x00, 0x02, 0x01, 0xFF, 0xFE};
   EXPECT_EQ(bytes, expected);
 }
 
 TEST(FrameLayout, V11SerialNumberForm) {
-  const auto bytes = Wavelength({Protocol::kV11, 0x12345678u}, {1}, {1'510'001});
+  const auto bytes = Wavelength({kProtocolV11, 0x12345678u}, {1}, {1'510'001});
   const std::vector<uint8_t> expected = {0xFF, 0xFF, 0x01, 0x00, 0x78, 0x56,
                                          0x34, 0x12, 0x01, 0x01, 0x01, 0x00};
   EXPECT_EQ(bytes, expected);
@@ -56,7 +56,7 @@ TEST(FrameLayout, V11SerialNumberForm) {
 
 TEST(FrameLayout, V20WavelengthFrame) {
   const float wl = 1'550'123.5f;
-  const auto bytes = Wavelength({Protocol::kV20, {}}, {0, 1}, {wl});
+  const auto bytes = Wavelength({kProtocolV20, {}}, {0, 1}, {wl});
   ASSERT_EQ(bytes.size(), 7u + 2u + 4u);
   const std::vector<uint8_t> head = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00, 0x01};
   EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
@@ -68,13 +68,13 @@ TEST(FrameLayout, V20WavelengthFrame) {
 
 TEST(FrameLayout, SpectrumFrames) {
   // ChannelByte 01cccccc, N, samples: at 4/5/7 (v1.1), 8/9/11 (serial), 6/7/9 (v2.0).
-  const auto v11 = Spectrum({Protocol::kV11, {}}, 3, {0x0102, 0x0304});
+  const auto v11 = Spectrum({kProtocolV11, {}}, 3, {0x0102, 0x0304});
   EXPECT_EQ(v11, (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00, 0x43, 0x02, 0x00, 0x02, 0x01, 0x04,
                                        0x03}));
-  const auto sn = Spectrum({Protocol::kV11, 7u}, 0, {5});
+  const auto sn = Spectrum({kProtocolV11, 7u}, 0, {5});
   EXPECT_EQ(sn, (std::vector<uint8_t>{0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00, 0x00, 0x00, 0x40, 0x01,
                                       0x00, 0x05, 0x00}));
-  const auto v20 = Spectrum({Protocol::kV20, {}}, 31, {0xFFFF});
+  const auto v20 = Spectrum({kProtocolV20, {}}, 31, {0xFFFF});
   EXPECT_EQ(v20, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x5F, 0x01, 0x00, 0xFF,
                                        0xFE}));  // 0xFFFF clamped to 0xFEFF
 }
@@ -99,7 +99,7 @@ std::vector<size_t> MarkerStarts(const std::vector<uint8_t>& s, size_t m) {
 TEST(FrameLayout, ExtremeValuesNeverFormAMarker) {
   std::mt19937 gen(7);
   std::uniform_real_distribution<float> any(-1e7f, 1e7f);
-  for (Protocol p : {Protocol::kV10, Protocol::kV11, Protocol::kV20}) {
+  for (ProtocolVersionId p : {kProtocolV10, kProtocolV11, kProtocolV20}) {
     std::vector<uint8_t> stream;
     for (int frame = 0; frame < 200; ++frame) {
       std::vector<float> wl(60);
@@ -117,7 +117,7 @@ TEST(FrameLayout, ExtremeValuesNeverFormAMarker) {
       const auto s = Spectrum({p, {}}, 1, samples);
       stream.insert(stream.end(), s.begin(), s.end());
     }
-    EXPECT_EQ(MarkerStarts(stream, MarkerLength(p)).size(), 400u) << ProtocolName(p);
+    EXPECT_EQ(MarkerStarts(stream, MarkerLength(p)).size(), 400u) << ProtocolById(p)->name;
   }
 }
 
@@ -134,7 +134,7 @@ TEST(FrameLayout, SerialNumbersWithFfFfAreUnsafe) {
 
 struct RoundTripCase {
   std::string name;
-  Protocol protocol;
+  ProtocolVersionId protocol;
   std::optional<uint32_t> serial;
 };
 
@@ -143,12 +143,12 @@ void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
  protected:
   FrameFormat Format() const { return {GetParam().protocol, GetParam().serial}; }
-  Protocol P() const { return GetParam().protocol; }
+  ProtocolVersionId P() const { return GetParam().protocol; }
 };
 
 // What the station must read back for a peak sent as wl.
-float Expected(Protocol p, float wl) {
-  if (p == Protocol::kV20) return wl;
+float Expected(ProtocolVersionId p, float wl) {
+  if (p == kProtocolV20) return wl;
   const double offset = std::clamp(std::round(static_cast<double>(wl) - 1'510'000.0), 0.0, 65279.0);
   return static_cast<float>(1'510'000.0 + offset);
 }
@@ -200,7 +200,7 @@ TEST_P(RoundTrip, SpectrumFramesSwitchModeAndStoreSamples) {
   station.FeedMarker(P());
   EXPECT_EQ(station.DeviceMode(), kSpectrumMode);
   const auto spectrum = station.Spectrum(5);
-  if (P() == Protocol::kV10) {
+  if (P() == kProtocolV10) {
     EXPECT_TRUE(spectrum.empty());  // v1.0 carries no sample count the station reads
   } else {
     ASSERT_EQ(spectrum.size(), samples.size());
@@ -219,13 +219,13 @@ TEST_P(RoundTrip, SpectrumFramesSwitchModeAndStoreSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, RoundTrip,
-                         ::testing::Values(RoundTripCase{"v10", Protocol::kV10, {}},
-                                           RoundTripCase{"v10_serial", Protocol::kV10, 305419896u},
-                                           RoundTripCase{"v11", Protocol::kV11, {}},
-                                           RoundTripCase{"v11_serial", Protocol::kV11, 305419896u},
-                                           RoundTripCase{"v11_serial_high", Protocol::kV11,
+                         ::testing::Values(RoundTripCase{"v10", kProtocolV10, {}},
+                                           RoundTripCase{"v10_serial", kProtocolV10, 305419896u},
+                                           RoundTripCase{"v11", kProtocolV11, {}},
+                                           RoundTripCase{"v11_serial", kProtocolV11, 305419896u},
+                                           RoundTripCase{"v11_serial_high", kProtocolV11,
                                                          0xFE00FE01u},
-                                           RoundTripCase{"v20", Protocol::kV20, {}}),
+                                           RoundTripCase{"v20", kProtocolV20, {}}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_P(Generated, SpectraComeOneChannelAtATimeWithPeaksAtTheSensors) {
   SpectrumModel axis(MakeSpectrumConfig(o));
   for (int c = 0; c < 3; ++c) {
     const auto spectrum = station.Spectrum(c);
-    if (o.format.protocol == Protocol::kV10) {
+    if (o.format.protocol == kProtocolV10) {
       EXPECT_TRUE(spectrum.empty());
       continue;
     }

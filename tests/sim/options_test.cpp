@@ -69,13 +69,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--udp", "::1:7070"}, "brackets"}, BadCase{{"--udp", "[::1]7070"}, "[ADDRESS]:PORT"},
         BadCase{{"--udp", "9999", "stray"}, "unexpected argument 'stray'"}));
 
+// Every version of the station's protocol table, by its name or by its
+// number alone; any other text is refused with the table's names.
+TEST(Options, ProtocolNamesAreThoseOfTheStationsTable) {
+  for (const ProtocolLayout& p : kProtocols) {
+    const std::string name(p.name);
+    for (const std::string& form : {name, name.substr(1)}) {
+      SimOptions o;
+      std::string error;
+      ASSERT_EQ(Parse({"--udp", "7070", "--protocol", form}, o, error), ParseStatus::kRun) << error;
+      EXPECT_EQ(o.format.protocol, p.id) << form;
+    }
+    EXPECT_NE(HelpText().find(name), std::string::npos) << name;
+  }
+  for (const char* bad : {"v3", "", "v", "V1.1", "1.1.", "vv1.1"}) {
+    SimOptions o;
+    std::string error;
+    EXPECT_EQ(Parse({"--udp", "7070", "--protocol", bad}, o, error), ParseStatus::kError) << bad;
+    EXPECT_EQ(error, std::string("--protocol: expected v1.0, v1.1 or v2.0, got '") + bad + "'");
+  }
+}
+
 TEST(Options, DefaultsAndForms) {
   SimOptions o;
   std::string error;
   ASSERT_EQ(Parse({"--udp", "7070"}, o, error), ParseStatus::kRun) << error;
   EXPECT_EQ(o.udpHost, "127.0.0.1");
   EXPECT_EQ(o.udpPort, 7070);
-  EXPECT_EQ(o.format.protocol, Protocol::kV11);
+  EXPECT_EQ(o.format.protocol, kProtocolV11);
   EXPECT_EQ(o.sensorsPerChannel, std::vector<int>(4, 5));
 
   ASSERT_EQ(Parse({"--udp=localhost:9000", "--sensors=3,0,30", "--rate=0", "--protocol", "v1.0",

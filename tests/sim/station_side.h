@@ -17,11 +17,9 @@ namespace fbg::sim::test {
 
 class StationSide {
  public:
-  explicit StationSide(Protocol p) : tables_(std::make_unique<Tables>()) {
+  explicit StationSide(ProtocolVersionId p) : tables_(std::make_unique<Tables>()) {
     ClearAllTables(*tables_);
-    tables_->modes.ProtocolVersion.store(p == Protocol::kV10   ? kProtocolV10
-                                         : p == Protocol::kV11 ? kProtocolV11
-                                                               : kProtocolV20);
+    tables_->modes.ProtocolVersion.store(p);
     rb_ = std::make_unique<ReceiveBuffer>();
     ResetReceiveBuffer(*rb_);
   }
@@ -31,7 +29,7 @@ class StationSide {
     AppendAndCut(*rb_, bytes.data(), bytes.size(), ctx_);
   }
   // A bare start marker: ends the last frame so it is decoded.
-  void FeedMarker(Protocol p) {
+  void FeedMarker(ProtocolVersionId p) {
     const std::vector<uint8_t> marker(MarkerLength(p), 0xFF);
     Feed(marker);
   }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/thread_name.h"
+#include "publish/payload_format.h"
 #include "settings/mqtt_settings.h"
 #include "tests/support/free_udp_port.h"
 #include "tests/support/mosquitto_broker.h"
@@ -153,6 +154,37 @@ TEST_F(DialogTest, PublishDialogRefusesABadAddressOrAnUnreadablePasswordFile) {
         << Child<QLabel>(&d, "mqttProblem")->text().toStdString();
     EXPECT_EQ(FileText(ConfigFile()), before) << r.broker;
   }
+}
+
+// The format box offers the publisher's list. A format the list does not have
+// is never shown, saved or published as another one: the box has no
+// selection, the dialog names it and stays open, and the window refuses to
+// publish with it.
+TEST_F(DialogTest, AnUnknownPayloadFormatIsRefusedNotTakenForJson) {
+  std::ofstream(ConfigFile()) << "[mqtt]\r\nBROKER=mqtt://127.0.0.1:1883\r\nFORMAT=xml\r\n";
+  const std::string before = FileText(ConfigFile());
+  {
+    ui::CPublishDlg d(ConfigFile().string());
+    auto* format = Child<QComboBox>(&d, "mqttFormat");
+    ASSERT_EQ(format->count(), static_cast<int>(std::size(kPayloadFormats)));
+    for (int i = 0; i < format->count(); ++i) {
+      EXPECT_EQ(format->itemText(i).toStdString(), kPayloadFormats[i].name);
+    }
+    EXPECT_EQ(format->currentIndex(), -1);
+    const std::string problem = Child<QLabel>(&d, "mqttProblem")->text().toStdString();
+    EXPECT_NE(problem.find("'xml'"), std::string::npos) << problem;
+    d.accept();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(FileText(ConfigFile()), before);
+  }
+  StartDialog();
+  auto* publish = Child<QCheckBox>(dialog.get(), "publish");
+  publish->click();
+  EXPECT_FALSE(publish->isChecked());
+  ASSERT_EQ(prompts.messages.size(), 1);
+  EXPECT_TRUE(prompts.messages[0].endsWith("the format 'xml' is none of json or influx"))
+      << prompts.messages[0].toStdString();
+  EXPECT_FALSE(ThreadNamed(kPublisherThreadName));
 }
 
 TEST_F(DialogTest, PublishSettingsButtonOpensTheDialogWithoutWaitingForIt) {

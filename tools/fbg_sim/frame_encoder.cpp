@@ -25,13 +25,13 @@ void PutU32(uint8_t* p, uint32_t v) {
 }
 
 bool HasSerial(const FrameFormat& f) {
-  return f.protocol != Protocol::kV20 && f.serialNumber.has_value();
+  return f.protocol != kProtocolV20 && f.serialNumber.has_value();
 }
 
 // Marker and the header bytes in front of the ChannelByte; returns the
 // ChannelByte's offset.
 size_t WriteHeader(uint8_t* dst, const FrameFormat& f) {
-  if (f.protocol == Protocol::kV20) {
+  if (f.protocol == kProtocolV20) {
     std::memset(dst, kMarkerByte, 4);
     dst[4] = 0;
     dst[5] = 0;
@@ -50,15 +50,15 @@ size_t WriteHeader(uint8_t* dst, const FrameFormat& f) {
 }
 
 size_t ChannelByteOffset(const FrameFormat& f) {
-  if (f.protocol == Protocol::kV20) return 6;
+  if (f.protocol == kProtocolV20) return 6;
   return HasSerial(f) ? 8 : 4;
 }
 
 }  // namespace
 
-size_t MarkerLength(Protocol p) { return p == Protocol::kV20 ? 4 : 2; }
+size_t MarkerLength(ProtocolVersionId p) { return p == kProtocolV20 ? 4 : 2; }
 
-size_t MaxFrameLength(Protocol p) { return kStationReceiveBuffer - MarkerLength(p); }
+size_t MaxFrameLength(ProtocolVersionId p) { return kStationReceiveBuffer - MarkerLength(p); }
 
 bool SerialNumberIsSafe(uint32_t n) {
   for (int i = 0; i < 3; ++i) {
@@ -68,7 +68,7 @@ bool SerialNumberIsSafe(uint32_t n) {
 }
 
 size_t WavelengthFrameSize(const FrameFormat& f, int channels, int peaks) {
-  const size_t peakSize = f.protocol == Protocol::kV20 ? 4 : 2;
+  const size_t peakSize = f.protocol == kProtocolV20 ? 4 : 2;
   return ChannelByteOffset(f) + 1 + static_cast<size_t>(channels) +
          peakSize * static_cast<size_t>(peaks);
 }
@@ -86,7 +86,7 @@ size_t EncodeWavelengthFrame(uint8_t* dst, const FrameFormat& f, std::span<const
   p += counts.size();
   const size_t n = wavelengthsPm.size();
   const float* wl = wavelengthsPm.data();
-  if (f.protocol == Protocol::kV20) {
+  if (f.protocol == kProtocolV20) {
     for (size_t i = 0; i < n; ++i) {
       float x = wl[i];
       // Negative floats (top byte >= 0x80) and NaN could start a marker.

@@ -1,7 +1,9 @@
 #pragma once
 // The device side of the frame layouts: wavelength frames of protocol v1.0,
 // v1.1 (with or without the serial number) and v2.0, and spectrum frames.
-// Written from the layouts alone; it shares no code with the station's decoder.
+// Written from the layouts alone: it takes only the versions' ids and names
+// from the station's protocol table (core/protocol.h) and none of its offsets,
+// so that a round trip checks the decoder against an encoder of its own.
 //
 // The format has no escaping: a frame ends where the next start marker begins
 // (0xFF 0xFF for v1.x, four 0xFF for v2.0), so payload bytes that happen to
@@ -25,9 +27,9 @@
 #include <optional>
 #include <span>
 
-namespace fbg::sim {
+#include "core/protocol.h"
 
-enum class Protocol { kV10, kV11, kV20 };
+namespace fbg::sim {
 
 inline constexpr int kMaxChannels = 32;
 inline constexpr int kMaxSensorsPerChannel = 30;
@@ -45,14 +47,14 @@ inline constexpr size_t kStationReceiveBuffer = 13'312;
 inline constexpr size_t kStationDatagramLimit = 12'800;
 
 struct FrameFormat {
-  Protocol protocol = Protocol::kV11;
+  ProtocolVersionId protocol = kProtocolV11;
   // v1.0/v1.1 only: frame type 1 with this serial number at offset 4.
   std::optional<uint32_t> serialNumber;
 };
 
-size_t MarkerLength(Protocol p);
+size_t MarkerLength(ProtocolVersionId p);
 // The longest frame the station can cut (its buffer minus the next marker).
-size_t MaxFrameLength(Protocol p);
+size_t MaxFrameLength(ProtocolVersionId p);
 
 // True when the four little-endian bytes of n hold no adjacent 0xFF pair.
 bool SerialNumberIsSafe(uint32_t n);

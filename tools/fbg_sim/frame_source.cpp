@@ -69,7 +69,7 @@ std::span<const uint8_t> GeneratorSource::Next(DeviceMode mode) {
   return {bytes_.data(), n};
 }
 
-ReplaySource::ReplaySource(std::vector<uint8_t> bytes, Protocol protocol, bool loop)
+ReplaySource::ReplaySource(std::vector<uint8_t> bytes, ProtocolVersionId protocol, bool loop)
     : bytes_(std::move(bytes)), loop_(loop) {
   const size_t m = MarkerLength(protocol);
   const size_t size = bytes_.size();

@@ -45,7 +45,7 @@ class GeneratorSource {
 class ReplaySource {
  public:
   // Cuts `bytes` at the start markers of `protocol`, the way the station does.
-  ReplaySource(std::vector<uint8_t> bytes, Protocol protocol, bool loop);
+  ReplaySource(std::vector<uint8_t> bytes, ProtocolVersionId protocol, bool loop);
   // Reads a whole capture file; throws std::runtime_error when it cannot.
   static std::vector<uint8_t> Load(const std::string& path);
 

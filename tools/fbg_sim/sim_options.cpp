@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "cli/number_text.h"
+#include "core/protocol.h"
 
 namespace fbg::sim {
 namespace {
@@ -20,21 +22,6 @@ constexpr double kMaxRateHz = 10'000'000.0;
 struct Fail {
   std::string what;
 };
-
-template <typename T>
-bool ParseInteger(std::string_view s, T& v) {
-  if (s.empty()) return false;
-  const char* end = s.data() + s.size();
-  auto r = std::from_chars(s.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
-bool ParseDouble(std::string_view s, double& v) {
-  if (s.empty()) return false;
-  const char* end = s.data() + s.size();
-  auto r = std::from_chars(s.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
-}
 
 std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
@@ -50,22 +37,22 @@ std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
 }
 
 long long IntIn(std::string_view opt, std::string_view v, long long lo, long long hi) {
-  long long x = 0;
-  if (!ParseInteger(v, x) || x < lo || x > hi) {
+  const std::optional<int64_t> x = cli::ParseInteger(v);
+  if (!x || *x < lo || *x > hi) {
     throw Fail{std::string(opt) + ": expected an integer " + std::to_string(lo) + ".." +
                std::to_string(hi) + ", got '" + std::string(v) + "'"};
   }
-  return x;
+  return *x;
 }
 
 double NumberIn(std::string_view opt, std::string_view v, double lo, double hi) {
-  double x = 0;
-  if (!ParseDouble(v, x) || x < lo || x > hi) {
+  const std::optional<double> x = cli::ParseNumber(v);
+  if (!x || *x < lo || *x > hi) {
     char buf[160];
     std::snprintf(buf, sizeof buf, ": expected a number %g..%g, got '", lo, hi);
     throw Fail{std::string(opt) + buf + std::string(v) + "'"};
   }
-  return x;
+  return *x;
 }
 
 constexpr std::string_view kOptionNames[] = {
@@ -86,18 +73,6 @@ bool Listed(std::string_view name) {
 }  // namespace
 
 std::span<const std::string_view> OptionNames() { return kOptionNames; }
-
-const char* ProtocolName(Protocol p) {
-  switch (p) {
-    case Protocol::kV10:
-      return "v1.0";
-    case Protocol::kV11:
-      return "v1.1";
-    case Protocol::kV20:
-      return "v2.0";
-  }
-  return "?";
-}
 
 std::string HelpText() {
   return R"(Usage: fbg-sim [OPTIONS] OUTPUT...
@@ -270,15 +245,16 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
          }},
         {"--protocol",
          [&](std::string_view opt, std::string_view v) {
-           if (v == "v1.0" || v == "1.0")
-             o.format.protocol = Protocol::kV10;
-           else if (v == "v1.1" || v == "1.1")
-             o.format.protocol = Protocol::kV11;
-           else if (v == "v2.0" || v == "2.0")
-             o.format.protocol = Protocol::kV20;
-           else
-             throw Fail{std::string(opt) + ": expected v1.0, v1.1 or v2.0, got '" + std::string(v) +
-                        "'"};
+           // The table's name, or its number alone ("1.1").
+           const ProtocolLayout* protocol = ProtocolByName(v);
+           if (protocol == nullptr && !v.starts_with('v')) {
+             protocol = ProtocolByName("v" + std::string(v));
+           }
+           if (protocol == nullptr) {
+             throw Fail{std::string(opt) + ": expected " + ProtocolNameList() + ", got '" +
+                        std::string(v) + "'"};
+           }
+           o.format.protocol = protocol->id;
          }},
         {"--serial-number",
          [&](auto opt, auto v) { serial = static_cast<uint32_t>(IntIn(opt, v, 0, 4294967295LL)); }},
@@ -411,7 +387,7 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
       o.sensorsPerChannel.assign(static_cast<size_t>(o.channels), each);
     }
     if (serial) {
-      if (o.format.protocol == Protocol::kV20) {
+      if (o.format.protocol == kProtocolV20) {
         throw Fail{"--serial-number: protocol v2.0 has no serial-number form"};
       }
       if (!SerialNumberIsSafe(*serial)) {
@@ -420,7 +396,7 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
       }
       o.format.serialNumber = serial;
     }
-    if (o.format.protocol != Protocol::kV20) {
+    if (o.format.protocol != kProtocolV20) {
       for (double wl : o.baseWavelengthsPm) {
         if (wl < kV1BaseWavelengthPm || wl > kV1MaxWavelengthPm) {
           throw Fail{"--wavelengths: " + std::to_string(static_cast<long long>(wl)) +

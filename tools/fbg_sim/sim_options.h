@@ -77,6 +77,4 @@ std::string HelpText();
 // Every option the parser knows, "--help" and "--version" included.
 std::span<const std::string_view> OptionNames();
 
-const char* ProtocolName(Protocol p);
-
 }  // namespace fbg::sim

@@ -250,8 +250,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QTimer refreshTimer_;
   QTimer clockTimer_;
 
-  // The monitor and the sample pipeline are made and deleted in their own
-  // files (their headers cannot share one translation unit).
+  // The monitor and the sample pipeline are only declared above, so that the
+  // files including this header need not include theirs; each is made and
+  // deleted in its own file, where its type is complete.
   struct JumpMonitorDeleter {
     void operator()(JumpMonitor* monitor) const;
   };

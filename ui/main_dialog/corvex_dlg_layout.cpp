@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/protocol.h"
 #include "ui/float_edit/field_width.h"
 #include "ui/float_edit/float_edit.h"
 #include "ui/graph/graph_view.h"
@@ -153,7 +154,10 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   baudRate_ = Make<QComboBox>(ids::kBaudRate);
   baudRate_->addItems({"19200", "115200", "921600"});
   protocol_ = Make<QComboBox>(ids::kProtocol);
-  protocol_->addItems({"v1.0", "v1.1", "v2.0"});
+  // Item i is protocol version i.
+  for (const ProtocolLayout& p : kProtocols) {
+    protocol_->addItem(QString::fromLatin1(p.name.data(), static_cast<qsizetype>(p.name.size())));
+  }
   openClose_ = Make<QPushButton>(ids::kOpenClose, tr("打开"));
   wavelengthMode_ = Make<QPushButton>(ids::kWavelengthModeButton, tr("波长模式"));
   spectrumMode_ = Make<QPushButton>(ids::kSpectrumModeButton, tr("光谱模式"));

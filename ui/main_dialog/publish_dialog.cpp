@@ -28,7 +28,19 @@ QLineEdit* Field(const char* name) {
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 std::string ToStd(const QLineEdit* edit) { return edit->text().trimmed().toStdString(); }
+
+// The item of the format box named format, or -1.
+int FormatIndex(const std::string& format) {
+  for (size_t i = 0; i < std::size(kPayloadFormats); ++i) {
+    if (kPayloadFormats[i].name == format) return static_cast<int>(i);
+  }
+  return -1;
+}
 }  // namespace
+
+QString CPublishDlg::UnknownFormatText(const std::string& format) {
+  return tr("格式未知: ") + QLatin1Char('\'') + FromStd(format) + QLatin1Char('\'');
+}
 
 CPublishDlg::CPublishDlg(std::string configPath, QWidget* parent)
     : QDialog(parent), configPath_(std::move(configPath)) {
@@ -39,9 +51,10 @@ CPublishDlg::CPublishDlg(std::string configPath, QWidget* parent)
   topic_->setPlaceholderText(FromStd(DefaultTopicPrefix()));
   format_ = new QComboBox;
   format_->setObjectName(QStringLiteral("mqttFormat"));
-  for (PayloadFormat f : {PayloadFormat::Json, PayloadFormat::Influx}) {
-    const std::string_view name = PayloadFormatName(f);
-    format_->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  // Item i is kPayloadFormats[i].
+  for (const PayloadFormatEntry& entry : kPayloadFormats) {
+    format_->addItem(
+        QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
   }
   qos_ = new QComboBox;
   qos_->setObjectName(QStringLiteral("mqttQos"));
@@ -81,8 +94,11 @@ CPublishDlg::CPublishDlg(std::string configPath, QWidget* parent)
 void CPublishDlg::Show(const MqttSettings& s) {
   broker_->setText(FromStd(s.broker));
   topic_->setText(FromStd(s.topicPrefix));
-  const auto format = ParsePayloadFormat(s.format);
-  format_->setCurrentIndex(format && *format == PayloadFormat::Influx ? 1 : 0);
+  // A format the list does not have stays unselected and is named as the
+  // problem, so it is neither shown nor saved as another one.
+  const int formatIndex = FormatIndex(s.format);
+  format_->setCurrentIndex(formatIndex);
+  if (formatIndex < 0) problem_->setText(UnknownFormatText(s.format));
   qos_->setCurrentIndex(s.qos);
   user_->setText(FromStd(s.user));
   passwordFile_->setText(FromStd(s.passwordFile));
@@ -104,6 +120,7 @@ MqttSettings CPublishDlg::Fields() const {
 }
 
 QString CPublishDlg::Problem(const MqttSettings& s) const {
+  if (FormatIndex(s.format) < 0) return UnknownFormatText(s.format);
   std::string why;
   if (!ParseBrokerUrl(s.broker, &why)) return tr("代理地址无效: ") + FromStd(why);
   // Checked here, not found out by a publisher retrying for ever.

@@ -39,6 +39,8 @@ class CPublishDlg : public QDialog {
   void Show(const MqttSettings& settings);
   // The reason a field cannot be saved; empty when all can.
   QString Problem(const MqttSettings& settings) const;
+  // Names a format that is not one of the box's.
+  static QString UnknownFormatText(const std::string& format);
 
   std::string configPath_;
   QLineEdit* broker_ = nullptr;

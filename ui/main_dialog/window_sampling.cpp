@@ -1,6 +1,9 @@
 #include "ui/main_dialog/window_sampling.h"
 
+#include <optional>
+
 #include "core/thread_name.h"
+#include "publish/payload_format.h"
 
 namespace fbg::ui {
 
@@ -13,7 +16,12 @@ bool PublishConfigFrom(const MqttSettings& s, PublishConfig* c, std::string* err
   if (!url) return false;
   c->broker = *url;
   c->topicPrefix = s.topicPrefix;
-  c->format = ParsePayloadFormat(s.format).value_or(PayloadFormat::Json);
+  const std::optional<PayloadFormat> format = ParsePayloadFormat(s.format);
+  if (!format) {
+    *error = "the format '" + s.format + "' is none of " + PayloadFormatNameList();
+    return false;
+  }
+  c->format = *format;
   c->qos = s.qos;
   c->user = s.user;
   if (!s.passwordFile.empty() && !ReadPasswordFile(s.passwordFile, &c->password, error)) {
