@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the station builds and tests with, if missing.
 set -euo pipefail
-packages=(cmake ninja-build pkgconf g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build pkgconf g++ clang clang-format ccache libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-l10n-tools qt6-tools-dev libserialport-dev
           xvfb xauth fonts-wqy-microhei help2man lintian desktop-file-utils man-db
           libsystemd-dev systemd libzstd-dev zlib1g-dev

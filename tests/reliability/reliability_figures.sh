@@ -75,18 +75,22 @@ rows_whole() {
   ! LC_ALL=C grep -aEv "$row" "$file" | grep -q .
 }
 
-# Starts fbg-record in folder $1 with the remaining arguments; sets rec_pid.
-start_record() {
-  local dir=$1
-  shift
+# Starts fbg-record in folder $2 with the remaining arguments and waits
+# (bounded) for a line of its output matching $1; sets rec_pid.
+start_record_until() {
+  local ready=$1 dir=$2
+  shift 2
   (cd "$dir" && exec timeout -s KILL 120 "$record" "$@" >out.txt 2>err.txt) &
   rec_pid=$!
   for _ in $(seq 100); do
-    grep -q '^recording:' "$dir/out.txt" 2>/dev/null && return 0
+    grep -q "$ready" "$dir/out.txt" 2>/dev/null && return 0
     kill -0 "$rec_pid" 2>/dev/null || return 0
     sleep 0.05
   done
 }
+
+# Starts fbg-record in folder $1 with the remaining arguments; sets rec_pid.
+start_record() { start_record_until '^recording:' "$@"; }
 
 # Waits for fbg-record; sets rec_status (124/137 = hung, above 128 = signal).
 wait_record() {
@@ -533,17 +537,7 @@ mqtt_counted_lost() {
 
 # Starts fbg-record in folder $1 with the remaining arguments and waits for
 # its link to be open; sets rec_pid.
-mqtt_start_record() {
-  local dir=$1
-  shift
-  (cd "$dir" && exec timeout -s KILL 120 "$record" "$@" >out.txt 2>err.txt) &
-  rec_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^link: ' "$dir/out.txt" 2>/dev/null && return 0
-    kill -0 "$rec_pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-}
+mqtt_start_record() { start_record_until '^link: ' "$@"; }
 
 # mqtt_verdict NAME DIR SENT EXPECTED_EXIT STATUS COUNTED_LOST
 mqtt_verdict() {
@@ -1075,6 +1069,21 @@ mqtt_spool_run() {
   wait_record
 }
 
+# The second run of a spool case: fbg-record in $1/run2 delivers to a real
+# mosquitto while a subscriber writes what arrives to $1/received.txt.
+spool_deliver() {
+  local dir=$1 bport
+  bport=$(free_port)
+  spool_broker_start "$dir" "$bport"
+  mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
+  local sub_pid=$!
+  sleep 0.3
+  mqtt_spool_run "$dir/run2" "$bport"
+  sleep 0.5
+  kill "$sub_pid" "$broker_pid" 2>/dev/null
+  wait "$sub_pid" "$broker_pid" 2>/dev/null
+}
+
 mqtt_spool_damage() {
   local name=$1 damage=$2
   local dir="$work/mqtt-spool-$damage" family="MQTT spool damage"
@@ -1089,16 +1098,7 @@ mqtt_spool_damage() {
   local expect_lost
   expect_lost=$("$damage" "$dir/run1/spool" "$kept")
   mkdir -p "$dir/run2" && mv "$dir/run1/spool" "$dir/run2/spool"
-  local bport
-  bport=$(free_port)
-  spool_broker_start "$dir" "$bport"
-  mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
-  local sub_pid=$!
-  sleep 0.3
-  mqtt_spool_run "$dir/run2" "$bport"
-  sleep 0.5
-  kill "$sub_pid" "$broker_pid" 2>/dev/null
-  wait "$sub_pid" "$broker_pid" 2>/dev/null
+  spool_deliver "$dir"
   local out="$dir/run2/out.txt" lost resumed published delivered seen
   lost=$(report_value "$out" "mqtt messages lost (spool damaged or deleted)")
   resumed=$(report_value "$out" "mqtt messages resumed from the spool")
@@ -1145,16 +1145,7 @@ mqtt_spool_folder_deleted() {
     return
   fi
   mv "$dir/run1/spool" "$dir/run2/spool"
-  local bport
-  bport=$(free_port)
-  spool_broker_start "$dir" "$bport"
-  mosquitto_sub -h 127.0.0.1 -p "$bport" -t rel/spool/readings -q 1 >"$dir/received.txt" 2>/dev/null &
-  local sub_pid=$!
-  sleep 0.3
-  mqtt_spool_run "$dir/run2" "$bport"
-  sleep 0.5
-  kill "$sub_pid" "$broker_pid" 2>/dev/null
-  wait "$sub_pid" "$broker_pid" 2>/dev/null
+  spool_deliver "$dir"
   local out2="$dir/run2/out.txt" resumed delivered published seen lowest
   resumed=$(report_value "$out2" "mqtt messages resumed from the spool")
   published=$(report_value "$out2" "mqtt messages published")
