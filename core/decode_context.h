@@ -2,6 +2,8 @@
 // What the decoder writes to and reports through, handed down from the
 // receive worker.
 
+#include <span>
+
 #include "core/message_sink.h"
 #include "core/tables.h"
 
@@ -19,8 +21,8 @@ class PeakObserver {
 
 // Told after every frame cut from the stream and decoded, when the tables
 // hold that frame's readings and before the next frame is decoded. The
-// every-frame recorder is one. Runs on the receive worker: it must neither
-// block nor allocate.
+// sampler of an every-frame run is one. Runs on the receive worker: it must
+// neither block nor allocate.
 class FrameObserver {
  public:
   virtual ~FrameObserver() = default;
@@ -31,7 +33,8 @@ struct DecodeContext {
   Tables& tables;
   MessageSink& sink;
   PeakObserver* observer = nullptr;         // may be null
-  FrameObserver* frameObserver = nullptr;  // may be null
+  // Told in this order; may be empty. The list outlives the context.
+  std::span<FrameObserver* const> frameObservers = {};
 };
 
 }  // namespace fbg

@@ -66,7 +66,7 @@ struct FrameOut {
     DecodeCounters& counters = ctx.tables.counters;
     counters.FramesDecoded.store(counters.FramesDecoded.load(std::memory_order_relaxed) + 1,
                                  std::memory_order_relaxed);
-    if (ctx.frameObserver != nullptr) ctx.frameObserver->FrameDecoded();
+    for (FrameObserver* observer : ctx.frameObservers) observer->FrameDecoded();
   }
 };
 

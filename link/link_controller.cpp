@@ -62,7 +62,7 @@ ToggleResult LinkController::Open(const LinkRequest& request) {
   LinkParams params{.tables = tables_,
                     .sink = sink_,
                     .observer = observer_,
-                    .frameObserver = frameObserver_,
+                    .frameObservers = frameObservers_,
                     .state = state_,
                     .serialRegistry = &serialRegistry_,
                     .linkKind = serial ? kLinkSerial : kLinkUdp,

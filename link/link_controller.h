@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/decode_context.h"
 #include "core/message_sink.h"
@@ -53,9 +54,10 @@ class LinkController {
   LinkController(const LinkController&) = delete;
   LinkController& operator=(const LinkController&) = delete;
 
-  // Told after every decoded frame from the next opening on (may be null).
-  // It must outlive the link's worker: close the link before destroying it.
-  void SetFrameObserver(FrameObserver* observer) { frameObserver_ = observer; }
+  // Told after every decoded frame from the next opening on, after those
+  // added before. It must outlive the link's worker: close the link before
+  // destroying it.
+  void AddFrameObserver(FrameObserver& observer) { frameObservers_.push_back(&observer); }
 
   // Button 1017: Close() when the link is open, else Open(request).
   ToggleResult ToggleLink(const LinkRequest& request);
@@ -94,7 +96,7 @@ class LinkController {
   Tables& tables_;
   MessageSink& sink_;
   PeakObserver* observer_;
-  FrameObserver* frameObserver_ = nullptr;
+  std::vector<FrameObserver*> frameObservers_;
   LinkState state_;
   SerialPortRegistry serialRegistry_;
   std::atomic<bool> stop_{false};

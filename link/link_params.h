@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/decode_context.h"
 #include "core/message_sink.h"
@@ -19,7 +20,7 @@ struct LinkParams {
   Tables& tables;                    // written by the decoder on the worker
   MessageSink& sink;                 // status texts, LinkOpened, ModeChanged
   PeakObserver* observer = nullptr;  // the jump monitor, may be null
-  FrameObserver* frameObserver = nullptr;  // the every-frame recorder, may be null
+  std::vector<FrameObserver*> frameObservers;  // told after each frame, in order
   LinkState& state;                  // flags and counters shared with the window
   // Where the worker publishes its open serial port so that the window can send
   // device commands; may be null (then commands cannot reach the port).

@@ -34,7 +34,7 @@ constexpr auto kErrorPause = std::chrono::milliseconds(kReadWaitMs);
 class Worker {
  public:
   Worker(const LinkParams& p, const std::atomic<bool>& stop)
-      : params_(p), stop_(stop), ctx_{p.tables, p.sink, p.observer, p.frameObserver} {}
+      : params_(p), stop_(stop), ctx_{p.tables, p.sink, p.observer, p.frameObservers} {}
 
   void Run() {
     if (params_.linkKind == kLinkSerial) {

@@ -23,7 +23,7 @@
 #include "core/message_sink.h"
 #include "monitor/change_log_format.h"
 #include "monitor/local_time.h"
-#include "recording/record_file.h"
+#include "sample/record_file.h"
 
 namespace fbg {
 

@@ -22,7 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "recording/record_row.h"
+#include "sample/fixed_format.h"
+#include "sample/record_sample.h"
 
 namespace fbg {
 

@@ -19,8 +19,8 @@
 //
 // Threads: Start, Stop and the destructor from one controlling thread;
 // Offer from one producer thread at a time (never blocks, never allocates),
-// and never while Stop runs: stop the producer first (the recorder's
-// workers end before the publisher stops); Status from any thread. The password is kept only in memory and is never
+// and never while Stop runs: stop the producer first (the sampler ends, or
+// the gate in front of the publisher is closed and idle, before it stops); Status from any thread. The password is kept only in memory and is never
 // posted or written anywhere.
 
 #include <atomic>
@@ -37,9 +37,9 @@
 #include "publish/password_file.h"
 #include "publish/payload_format.h"
 #include "publish/spool.h"
-#include "recording/frame_queue.h"
-#include "recording/record_row.h"
-#include "recording/sample_tap.h"
+#include "sample/frame_queue.h"
+#include "sample/record_sample.h"
+#include "sample/sample_sink.h"
 
 struct mosquitto;
 
@@ -119,7 +119,7 @@ std::string HostName();
 // "MQTT: disconnected (no answer within 10 s), 40 spooled, 3 dropped".
 std::string PublisherStatusText(const PublisherStatus& status);
 
-class Publisher final : public SampleTap {
+class Publisher final : public SampleSink {
  public:
   explicit Publisher(MessageSink& sink);
   ~Publisher() override;  // Stop()
@@ -134,8 +134,10 @@ class Publisher final : public SampleTap {
 
   // Producer: queues a copy of sample. A full queue counts it as overflowed.
   void Offer(const RecordSample& sample) noexcept;
-  // The recorder's samples (SampleTap): Offer.
-  void Sampled(const RecordSample& sample) noexcept override { Offer(sample); }
+  // The sampler's samples (SampleSink): Offer, each in order.
+  void Sampled(const SampleBatch& batch) noexcept override {
+    for (uint32_t i = 0; i < batch.Size(); ++i) Offer(batch[i]);
+  }
 
   // Publishes what is queued, waits up to kStopDeliveryWait for the spool to
   // be delivered while connected, says "offline", disconnects, saves the

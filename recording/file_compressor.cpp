@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/thread_name.h"
-#include "recording/record_file.h"
+#include "sample/record_file.h"
 
 namespace fbg {
 namespace {

@@ -50,7 +50,7 @@ class RecordBanks {
   std::atomic<int32_t> RecordBank{0};
   // Samples at the start of each bank already written out: a file closed
   // before its bank is full takes the bank's first samples with it. Only
-  // whoever writes the banks out touches these (the recorder serialises it).
+  // whoever writes the banks out touches these (the CSV writer serialises it).
   int32_t written[kRecordBankCount] = {};
 
  private:

@@ -1,12 +1,12 @@
 #include "recording/record_row.h"
 
 #include <cstring>
-#include <ctime>
+
+#include "sample/fixed_format.h"
 
 namespace fbg {
 namespace {
 
-constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr char kPlaceholder[] = "0,0,";
 constexpr size_t kPlaceholderLength = sizeof(kPlaceholder) - 1;
 constexpr int kYearDigits = 4;
@@ -28,12 +28,7 @@ char* FormatTimeStamp(const RecordTime& t, char* p) {
   return p;
 }
 
-constexpr int64_t kNsPerSecond = 1'000'000'000;
-constexpr int64_t kNsPerMicrosecond = 1'000;
 constexpr int kMillisecondDigits = 3;
-constexpr int kMicrosecondDigits = 6;
-constexpr int kTmYearBase = 1900;
-
 
 char* FormatEpochNs(int64_t epochNs, char* p) {
   if (epochNs < 0) {
@@ -89,44 +84,6 @@ char* AppendColumnName(char* p, int c, int s, const char* suffix) {
 }
 
 }  // namespace
-
-char* FormatIsoTime(int64_t epochNs, char* p) {
-  std::time_t seconds = static_cast<std::time_t>(epochNs / kNsPerSecond);
-  int64_t ns = epochNs % kNsPerSecond;
-  if (ns < 0) {
-    ns += kNsPerSecond;
-    --seconds;
-  }
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_year + kTmYearBase), kYearDigits);
-  *p++ = '-';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mon + 1), kFieldDigits);
-  *p++ = '-';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_mday), kFieldDigits);
-  *p++ = 'T';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_hour), kFieldDigits);
-  *p++ = ':';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_min), kFieldDigits);
-  *p++ = ':';
-  p = FormatUnsigned(p, static_cast<uint32_t>(tm.tm_sec), kFieldDigits);
-  *p++ = '.';
-  p = FormatUnsigned(p, static_cast<uint32_t>(ns / kNsPerMicrosecond), kMicrosecondDigits);
-  *p++ = 'Z';
-  return p;
-}
-
-void TakeSnapshot(const Tables& tables, const RecordTime& time, RecordSample& sample) {
-  sample.time = time;
-  for (int c = 0; c < kChannelCount; ++c) {
-    sample.channelPresent[c] = tables.ChannelPresent[c].load(kRelaxed);
-  }
-  const SensorTable& s = tables.sensors;
-  for (int k = 0; k < kSensorSlotCount; ++k) {
-    sample.wavelength[k] = s.LastWavelength[k].load(kRelaxed);
-    sample.value[k] = s.SensorValue[k].load(kRelaxed);
-  }
-}
 
 size_t FormatRecordHeader(const RecordSample& sample, bool fixedColumns, char* out) {
   char* p = AppendText(out, "time,");

@@ -1,20 +1,17 @@
 #pragma once
-// One recorded sample and its CSV row:
+// The CSV row of one sample:
 //   "YYYY-MM-DD hh:mm:ss," then, per present channel c (ascending), "c," and
 //   per sensor either "%.4f,%f," (wavelength in pm, physical value), or "0,0,"
 //   when it has no wavelength and fixed columns are on, or nothing; CR LF.
 //
-// Threads: pure functions, except TakeSnapshot, which reads the live tables
-// (relaxed atomics) while the receive worker may write them; a sample may mix
-// two successive frames.
+// Threads: pure functions.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/limits.h"
-#include "core/tables.h"
-#include "recording/fixed_format.h"
-#include "recording/record_time.h"
+#include "sample/fixed_format.h"
+#include "sample/record_sample.h"
 
 namespace fbg {
 
@@ -27,15 +24,6 @@ enum class RecordTimeFormat : uint8_t {
   EpochNs,       // nanoseconds since 1970 UTC
 };
 
-struct RecordSample {
-  RecordTime time;
-  // Channel presence at the moment of sampling, so that a buffered row shows
-  // the channels that had data then, even if the tables were reset since.
-  uint8_t channelPresent[kChannelCount];
-  float wavelength[kSensorSlotCount];  // LastWavelength, pm
-  float value[kSensorSlotCount];       // SensorValue
-};
-
 // Longest row FormatRecordRow can write, line end included.
 inline constexpr size_t kMaxTimeStampChars = 32;
 inline constexpr size_t kMaxChannelNumberChars = 3;        // "32,"
@@ -43,13 +31,6 @@ inline constexpr size_t kMaxSensorChars = 2 * (kMaxFixedChars + 1);  // two numb
 inline constexpr size_t kMaxRecordRowBytes =
     kMaxTimeStampChars +
     kChannelCount * (kMaxChannelNumberChars + kSensorsPerChannel * kMaxSensorChars) + 2;
-
-// Writes epochNs as ISO 8601 UTC with microseconds
-// ("2026-12-13T03:04:05.123456Z", 27 characters) and returns the end.
-char* FormatIsoTime(int64_t epochNs, char* p);
-
-// Copies channel presence, LastWavelength and SensorValue of all 960 slots.
-void TakeSnapshot(const Tables& tables, const RecordTime& time, RecordSample& sample);
 
 // Writes the row of one sample into out (room for kMaxRecordRowBytes) and
 // returns its length.

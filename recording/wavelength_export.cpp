@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "recording/fixed_format.h"
-#include "recording/record_file.h"
+#include "sample/fixed_format.h"
+#include "sample/record_file.h"
 
 namespace fbg {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "recording/record_file.h"
+#include "sample/record_file.h"
 
 namespace fbg::record {
 namespace {

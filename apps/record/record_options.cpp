@@ -15,7 +15,7 @@
 #include "link/link_request.h"
 #include "publish/broker_url.h"
 #include "publish/publish_checks.h"
-#include "recording/recorder.h"
+#include "sample/sampler.h"
 
 namespace fbg::record {
 namespace {

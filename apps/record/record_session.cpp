@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "apps/record/console_sink.h"
 #include "apps/record/record_publishing.h"
@@ -22,9 +24,12 @@
 #include "link/link_controller.h"
 #include "link/udp_link.h"
 #include "monitor/jump_monitor.h"
+#include "recording/csv_recording.h"
+#include "recording/csv_writer.h"
 #include "recording/file_compressor.h"
-#include "recording/record_file.h"
-#include "recording/recorder.h"
+#include "recording/recording_summary.h"
+#include "sample/record_file.h"
+#include "sample/sampler.h"
 #include "settings/config_access.h"
 #include "settings/reset_all.h"
 
@@ -104,7 +109,7 @@ int64_t LocalUtcOffset(std::time_t t) {
 }
 
 // Rotates the file under a free time-stamped name; the name, or "" when the
-// rotation failed (the recorder posted why).
+// rotation failed (the CSV writer posted why).
 // A name is free only when neither it nor its compressed forms exist (a file
 // compressed a moment ago must not be overwritten by the next one's result).
 bool NameTaken(const std::string& name) {
@@ -116,11 +121,11 @@ bool NameTaken(const std::string& name) {
   return false;
 }
 
-std::string Rotate(Recorder& recorder, const std::string& outPath) {
+std::string Rotate(CsvWriter& csv, const std::string& outPath) {
   const RecordTime now = LocalTimeOf(std::time(nullptr));
   std::string name = RotatedFileName(outPath, now);
   for (int attempt = 1; NameTaken(name); ++attempt) name = RotatedFileName(outPath, now, attempt);
-  return recorder.RotateFile(name) ? name : std::string();
+  return csv.RotateFile(name) ? name : std::string();
 }
 
 const char* LinkStateText(const LinkController& link, bool stale) {
@@ -157,8 +162,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   ApplyOptions(options, *tables);
 
   ConsoleSink sink(err);
-  // Declared before the recorder, whose workers hand it samples: it goes last.
+  // Declared before the sampler, which hands them samples: they go last.
   Publisher publisher(sink);
+  CsvWriter csv(sink);
   if (publishes) {
     PublishConfig config;
     std::string error;
@@ -175,21 +181,27 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   if (options.jumpThreshold) monitor.emplace(*tables, sink);
   LinkController link(*tables, sink, monitor ? &*monitor : nullptr);
   std::atomic<int32_t> dataStale{1};
-  Recorder recorder(*tables,
-                    SamplingGate{link.State().ReceiveRunning, dataStale,
-                                 &link.State().FramesAtOpen, &link.State().DeviceLost},
-                    sink);
-  recorder.FixedColumns = options.fixedColumns ? 1 : 0;
-  recorder.WriteImmediately = options.buffered ? 0 : 1;
-  recorder.SetSavePath(filePath);  // follow-up files go beside it
-  recorder.EveryFrame = options.everyFrame ? 1 : 0;
-  recorder.TimeFormat = static_cast<uint8_t>(options.timeFormat);
-  recorder.Header = options.header ? 1 : 0;
-  if (publishes) recorder.SetSampleTap(&publisher);
-  recorder.WithoutFile = toFile ? 0 : 1;
-  // The worker hands every decoded frame to the recorder; the link is always
-  // closed (its worker joined) before the recorder goes.
-  if (options.everyFrame) link.SetFrameObserver(&recorder);
+  csv.FixedColumns = options.fixedColumns ? 1 : 0;
+  csv.WriteImmediately = options.buffered ? 0 : 1;
+  csv.SetSavePath(filePath);  // follow-up files go beside it
+  csv.TimeFormat = static_cast<uint8_t>(options.timeFormat);
+  csv.Header = options.header ? 1 : 0;
+  // The one sample pipeline: the sampler hands every sample to the file and
+  // to the publisher, each where asked for.
+  std::vector<SampleSink*> sinks;
+  if (toFile) sinks.push_back(&csv);
+  if (publishes) sinks.push_back(&publisher);
+  Sampler sampler(*tables,
+                  SamplingGate{link.State().ReceiveRunning, dataStale, &link.State().FramesAtOpen,
+                               &link.State().DeviceLost},
+                  sink, std::move(sinks));
+  // The worker hands every decoded frame to the sampler; the link is always
+  // closed (its worker joined) before the sampler goes.
+  if (options.everyFrame) link.AddFrameObserver(sampler);
+  const auto summary = [&] {
+    const CsvCounts file = csv.Counts();
+    return SummaryOf(sampler.Counts(), toFile ? &file : nullptr);
+  };
   TrackSeeding seeding;
   if (options.match == MatchMode::Track) seeding.Restart(*tables);
 
@@ -240,7 +252,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     }
   }
 
-  const StartResult started = recorder.StartRecording(filePath, options.rate);
+  const StartResult started =
+      toFile ? StartCsvRecording(csv, sampler, filePath, options.rate, options.everyFrame)
+             : sampler.Start(options.rate, options.everyFrame);
   if (!started.Started()) {
     link.OnDestroy();
     const std::string why = started.messageBox.empty() ? sink.LastStatus() : started.messageBox;
@@ -279,7 +293,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   }
   uint64_t rotations = 0;
   const auto rotate = [&] {
-    const std::string closed = Rotate(recorder, filePath);
+    const std::string closed = Rotate(csv, filePath);
     if (closed.empty()) return;
     ++rotations;
     if (!options.quiet) std::fprintf(err, "fbg-record: closed %s\n", closed.c_str());
@@ -325,18 +339,18 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     framesSeen = frames;
 
     if (signals.reopen.exchange(false, std::memory_order_acq_rel) && !toStdout && toFile) {
-      if (recorder.ReopenFile() && !options.quiet) {
+      if (csv.ReopenFile() && !options.quiet) {
         std::fprintf(err, "fbg-record: SIGHUP: going on in a new %s\n", options.outPath.c_str());
       }
     }
-    if (options.rotateSize && recorder.FileSize() >= *options.rotateSize) rotate();
+    if (options.rotateSize && csv.FileSize() >= *options.rotateSize) rotate();
     if (rotationSchedule) {
       const auto wall = wallNow();
       if (rotationSchedule->Due(Clock::now(), wall, utcOffsetAt(wall))) rotate();
     }
     if (!toStdout && toFile && now >= nextUnlinkCheck) {
       nextUnlinkCheck = now + kUnlinkCheckInterval;
-      if (const auto gone = recorder.ReplaceUnlinkedFile()) {
+      if (const auto gone = csv.ReplaceUnlinkedFile()) {
         if (gone->replaced) {
           std::fprintf(err,
                        "fbg-record: warning: the recording file was deleted while recording (%llu "
@@ -356,13 +370,13 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     if (statusInterval > 0.0 && now >= nextStatus) {
       nextStatus += std::chrono::duration_cast<Clock::duration>(
           std::chrono::duration<double>(statusInterval));
-      const RecordingSummary s = recorder.Summary();
+      const RecordingSummary s = summary();
       const double elapsed = std::chrono::duration<double>(now - lastStatusAt).count();
       StatusFigures f;
       f.toFile = toFile;
       f.rows = s.rowsWritten;
       f.samples = s.samplesTaken;
-      f.fileBytes = toStdout ? -1 : recorder.FileSize();
+      f.fileBytes = toStdout ? -1 : csv.FileSize();
       f.samplesMissed = s.missedDeadlines;
       f.link = LinkStateText(link, stale);
       const uint64_t counted = toFile ? s.rowsWritten : s.samplesTaken;
@@ -384,17 +398,18 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
 
   // No sample after this point; then the link's worker is joined (no more
   // jump rows), and the writer writes whatever the banks hold and closes.
-  recorder.StopRecording();
+  StopCsvRecording(csv, sampler);
   link.OnDestroy();
-  const bool flushed = recorder.WaitUntilStopped(kFlushTimeout);
+  const bool flushed =
+      sampler.WaitUntilStopped(kFlushTimeout) && csv.WaitUntilStopped(kFlushTimeout);
   const bool logClosed = monitor ? monitor->Close() : true;
   if (compressor) compressor->Finish();  // the files closed so far; the last one stays plain
-  // The recorder's workers have ended: no sample comes after this. The
+  // The sampler and the writer have ended: no sample comes after this. The
   // publisher delivers what it can and keeps the rest in its spool.
   publisher.Stop();
   sink.Finish();
 
-  const RecordingSummary s = recorder.Summary();
+  const RecordingSummary s = summary();
   const uint64_t rowsInDeletedFiles = s.rowsInDeletedFiles;
   const uint64_t framesDecoded = tables->counters.FramesDecoded.load(kRelaxed);
   if (!options.quiet) {

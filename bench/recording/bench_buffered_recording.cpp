@@ -1,5 +1,5 @@
 // Buffered recording at 10 kHz with all 960 sensors present, through the real
-// recorder (sampler, banks, writer, follow-up files) for 32 s by default:
+// recording (sampler, CSV writer with its banks and follow-up files) for 32 s by default:
 // samples taken, rows written, samples skipped. The files go to a temporary
 // folder that is removed at the end. Usage: bench_buffered_recording [seconds]
 
@@ -17,7 +17,10 @@
 
 #include "core/message_sink.h"
 #include "core/tables.h"
-#include "recording/recorder.h"
+#include "recording/csv_recording.h"
+#include "recording/csv_writer.h"
+#include "recording/recording_summary.h"
+#include "sample/sampler.h"
 
 namespace {
 
@@ -57,20 +60,22 @@ int main(int argc, char** argv) {
   }
   std::atomic<int32_t> receiveRunning{1}, dataStale{0};
   PrintingSink sink;
-  fbg::Recorder recorder(*tables, fbg::SamplingGate{receiveRunning, dataStale}, sink);
-  recorder.WriteImmediately = 0;
-  recorder.SetSavePath((dir / "first.csv").string());
+  fbg::CsvWriter csv(sink);
+  csv.WriteImmediately = 0;
+  csv.SetSavePath((dir / "first.csv").string());
+  fbg::Sampler sampler(*tables, fbg::SamplingGate{receiveRunning, dataStale}, sink, {&csv});
 
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  if (!recorder.StartRecording((dir / "first.csv").string(), kRate).Started()) {
+  if (!fbg::StartCsvRecording(csv, sampler, (dir / "first.csv").string(), kRate, false).Started()) {
     std::fprintf(stderr, "recording did not start\n");
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  recorder.StopRecording();
+  fbg::StopCsvRecording(csv, sampler);
   const auto stopped = std::chrono::steady_clock::now();
-  recorder.WaitUntilStopped(std::chrono::hours(1));
+  sampler.WaitUntilStopped(std::chrono::hours(1));
+  csv.WaitUntilStopped(std::chrono::hours(1));
   const auto done = std::chrono::steady_clock::now();
   const double cpu = ProcessCpuSeconds() - cpuStart;
 
@@ -82,7 +87,8 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
 
-  const fbg::RecordingSummary s = recorder.Summary();
+  const fbg::CsvCounts file = csv.Counts();
+  const fbg::RecordingSummary s = fbg::SummaryOf(sampler.Counts(), &file);
   const double recorded = std::chrono::duration<double>(stopped - start).count();
   std::printf("recording_seconds: %.1f s\n", recorded);
   std::printf("samples_taken: %llu samples\n", static_cast<unsigned long long>(s.samplesTaken));

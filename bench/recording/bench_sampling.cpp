@@ -21,7 +21,7 @@
 
 #include "core/tables.h"
 #include "recording/record_row.h"
-#include "recording/sample_clock.h"
+#include "sample/sample_clock.h"
 
 namespace {
 

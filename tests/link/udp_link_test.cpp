@@ -175,7 +175,7 @@ class PausingObserver final : public FrameObserver {
 TEST(UdpLinkDrops, TheWorkerPublishesAndSaysWhatTheSystemDropped) {
   PausingObserver observer;  // outlives the rig's worker
   LinkRig rig;
-  rig.link.SetFrameObserver(&observer);
+  rig.link.AddFrameObserver(observer);
   const int32_t port = FreeUdpPort();
   ASSERT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Started);
   ASSERT_TRUE(rig.WaitOpen());

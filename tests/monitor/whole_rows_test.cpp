@@ -16,7 +16,7 @@
 #include <string>
 
 #include "monitor/change_log.h"
-#include "recording/record_file.h"
+#include "sample/record_file.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,7 @@
 #include "publish/payload_format.h"
 
 #include "core/tables.h"
+#include "recording/record_row.h"  // the CSV row, for the digits both share
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The every-frame queue: order and counts through a writer that lags, and
 // resident memory that follows what the queue holds rather than its size.
 
-#include "recording/frame_queue.h"
+#include "sample/frame_queue.h"
 
 #include <unistd.h>
 

@@ -32,7 +32,7 @@
 #include "apps/record/stale_watchdog.h"
 #include "core/frame_reassembly.h"
 #include "core/protocol.h"
-#include "recording/fixed_format.h"
+#include "sample/fixed_format.h"
 #include "tests/recording/child_process.h"
 #include "tests/recording/record_run_support.h"
 #include "tests/recording/text_checks.h"

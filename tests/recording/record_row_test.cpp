@@ -10,7 +10,7 @@
 
 #include "core/peak_assignment.h"
 #include "recording/record_time.h"
-#include "recording/sample_clock.h"
+#include "sample/sample_clock.h"
 
 namespace fbg::test {
 namespace {

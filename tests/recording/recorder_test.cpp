@@ -1,4 +1,7 @@
-#include "recording/recorder.h"
+#include "recording/csv_recording.h"
+#include "recording/csv_writer.h"
+#include "recording/recording_summary.h"
+#include "sample/sampler.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +64,34 @@ bool Eventually(Cond cond, std::chrono::milliseconds limit = kPatience) {
   return true;
 }
 
+// The CSV writer fed by a sampler of its own, started and stopped as the
+// programs do it.
+class CsvRecording {
+ public:
+  CsvRecording(const Tables& tables, SamplingGate gate, MessageSink& sink,
+           int32_t bankSamples = kRecordBankSamples)
+      : csv(sink, bankSamples), sampler_(tables, gate, sink, {&csv}) {}
+
+  StartResult StartRecording(std::string_view path, float rate) {
+    return StartCsvRecording(csv, sampler_, path, rate, false);
+  }
+  void StopRecording() { StopCsvRecording(csv, sampler_); }
+  bool WaitUntilStopped(std::chrono::milliseconds timeout) {
+    return sampler_.WaitUntilStopped(timeout) && csv.WaitUntilStopped(timeout);
+  }
+  bool Recording() const { return csv.Recording(); }
+  bool WorkersRunning() const { return sampler_.ThreadRunning() || csv.WorkersRunning(); }
+  RecordingSummary Summary() const {
+    const CsvCounts file = csv.Counts();
+    return SummaryOf(sampler_.Counts(), &file);
+  }
+
+  CsvWriter csv;
+
+ private:
+  Sampler sampler_;
+};
+
 class RecorderTest : public ::testing::Test {
  protected:
   RecorderTest() : tables_(std::make_unique<Tables>()) {
@@ -78,12 +110,12 @@ class RecorderTest : public ::testing::Test {
     tables_->sensors.SensorValue[SensorIndex(c, s)] = value;
   }
 
-  std::unique_ptr<Recorder> MakeRecorder(int32_t bankSamples = kRecordBankSamples) {
-    return std::make_unique<Recorder>(
+  std::unique_ptr<CsvRecording> MakeRecorder(int32_t bankSamples = kRecordBankSamples) {
+    return std::make_unique<CsvRecording>(
         *tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_}, sink_, bankSamples);
   }
 
-  static void StopAndWait(Recorder& r) {
+  static void StopAndWait(CsvRecording& r) {
     r.StopRecording();
     ASSERT_TRUE(r.WaitUntilStopped(kPatience));
   }
@@ -139,7 +171,7 @@ TEST_F(RecorderTest, ImmediateModeWritesRowsOfThePresentTablesWithFreeOrFixedCol
   for (bool fixed : {false, true}) {
     const fs::path file = dir_ / (fixed ? "fixed.csv" : "free.csv");
     auto r = MakeRecorder();
-    r->FixedColumns = fixed ? 1 : 0;
+    r->csv.FixedColumns = fixed ? 1 : 0;
     ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
     ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 20; }));
     // Rows are on disk while recording runs.
@@ -164,7 +196,7 @@ TEST_F(RecorderTest, AppendsToAnExistingFile) {
   const fs::path file = dir_ / "old.csv";
   { std::ofstream(file, std::ios::binary) << "old line\r\n"; }
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
+  r->csv.FixedColumns = 0;
   ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 3; }));
   StopAndWait(*r);
@@ -182,8 +214,8 @@ TEST_F(RecorderTest, StopWritesEverySampleTaken) {
   for (Mode mode : {Mode::Immediate, Mode::Buffered, Mode::Toggled}) {
     const fs::path file = dir_ / ("stop" + std::to_string(static_cast<int>(mode)) + ".csv");
     auto r = MakeRecorder();
-    r->FixedColumns = 0;
-    r->WriteImmediately = mode == Mode::Immediate ? 1 : 0;
+    r->csv.FixedColumns = 0;
+    r->csv.WriteImmediately = mode == Mode::Immediate ? 1 : 0;
     ASSERT_TRUE(r->StartRecording(file.string(), 2000.0f).Started());
     ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 50; }));
     // Named for top -H and profiles.
@@ -194,9 +226,9 @@ TEST_F(RecorderTest, StopWritesEverySampleTaken) {
       EXPECT_EQ(r->Summary().rowsWritten, 0u);
     }
     if (mode == Mode::Toggled) {
-      r->WriteImmediately = 1;
+      r->csv.WriteImmediately = 1;
       ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 20; }));
-      r->WriteImmediately = 0;
+      r->csv.WriteImmediately = 0;
       ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 120; }));
     }
     StopAndWait(*r);
@@ -255,7 +287,7 @@ TEST_F(RecorderTest, FirstSampleOnlyAfterAFrameDecodedSinceTheLinkOpened) {
   std::atomic<uint64_t> framesAtOpen{7};
   tables_->counters.FramesDecoded = 7;  // the link opened; bytes came, no frame yet
   tables_->counters.PeaksAssigned = 40;
-  Recorder r(*tables_, SamplingGate{receiveRunning_, dataStale_, &framesAtOpen}, sink_);
+  CsvRecording r(*tables_, SamplingGate{receiveRunning_, dataStale_, &framesAtOpen}, sink_);
   const fs::path file = dir_ / "first.csv";
   ASSERT_TRUE(r.StartRecording(file.string(), 1000.0f).Started());
   std::this_thread::sleep_for(50ms);
@@ -305,16 +337,16 @@ TEST_F(RecorderTest, RefusesRatesAboveWhatTheSamplerHolds) {
 TEST_F(RecorderTest, ReopensUnderTheSameNameAfterAMoveOrADeletion) {
   const fs::path file = dir_ / "log.csv";
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
+  r->csv.FixedColumns = 0;
   ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
-  EXPECT_FALSE(r->ReplaceUnlinkedFile());
+  EXPECT_FALSE(r->csv.ReplaceUnlinkedFile());
   ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 10; }));
   fs::rename(file, dir_ / "log.csv.1");
-  ASSERT_TRUE(r->ReopenFile());
+  ASSERT_TRUE(r->csv.ReopenFile());
   ASSERT_TRUE(Eventually([&] { return fs::exists(file) && ReadLines(file).size() >= 10; }));
   fs::remove(file);
   std::optional<DeletedFileReport> report;
-  ASSERT_TRUE(Eventually([&] { return (report = r->ReplaceUnlinkedFile()).has_value(); }));
+  ASSERT_TRUE(Eventually([&] { return (report = r->csv.ReplaceUnlinkedFile()).has_value(); }));
   EXPECT_TRUE(report->replaced);
   const std::optional<uint64_t> deleted = report->rows;
   EXPECT_GE(*deleted, 10u);
@@ -336,9 +368,9 @@ TEST_F(RecorderTest, BufferedModeOpensFollowUpFilesInTheDirectoryOfSavePath) {
   const fs::path first = dir_ / "typed.csv";  // typed elsewhere than the chosen one
   constexpr int32_t kBank = 40;
   auto r = MakeRecorder(kBank);
-  r->FixedColumns = 0;
-  r->WriteImmediately = 0;
-  r->SetSavePath((chosenDir / "chosen.csv").string());
+  r->csv.FixedColumns = 0;
+  r->csv.WriteImmediately = 0;
+  r->csv.SetSavePath((chosenDir / "chosen.csv").string());
   ASSERT_TRUE(r->StartRecording(first.string(), 2000.0f).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 2 * kBank + 10; }));
   ASSERT_TRUE(Eventually([&] { return ReadLines(first).size() == kBank; }));
@@ -366,9 +398,9 @@ TEST_F(RecorderTest, UnopenableFollowUpFileKeepsRowsInThePreviousFile) {
   const fs::path first = dir_ / "first.csv";
   constexpr int32_t kBank = 20;
   auto r = MakeRecorder(kBank);
-  r->FixedColumns = 0;
-  r->WriteImmediately = 0;
-  r->SetSavePath((dir_ / "no-such-folder" / "x.csv").string());
+  r->csv.FixedColumns = 0;
+  r->csv.WriteImmediately = 0;
+  r->csv.SetSavePath((dir_ / "no-such-folder" / "x.csv").string());
   ASSERT_TRUE(r->StartRecording(first.string(), 2000.0f).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().samplesTaken >= 3 * kBank; }));
   StopAndWait(*r);
@@ -385,9 +417,9 @@ TEST_F(RecorderTest, UnopenableFollowUpFileKeepsRowsInThePreviousFile) {
 TEST_F(RecorderTest, FullSizeBankSwitchesToAFollowUpFileAfter100000Samples) {
   const fs::path first = dir_ / "first.csv";
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
-  r->WriteImmediately = 0;
-  r->SetSavePath(first.string());
+  r->csv.FixedColumns = 0;
+  r->csv.WriteImmediately = 0;
+  r->csv.SetSavePath(first.string());
   // As fast as the sampler may go: a real bank fills in about 10 s.
   ASSERT_TRUE(r->StartRecording(first.string(), kMaxRecordRate).Started());
   ASSERT_TRUE(
@@ -410,8 +442,8 @@ TEST_F(RecorderTest, WriterABankBehindMakesTheSamplerSkipInsteadOfOverwriting) {
   ASSERT_GE(reader, 0);
   constexpr int32_t kBank = 400;  // far more than a pipe holds
   auto r = MakeRecorder(kBank);
-  r->WriteImmediately = 0;
-  r->SetSavePath((dir_ / "x").string());
+  r->csv.WriteImmediately = 0;
+  r->csv.SetSavePath((dir_ / "x").string());
   ASSERT_TRUE(r->StartRecording(fifo.string(), kMaxRecordRate).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().samplesSkipped > 0; }));
   r->StopRecording();
@@ -469,10 +501,10 @@ TEST_F(RecorderTest, BufferedRowsTakenBeforeAFileClosesAreInThatFile) {
     fs::create_directories(followUps);
     // A reopen follows a move of the named file: no bank switch meanwhile.
     auto r = MakeRecorder(reopen ? kRecordBankSamples : 60);
-    r->FixedColumns = 0;
-    r->WriteImmediately = 0;
-    r->TimeFormat = static_cast<uint8_t>(RecordTimeFormat::EpochNs);
-    r->SetSavePath((followUps / "x.csv").string());
+    r->csv.FixedColumns = 0;
+    r->csv.WriteImmediately = 0;
+    r->csv.TimeFormat = static_cast<uint8_t>(RecordTimeFormat::EpochNs);
+    r->csv.SetSavePath((followUps / "x.csv").string());
     const fs::path file = base / "buf.csv";
     ASSERT_TRUE(r->StartRecording(file.string(), 2000.0f).Started());
     std::vector<fs::path> closed;
@@ -483,9 +515,9 @@ TEST_F(RecorderTest, BufferedRowsTakenBeforeAFileClosesAreInThatFile) {
       const uint64_t taken = r->Summary().samplesTaken;
       if (reopen) {
         fs::rename(file, to);  // log rotation: moved, then asked to reopen
-        ASSERT_TRUE(r->ReopenFile());
+        ASSERT_TRUE(r->csv.ReopenFile());
       } else {
-        ASSERT_TRUE(r->RotateFile(to.string()));
+        ASSERT_TRUE(r->csv.RotateFile(to.string()));
       }
       closed.push_back(to);
       // Every row taken before the close is on disk by now: in this file or,
@@ -531,7 +563,7 @@ TEST_F(RecorderTest, RemovedFolderIsMadeAgainAndRowsInTheDeletedFileAreCounted) 
   fs::create_directories(folder);
   const fs::path file = folder / "rows.csv";
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
+  r->csv.FixedColumns = 0;
   ASSERT_TRUE(r->StartRecording(file.string(), 1000.0f).Started());
   ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= 10; }));
   fs::remove_all(folder);
@@ -540,7 +572,7 @@ TEST_F(RecorderTest, RemovedFolderIsMadeAgainAndRowsInTheDeletedFileAreCounted) 
   int tries = 0;
   for (; tries < 3; ++tries) {
     std::this_thread::sleep_for(20ms);
-    const auto report = r->ReplaceUnlinkedFile();
+    const auto report = r->csv.ReplaceUnlinkedFile();
     ASSERT_TRUE(report.has_value());
     EXPECT_FALSE(report->replaced);
     EXPECT_EQ(report->error, ENOTDIR) << ErrorText(report->error);
@@ -550,7 +582,7 @@ TEST_F(RecorderTest, RemovedFolderIsMadeAgainAndRowsInTheDeletedFileAreCounted) 
   EXPECT_EQ(r->Summary().rowsInDeletedFiles, gone);
   fs::remove(folder);
   std::this_thread::sleep_for(20ms);
-  const auto report = r->ReplaceUnlinkedFile();
+  const auto report = r->csv.ReplaceUnlinkedFile();
   ASSERT_TRUE(report.has_value());
   EXPECT_TRUE(report->replaced);
   gone += report->rows;
@@ -578,7 +610,7 @@ TEST_F(RecorderTest, RowsOfAFileDeletedBeforeTheStopAreCounted) {
 
 TEST_F(RecorderTest, CanRecordAgainAfterAStop) {
   auto r = MakeRecorder();
-  r->FixedColumns = 0;
+  r->csv.FixedColumns = 0;
   for (const char* name : {"one.csv", "two.csv"}) {
     ASSERT_TRUE(r->StartRecording((dir_ / name).string(), 1000.0f).Started());
     EXPECT_EQ(r->StartRecording((dir_ / name).string(), 1000.0f).outcome,
@@ -589,6 +621,46 @@ TEST_F(RecorderTest, CanRecordAgainAfterAStop) {
   ASSERT_TRUE(r->WaitUntilStopped(kPatience));
   EXPECT_GE(ReadLines(dir_ / "one.csv").size(), 3u);
   EXPECT_EQ(ReadLines(dir_ / "two.csv").size(), r->Summary().rowsWritten);
+}
+
+// One sampler feeds two writers: the second joins the running sampler, both
+// get the same samples, and one stops while the sampler goes on for the
+// other. The stopped file holds a run of the other's rows, every one it took.
+TEST_F(RecorderTest, TwoWritersOnOneSamplerShareItsSamplesAndOneStopsAlone) {
+  CsvWriter first(sink_), second(sink_);
+  for (CsvWriter* w : {&first, &second}) {
+    w->FixedColumns = 0;
+    w->TimeFormat = static_cast<uint8_t>(RecordTimeFormat::EpochNs);  // a distinct time a row
+  }
+  Sampler sampler(*tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_},
+                  sink_, {&first, &second});
+  const fs::path firstFile = dir_ / "first.csv", secondFile = dir_ / "second.csv";
+  ASSERT_TRUE(StartCsvRecording(first, sampler, firstFile.string(), 1000.0f, false).Started());
+  ASSERT_TRUE(Eventually([&] { return first.Counts().rowsWritten >= 5; }));
+  // The rate given here is not used: the second joins the running sampler.
+  ASSERT_TRUE(StartCsvRecording(second, sampler, secondFile.string(), 1.0f, false).Started());
+  ASSERT_TRUE(Eventually([&] { return second.Counts().rowsWritten >= 20; }));
+  StopCsvRecording(second, sampler, /*samplerGoesOn=*/true);
+  ASSERT_TRUE(second.WaitUntilStopped(kPatience));
+  EXPECT_TRUE(sampler.Running());
+  const uint64_t firstRows = first.Counts().rowsWritten;
+  ASSERT_TRUE(Eventually([&] { return first.Counts().rowsWritten >= firstRows + 20; }));
+  StopCsvRecording(first, sampler);
+  ASSERT_TRUE(sampler.WaitUntilStopped(kPatience));
+  ASSERT_TRUE(first.WaitUntilStopped(kPatience));
+
+  const auto all = ReadLines(firstFile);
+  const auto part = ReadLines(secondFile);
+  EXPECT_EQ(all.size(), first.Counts().samplesTaken);
+  EXPECT_EQ(part.size(), second.Counts().samplesTaken);
+  EXPECT_EQ(sampler.Counts().samplesTaken, all.size());
+  ASSERT_GE(part.size(), 20u);
+  const auto at = std::find(all.begin(), all.end(), part.front());
+  ASSERT_NE(at, all.end());
+  ASSERT_LE(part.size(), static_cast<size_t>(all.end() - at));
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), at));
+  EXPECT_GE(at - all.begin(), 5) << "the first took rows before the second joined";
+  EXPECT_GE(static_cast<size_t>(all.end() - at), part.size() + 20) << "and after it stopped";
 }
 
 }  // namespace

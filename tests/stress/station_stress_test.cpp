@@ -1,4 +1,4 @@
-// Frames arrive over a real UDP socket while the recorder samples, the jump
+// Frames arrive over a real UDP socket while the sampler feeds the CSV writer, the jump
 // monitor writes its log, and the window thread reads the tables as a refresh
 // pass does and runs its resets, zeroing and configuration. Under
 // ThreadSanitizer nothing may be reported; in every build the recording ends
@@ -23,7 +23,10 @@
 #include "monitor/auto_configure.h"
 #include "monitor/jump_monitor.h"
 #include "monitor/zeroing.h"
-#include "recording/recorder.h"
+#include "recording/csv_recording.h"
+#include "recording/csv_writer.h"
+#include "recording/recording_summary.h"
+#include "sample/sampler.h"
 #include "settings/reset_all.h"
 #include "tests/core/frame_builder.h"
 #include "tests/support/free_udp_port.h"
@@ -70,8 +73,10 @@ TEST(StationStressTest, ReceiveRecordMonitorAndWindowOperationsTogether) {
   JumpMonitor jumps(*tables, sink, dir.path().string());
   LinkController link(*tables, sink, &jumps);
   std::atomic<int32_t> dataStale{0};
-  Recorder recorder(*tables, SamplingGate{link.State().ReceiveRunning, dataStale}, sink, 512);
-  recorder.WriteImmediately = 0;
+  CsvWriter recording(sink, 512);
+  recording.WriteImmediately = 0;
+  Sampler sampler(*tables, SamplingGate{link.State().ReceiveRunning, dataStale}, sink,
+                  {&recording});
 
   const int port = FreeUdpPort();
   LinkRequest request;
@@ -86,7 +91,8 @@ TEST(StationStressTest, ReceiveRecordMonitorAndWindowOperationsTogether) {
   std::atomic<int> sent{0};
   std::thread sender(SendFrames, port, std::cref(stopSending), std::ref(sent));
   const std::string csv = (dir / "rec.csv").string();
-  ASSERT_EQ(recorder.StartRecording(csv, 500.0f).outcome, StartOutcome::Started);
+  ASSERT_EQ(StartCsvRecording(recording, sampler, csv, 500.0f, false).outcome,
+            StartOutcome::Started);
 
   // The window thread: refresh-pass reads and its operations, for a while.
   double keep = 0;
@@ -112,13 +118,15 @@ TEST(StationStressTest, ReceiveRecordMonitorAndWindowOperationsTogether) {
 
   stopSending = true;
   sender.join();
-  recorder.StopRecording();
-  ASSERT_TRUE(recorder.WaitUntilStopped(10s));
+  StopCsvRecording(recording, sampler);
+  ASSERT_TRUE(sampler.WaitUntilStopped(10s));
+  ASSERT_TRUE(recording.WaitUntilStopped(10s));
   link.OnDestroy();
   EXPECT_TRUE(jumps.Close());
 
   EXPECT_GT(tables->counters.FramesDecoded.load(), 100u);
-  const RecordingSummary summary = recorder.Summary();
+  const CsvCounts file = recording.Counts();
+  const RecordingSummary summary = SummaryOf(sampler.Counts(), &file);
   EXPECT_GT(summary.rowsWritten, 100u);
   EXPECT_EQ(summary.rowsWritten, summary.samplesTaken);
 

@@ -23,6 +23,7 @@ CCorvexDlg::CCorvexDlg(Tables& tables, UserPrompts* prompts, QWidget* parent)
   BuildControls();
   CreateJumpMonitor();
   link_ = std::make_unique<LinkController>(tables_, *this, JumpObserver());
+  CreateSampling();
   CreateRecorder();
   CreatePublishing();
 

@@ -40,14 +40,13 @@ class QRadioButton;
 namespace fbg {
 struct DialogSettings;
 class JumpMonitor;
-class Recorder;
 }  // namespace fbg
 
 namespace fbg::ui {
 
 class CFloatEdit;
 class GraphView;
-class WindowPublishing;
+class WindowSampling;
 class ReadingsList;
 
 // One refresh pass after another while the link is open; each pass re-arms a
@@ -151,6 +150,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void OnFixedColumns(bool on);
   void OnWriteImmediately(bool on);
   void StopRecordingAndWait();
+  // The rate field and "逐帧记录" are fixed while the sampler runs for the
+  // recording or the publishing, which share it.
+  void EnableSamplingControls();
   // Label 1014: the recording's counters while it runs, a summary once it has
   // ended (corvex_dlg_record_state.cpp). Called by the clock.
   void ShowRecordingState();
@@ -248,32 +250,28 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QTimer refreshTimer_;
   QTimer clockTimer_;
 
-  // The monitor, the recorder and the publishing are only declared above, so
-  // that the files including this header need not include theirs; each is
-  // made and deleted in its own file, where its type is complete.
+  // The monitor and the sample pipeline are only declared above, so that the
+  // files including this header need not include theirs; each is made and
+  // deleted in its own file, where its type is complete.
   struct JumpMonitorDeleter {
     void operator()(JumpMonitor* monitor) const;
   };
-  struct RecorderDeleter {
-    void operator()(Recorder* recorder) const;
+  struct SamplingDeleter {
+    void operator()(WindowSampling* sampling) const;
   };
   void CreateJumpMonitor();
   PeakObserver* JumpObserver();
   void CloseChangeLog();
+  // The sampler with its sinks, added to the link (corvex_dlg_recording.cpp).
+  void CreateSampling();
   void CreateRecorder();
-  struct PublishingDeleter {
-    void operator()(WindowPublishing* publishing) const;
-  };
 
-  // Declared in this order so that they go in reverse: the recorder (which
-  // reads the link's flags) first, then the link (whose worker calls the
-  // monitor), then the monitor with its change log.
+  // Declared in this order so that they go in reverse: the sample pipeline
+  // (whose sampler reads the link's flags) first, then the link (whose
+  // worker calls the monitor), then the monitor with its change log.
   std::unique_ptr<JumpMonitor, JumpMonitorDeleter> jumpMonitor_;
   std::unique_ptr<LinkController> link_;
-  std::unique_ptr<Recorder, RecorderDeleter> recorder_;
-  // Its sampler reads the link's flags and its observer runs on the link's
-  // worker, like the recorder's: it goes first.
-  std::unique_ptr<WindowPublishing, PublishingDeleter> publishing_;
+  std::unique_ptr<WindowSampling, SamplingDeleter> sampling_;
 
   // Controls (readable names; their numbers are in control_ids.h).
   GraphView* graph_ = nullptr;

@@ -1,7 +1,7 @@
 // Publishing the readings to an MQTT broker: the button "网络发布..." and the
 // check box "发布到MQTT" beside the recording controls, and the publisher's
 // state in the status line. The sampling and the network run on threads of
-// their own (WindowPublishing); the window only starts, stops and reads.
+// their own (WindowSampling); the window only starts, stops and reads.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "recording/recorder.h"
 #include "settings/mqtt_settings.h"
 #include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
@@ -17,7 +16,7 @@
 #include "ui/main_dialog/find_control.h"
 #include "ui/main_dialog/publish_dialog.h"
 #include "ui/main_dialog/publish_state_text.h"
-#include "ui/main_dialog/window_publishing.h"
+#include "ui/main_dialog/window_sampling.h"
 
 namespace fbg::ui {
 
@@ -30,17 +29,7 @@ constexpr const char* kStillStoppingText =
     QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "上次的发布仍在结束, 请稍候.");
 }  // namespace
 
-void CCorvexDlg::PublishingDeleter::operator()(WindowPublishing* publishing) const {
-  delete publishing;
-}
-
 void CCorvexDlg::CreatePublishing() {
-  const SamplingGate gate{link_->State().ReceiveRunning, watchdog_.DataStale,
-                          &link_->State().FramesAtOpen, &link_->State().DeviceLost};
-  publishing_.reset(new WindowPublishing(tables_, gate, *this, *recorder_));
-  // The link's worker is joined before either goes (OnDestroy).
-  link_->SetFrameObserver(publishing_->Frames());
-
   publishSettings_ = new QPushButton(tr(kSettingsCaption), this);
   publishSettings_->setObjectName(QStringLiteral("publishSettings"));
   publishSettings_->setAutoDefault(false);
@@ -79,11 +68,12 @@ void CCorvexDlg::OnPublishSettings() {
 
 void CCorvexDlg::OnPublish(bool on) {
   if (!on) {
-    publishing_->Stop();
+    sampling_->StopPublishing();
+    EnableSamplingControls();
     ShowPublishingState();
     return;
   }
-  if (!publishing_->Stopped()) {
+  if (!sampling_->PublishingStopped()) {
     publish_->setChecked(false);
     Prompts().ShowMessage(this, tr(kStillStoppingText));
     return;
@@ -93,7 +83,9 @@ void CCorvexDlg::OnPublish(bool on) {
   std::string error;
   const bool started =
       PublishConfigFrom(LoadMqttSettings(configPath_), &config, &error) &&
-      publishing_->Start(config, ReadEditNumber(saveFrequency_), everyFrame_->isChecked(), &error);
+      sampling_->StartPublishing(config, ReadEditNumber(saveFrequency_), everyFrame_->isChecked(),
+                                 &error);
+  EnableSamplingControls();
   if (!started) {
     publish_->setChecked(false);
     Prompts().ShowMessage(this, error.empty() ? tr(kStillStoppingText)
@@ -105,8 +97,8 @@ void CCorvexDlg::OnPublish(bool on) {
 }
 
 void CCorvexDlg::ShowPublishingState() {
-  if (!publishing_ || publishState_->isHidden()) return;
-  const QString text = PublishStateText(publishing_->Status());
+  if (!sampling_ || publishState_->isHidden()) return;
+  const QString text = PublishStateText(sampling_->PublishingStatus());
   publishState_->setText(text);
   publishState_->setToolTip(text);
 }

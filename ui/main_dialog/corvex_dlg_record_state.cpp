@@ -1,4 +1,4 @@
-// The recording's state in the status line: read from the recorder's
+// The recording's state in the status line: read from the recording's
 // counters on each clock tick, never from the recording threads.
 
 #include <QLabel>
@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "recording/recorder.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/record_state_text.h"
+#include "ui/main_dialog/window_sampling.h"
 
 namespace fbg::ui {
 
 void CCorvexDlg::ShowRecordingState() {
-  if (!recorder_) return;
-  const bool running = recorder_->Recording() || recorder_->WorkersRunning();
+  if (!sampling_) return;
+  const bool running = sampling_->RecordingActive();
   if (!running && !recordingShown_) return;
   if (running && !recordingShown_) {
     // The file this recording writes first, as it stood in 1004 at the start.
@@ -23,7 +23,7 @@ void CCorvexDlg::ShowRecordingState() {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(recordingFile_, error);
   const QString text =
-      RecordStateText(recorder_->Summary(), error ? 0 : static_cast<uint64_t>(size), running);
+      RecordStateText(sampling_->RecordingFigures(), error ? 0 : static_cast<uint64_t>(size), running);
   spareLabel_->setText(text);
   spareLabel_->setToolTip(text);
   // After the end: one last update with the final figures, which then stay.
@@ -31,12 +31,12 @@ void CCorvexDlg::ShowRecordingState() {
 }
 
 QString CCorvexDlg::RecordingEndText() const {
-  if (!recorder_) return {};
-  const RecordingSummary s = recorder_->Summary();
+  if (!sampling_) return {};
+  const RecordingSummary s = sampling_->RecordingFigures();
   if (s.filesOpened == 0) return {};
   return QStringLiteral("recording %1 with %2 rows taken, %3 written, %4 lost")
-      .arg(recorder_->WorkersRunning() ? QStringLiteral("still being written")
-                                       : QStringLiteral("ended"))
+      .arg(sampling_->Recording().WorkersRunning() ? QStringLiteral("still being written")
+                                                   : QStringLiteral("ended"))
       .arg(s.samplesTaken)
       .arg(s.rowsWritten)
       .arg(s.rowsLost);

@@ -5,12 +5,12 @@
 #include <QLineEdit>
 
 #include "recording/record_time.h"
-#include "recording/recorder.h"
 #include "recording/wavelength_export.h"
 #include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
 #include "ui/main_dialog/find_control.h"
+#include "ui/main_dialog/window_sampling.h"
 
 namespace fbg::ui {
 
@@ -29,14 +29,23 @@ QString ProposedFileName() {
 
 }  // namespace
 
-void CCorvexDlg::RecorderDeleter::operator()(Recorder* recorder) const { delete recorder; }
+void CCorvexDlg::SamplingDeleter::operator()(WindowSampling* sampling) const { delete sampling; }
 
-void CCorvexDlg::CreateRecorder() {
+void CCorvexDlg::CreateSampling() {
   const SamplingGate gate{link_->State().ReceiveRunning, watchdog_.DataStale,
                           &link_->State().FramesAtOpen, &link_->State().DeviceLost};
-  recorder_.reset(new Recorder(tables_, gate, *this));
-  // The link's worker is joined before the recorder goes (OnDestroy).
-  link_->SetFrameObserver(recorder_.get());
+  sampling_.reset(new WindowSampling(tables_, gate, *this));
+  // The link's worker is joined before the pipeline goes (OnDestroy).
+  link_->AddFrameObserver(sampling_->Frames());
+}
+
+void CCorvexDlg::EnableSamplingControls() {
+  const bool free = !sampling_->SamplerInUse();
+  everyFrame_->setEnabled(free);
+  saveFrequency_->setEnabled(free && !everyFrame_->isChecked());
+}
+
+void CCorvexDlg::CreateRecorder() {
 
   // "逐帧记录" goes right after the rate field, wherever the layout puts it.
   everyFrame_ = new QCheckBox(tr(kEveryFrameCaption), this);
@@ -46,28 +55,22 @@ void CCorvexDlg::CreateRecorder() {
     row->insertWidget(row->indexOf(saveFrequency_) + 1, everyFrame_);
   }
   connect(everyFrame_, &QCheckBox::clicked, this, [this](bool on) {
-    recorder_->EveryFrame.store(on ? 1 : 0, std::memory_order_relaxed);
     saveFrequency_->setEnabled(!on);  // a row per frame: the rate is not used
   });
 }
 
 void CCorvexDlg::OnSaveData() {
   if (!saveData_->isChecked()) {
-    recorder_->StopRecording();
-    saveFrequency_->setEnabled(!everyFrame_->isChecked());
-    everyFrame_->setEnabled(true);
+    sampling_->StopRecording();
+    EnableSamplingControls();
     return;
   }
   const QByteArray path = saveFolder_->text().toUtf8();
-  const StartResult result = recorder_->StartRecording(
+  const StartResult result = sampling_->StartRecording(
       std::string_view(path.constData(), static_cast<size_t>(path.size())),
-      ReadEditNumber(saveFrequency_));
-  if (result.Started()) {
-    saveFrequency_->setEnabled(false);
-    everyFrame_->setEnabled(false);  // the mode is fixed for a recording
-    return;
-  }
-  saveFrequency_->setEnabled(!everyFrame_->isChecked());
+      ReadEditNumber(saveFrequency_), everyFrame_->isChecked());
+  EnableSamplingControls();  // the mode is fixed for a recording
+  if (result.Started()) return;
   saveData_->setChecked(false);
   if (!result.messageBox.empty()) {
     Prompts().ShowMessage(this, ShownText(result.messageBox));
@@ -77,7 +80,7 @@ void CCorvexDlg::OnSaveData() {
 void CCorvexDlg::OnChooseRecordFile() {
   const QString path = Prompts().AskSaveFileName(this, ProposedFileName());
   if (path.isEmpty()) return;
-  recorder_->SetSavePath(path.toStdString());
+  sampling_->Recording().SetSavePath(path.toStdString());
   saveFolder_->setText(path);
 }
 
@@ -89,17 +92,17 @@ void CCorvexDlg::OnExportColumns() {
 }
 
 void CCorvexDlg::OnFixedColumns(bool on) {
-  recorder_->FixedColumns.store(on ? 1 : 0, std::memory_order_relaxed);
+  sampling_->Recording().FixedColumns.store(on ? 1 : 0, std::memory_order_relaxed);
 }
 
 void CCorvexDlg::OnWriteImmediately(bool on) {
-  recorder_->WriteImmediately.store(on ? 1 : 0, std::memory_order_relaxed);
+  sampling_->Recording().WriteImmediately.store(on ? 1 : 0, std::memory_order_relaxed);
 }
 
 void CCorvexDlg::StopRecordingAndWait() {
-  if (!recorder_) return;
-  recorder_->StopRecording();
-  recorder_->WaitUntilStopped(kShutdownWriteWait);
+  if (!sampling_) return;
+  sampling_->StopRecording();
+  sampling_->WaitUntilRecordingWritten(kShutdownWriteWait);
 }
 
 }  // namespace fbg::ui

@@ -16,6 +16,7 @@
 #include "ui/graph/graph_range.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
+#include "ui/main_dialog/window_sampling.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -126,8 +127,9 @@ void CCorvexDlg::OnDestroy() {
   // The receive worker writes the change log and the tables: joined first.
   if (link_) link_->OnDestroy();
   StopRecordingAndWait();
-  // Delivers what it can for a few seconds, keeps the rest in its spool.
-  publishing_.reset();
+  // The publisher delivers what it can for a few seconds, keeps the rest in
+  // its spool. The recording's figures stay readable (RecordingEndText).
+  if (sampling_) sampling_->FinishPublishing();
   CloseChangeLog();
 }
 

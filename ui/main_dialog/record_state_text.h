@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "recording/recorder.h"
+#include "recording/recording_summary.h"
 
 namespace fbg::ui {
 

@@ -3,7 +3,7 @@
 // failed write is seen (and its reason known) instead of vanishing in a
 // library buffer. Used for the recordings and the column export.
 //
-// Threads: one object is used by one thread at a time; the recorder guards
+// Threads: one object is used by one thread at a time; the CSV writer guards
 // its file with a mutex because the sampler and the writer both write to it.
 
 #include <cstddef>

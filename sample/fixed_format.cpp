@@ -1,4 +1,4 @@
-#include "recording/fixed_format.h"
+#include "sample/fixed_format.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "recording/record_file.h"
+#include "sample/record_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

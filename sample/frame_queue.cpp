@@ -1,4 +1,4 @@
-#include "recording/frame_queue.h"
+#include "sample/frame_queue.h"
 
 #include <sys/mman.h>
 

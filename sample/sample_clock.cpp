@@ -1,4 +1,4 @@
-#include "recording/sample_clock.h"
+#include "sample/sample_clock.h"
 
 #include <time.h>
 

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "recording/record_row.h"
+#include "sample/record_sample.h"
 
 namespace fbg {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "recording/fixed_format_detail.h"
+#include "sample/fixed_format_detail.h"
 
 namespace fbg {
 
