@@ -29,7 +29,8 @@ void ChannelWindows::Load(const Tables& t, int channel) {
     const __m128 edges = _mm_and_ps(_mm_cmpneq_ps(lo, zero), _mm_cmpneq_ps(hi, zero));
     defined |= static_cast<uint32_t>(_mm_movemask_ps(edges)) << i;
     holding |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmple_ps(lo, hi))) << i;
-    belowNext |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(hi, _mm_loadu_ps(lo_ + i + 1)))) << i;
+    belowNext |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(hi, _mm_loadu_ps(lo_ + i + 1))))
+                 << i;
   }
 #else
   for (int i = 0; i < kLanes; ++i) {

@@ -32,7 +32,7 @@ class FrameObserver {
 struct DecodeContext {
   Tables& tables;
   MessageSink& sink;
-  PeakObserver* observer = nullptr;         // may be null
+  PeakObserver* observer = nullptr;  // may be null
   // Told in this order; may be empty. The list outlives the context.
   std::span<FrameObserver* const> frameObservers = {};
 };

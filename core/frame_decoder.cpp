@@ -24,9 +24,7 @@ class FrameBytes {
     return static_cast<uint32_t>(U16(i)) | (static_cast<uint32_t>(U16(i + 2)) << 16);
   }
   // For fields known to lie inside the frame.
-  uint16_t U16In(size_t i) const {
-    return static_cast<uint16_t>(p_[i] | (p_[i + 1] << 8));
-  }
+  uint16_t U16In(size_t i) const { return static_cast<uint16_t>(p_[i] | (p_[i + 1] << 8)); }
   float F32In(size_t i) const {
     float f;
     std::memcpy(&f, p_ + i, sizeof f);  // little-endian host
@@ -77,8 +75,7 @@ void DecodePeaks(const DecodeContext& ctx, const FrameBytes& f, size_t header, i
     const int count = f.U8(header + c);
     int used = count;
     if (count > kSensorsPerChannel) {
-      PostStatus(ctx, "CH %d sensor %d more than MAX Sensor %d.", c + 1, count,
-                 kSensorsPerChannel);
+      PostStatus(ctx, "CH %d sensor %d more than MAX Sensor %d.", c + 1, count, kSensorsPerChannel);
       used = kSensorsPerChannel;
     }
     // The length check above keeps every peak inside the frame.

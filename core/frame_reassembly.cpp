@@ -80,10 +80,10 @@ bool DecodeAhead(ReceiveBuffer& rb, int markerLength, int32_t start, const Frame
   const int32_t fill = rb.ReceiveFill;
   const int32_t available = fill - start + 1;
   const ModeFlags& modes = out.ctx.tables.modes;
-  const HeaderLength length = FrameLengthByHeader(
-      rb.bytes + start, static_cast<size_t>(available),
-      modes.ProtocolVersion.load(std::memory_order_relaxed),
-      modes.DeviceMode.load(std::memory_order_relaxed));
+  const HeaderLength length =
+      FrameLengthByHeader(rb.bytes + start, static_cast<size_t>(available),
+                          modes.ProtocolVersion.load(std::memory_order_relaxed),
+                          modes.DeviceMode.load(std::memory_order_relaxed));
   if (length.bytes == 0 || length.bytes > static_cast<size_t>(available)) return false;
   if (!length.anyLonger && length.bytes != static_cast<size_t>(available)) return false;
   const auto frameLength = static_cast<int32_t>(length.bytes);
@@ -176,14 +176,14 @@ void ResetReceiveBuffer(ReceiveBuffer& rb) {
   rb.decodedAhead = 0;
 }
 
-void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count,
-                  const DecodeContext& ctx) {
+void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx) {
   AppendAndCut(rb, bytes, count, ctx, nullptr, nullptr);
 }
 
 void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx,
                   FrameConsumer consumer, void* user) {
-  const int markerLength = MarkerLength(ctx.tables.modes.ProtocolVersion.load(std::memory_order_relaxed));
+  const int markerLength =
+      MarkerLength(ctx.tables.modes.ProtocolVersion.load(std::memory_order_relaxed));
   const FrameOut out{ctx, consumer, user, FrameTimes::Now()};
   while (count > 0) {
     const size_t room = static_cast<size_t>(kLastIndex - rb.ReceiveFill);

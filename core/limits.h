@@ -21,9 +21,7 @@ inline constexpr int kReceiveBufferSize = 13312;  // 13 x 1024
 
 inline constexpr int kDefaultJumpThreshold = 500;  // pm
 
-constexpr int SensorIndex(int channel, int sensor) {
-  return channel * kSensorsPerChannel + sensor;
-}
+constexpr int SensorIndex(int channel, int sensor) { return channel * kSensorsPerChannel + sensor; }
 
 // Samples in use per history row for a divisor (unsigned division, as the
 // divisor is never 0).

@@ -59,7 +59,7 @@ void MarkChannelPresent(Tables& t, int c) {
 // (FrameTimes::CurrentFrame). PeaksAssigned is the caller's, and so is
 // the channel's presence when markChannel is false.
 [[gnu::always_inline]] inline void Apply(Tables& t, PeakObserver* observer, int c, int s, float x,
-                                        int rowLength, uint64_t frame, bool markChannel) {
+                                         int rowLength, uint64_t frame, bool markChannel) {
   const int k = SensorIndex(c, s);
   SensorTable& st = t.sensors;
   SensorLive& live = st.live[k];

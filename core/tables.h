@@ -68,7 +68,7 @@ struct SensorTable {
   AtomicFloat WL0[kSensorSlotCount];    // initial wavelength, pm
   AtomicFloat MinWL[kSensorSlotCount];  // window edges, pm; 0 = no window
   AtomicFloat MaxWL[kSensorSlotCount];
-  AtomicFloat TC[kSensorSlotCount];  // compensation coefficient; 0 = none
+  AtomicFloat TC[kSensorSlotCount];            // compensation coefficient; 0 = none
   std::atomic<int32_t> TCH[kSensorSlotCount];  // reference channel, 0-based, unchecked
   std::atomic<int32_t> TCS[kSensorSlotCount];  // reference sensor, 0-based, unchecked
 
@@ -147,7 +147,9 @@ void ResetLive(Tables& t);
 void ResetTrendIndexes(Tables& t);
 
 // TCH/TCS are stored unchecked; every user clamps them before indexing.
-inline int ClampChannel(int32_t c) { return c < 0 ? 0 : (c >= kChannelCount ? kChannelCount - 1 : c); }
+inline int ClampChannel(int32_t c) {
+  return c < 0 ? 0 : (c >= kChannelCount ? kChannelCount - 1 : c);
+}
 inline int ClampSensor(int32_t s) {
   return s < 0 ? 0 : (s >= kSensorsPerChannel ? kSensorsPerChannel - 1 : s);
 }

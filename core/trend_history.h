@@ -186,7 +186,8 @@ class TrendHistory {
   static uint64_t NextInstance();
 };
 
-[[gnu::always_inline]] inline bool TrendHistory::Append(int slot, float x, int rowLength, float* step) {
+[[gnu::always_inline]] inline bool TrendHistory::Append(int slot, float x, int rowLength,
+                                                        float* step) {
   RowHead& head = heads_[slot];
   // The common case works on the packed cursor itself: only last or start
   // changes.

@@ -33,12 +33,12 @@ enum class LinkPhase {
 };
 
 enum class ToggleOutcome {
-  Started,   // a worker was started; LinkOpened or a status text will follow
-  Refused,   // nothing started; show messageBox (OK only)
-  Busy,      // a worker is still opening: nothing started (second "打开")
-  Closed,    // the link was open and is now closed, its worker joined; the
-             // window stops its refresh timer, sets "打开" and enables 1016,
-             // 1054, 1055, 1058 and 1042
+  Started,  // a worker was started; LinkOpened or a status text will follow
+  Refused,  // nothing started; show messageBox (OK only)
+  Busy,     // a worker is still opening: nothing started (second "打开")
+  Closed,   // the link was open and is now closed, its worker joined; the
+            // window stops its refresh timer, sets "打开" and enables 1016,
+            // 1054, 1055, 1058 and 1042
 };
 
 struct ToggleResult {

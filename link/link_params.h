@@ -17,11 +17,11 @@ namespace fbg {
 class SerialPortRegistry;
 
 struct LinkParams {
-  Tables& tables;                    // written by the decoder on the worker
-  MessageSink& sink;                 // status texts, LinkOpened, ModeChanged
-  PeakObserver* observer = nullptr;  // the jump monitor, may be null
+  Tables& tables;                              // written by the decoder on the worker
+  MessageSink& sink;                           // status texts, LinkOpened, ModeChanged
+  PeakObserver* observer = nullptr;            // the jump monitor, may be null
   std::vector<FrameObserver*> frameObservers;  // told after each frame, in order
-  LinkState& state;                  // flags and counters shared with the window
+  LinkState& state;                            // flags and counters shared with the window
   // Where the worker publishes its open serial port so that the window can send
   // device commands; may be null (then commands cannot reach the port).
   SerialPortRegistry* serialRegistry = nullptr;

@@ -57,7 +57,8 @@ std::vector<std::string> ModbusAddressChoices() {
     char text[INET_ADDRSTRLEN] = {};
     if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
     // The loopback interface would repeat the first item.
-    if (std::find(choices.begin(), choices.end(), text) == choices.end()) choices.emplace_back(text);
+    if (std::find(choices.begin(), choices.end(), text) == choices.end())
+      choices.emplace_back(text);
   }
   freeifaddrs(list);
   return choices;

@@ -86,9 +86,14 @@ class Worker {
 
   void PostSerialOpenError(SerialOpenError e) {
     switch (e) {
-      case SerialOpenError::None: return;
-      case SerialOpenError::NoPort: params_.sink.Post(WindowMessage::StatusText, kNoSerialPortText); return;
-      case SerialOpenError::OpenFailed: params_.sink.Post(WindowMessage::StatusText, kOpenCommFailedText); return;
+      case SerialOpenError::None:
+        return;
+      case SerialOpenError::NoPort:
+        params_.sink.Post(WindowMessage::StatusText, kNoSerialPortText);
+        return;
+      case SerialOpenError::OpenFailed:
+        params_.sink.Post(WindowMessage::StatusText, kOpenCommFailedText);
+        return;
       case SerialOpenError::SettingsRefused:
         params_.sink.Post(WindowMessage::StatusText, kCommSettingsErrorText);
         return;
@@ -174,8 +179,8 @@ class Worker {
     foreignReportedAt_ = now;
     const std::string accepted = Ipv4Text(*filter_);
     const std::string last = Ipv4Text(lastForeign_);
-    PostStatusFormat(params_.sink, kForeignDatagramsFormat, dropped - foreignAtOpen_, accepted.c_str(),
-                     last.c_str());
+    PostStatusFormat(params_.sink, kForeignDatagramsFormat, dropped - foreignAtOpen_,
+                     accepted.c_str(), last.c_str());
   }
 
   // Publishes the socket's drop count (added to what earlier openings

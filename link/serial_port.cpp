@@ -15,10 +15,17 @@ namespace {
 
 bool SpeedFor(uint32_t baudRate, speed_t& speed) {
   switch (baudRate) {
-    case 19200: speed = B19200; return true;
-    case 115200: speed = B115200; return true;
-    case 921600: speed = B921600; return true;
-    default: return false;
+    case 19200:
+      speed = B19200;
+      return true;
+    case 115200:
+      speed = B115200;
+      return true;
+    case 921600:
+      speed = B921600;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::string_view kAutoConfigureDoneText = "配置完成.";
 
 // halfWidth: edit 1034 ("波长间隔(pm):"), initialQuantity: edit 1035,
 // coefficient: edit 1038.
-void AutoConfigureSensors(Tables& tables, float halfWidth, float initialQuantity,
-                          float coefficient, MessageSink& sink);
+void AutoConfigureSensors(Tables& tables, float halfWidth, float initialQuantity, float coefficient,
+                          MessageSink& sink);
 
 }  // namespace fbg

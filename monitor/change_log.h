@@ -14,8 +14,8 @@
 // created or written, one status text kChangeLogFailedText is posted (once
 // per run) and further rows are dropped; the log is not reopened.
 
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -73,10 +73,10 @@ class ChangeLog {
   bool Flush();
 
   static constexpr std::size_t kBufferBytes = 8192;
-  RecordFile file_;               // writer thread, then Close
+  RecordFile file_;  // writer thread, then Close
   std::array<char, kBufferBytes> buffer_{};
   std::size_t used_ = 0;
-  bool opened_once_ = false;      // writer thread: the one opening was tried
+  bool opened_once_ = false;  // writer thread: the one opening was tried
   bool closed_ = false;
   // Written once by the writer before published_ is set (release).
   std::string name_;

@@ -21,9 +21,13 @@ class Writer {
     std::memcpy(out_.data() + used_, s.data(), s.size());
     used_ += s.size();
   }
-  void Int(int v) { Convert([&](char* f, char* l) { return std::to_chars(f, l, v); }); }
+  void Int(int v) {
+    Convert([&](char* f, char* l) { return std::to_chars(f, l, v); });
+  }
   void Fixed(double v) {
-    Convert([&](char* f, char* l) { return std::to_chars(f, l, v, std::chars_format::fixed, kWavelengthDecimals); });
+    Convert([&](char* f, char* l) {
+      return std::to_chars(f, l, v, std::chars_format::fixed, kWavelengthDecimals);
+    });
   }
   // The length written, with a NUL after it; 0 when it did not fit.
   std::size_t Finish() {

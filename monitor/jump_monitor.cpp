@@ -5,7 +5,8 @@
 
 namespace fbg {
 
-JumpMonitor::JumpMonitor(const Tables& tables, MessageSink& sink, std::string directory, LocalClock clock)
+JumpMonitor::JumpMonitor(const Tables& tables, MessageSink& sink, std::string directory,
+                         LocalClock clock)
     : tables_(tables), log_(sink, std::move(directory), std::move(clock)) {}
 
 void JumpMonitor::CheckJump(int channel, int sensor, bool hasStep, float step) {

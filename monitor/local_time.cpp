@@ -10,8 +10,8 @@ LocalTime CurrentLocalTime() {
   std::tm tm{};
   if (::localtime_r(&now, &tm) == nullptr) return LocalTime{};
   constexpr int kTmYearBase = 1900;
-  return LocalTime{tm.tm_year + kTmYearBase, tm.tm_mon + 1, tm.tm_mday,
-                   tm.tm_hour,               tm.tm_min,     tm.tm_sec};
+  return LocalTime{
+      tm.tm_year + kTmYearBase, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 }  // namespace fbg

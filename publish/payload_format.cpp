@@ -112,8 +112,8 @@ size_t FormatInfluxPayload(const RecordSample& sample, std::string_view station,
   q = AppendEscapedTag(q, station);
   const std::string_view linePrefix(prefix, static_cast<size_t>(q - prefix));
   char stamp[24];
-  const std::string_view timestamp(stamp,
-                                   static_cast<size_t>(AppendSigned(stamp, sample.time.epochNs) - stamp));
+  const std::string_view timestamp(
+      stamp, static_cast<size_t>(AppendSigned(stamp, sample.time.epochNs) - stamp));
 
   char* p = out;
   for (int c = 0; c < kChannelCount; ++c) {

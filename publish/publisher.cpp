@@ -63,10 +63,18 @@ std::string DefaultTopicPrefix() { return "fbg/" + HostName(); }
 std::string PublisherStatusText(const PublisherStatus& s) {
   std::string text = "MQTT: ";
   switch (s.state) {
-    case PublisherState::Stopped: text += "stopped"; break;
-    case PublisherState::Connecting: text += "connecting"; break;
-    case PublisherState::Connected: text += "connected"; break;
-    case PublisherState::Disconnected: text += "disconnected"; break;
+    case PublisherState::Stopped:
+      text += "stopped";
+      break;
+    case PublisherState::Connecting:
+      text += "connecting";
+      break;
+    case PublisherState::Connected:
+      text += "connected";
+      break;
+    case PublisherState::Disconnected:
+      text += "disconnected";
+      break;
     case PublisherState::Refused:
       text += "connection refused";
       break;
@@ -254,7 +262,8 @@ void Publisher::Run() {
   const SpoolCounts c = spool_.Counts();
   if (c.pending > 0) {
     Post("MQTT: " + std::to_string(c.pending) + " messages not delivered" +
-         (spool_.OnDisk() ? " are kept in the spool for the next start." : " are lost (no spool folder)."));
+         (spool_.OnDisk() ? " are kept in the spool for the next start."
+                          : " are lost (no spool folder)."));
   }
   state_.store(static_cast<uint8_t>(PublisherState::Stopped));
 }
@@ -263,8 +272,8 @@ void Publisher::TakeQueued() {
   for (uint32_t ready = queue_.Ready(); ready > 0; ready = queue_.Ready()) {
     for (uint32_t i = 0; i < ready; ++i) {
       const RecordSample& sample = queue_.At(0);
-      const size_t n = FormatPayload(config_.format, sample, sequence_, config_.station,
-                                     payload_.data());
+      const size_t n =
+          FormatPayload(config_.format, sample, sequence_, config_.station, payload_.data());
       ++sequence_;
       // The description is made again when the present channels or sensors
       // change, and once a second for changed parameters.
@@ -273,9 +282,10 @@ void Publisher::TakeQueued() {
       if (counts != sensorCounts_ || now >= nextSensorsCheck_) {
         sensorCounts_ = counts;
         nextSensorsCheck_ = now + kSensorsCheckInterval;
-        std::string sensors = config_.sensorTable == nullptr
-                                  ? counts
-                                  : FormatSensorsPayload(sample, config_.format, config_.sensorTable);
+        std::string sensors =
+            config_.sensorTable == nullptr
+                ? counts
+                : FormatSensorsPayload(sample, config_.format, config_.sensorTable);
         if (sensors != sensors_) {
           sensors_ = std::move(sensors);
           sensorsSent_ = false;
@@ -283,7 +293,7 @@ void Publisher::TakeQueued() {
       }
       if (!spool_.Append(std::string_view(payload_.data(), n))) {
         PostSpoolNotices();
-  sequence_ = spool_.NextIndex();
+        sequence_ = spool_.NextIndex();
         Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
       }
       // Freed one by one, so that a producer sees room as soon as there is.
@@ -457,9 +467,9 @@ void Publisher::SendFromSpool() {
     // A QoS 0 message can be written, and reported, inside the call.
     earlyAcks_.clear();
     publishing_ = true;
-    const int rc = mosquitto_publish(mosq_, &mid, readingsTopic_.c_str(),
-                                     static_cast<int>(message_.size()), message_.data(),
-                                     config_.qos, false);
+    const int rc =
+        mosquitto_publish(mosq_, &mid, readingsTopic_.c_str(), static_cast<int>(message_.size()),
+                          message_.data(), config_.qos, false);
     publishing_ = false;
     if (rc != MOSQ_ERR_SUCCESS) {
       lastError_ = ErrorText(rc);

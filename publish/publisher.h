@@ -20,8 +20,8 @@
 // Threads: Start, Stop and the destructor from one controlling thread;
 // Offer from one producer thread at a time (never blocks, never allocates),
 // and never while Stop runs: stop the producer first (the sampler ends, or
-// the gate in front of the publisher is closed and idle, before it stops); Status from any thread. The password is kept only in memory and is never
-// posted or written anywhere.
+// the gate in front of the publisher is closed and idle, before it stops); Status from any thread.
+// The password is kept only in memory and is never posted or written anywhere.
 
 #include <atomic>
 #include <chrono>
@@ -77,7 +77,7 @@ struct PublishConfig {
   int keepAliveSeconds = kDefaultKeepAliveSeconds;
   std::string spoolDir;  // empty: in memory
   uint64_t spoolMaxBytes = kDefaultSpoolMaxBytes;
-  std::string station;   // influx tag; empty: the host name
+  std::string station;  // influx tag; empty: the host name
   // Sensor parameters for PREFIX/sensors (read, never written; must outlive
   // the publisher's run). nullptr: the description holds no parameters.
   const SensorTable* sensorTable = nullptr;
@@ -90,14 +90,14 @@ enum class PublisherState : uint8_t { Stopped, Connecting, Connected, Disconnect
 
 struct PublisherStatus {
   PublisherState state = PublisherState::Stopped;
-  uint64_t offered = 0;      // samples taken from the queue
-  uint64_t delivered = 0;    // acknowledged by the broker
-  uint64_t spooled = 0;      // held, not yet acknowledged
-  uint64_t dropped = 0;      // removed unacknowledged: the spool was full
-  uint64_t lost = 0;         // could not be written to the spool folder
-  uint64_t damaged = 0;      // spooled, then unreadable: spool damaged or deleted
-  uint64_t overflowed = 0;   // not taken: the queue was full
-  uint64_t resumed = 0;      // found in the spool at the start
+  uint64_t offered = 0;     // samples taken from the queue
+  uint64_t delivered = 0;   // acknowledged by the broker
+  uint64_t spooled = 0;     // held, not yet acknowledged
+  uint64_t dropped = 0;     // removed unacknowledged: the spool was full
+  uint64_t lost = 0;        // could not be written to the spool folder
+  uint64_t damaged = 0;     // spooled, then unreadable: spool damaged or deleted
+  uint64_t overflowed = 0;  // not taken: the queue was full
+  uint64_t resumed = 0;     // found in the spool at the start
   uint64_t reconnects = 0;
   // The broker refused the last attempt (user name or password, not
   // authorised), or its certificate was refused; the reason was posted.
@@ -204,7 +204,7 @@ class Publisher final : public SampleSink {
   std::string lastError_;
   std::string libraryError_;  // the library's last error line of this attempt
   bool hostNameRefused_ = false;
-  long verifyResult_ = 0;  // the broker certificate's, X509_V_OK (0) unless refused
+  long verifyResult_ = 0;         // the broker certificate's, X509_V_OK (0) unless refused
   bool attemptReported_ = false;  // this attempt's failure was posted
 
   std::atomic<uint8_t> state_{static_cast<uint8_t>(PublisherState::Stopped)};

@@ -12,9 +12,8 @@ bool RecordBanks::Allocate(int32_t capacity) {
   const size_t bankBytes = static_cast<size_t>(capacity) * sizeof(RecordSample);
   const size_t bytes = kRecordBankCount * bankBytes;
   // Anonymous pages read as zero and cost nothing until written.
-  void* memory =
-      ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-             -1, 0);
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (memory == MAP_FAILED) return false;
   memory_ = memory;
   mappedBytes_ = bytes;

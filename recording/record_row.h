@@ -26,7 +26,7 @@ enum class RecordTimeFormat : uint8_t {
 
 // Longest row FormatRecordRow can write, line end included.
 inline constexpr size_t kMaxTimeStampChars = 32;
-inline constexpr size_t kMaxChannelNumberChars = 3;        // "32,"
+inline constexpr size_t kMaxChannelNumberChars = 3;                  // "32,"
 inline constexpr size_t kMaxSensorChars = 2 * (kMaxFixedChars + 1);  // two numbers, two commas
 inline constexpr size_t kMaxRecordRowBytes =
     kMaxTimeStampChars +

@@ -22,8 +22,9 @@ void AppendWholePicometres(std::string& out, float wavelength) {
   if (std::isfinite(wavelength)) {
     const double t = std::trunc(static_cast<double>(wavelength));
     const double limit = static_cast<double>(std::numeric_limits<int64_t>::max());
-    whole = t >= limit ? std::numeric_limits<int64_t>::max()
-                       : (t <= -limit ? std::numeric_limits<int64_t>::min() : static_cast<int64_t>(t));
+    whole = t >= limit
+                ? std::numeric_limits<int64_t>::max()
+                : (t <= -limit ? std::numeric_limits<int64_t>::min() : static_cast<int64_t>(t));
   }
   char digits[24];
   char* p = digits;

@@ -74,7 +74,7 @@ RecordSample* FrameQueue::Reserve() noexcept {
     }
     producerChunk_ = chunk;
     chunkAt_[(head / kFrameQueueChunkSlots) % kPositions].store(static_cast<uint16_t>(chunk),
-                                                                 kRelaxed);
+                                                                kRelaxed);
   }
   if (used + 1 > highWater_.load(kRelaxed))
     highWater_.store(static_cast<uint32_t>(used + 1), kRelaxed);

@@ -56,9 +56,7 @@ bool RecordFile::Open(const std::string& path) {
   return true;
 }
 
-bool RecordFile::Write(const char* data, size_t size) {
-  return WriteAll(data, size) == size;
-}
+bool RecordFile::Write(const char* data, size_t size) { return WriteAll(data, size) == size; }
 
 size_t RecordFile::WriteAll(const char* data, size_t size) {
   if (fd_ < 0) {
@@ -98,12 +96,12 @@ size_t RecordFile::WriteWholeLines(const char* data, size_t size) {
 }
 
 bool RecordFile::Unlinked() const {
-  struct stat st{};
+  struct stat st {};
   return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
 }
 
 int64_t RecordFile::Size() const {
-  struct stat st{};
+  struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }

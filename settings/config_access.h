@@ -35,15 +35,15 @@ std::string ReadConfigString(const std::string& path, std::string_view section,
                              std::string_view key, std::string_view defaultValue);
 // Section quantity ("FUNA" .. "TCS"), key "CH%d_S%d" of channel + 1 and
 // sensor + 1 (channel 0..31, sensor 0..29), float rule.
-float ReadSensorConfig(const std::string& path, std::string_view quantity, int channel,
-                       int sensor, float defaultValue);
+float ReadSensorConfig(const std::string& path, std::string_view quantity, int channel, int sensor,
+                       float defaultValue);
 
 // Into section "parameter": "%ld", "%f" and the text unchanged.
 bool WriteConfigInt(const std::string& path, std::string_view key, long value);
 bool WriteConfigFloat(const std::string& path, std::string_view key, double value);
 bool WriteConfigString(const std::string& path, std::string_view key, std::string_view text);
 // "%f" of value under section quantity, key "CH%d_S%d" (channel + 1, sensor + 1).
-bool WriteSensorConfig(const std::string& path, std::string_view quantity, int channel,
-                       int sensor, double value);
+bool WriteSensorConfig(const std::string& path, std::string_view quantity, int channel, int sensor,
+                       double value);
 
 }  // namespace fbg

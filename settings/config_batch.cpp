@@ -8,7 +8,8 @@ namespace fbg {
 
 ConfigBatch::ConfigBatch(std::string path) : path_(std::move(path)), ini_(IniFile::Load(path_)) {}
 
-float ConfigBatch::ReadFloat(std::string_view section, std::string_view key, float defaultValue) const {
+float ConfigBatch::ReadFloat(std::string_view section, std::string_view key,
+                             float defaultValue) const {
   return ConfigFloatFromText(ini_.Find(section, key).value_or(std::string_view()), defaultValue);
 }
 
@@ -39,7 +40,8 @@ void ConfigBatch::ReadSensorSection(std::string_view quantity, float defaultValu
   });
 }
 
-bool ConfigBatch::WriteString(std::string_view section, std::string_view key, std::string_view text) {
+bool ConfigBatch::WriteString(std::string_view section, std::string_view key,
+                              std::string_view text) {
   if (!ini_.Set(section, key, text)) {
     refused_ = true;
     return false;

@@ -38,7 +38,8 @@ class ConfigBatch {
   float ReadSensor(std::string_view quantity, int channel, int sensor, float defaultValue) const;
   // ReadSensor for all 960 sensors of one section at once, in one pass over
   // the section: out[slot] gets exactly what ReadSensor would give.
-  void ReadSensorSection(std::string_view quantity, float defaultValue, float (&out)[kSensorSlotCount]) const;
+  void ReadSensorSection(std::string_view quantity, float defaultValue,
+                         float (&out)[kSensorSlotCount]) const;
 
   // The write formats of config_access.h, in memory. False when the value
   // cannot be stored (a line break in it); the batch is then unchanged.

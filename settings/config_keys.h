@@ -50,17 +50,17 @@ inline constexpr std::string_view kXAxis = "XAXIS";
 inline constexpr std::string_view kLanguage = "LANGUAGE";
 
 // Defaults of the "parameter" keys that have one.
-inline constexpr int kDefaultBaud = 0;      // 19200
+inline constexpr int kDefaultBaud = 0;  // 19200
 inline constexpr int kDefaultProtocol = fbg::kDefaultProtocolVersion;
-inline constexpr int kDefaultRate = 0;      // divisor 1
-inline constexpr float kDefaultGraphMin = 1510000.0f;           // pm
+inline constexpr int kDefaultRate = 0;                            // divisor 1
+inline constexpr float kDefaultGraphMin = 1510000.0f;             // pm
 inline constexpr float kDefaultGraphMax = 1510000.0f + 55000.0f;  // pm
 inline constexpr float kDefaultRangeAdjust = 2.0f;
 inline constexpr int kDefaultImportantFirst = 1;
 inline constexpr int kDefaultModbusTcpPort = 1502;  // also replaces a stored 0
-inline constexpr int kDefaultLinkKind = 0;     // serial, as the dialog starts
-inline constexpr int kDefaultUdpPort = 7070;   // what the receive port edit starts with
-inline constexpr int kNoSelection = -1;   // a box without selection; COM never chosen
+inline constexpr int kDefaultLinkKind = 0;          // serial, as the dialog starts
+inline constexpr int kDefaultUdpPort = 7070;        // what the receive port edit starts with
+inline constexpr int kNoSelection = -1;             // a box without selection; COM never chosen
 
 // The nine per-sensor sections, in the order they are read and written.
 inline constexpr std::string_view kFUNA = "FUNA";

@@ -11,25 +11,25 @@
 namespace fbg {
 
 struct DialogSettings {
-  int comPortIndex = config::kNoSelection;   // "COM": index of the chosen port, -1 none
-  int baudIndex = config::kDefaultBaud;      // "BAUT": box 1058, -1 no selection
-  int protocolIndex = config::kDefaultProtocol;  // "PROP": box 1042
-  int rateIndex = config::kDefaultRate;      // "RATE": box 1024
-  std::string modbusIp;                      // "ModbusIP": text of box 1033
-  float graphYMin = config::kDefaultGraphMin;  // "MinWL": GraphYMin, pm
-  float graphYMax = config::kDefaultGraphMax;  // "MaxWL": GraphYMax, pm
-  int drawPhysicalValue = 0;                 // "DRAWPV": check 1026
-  float rangeAdjust = config::kDefaultRangeAdjust;  // "RANGEADJUST": number of edit 1010
-  int singleSensor = 0;                      // "SINGLESENSOR": check 1013
-  int autoRange = 0;                         // "AUTORANGE": check 1023
-  int modbusTcp = 0;                         // "MODBUSTCP": check 1031
+  int comPortIndex = config::kNoSelection;              // "COM": index of the chosen port, -1 none
+  int baudIndex = config::kDefaultBaud;                 // "BAUT": box 1058, -1 no selection
+  int protocolIndex = config::kDefaultProtocol;         // "PROP": box 1042
+  int rateIndex = config::kDefaultRate;                 // "RATE": box 1024
+  std::string modbusIp;                                 // "ModbusIP": text of box 1033
+  float graphYMin = config::kDefaultGraphMin;           // "MinWL": GraphYMin, pm
+  float graphYMax = config::kDefaultGraphMax;           // "MaxWL": GraphYMax, pm
+  int drawPhysicalValue = 0;                            // "DRAWPV": check 1026
+  float rangeAdjust = config::kDefaultRangeAdjust;      // "RANGEADJUST": number of edit 1010
+  int singleSensor = 0;                                 // "SINGLESENSOR": check 1013
+  int autoRange = 0;                                    // "AUTORANGE": check 1023
+  int modbusTcp = 0;                                    // "MODBUSTCP": check 1031
   int importantFirst = config::kDefaultImportantFirst;  // "IDC_MOD_IMP_FIRST": check 1032
   int modbusTcpPort = config::kDefaultModbusTcpPort;    // "modbustcpport": edit 1009
-  int autoStart = 0;                         // "AUTOSTART": check 1030
+  int autoStart = 0;                                    // "AUTOSTART": check 1030
   // The link the automatic opening restores.
-  int linkKind = config::kDefaultLinkKind;   // "LINK": 0 serial (1054), 1 UDP (1055)
-  std::string portName;                      // "PORTNAME": text of port box 1016
-  int udpPort = config::kDefaultUdpPort;     // "UDPPORT": number in edit 1056
+  int linkKind = config::kDefaultLinkKind;  // "LINK": 0 serial (1054), 1 UDP (1055)
+  std::string portName;                     // "PORTNAME": text of port box 1016
+  int udpPort = config::kDefaultUdpPort;    // "UDPPORT": number in edit 1056
   // The window's place and size; a width or height of 0 or less: none saved
   // (the window keeps its first size), and nothing is written.
   int windowX = 0;       // "WINDOWX"

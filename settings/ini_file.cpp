@@ -27,7 +27,9 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 enum class Eol : uint8_t { None, Lf, CrLf };
 
 constexpr std::string_view EolText(Eol e) {
-  return e == Eol::CrLf ? std::string_view("\r\n") : e == Eol::Lf ? std::string_view("\n") : std::string_view();
+  return e == Eol::CrLf ? std::string_view("\r\n")
+         : e == Eol::Lf ? std::string_view("\n")
+                        : std::string_view();
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -82,11 +84,12 @@ std::string_view CutValue(std::string_view v) {
 // Text this reader would take for one long line or garbage and so silently
 // read nothing from; nullptr for text it reads.
 const char* TextProblem(std::string_view bytes) {
-  if (bytes.size() >= 2 && ((bytes[0] == '\xff' && bytes[1] == '\xfe') ||
-                            (bytes[0] == '\xfe' && bytes[1] == '\xff'))) {
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xff' && bytes[1] == '\xfe') || (bytes[0] == '\xfe' && bytes[1] == '\xff'))) {
     return "it is UTF-16 text (save it as UTF-8)";
   }
-  if (bytes.size() >= 4 && bytes[0] != '\0' && bytes[1] == '\0' && bytes[2] != '\0' && bytes[3] == '\0') {
+  if (bytes.size() >= 4 && bytes[0] != '\0' && bytes[1] == '\0' && bytes[2] != '\0' &&
+      bytes[3] == '\0') {
     return "it is UTF-16 text (save it as UTF-8)";
   }
   if (bytes.find('\n') == std::string_view::npos && bytes.find('\r') != std::string_view::npos) {
@@ -142,7 +145,7 @@ struct IniFile::Document {
   struct Section {
     Line header;  // unused for the lines before the first section
     std::vector<Line> lines;
-    std::size_t insertAt = 0;  // after the last non-blank line
+    std::size_t insertAt = 0;                           // after the last non-blank line
     std::unordered_map<std::string, std::size_t> keys;  // lower-case key -> first line
   };
 
@@ -255,12 +258,12 @@ IniFile IniFile::Load(const std::string& path) {
   struct stat st {};
   std::string bytes;
   const bool stated = ::fstat(fd, &st) == 0;
-  const char* refused = !stated                  ? "its status cannot be read"
-                        : S_ISDIR(st.st_mode)    ? "it is a folder"
-                        : !S_ISREG(st.st_mode)   ? "it is not a regular file (a FIFO, device or socket)"
-                        : static_cast<std::size_t>(st.st_size) > kMaxFileBytes
-                            ? "it is larger than 64 MiB"
-                            : nullptr;
+  const char* refused =
+      !stated                ? "its status cannot be read"
+      : S_ISDIR(st.st_mode)  ? "it is a folder"
+      : !S_ISREG(st.st_mode) ? "it is not a regular file (a FIFO, device or socket)"
+      : static_cast<std::size_t>(st.st_size) > kMaxFileBytes ? "it is larger than 64 MiB"
+                                                             : nullptr;
   int readError = 0;
   if (refused == nullptr) {
     bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -292,7 +295,8 @@ IniFile::LoadState IniFile::State() const { return doc_->state; }
 
 const std::string& IniFile::Problem() const { return doc_->problem; }
 
-std::optional<std::string_view> IniFile::Find(std::string_view section, std::string_view key) const {
+std::optional<std::string_view> IniFile::Find(std::string_view section,
+                                              std::string_view key) const {
   const auto s = doc_->sectionIndex.find(Lower(Trim(section)));
   if (s == doc_->sectionIndex.end()) return std::nullopt;
   const Document::Section& sec = doc_->sections[s->second];
@@ -309,7 +313,8 @@ void IniFile::VisitSection(std::string_view section,
   if (s == doc_->sectionIndex.end()) return;
   for (const Document::Line& line : doc_->sections[s->second].lines) {
     const std::string_view text = line.text;
-    if (const auto key = KeyName(text)) visit(ctx, *key, CutValue(Trim(text.substr(text.find('=') + 1))));
+    if (const auto key = KeyName(text))
+      visit(ctx, *key, CutValue(Trim(text.substr(text.find('=') + 1))));
   }
 }
 
@@ -383,7 +388,8 @@ bool IniFile::Save(const std::string& path) const {
   } else {
     // A link to nothing stays a link: no regular file takes its place.
     struct stat link {};
-    if (doc_->danglingLink || (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))) return false;
+    if (doc_->danglingLink || (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)))
+      return false;
   }
 
   mode_t mode = 0;
@@ -391,7 +397,8 @@ bool IniFile::Save(const std::string& path) const {
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     // A read-only file stays as it is, also for root, who could rename over it.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & kAnyWriteBit) == 0 || ::access(target.c_str(), W_OK) != 0) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & kAnyWriteBit) == 0 ||
+        ::access(target.c_str(), W_OK) != 0) {
       return false;
     }
     exists = true;

@@ -70,9 +70,12 @@ class IniFile {
   // the lines, for reading a whole section without a lookup per key.
   template <typename Visit>
   void ForEachKey(std::string_view section, Visit&& visit) const {
-    VisitSection(section, [](void* ctx, std::string_view k, std::string_view v) {
-      (*static_cast<Visit*>(ctx))(k, v);
-    }, &visit);
+    VisitSection(
+        section,
+        [](void* ctx, std::string_view k, std::string_view v) {
+          (*static_cast<Visit*>(ctx))(k, v);
+        },
+        &visit);
   }
 
   // Sets key in section to value (in memory); names are trimmed of blanks.

@@ -12,14 +12,14 @@ namespace fbg {
 
 namespace config {
 inline constexpr std::string_view kMqttSection = "mqtt";
-inline constexpr std::string_view kMqttBroker = "BROKER";          // mqtt://HOST:PORT or mqtts://
-inline constexpr std::string_view kMqttTopic = "TOPIC";            // prefix; empty: fbg/<host name>
-inline constexpr std::string_view kMqttFormat = "FORMAT";          // "json" or "influx"
-inline constexpr std::string_view kMqttQos = "QOS";                // 0, 1 or 2
+inline constexpr std::string_view kMqttBroker = "BROKER";  // mqtt://HOST:PORT or mqtts://
+inline constexpr std::string_view kMqttTopic = "TOPIC";    // prefix; empty: fbg/<host name>
+inline constexpr std::string_view kMqttFormat = "FORMAT";  // "json" or "influx"
+inline constexpr std::string_view kMqttQos = "QOS";        // 0, 1 or 2
 inline constexpr std::string_view kMqttUser = "USER";
 inline constexpr std::string_view kMqttPasswordFile = "PASSWORDFILE";
 inline constexpr std::string_view kMqttCaFile = "CAFILE";
-inline constexpr std::string_view kMqttSpoolDir = "SPOOLDIR";      // empty: in memory
+inline constexpr std::string_view kMqttSpoolDir = "SPOOLDIR";  // empty: in memory
 
 inline constexpr std::string_view kDefaultMqttBroker = "mqtt://127.0.0.1:1883";
 inline constexpr std::string_view kDefaultMqttFormat = "json";

@@ -14,7 +14,9 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 void LoadSensorConfig(const ConfigBatch& batch, SensorTable& table, int channel, int sensor) {
   const int k = SensorIndex(channel, sensor);
-  auto read = [&](std::string_view section) { return batch.ReadSensor(section, channel, sensor, 0.0f); };
+  auto read = [&](std::string_view section) {
+    return batch.ReadSensor(section, channel, sensor, 0.0f);
+  };
   table.FUNA[k].store(read(config::kFUNA), kRelaxed);
   table.FUNB[k].store(read(config::kFUNB), kRelaxed);
   table.FUNC[k].store(read(config::kFUNC), kRelaxed);
@@ -34,7 +36,8 @@ void LoadAllSensorConfig(const ConfigBatch& batch, SensorTable& table) {
     batch.ReadSensorSection(config::kSensorSections[static_cast<std::size_t>(f)], 0.0f, values[f]);
   }
   enum { A, B, C, W0, Lo, Hi, Tc, Tch, Tcs };
-  static_assert(config::kSensorSections[A] == config::kFUNA && config::kSensorSections[Tcs] == config::kTCS);
+  static_assert(config::kSensorSections[A] == config::kFUNA &&
+                config::kSensorSections[Tcs] == config::kTCS);
   for (int k = 0; k < kSensorSlotCount; ++k) {
     table.FUNA[k].store(values[A][k], kRelaxed);
     table.FUNB[k].store(values[B][k], kRelaxed);
@@ -53,12 +56,19 @@ bool WriteChannelSensorConfig(ConfigBatch& batch, const SensorTable& table, int 
   for (int s = 0; s < kSensorsPerChannel; ++s) {
     const int k = SensorIndex(channel, s);
     const double values[config::kSensorFieldCount] = {
-        table.FUNA[k].load(kRelaxed),  table.FUNB[k].load(kRelaxed),  table.FUNC[k].load(kRelaxed),
-        table.WL0[k].load(kRelaxed),   table.MinWL[k].load(kRelaxed), table.MaxWL[k].load(kRelaxed),
-        table.TC[k].load(kRelaxed),    static_cast<double>(table.TCH[k].load(kRelaxed)),
+        table.FUNA[k].load(kRelaxed),
+        table.FUNB[k].load(kRelaxed),
+        table.FUNC[k].load(kRelaxed),
+        table.WL0[k].load(kRelaxed),
+        table.MinWL[k].load(kRelaxed),
+        table.MaxWL[k].load(kRelaxed),
+        table.TC[k].load(kRelaxed),
+        static_cast<double>(table.TCH[k].load(kRelaxed)),
         static_cast<double>(table.TCS[k].load(kRelaxed))};
     for (int f = 0; f < config::kSensorFieldCount; ++f) {
-      ok = batch.WriteSensor(config::kSensorSections[static_cast<std::size_t>(f)], channel, s, values[f]) && ok;
+      ok = batch.WriteSensor(config::kSensorSections[static_cast<std::size_t>(f)], channel, s,
+                             values[f]) &&
+           ok;
     }
   }
   return ok;

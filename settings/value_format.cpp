@@ -15,7 +15,9 @@ namespace {
 constexpr std::size_t kFloatTextCapacity = 400;
 constexpr int kFloatDecimals = 6;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // from_chars leaves the value alone on overflow or underflow, where the C
 // runtime gives infinity or zero; tell the two apart by the exponent's sign.
@@ -49,8 +51,8 @@ std::optional<double> ParseLeadingNumber(std::string_view text) {
 
 std::string FormatConfigFloat(double value) {
   std::array<char, kFloatTextCapacity> buf;
-  const std::to_chars_result r =
-      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, kFloatDecimals);
+  const std::to_chars_result r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                                               std::chars_format::fixed, kFloatDecimals);
   return std::string(buf.data(), r.ptr);
 }
 

@@ -21,7 +21,7 @@ extern "C" void OnStopSignal(int) { stopRequested.store(true, std::memory_order_
 extern "C" void OnReopenSignal(int) { reopenRequested.store(true, std::memory_order_release); }
 
 void InstallSignalHandlers() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);

@@ -211,7 +211,8 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         }
         out.rate = static_cast<float>(*rate);
         haveRate = true;
-        if (!(out.rate > 0.0f)) return refuse("--rate: too small to be a rate: '" + std::string(value) + "'");
+        if (!(out.rate > 0.0f))
+          return refuse("--rate: too small to be a rate: '" + std::string(value) + "'");
         return true;
       }
       case kBuffered:
@@ -273,8 +274,10 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
       case kRotateSize: {
         const auto b = ParseWithUnit(value, {{'K', 1LL << 10}, {'M', 1LL << 20}, {'G', 1LL << 30}});
         if (!b || *b < kMinRotateBytes) {
-          return refuse("--rotate-size: must be a whole number of bytes, K, M or G, at least 1K "
-                        "(e.g. 1G), not '" + std::string(value) + "'");
+          return refuse(
+              "--rotate-size: must be a whole number of bytes, K, M or G, at least 1K "
+              "(e.g. 1G), not '" +
+              std::string(value) + "'");
         }
         out.rotateSize = *b;
         return true;
@@ -345,8 +348,10 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
       case kSpoolMax: {
         const auto b = ParseWithUnit(value, {{'K', 1LL << 10}, {'M', 1LL << 20}, {'G', 1LL << 30}});
         if (!b || *b < kMinSpoolBytes) {
-          return refuse("--spool-max: must be a whole number of bytes, K, M or G, at least 1M "
-                        "(e.g. 2G), not '" + std::string(value) + "'");
+          return refuse(
+              "--spool-max: must be a whole number of bytes, K, M or G, at least 1M "
+              "(e.g. 2G), not '" +
+              std::string(value) + "'");
         }
         out.spoolMax = *b;
         return true;

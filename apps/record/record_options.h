@@ -34,25 +34,25 @@ enum class MatchMode {
 
 struct RecordOptions {
   int32_t linkKind = kLinkUdp;
-  int32_t udpPort = 0;            // --udp PORT
-  std::string serialPath;         // --serial PATH
-  uint32_t baudRate = 115200;     // --baud B
+  int32_t udpPort = 0;                         // --udp PORT
+  std::string serialPath;                      // --serial PATH
+  uint32_t baudRate = 115200;                  // --baud B
   int32_t protocol = kDefaultProtocolVersion;  // --protocol, a name of the protocol table
   MatchMode match = MatchMode::Window;
-  std::string outPath;            // --out FILE ("-": standard output)
-  std::string configPath;         // --config FILE; empty: config.ini in the current directory
-  float rate = 1.0f;              // --rate HZ, at most kMaxRecordRate
-  bool buffered = false;          // --buffered
-  bool fixedColumns = true;       // --no-fixed-columns clears it
+  std::string outPath;       // --out FILE ("-": standard output)
+  std::string configPath;    // --config FILE; empty: config.ini in the current directory
+  float rate = 1.0f;         // --rate HZ, at most kMaxRecordRate
+  bool buffered = false;     // --buffered
+  bool fixedColumns = true;  // --no-fixed-columns clears it
   std::optional<int32_t> jumpThreshold;  // --jump-threshold PM
   std::optional<double> durationS;       // --duration S
   bool quiet = false;                    // --quiet
   bool everyFrame = false;               // --every-frame: a row per decoded frame
   RecordTimeFormat timeFormat = RecordTimeFormat::Seconds;  // --time-format
-  bool header = false;                   // --header
-  std::optional<int64_t> rotateEveryS;   // --rotate-every DURATION, seconds
-  std::optional<int64_t> rotateSize;     // --rotate-size SIZE, bytes
-  std::optional<CompressionKind> compress;  // --compress zstd|gzip
+  bool header = false;                                      // --header
+  std::optional<int64_t> rotateEveryS;                      // --rotate-every DURATION, seconds
+  std::optional<int64_t> rotateSize;                        // --rotate-size SIZE, bytes
+  std::optional<CompressionKind> compress;                  // --compress zstd|gzip
   // --status-interval S; unset: every kTerminalStatusInterval s when standard
   // error is a terminal, never otherwise. 0 = off.
   std::optional<double> statusIntervalS;
@@ -61,7 +61,7 @@ struct RecordOptions {
   // comes from --mqtt-password-file or the environment variable
   // kMqttPasswordVariable, never from the command line.
   std::string mqttUrl;
-  std::string mqttTopic;             // empty: fbg/<host name>
+  std::string mqttTopic;  // empty: fbg/<host name>
   PayloadFormat mqttFormat = PayloadFormat::Json;
   int mqttQos = 1;
   std::string mqttUser;
@@ -69,8 +69,8 @@ struct RecordOptions {
   std::string mqttCaFile;
   std::string mqttCertFile;
   std::string mqttKeyFile;
-  std::string spoolDir;              // empty: in memory only
-  std::optional<int64_t> spoolMax;   // bytes
+  std::string spoolDir;             // empty: in memory only
+  std::optional<int64_t> spoolMax;  // bytes
 };
 
 inline constexpr const char* kMqttPasswordVariable = "FBG_MQTT_PASSWORD";

@@ -18,7 +18,8 @@ bool MakePublishConfig(const RecordOptions& o, PublishConfig* c, std::string* er
   c->user = o.mqttUser;
   if (!o.mqttPasswordFile.empty()) {
     if (!ReadPasswordFile(o.mqttPasswordFile, &c->password, error)) return false;
-  } else if (const char* pw = std::getenv(kMqttPasswordVariable); pw != nullptr && !o.mqttUser.empty()) {
+  } else if (const char* pw = std::getenv(kMqttPasswordVariable);
+             pw != nullptr && !o.mqttUser.empty()) {
     c->password = pw;
   }
   c->caFile = o.mqttCaFile;
@@ -34,8 +35,8 @@ std::string PublishingLine(const RecordOptions& o, const std::string& prefix) {
                      std::string(PayloadFormatName(o.mqttFormat)) + ", QoS " +
                      std::to_string(o.mqttQos);
   if (!o.mqttUser.empty()) line += ", user " + o.mqttUser;
-  line += o.spoolDir.empty() ? ", no spool folder (messages wait in memory)"
-                             : ", spool " + o.spoolDir;
+  line +=
+      o.spoolDir.empty() ? ", no spool folder (messages wait in memory)" : ", spool " + o.spoolDir;
   return line;
 }
 
@@ -72,14 +73,14 @@ bool ReportPublishing(const PublisherStatus& s, bool spoolOnDisk, bool quiet, st
     }
   }
   if (lost) {
-    std::fprintf(err,
-                 "fbg-record: messages not published: %llu dropped (spool full), %llu lost "
-                 "(spool write failed), %llu not queued, %llu undelivered without a spool, %llu "
-                 "lost (spool damaged or deleted)\n",
-                 static_cast<unsigned long long>(s.dropped), static_cast<unsigned long long>(s.lost),
-                 static_cast<unsigned long long>(s.overflowed),
-                 static_cast<unsigned long long>(undelivered),
-                 static_cast<unsigned long long>(s.damaged));
+    std::fprintf(
+        err,
+        "fbg-record: messages not published: %llu dropped (spool full), %llu lost "
+        "(spool write failed), %llu not queued, %llu undelivered without a spool, %llu "
+        "lost (spool damaged or deleted)\n",
+        static_cast<unsigned long long>(s.dropped), static_cast<unsigned long long>(s.lost),
+        static_cast<unsigned long long>(s.overflowed), static_cast<unsigned long long>(undelivered),
+        static_cast<unsigned long long>(s.damaged));
   }
   return lost || s.refused;
 }

@@ -74,7 +74,7 @@ void LoadSettings(const std::string& path, bool quiet, Tables& tables, std::FILE
     std::fprintf(err, "fbg-record: warning: %s\n", problem.c_str());
     return;
   }
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     const int e = errno;
     std::fprintf(err,
@@ -113,7 +113,7 @@ int64_t LocalUtcOffset(std::time_t t) {
 // A name is free only when neither it nor its compressed forms exist (a file
 // compressed a moment ago must not be overwritten by the next one's result).
 bool NameTaken(const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   for (const std::string& n : {name, CompressedName(name, CompressionKind::Zstd),
                                CompressedName(name, CompressionKind::Gzip)}) {
     if (::lstat(n.c_str(), &st) == 0) return true;
@@ -278,8 +278,9 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   std::optional<FileCompressor> compressor;
   if (options.compress) {
     compressor.emplace(*options.compress, [err](const std::string& path, const CompressResult& r) {
-      if (!r.ok) std::fprintf(err, "fbg-record: compression of %s failed: %s\n", path.c_str(),
-                              r.error.c_str());
+      if (!r.ok)
+        std::fprintf(err, "fbg-record: compression of %s failed: %s\n", path.c_str(),
+                     r.error.c_str());
     });
   }
   const auto wallNow = [] { return std::chrono::system_clock::now(); };
@@ -318,7 +319,8 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   uint64_t framesSeen = 0;
   while (!StopRequested(signals.stop)) {
     const auto now = Clock::now();
-    if (options.durationS && std::chrono::duration<double>(now - start).count() >= *options.durationS) {
+    if (options.durationS &&
+        std::chrono::duration<double>(now - start).count() >= *options.durationS) {
       break;
     }
     if (sink.TakeModeChanged()) {
@@ -436,14 +438,16 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       std::fprintf(out, "queue high-water mark: %u of %u\n", s.queueHighWater, kFrameQueueSlots);
     }
     if (s.rowsLost > 0) PrintCount(out, "rows lost to write errors", s.rowsLost);
-    if (rowsInDeletedFiles > 0) PrintCount(out, "rows written to deleted files", rowsInDeletedFiles);
+    if (rowsInDeletedFiles > 0)
+      PrintCount(out, "rows written to deleted files", rowsInDeletedFiles);
     if (monitor && !monitor->ChangeLogPath().empty()) {
       std::fprintf(out, "change log: %s\n", monitor->ChangeLogPath().c_str());
     }
     std::fflush(out);
   }
   const bool messagesLost =
-      publishes && ReportPublishing(publisher.Status(), !options.spoolDir.empty(), options.quiet, out, err);
+      publishes &&
+      ReportPublishing(publisher.Status(), !options.spoolDir.empty(), options.quiet, out, err);
   if (!options.quiet) std::fflush(out);
   if (!flushed) std::fprintf(err, "fbg-record: the writer did not finish\n");
   if (s.rowsLost > 0 && options.quiet) {
@@ -456,7 +460,8 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   }
   if (!logClosed) std::fprintf(err, "fbg-record: the change log could not be written completely\n");
   if (s.framesOverflowed > 0) {
-    std::fprintf(err, "fbg-record: %llu frames not recorded: the writer fell a whole queue behind\n",
+    std::fprintf(err,
+                 "fbg-record: %llu frames not recorded: the writer fell a whole queue behind\n",
                  static_cast<unsigned long long>(s.framesOverflowed));
   }
   // Every frame was asked for: one the system dropped is a gap in the file.

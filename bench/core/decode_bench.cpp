@@ -33,7 +33,8 @@ std::vector<uint8_t> BuildFrame(int f) {
   for (int c = 0; c < kChannels; ++c) {
     for (int s = 0; s < kSensors; ++s) {
       // Below 0xFF00 so no payload byte pair forms a start marker.
-      const auto w = static_cast<uint16_t>(SensorBase(c, s) - kBase + static_cast<float>((f * 7 + s) % 50));
+      const auto w =
+          static_cast<uint16_t>(SensorBase(c, s) - kBase + static_cast<float>((f * 7 + s) % 50));
       b.push_back(static_cast<uint8_t>(w & 0xFF));
       b.push_back(static_cast<uint8_t>(w >> 8));
     }
@@ -59,7 +60,8 @@ void Configure(fbg::Tables& t) {
 // The plain way: same cutting, decoding and window matching, but a full row
 // moves down one place for every new sample.
 struct NaiveStation {
-  std::vector<float> rows = std::vector<float>(size_t{fbg::kSensorSlotCount} * fbg::kTrendRowCapacity);
+  std::vector<float> rows =
+      std::vector<float>(size_t{fbg::kSensorSlotCount} * fbg::kTrendRowCapacity);
   std::vector<float> last = std::vector<float>(fbg::kSensorSlotCount);
   std::vector<float> value = std::vector<float>(fbg::kSensorSlotCount);
   std::vector<float> step = std::vector<float>(fbg::kSensorSlotCount);

@@ -39,7 +39,6 @@
 #include "tests/link/sim_process.h"
 #include "tests/support/free_udp_port.h"
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -47,7 +46,7 @@ using fbg::LinkController;
 using fbg::Tables;
 
 constexpr const char* kSim = FBG_SIM_PATH;
-constexpr double kRunSeconds = 1.0;        // length of one run at a given rate
+constexpr double kRunSeconds = 1.0;  // length of one run at a given rate
 constexpr uint64_t kMinFramesPerRun = 5000;
 constexpr auto kSettleTime = std::chrono::milliseconds(300);  // no new frame for this long: done
 constexpr auto kSettleLimit = std::chrono::seconds(15);
@@ -139,7 +138,7 @@ struct RunResult {
   uint64_t sent = 0;
   uint64_t decoded = 0;
   double achievedRate = 0.0;
-  double workerCpuShare = 0.0;  // worker CPU time / wall time of the run
+  double workerCpuShare = 0.0;    // worker CPU time / wall time of the run
   double workerNsPerFrame = 0.0;  // worker CPU time (socket + copy + decode) per frame
   // The last frame is decoded too, as it ends where its header says.
   bool lossless() const { return ran && sent > 0 && decoded == sent; }
@@ -169,10 +168,10 @@ RunResult RunAtRate(Tables& tables, LinkController& link, const FrameShape& shap
   const uint64_t decodedBefore = tables.counters.FramesDecoded.load();
   const double cpuBefore = WorkerCpuSeconds();
   const auto start = Clock::now();
-  const SimResult sim = RunSim({"--udp", "127.0.0.1:" + std::to_string(port), "--protocol", "v1.1",
-                                "--channels", std::to_string(shape.channels), "--sensors",
-                                std::to_string(shape.sensors), "--rate", std::to_string(rate),
-                                "--frames", std::to_string(frames)});
+  const SimResult sim =
+      RunSim({"--udp", "127.0.0.1:" + std::to_string(port), "--protocol", "v1.1", "--channels",
+              std::to_string(shape.channels), "--sensors", std::to_string(shape.sensors), "--rate",
+              std::to_string(rate), "--frames", std::to_string(frames)});
   // Done when no frame has been decoded for kSettleTime.
   uint64_t last = tables.counters.FramesDecoded.load();
   auto lastChange = Clock::now();
@@ -193,7 +192,8 @@ RunResult RunAtRate(Tables& tables, LinkController& link, const FrameShape& shap
   result.decoded = last - decodedBefore;
   result.achievedRate = sim.achievedRate;
   result.workerCpuShare = wall > 0 ? cpu / wall : 0.0;
-  result.workerNsPerFrame = result.decoded > 0 ? cpu * 1e9 / static_cast<double>(result.decoded) : 0.0;
+  result.workerNsPerFrame =
+      result.decoded > 0 ? cpu * 1e9 / static_cast<double>(result.decoded) : 0.0;
   return result;
 }
 
@@ -205,9 +205,11 @@ void MeasureRates(const FrameShape& shape, bool quick) {
   std::vector<std::pair<double, RunResult>> lossless;  // the runs that held, by rate asked
   const auto run = [&](double rate) {
     const RunResult r = RunAtRate(*tables, link, shape, rate);
-    const std::string tag = std::string(shape.name) + "_rate_" + std::to_string(static_cast<long>(rate));
+    const std::string tag =
+        std::string(shape.name) + "_rate_" + std::to_string(static_cast<long>(rate));
     std::printf("%s_sent: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.sent));
-    std::printf("%s_decoded: %llu frames\n", tag.c_str(), static_cast<unsigned long long>(r.decoded));
+    std::printf("%s_decoded: %llu frames\n", tag.c_str(),
+                static_cast<unsigned long long>(r.decoded));
     std::printf("%s_lost: %lld frames\n", tag.c_str(),
                 static_cast<long long>(r.sent) - static_cast<long long>(r.decoded));
     std::printf("%s_achieved: %.0f frames/s\n", tag.c_str(), r.achievedRate);
@@ -229,10 +231,13 @@ void MeasureRates(const FrameShape& shape, bool quick) {
   }
   std::printf("%s_lossless_rate: %.0f frames/s%s\n", shape.name, top.rate,
               top.senderBound ? " (the simulator could send no faster)" : "");
-  if (top.lossyRate > 0) std::printf("%s_first_lossy_rate: %.0f frames/s\n", shape.name, top.lossyRate);
-  std::printf("%s_lossless_peaks: %.0f peaks/s\n", shape.name, top.rate * shape.channels * shape.sensors);
+  if (top.lossyRate > 0)
+    std::printf("%s_first_lossy_rate: %.0f frames/s\n", shape.name, top.lossyRate);
+  std::printf("%s_lossless_peaks: %.0f peaks/s\n", shape.name,
+              top.rate * shape.channels * shape.sensors);
   std::printf("%s_worker_cpu_at_lossless_rate: %.0f %%\n", shape.name, 100.0 * best.workerCpuShare);
-  std::printf("%s_worker_time_at_lossless_rate: %.0f ns/frame\n", shape.name, best.workerNsPerFrame);
+  std::printf("%s_worker_time_at_lossless_rate: %.0f ns/frame\n", shape.name,
+              best.workerNsPerFrame);
   std::fflush(stdout);
 }
 
@@ -249,7 +254,8 @@ void MeasureBreakdown(const FrameShape& shape) {
   fbg::ResetReceiveBuffer(*rb);
   auto t0 = Clock::now();
   for (int i = 0; i < kMicroRepeats; ++i) fbg::AppendAndCut(*rb, frame.data(), frame.size(), ctx);
-  const double decodeNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kMicroRepeats;
+  const double decodeNs =
+      std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kMicroRepeats;
 
   // Copy alone: the bytes of one frame into the reassembly buffer.
   std::vector<uint8_t> area(fbg::kReceiveBufferSize);
@@ -258,7 +264,8 @@ void MeasureBreakdown(const FrameShape& shape) {
     std::memcpy(area.data() + (i % 4), frame.data(), frame.size());
     asm volatile("" : : "r"(area.data()) : "memory");
   }
-  const double copyNs = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kMicroRepeats;
+  const double copyNs =
+      std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kMicroRepeats;
 
   // Socket: taking queued datagrams of this size out of the kernel.
   fbg::UdpLink udp;
@@ -275,7 +282,9 @@ void MeasureBreakdown(const FrameShape& shape) {
     for (int round = 0; round < 20; ++round) {
       int queued = 0;
       for (int i = 0; i < 1000; ++i) {
-        if (::sendto(tx, frame.data(), frame.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0) ++queued;
+        if (::sendto(tx, frame.data(), frame.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
+                     sizeof to) > 0)
+          ++queued;
       }
       t0 = Clock::now();
       for (int i = 0; i < queued; ++i) {

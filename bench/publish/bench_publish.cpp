@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -35,7 +35,8 @@ constexpr int64_t kFirstTime = 1'700'000'000'000'000'000;
 class QuietSink final : public fbg::MessageSink {
  public:
   void Post(fbg::WindowMessage, std::string_view text) noexcept override {
-    if (!text.empty()) std::fprintf(stderr, "status: %.*s\n", static_cast<int>(text.size()), text.data());
+    if (!text.empty())
+      std::fprintf(stderr, "status: %.*s\n", static_cast<int>(text.size()), text.data());
   }
 };
 
@@ -51,9 +52,10 @@ class CountingSubscriber {
     mosquitto_connect_callback_set(mosq_, [](struct mosquitto* m, void*, int rc) {
       if (rc == 0) mosquitto_subscribe(m, nullptr, (std::string(kPrefix) + "/readings").c_str(), 1);
     });
-    mosquitto_subscribe_callback_set(mosq_, [](struct mosquitto*, void* self, int, int, const int*) {
-      static_cast<CountingSubscriber*>(self)->subscribed_ = true;
-    });
+    mosquitto_subscribe_callback_set(mosq_,
+                                     [](struct mosquitto*, void* self, int, int, const int*) {
+                                       static_cast<CountingSubscriber*>(self)->subscribed_ = true;
+                                     });
     mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
     mosquitto_connect(mosq_, "127.0.0.1", port, 30);
     mosquitto_loop_start(mosq_);
@@ -75,7 +77,8 @@ class CountingSubscriber {
  private:
   static void OnMessage(struct mosquitto*, void* self, const struct mosquitto_message* m) {
     auto* s = static_cast<CountingSubscriber*>(self);
-    const std::string_view text(static_cast<const char*>(m->payload), static_cast<size_t>(m->payloadlen));
+    const std::string_view text(static_cast<const char*>(m->payload),
+                                static_cast<size_t>(m->payloadlen));
     uint64_t n = 0;
     if (s->json_) {
       const size_t at = text.find("\"seq\":");
@@ -195,8 +198,9 @@ RunResult Run(fbg::PayloadFormat format, uint64_t samples, double rate, uint64_t
   const auto start = Clock::now();
   std::thread outage;
   for (uint64_t i = 0; i < samples; ++i) {
-    if (rate > 0) std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                            std::chrono::duration<double>(i / rate)));
+    if (rate > 0)
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(i / rate)));
     if (outageAt > 0 && i == outageAt) {
       outage = std::thread([&broker] {
         broker.Stop();
@@ -229,13 +233,18 @@ void Print(const char* name, const RunResult& r, uint64_t samples) {
   std::printf("%s_samples: %llu samples\n", name, static_cast<unsigned long long>(samples));
   std::printf("%s_published_rate: %.0f samples/s\n", name, r.status.delivered / r.seconds);
   std::printf("%s_received_rate: %.0f samples/s\n", name, r.received / r.seconds);
-  std::printf("%s_received_in_order_once: %llu samples\n", name, static_cast<unsigned long long>(r.received));
+  std::printf("%s_received_in_order_once: %llu samples\n", name,
+              static_cast<unsigned long long>(r.received));
   std::printf("%s_duplicates: %llu samples\n", name, static_cast<unsigned long long>(r.duplicates));
-  std::printf("%s_out_of_order: %llu samples\n", name, static_cast<unsigned long long>(r.outOfOrder));
+  std::printf("%s_out_of_order: %llu samples\n", name,
+              static_cast<unsigned long long>(r.outOfOrder));
   std::printf("%s_throughput: %.1f MB/s\n", name, r.bytes / r.seconds / 1e6);
-  std::printf("%s_message_size: %.0f bytes\n", name, r.received ? double(r.bytes) / (r.received + r.duplicates) : 0.0);
+  std::printf("%s_message_size: %.0f bytes\n", name,
+              r.received ? double(r.bytes) / (r.received + r.duplicates) : 0.0);
   std::printf("%s_publisher_cpu: %.0f %%\n", name, 100.0 * r.cpu / r.seconds);
-  std::printf("%s_dropped: %llu samples\n", name, static_cast<unsigned long long>(r.status.dropped + r.status.lost + r.status.overflowed));
+  std::printf(
+      "%s_dropped: %llu samples\n", name,
+      static_cast<unsigned long long>(r.status.dropped + r.status.lost + r.status.overflowed));
   std::fflush(stdout);
 }
 

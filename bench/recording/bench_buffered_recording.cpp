@@ -30,7 +30,8 @@ constexpr double kDefaultSeconds = 32.0;
 class PrintingSink final : public fbg::MessageSink {
  public:
   void Post(fbg::WindowMessage, std::string_view text) noexcept override {
-    if (!text.empty()) std::fprintf(stderr, "status: %.*s\n", static_cast<int>(text.size()), text.data());
+    if (!text.empty())
+      std::fprintf(stderr, "status: %.*s\n", static_cast<int>(text.size()), text.data());
   }
 };
 
@@ -95,10 +96,12 @@ int main(int argc, char** argv) {
   std::printf("samples_expected: %.0f samples\n", recorded * kRate);
   std::printf("rows_written: %llu rows\n", static_cast<unsigned long long>(s.rowsWritten));
   std::printf("samples_skipped: %llu samples\n", static_cast<unsigned long long>(s.samplesSkipped));
-  std::printf("missed_deadlines: %llu periods\n", static_cast<unsigned long long>(s.missedDeadlines));
+  std::printf("missed_deadlines: %llu periods\n",
+              static_cast<unsigned long long>(s.missedDeadlines));
   std::printf("files_written: %d files\n", files);
   std::printf("bytes_written: %.1f MB\n", static_cast<double>(bytes) / 1e6);
   std::printf("flush_after_stop: %.2f s\n", std::chrono::duration<double>(done - stopped).count());
-  std::printf("process_cpu: %.1f %%\n", cpu / std::chrono::duration<double>(done - start).count() * 100.0);
+  std::printf("process_cpu: %.1f %%\n",
+              cpu / std::chrono::duration<double>(done - start).count() * 100.0);
   return s.samplesSkipped == 0 ? 0 : 1;
 }

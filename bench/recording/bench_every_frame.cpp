@@ -99,11 +99,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     peakRss[asked] = rssMb;
     if (!folder.empty()) std::filesystem::remove(out);
-    const bool lossless = sent > 0 && decoded == sent && rows == decoded && dropped == 0 &&
-                          systemDropped == 0;
+    const bool lossless =
+        sent > 0 && decoded == sent && rows == decoded && dropped == 0 && systemDropped == 0;
     return fbg::bench::LadderRun{lossless, figure(simFigures, "rate")};
   };
-  const fbg::bench::LadderResult top = fbg::bench::HighestLosslessRate(kFirstRate, kResolution, run);
+  const fbg::bench::LadderResult top =
+      fbg::bench::HighestLosslessRate(kFirstRate, kResolution, run);
   if (top.rate > 0) peakRssAtTop = peakRss[top.rate];
   std::printf("every_frame_32x30_highest_lossless_rate: %.0f frames/s%s\n", top.rate,
               top.senderBound ? " (the simulator could send no faster)" : "");

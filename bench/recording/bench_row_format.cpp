@@ -20,8 +20,8 @@ constexpr double kMeasureSeconds = 2.0;  // per formatter
 
 size_t SnprintfRow(const fbg::RecordSample& s, bool fixedColumns, char* out, size_t room) {
   size_t n = static_cast<size_t>(std::snprintf(out, room, "%04d-%02u-%02u %02u:%02u:%02u,",
-                                               s.time.year, s.time.month, s.time.day,
-                                               s.time.hour, s.time.minute, s.time.second));
+                                               s.time.year, s.time.month, s.time.day, s.time.hour,
+                                               s.time.minute, s.time.second));
   for (int c = 0; c < fbg::kChannelCount; ++c) {
     if (!s.channelPresent[c]) continue;
     n += static_cast<size_t>(std::snprintf(out + n, room - n, "%ld,", static_cast<long>(c + 1)));
@@ -69,7 +69,8 @@ int main() {
     for (auto& p : s->channelPresent) p = 1;
     for (int k = 0; k < fbg::kSensorSlotCount; ++k) {
       // Device wavelengths are whole pm; the values carry every fraction.
-      s->wavelength[k] = (k % 7 == 0) ? wavelength(rng) : static_cast<float>(static_cast<int>(wavelength(rng)));
+      s->wavelength[k] =
+          (k % 7 == 0) ? wavelength(rng) : static_cast<float>(static_cast<int>(wavelength(rng)));
       s->value[k] = value(rng);
     }
     rows.push_back(std::move(s));

@@ -72,7 +72,8 @@ void Run(const Case& c, const fbg::Tables& tables, double scale) {
   std::vector<double> deviation;
   double sum = 0.0;
   for (size_t i = 1; i < stamps.size(); ++i) {
-    const double interval = std::chrono::duration<double, std::micro>(stamps[i] - stamps[i - 1]).count();
+    const double interval =
+        std::chrono::duration<double, std::micro>(stamps[i] - stamps[i - 1]).count();
     sum += interval;
     deviation.push_back(std::fabs(interval - nominal));
   }
@@ -80,10 +81,12 @@ void Run(const Case& c, const fbg::Tables& tables, double scale) {
   const double mean = sum / static_cast<double>(deviation.size());
   const double p99 = deviation[std::min(deviation.size() - 1, deviation.size() * 99 / 100)];
   std::printf("%s_intervals: %zu samples\n", c.name, deviation.size());
-  std::printf("%s_mean_period_error: %.4f %%\n", c.name, std::fabs(mean - nominal) / nominal * 100.0);
+  std::printf("%s_mean_period_error: %.4f %%\n", c.name,
+              std::fabs(mean - nominal) / nominal * 100.0);
   std::printf("%s_p99_period_deviation: %.1f us\n", c.name, p99);
   std::printf("%s_max_period_deviation: %.1f us\n", c.name, deviation.back());
-  std::printf("%s_missed_deadlines: %llu periods\n", c.name, static_cast<unsigned long long>(missed));
+  std::printf("%s_missed_deadlines: %llu periods\n", c.name,
+              static_cast<unsigned long long>(missed));
   std::printf("%s_sampler_cpu: %.2f %%\n", c.name, cpu / wall * 100.0);
 }
 
@@ -93,9 +96,10 @@ int main(int argc, char** argv) {
   const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
   auto tables = std::make_unique<fbg::Tables>();
   for (auto& p : tables->ChannelPresent) p = 1;
-  for (int k = 0; k < fbg::kSensorSlotCount; ++k) tables->sensors.LastWavelength[k] = 1550000.0f + k;
-  const Case cases[] = {{"rate_1hz", 1.0f, 10.0}, {"rate_1khz", 1000.0f, 5.0},
-                        {"rate_10khz", 10000.0f, 3.0}};
+  for (int k = 0; k < fbg::kSensorSlotCount; ++k)
+    tables->sensors.LastWavelength[k] = 1550000.0f + k;
+  const Case cases[] = {
+      {"rate_1hz", 1.0f, 10.0}, {"rate_1khz", 1000.0f, 5.0}, {"rate_10khz", 10000.0f, 3.0}};
   for (const Case& c : cases) Run(c, *tables, scale);
   return 0;
 }

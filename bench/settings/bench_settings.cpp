@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
   for (int k = 0; k < fbg::kSensorSlotCount; ++k) {
     for (int q = 0; q < fbg::config::kSensorFieldCount; ++q) {
       if ((k * fbg::config::kSensorFieldCount + q) % stride != 0) continue;
-      const float v = fbg::ReadSensorConfig(path, fbg::config::kSensorSections[static_cast<std::size_t>(q)],
-                                            k / fbg::kSensorsPerChannel, k % fbg::kSensorsPerChannel, 0.0f);
+      const float v =
+          fbg::ReadSensorConfig(path, fbg::config::kSensorSections[static_cast<std::size_t>(q)],
+                                k / fbg::kSensorsPerChannel, k % fbg::kSensorsPerChannel, 0.0f);
       tables->sensors.FUNC[k].store(v, std::memory_order_relaxed);
       ++readKeys;
     }
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     }
   }
   bool saved = true;
-  const double zeroMs = MedianMs([&] { saved = fbg::ZeroSensors(*tables, path, 0.1f, 0.0f, sink) && saved; });
+  const double zeroMs =
+      MedianMs([&] { saved = fbg::ZeroSensors(*tables, path, 0.1f, 0.0f, sink) && saved; });
   if (!saved) {
     std::fprintf(stderr, "zeroing could not write %s\n", path.c_str());
     return 1;

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -139,7 +138,8 @@ bool RunRate(int rate, int seconds) {
     const auto before = cpu0.find(name);
     const double used = s1 - (before != cpu0.end() ? before->second : 0.0);
     all += used;
-    if (used / wall >= 0.001) Print(p + "_cpu_thread[" + name + "]", 100.0 * used / wall, "% of a core");
+    if (used / wall >= 0.001)
+      Print(p + "_cpu_thread[" + name + "]", 100.0 * used / wall, "% of a core");
   }
   Print(p + "_cpu_process", 100.0 * all / wall, "% of a core");
   Print(p + "_passes", static_cast<double>(passes) / wall, "passes/s");

@@ -9,7 +9,6 @@
 // list before cells were painted from kept, shaped texts).
 #include <QApplication>
 #include <QStyledItemDelegate>
-
 #include <memory>
 
 #include "bench/ui/bench_support.h"
@@ -64,7 +63,8 @@ void Run(const char* layout, bool compact, fbg::Tables& tables, int64_t& time, P
   }
   fbg::bench::PrintTimings("list_update_" + l, update);
   fbg::bench::PrintTimings("list_pass_" + l, pass);
-  fbg::bench::Print(("list_pass_" + l + "_cells_rewritten").c_str(), cells / kMeasuredPasses, "cells/pass");
+  fbg::bench::Print(("list_pass_" + l + "_cells_rewritten").c_str(), cells / kMeasuredPasses,
+                    "cells/pass");
   fbg::bench::PrintTimings("list_repaint_" + l, paint);
 }
 

@@ -2,6 +2,8 @@
 // Shared pieces of the display benchmarks: timing figures and tables filled
 // the way the receive worker fills them.
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,9 +11,6 @@
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include <QByteArray>
-#include <QtGlobal>
 
 #include "core/tables.h"
 
@@ -28,7 +27,8 @@ class Stopwatch {
  public:
   Stopwatch() : start_(std::chrono::steady_clock::now()), cpuStart_(ThreadCpuMs()) {}
   double Ms() const {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+        .count();
   }
   double CpuMs() const { return ThreadCpuMs() - cpuStart_; }
 
@@ -101,7 +101,8 @@ inline void WriteReading(Tables& t, int64_t time) {
       st.LastWavelength[i].store(wl, r);
       const float value = (wl - 1550000.0f) * 0.01f;
       st.SensorValue[i].store(value, r);
-      if (st.MinWavelengthSeen[i].load(r) == 0 || wl < st.MinWavelengthSeen[i].load(r)) st.MinWavelengthSeen[i].store(wl, r);
+      if (st.MinWavelengthSeen[i].load(r) == 0 || wl < st.MinWavelengthSeen[i].load(r))
+        st.MinWavelengthSeen[i].store(wl, r);
       if (wl > st.MaxWavelengthSeen[i].load(r)) st.MaxWavelengthSeen[i].store(wl, r);
       if (value < st.MinValueSeen[i].load(r)) st.MinValueSeen[i].store(value, r);
       if (value > st.MaxValueSeen[i].load(r)) st.MaxValueSeen[i].store(value, r);

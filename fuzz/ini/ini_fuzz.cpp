@@ -62,7 +62,8 @@ void SectionAgreesWithLookups(const fbg::IniFile& f, std::string_view section) {
   for (int k = 0; k < fbg::kSensorSlotCount; ++k) {
     if (!seen[static_cast<std::size_t>(k)] && k % kSpread != 0) continue;
     Check(first[static_cast<std::size_t>(k)] ==
-          Answer(f, section, fbg::SensorKey(k / fbg::kSensorsPerChannel, k % fbg::kSensorsPerChannel)));
+          Answer(f, section,
+                 fbg::SensorKey(k / fbg::kSensorsPerChannel, k % fbg::kSensorsPerChannel)));
   }
 }
 
@@ -90,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string expected = Answer(f, section, key);
     Check(Answer(again, section, key) == expected);
     const std::string_view trimmed = Trim(value);
-    Check(expected == "=" + std::string(trimmed.substr(0, std::min(trimmed.size(), fbg::IniFile::kMaxValueChars))) ||
+    Check(expected == "=" + std::string(trimmed.substr(
+                                0, std::min(trimmed.size(), fbg::IniFile::kMaxValueChars))) ||
           trimmed.size() > fbg::IniFile::kMaxValueChars);
     // Only the key that was set may answer differently.
     if (Answer(f, "WL0", "CH1_S1") != other) {

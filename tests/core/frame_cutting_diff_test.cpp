@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "tests/core/core_fixture.h"
 #include "core/frame_decoder.h"
+#include "tests/core/core_fixture.h"
 
 namespace fbg::test {
 namespace {
@@ -59,7 +59,8 @@ void RecordAndDecode(const uint8_t* frame, size_t length, const DecodeContext& c
   r->frames.emplace_back(frame, frame + length);
   r->readOf.push_back(r->read);
   const ModeFlags& m = ctx.tables.modes;
-  const HeaderLength h = FrameLengthByHeader(frame, length, m.ProtocolVersion.load(), m.DeviceMode.load());
+  const HeaderLength h =
+      FrameLengthByHeader(frame, length, m.ProtocolVersion.load(), m.DeviceMode.load());
   r->anyLonger.push_back(h.anyLonger && h.bytes <= length);
   DecodeFrame(frame, length, ctx);  // the device mode follows the stream
 }
@@ -115,10 +116,18 @@ class StreamMaker {
       Bytes p = Frame();
       if (hostile) {
         switch (Pick(6)) {
-          case 0: p.resize(1 + Pick(static_cast<int>(p.size()))); break;
-          case 1: p = Bytes(1 + Pick(9), 0); for (auto& x : p) x = AnyByte(); break;
-          case 2: p.push_back(AnyByte()); break;
-          default: break;
+          case 0:
+            p.resize(1 + Pick(static_cast<int>(p.size())));
+            break;
+          case 1:
+            p = Bytes(1 + Pick(9), 0);
+            for (auto& x : p) x = AnyByte();
+            break;
+          case 2:
+            p.push_back(AnyByte());
+            break;
+          default:
+            break;
         }
       }
       out.push_back(p);
@@ -133,7 +142,7 @@ class StreamMaker {
 
 struct DiffResult {
   size_t frames = 0;
-  size_t cutByHeader = 0;  // wavelength frames the marker-only cutter took longer
+  size_t cutByHeader = 0;      // wavelength frames the marker-only cutter took longer
   size_t spectraCutShort = 0;  // spectra cut at their header's length: decode alike
   bool lastFrameExtra = false;
 };
@@ -153,7 +162,8 @@ class CuttingDiffTest : public CoreTest {
       for (const Bytes& p : pieces) all.insert(all.end(), p.begin(), p.end());
       for (size_t at = 0; at < all.size();) {
         const size_t n = std::min<size_t>(1 + rng() % 80, all.size() - at);
-        reads.emplace_back(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + n));
+        reads.emplace_back(all.begin() + static_cast<long>(at),
+                           all.begin() + static_cast<long>(at + n));
         at += n;
       }
     }

@@ -71,7 +71,8 @@ TEST_F(DecoderTest, ChannelAndSensorOverflowTexts) {
   std::vector<uint16_t> crowded;
   for (int i = 0; i < 32; ++i) crowded.push_back(static_cast<uint16_t>(1000 * i));
   Decode(V1Frame({{5}, crowded, {7}}));
-  EXPECT_EQ(sink_.StatusTexts(), std::vector<std::string>{"CH 2 sensor 32 more than MAX Sensor 30."});
+  EXPECT_EQ(sink_.StatusTexts(),
+            std::vector<std::string>{"CH 2 sensor 32 more than MAX Sensor 30."});
   EXPECT_EQ(Last(1, 29), 1510000.0f + 29000);
   EXPECT_EQ(Last(2, 0), 1510007.0f);  // the channel after the crowded one is unaffected
 }
@@ -189,7 +190,9 @@ TEST_F(DecoderTest, ShortSpectraAnnouncingManySamplesStoreWhatTheRuleSays) {
     SCOPED_TRACE(round);
     Bytes frame;
     switch (rng() % 5) {
-      case 0: frame = hostile; break;
+      case 0:
+        frame = hostile;
+        break;
       case 1: {  // a whole spectrum of random length
         std::vector<uint16_t> samples(rng() % 13000);
         for (auto& x : samples) x = static_cast<uint16_t>(29000 + rng() % 3000);

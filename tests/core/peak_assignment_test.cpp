@@ -236,10 +236,10 @@ TEST_F(AssignTest, AChannelInOnePassEqualsItsPeaksOneByOne) {
     const SensorTable& b = byChannel->sensors;
     for (int k = 0; k < SensorIndex(kChannels, 0); ++k) {
       SCOPED_TRACE(k);
-      for (auto f : {&SensorLive::LastWavelength, &SensorLive::SensorValue,
-                     &SensorLive::MinWavelengthSeen, &SensorLive::MaxWavelengthSeen,
-                     &SensorLive::MinValueSeen, &SensorLive::MaxValueSeen,
-                     &SensorLive::WavelengthStep, &SensorLive::ValueStep}) {
+      for (auto f :
+           {&SensorLive::LastWavelength, &SensorLive::SensorValue, &SensorLive::MinWavelengthSeen,
+            &SensorLive::MaxWavelengthSeen, &SensorLive::MinValueSeen, &SensorLive::MaxValueSeen,
+            &SensorLive::WavelengthStep, &SensorLive::ValueStep}) {
         ASSERT_EQ((a.live[k].*f).load(), (b.live[k].*f).load());
       }
       ASSERT_EQ(a.SensorPresent[k].load(), b.SensorPresent[k].load());
@@ -267,10 +267,9 @@ TEST_F(AssignTest, AChannelInOnePassEqualsItsPeaksOneByOne) {
     // 0 sent the peaks of short frames to their own sensors.
     EXPECT_GE(byPeak->trend.RowChanges(SensorIndex(0, 15)).appends, 1000u);
     if (m.windows != 0) {
-      EXPECT_GT(std::count_if(seenByPeak.calls.begin(), seenByPeak.calls.end(),
-                              [](const CountingObserver::Call& call) {
-                                return call.c == 0 && call.s == 29;
-                              }),
+      EXPECT_GT(std::count_if(
+                    seenByPeak.calls.begin(), seenByPeak.calls.end(),
+                    [](const CountingObserver::Call& call) { return call.c == 0 && call.s == 29; }),
                 1000);
     }
   }

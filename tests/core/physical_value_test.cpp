@@ -1,9 +1,9 @@
 #include "core/physical_value.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 namespace fbg {
 namespace {

@@ -84,9 +84,11 @@ TEST(TrendHistoryTest, CopyRowGivesTheSamplesAtGivesAcrossTheWrap) {
     for (int k = 0; k < more; ++k) history->Append(7, static_cast<float>(appended++), n, &step);
     const TrendRowView v = history->Row(7);
     const int count = v.last + 1;
-    const int ranges[][2] = {{0, count}, {0, 1}, {count - 1, count}, {count / 3, count / 2 + 17}, {5, 5}};
+    const int ranges[][2] = {
+        {0, count}, {0, 1}, {count - 1, count}, {count / 3, count / 2 + 17}, {5, 5}};
     for (const auto& r : ranges) {
-      SCOPED_TRACE(::testing::Message() << appended << " appended, samples " << r[0] << ".." << r[1]);
+      SCOPED_TRACE(::testing::Message()
+                   << appended << " appended, samples " << r[0] << ".." << r[1]);
       CopyRow(v, r[0], r[1], out.data());
       for (int i = r[0]; i < r[1]; ++i) ASSERT_EQ(out[i - r[0]], v.At(i));
     }

@@ -16,12 +16,13 @@ TEST(ParseUdpPort, ReadsTheEditLikeTheDecimalConversion) {
     const char* text;
     std::optional<int32_t> port;
   } rows[] = {
-      {"7070", 7070},     {"7070.9", 7070},  {"  7070", 7070},     {"+80", 80},
-      {"7070abc", 7070},  {"1e3", 1000},     {"65535", 65535},     {"1", 1},
-      {"", std::nullopt}, {"abc", std::nullopt}, {"0", std::nullopt}, {"0.9", std::nullopt},
+      {"7070", 7070},       {"7070.9", 7070},        {"  7070", 7070},        {"+80", 80},
+      {"7070abc", 7070},    {"1e3", 1000},           {"65535", 65535},        {"1", 1},
+      {"", std::nullopt},   {"abc", std::nullopt},   {"0", std::nullopt},     {"0.9", std::nullopt},
       {"-1", std::nullopt}, {"65536", std::nullopt}, {"70000", std::nullopt}, {"nan", std::nullopt},
   };
-  for (const auto& row : rows) EXPECT_EQ(ParseUdpPort(row.text), row.port) << '"' << row.text << '"';
+  for (const auto& row : rows)
+    EXPECT_EQ(ParseUdpPort(row.text), row.port) << '"' << row.text << '"';
 }
 
 TEST(SerialPathFromText, TakesPathsAndBareNames) {

@@ -17,8 +17,8 @@
 
 #include "core/tables.h"
 #include "link/link_controller.h"
-#include "tests/support/recording_sink.h"
 #include "tests/support/free_udp_port.h"
+#include "tests/support/recording_sink.h"
 
 namespace fbg::test {
 

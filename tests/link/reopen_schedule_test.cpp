@@ -25,11 +25,9 @@ TEST(ReopenSchedule, AnOutageCostsAtMostATenthMoreThanItselfAndOneSecondAtMost) 
     milliseconds outage;
     milliseconds downAtMost;
   } rows[] = {
-      {milliseconds{50}, milliseconds{100}},
-      {milliseconds{300}, milliseconds{400}},
+      {milliseconds{50}, milliseconds{100}},      {milliseconds{300}, milliseconds{400}},
       {milliseconds{2000}, milliseconds{2200}},  // was 3 s when tried once a second
-      {milliseconds{10000}, milliseconds{11000}},
-      {milliseconds{60000}, milliseconds{61000}},
+      {milliseconds{10000}, milliseconds{11000}}, {milliseconds{60000}, milliseconds{61000}},
   };
   for (const Row& r : rows) {
     EXPECT_LE(DownFor(r.outage), r.downAtMost) << r.outage.count();

@@ -40,8 +40,10 @@ TEST(SerialLink, FramesFromThePseudoTerminalAreDecoded) {
   ASSERT_TRUE(device.Write(stream));
   // Every frame, the last one too: it is complete by its header.
   ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == 20; }));
-  EXPECT_GE(rig.link.State().ReceiveCount.load(), static_cast<int32_t>(stream.size() / kSerialReadSize));
-  EXPECT_EQ(rig.tables->sensors.LastWavelength[SensorIndex(1, 0)].load(), 1510320.0f);  // frame 20: B
+  EXPECT_GE(rig.link.State().ReceiveCount.load(),
+            static_cast<int32_t>(stream.size() / kSerialReadSize));
+  EXPECT_EQ(rig.tables->sensors.LastWavelength[SensorIndex(1, 0)].load(),
+            1510320.0f);  // frame 20: B
 
   EXPECT_EQ(rig.link.ToggleLink(SerialRequest(device.slave())).outcome, ToggleOutcome::Closed);
   // The port is free again: a second open works.

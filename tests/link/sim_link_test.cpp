@@ -39,10 +39,11 @@ TEST_P(SimOverUdp, EveryFrameSentIsDecoded) {
   ASSERT_EQ(rig.link.Open(UdpRequest(port, "127.0.0.1")).outcome, ToggleOutcome::Started);
   ASSERT_TRUE(rig.WaitOpen());
 
-  std::vector<std::string> args{"--udp", "127.0.0.1:" + std::to_string(port),
+  std::vector<std::string> args{"--udp",      "127.0.0.1:" + std::to_string(port),
                                 "--channels", std::to_string(kChannels),
-                                "--sensors", std::to_string(kSensors),
-                                "--rate", "3000", "--frames", std::to_string(kFrames)};
+                                "--sensors",  std::to_string(kSensors),
+                                "--rate",     "3000",
+                                "--frames",   std::to_string(kFrames)};
   args.insert(args.end(), GetParam().shaping.begin(), GetParam().shaping.end());
   SimProcess sim(kSim, args, (dir / "sim.txt").string());
   ASSERT_TRUE(sim.started());
@@ -67,9 +68,10 @@ TEST_P(SimOverUdp, EveryFrameSentIsDecoded) {
 constexpr int kFrameBytes = 5 + kChannels + 2 * kChannels * kSensors;
 INSTANTIATE_TEST_SUITE_P(
     Shapes, SimOverUdp,
-    ::testing::Values(UdpRun{"OneFramePerDatagram", {}, kFrames},
-                      UdpRun{"SevenFramesPerDatagram", {"--pack", "7"}, (kFrames + 6) / 7},
-                      UdpRun{"SplitEvery50Bytes", {"--split", "50"}, (kFrames * kFrameBytes + 49) / 50}),
+    ::testing::Values(
+        UdpRun{"OneFramePerDatagram", {}, kFrames},
+        UdpRun{"SevenFramesPerDatagram", {"--pack", "7"}, (kFrames + 6) / 7},
+        UdpRun{"SplitEvery50Bytes", {"--split", "50"}, (kFrames * kFrameBytes + 49) / 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
 bool WaitForLink(const std::string& path) {
@@ -79,8 +81,9 @@ bool WaitForLink(const std::string& path) {
 TEST(SimOverPty, ModeCommandsSwitchTheDeviceAndTheStationFollows) {
   TempDir dir;
   const std::string link = (dir / "tty").string();
-  SimProcess sim(kSim, {"--pty", "--pty-link", link, "--channels", "2", "--sensors", "3",
-                        "--rate", "200", "--duration", "30"},
+  SimProcess sim(kSim,
+                 {"--pty", "--pty-link", link, "--channels", "2", "--sensors", "3", "--rate", "200",
+                  "--duration", "30"},
                  (dir / "sim.txt").string());
   ASSERT_TRUE(sim.started());
   ASSERT_TRUE(WaitForLink(link));
@@ -109,8 +112,9 @@ TEST(SimOverPty, ModeCommandsSwitchTheDeviceAndTheStationFollows) {
 TEST(SimOverPty, TheDeviceVanishesAndComesBackWithoutTheOperator) {
   TempDir dir;
   const std::string link = (dir / "tty").string();
-  SimProcess sim(kSim, {"--pty", "--pty-link", link, "--rate", "200", "--reopen-after", "3",
-                        "--down-for", "1.5", "--duration", "30"},
+  SimProcess sim(kSim,
+                 {"--pty", "--pty-link", link, "--rate", "200", "--reopen-after", "3", "--down-for",
+                  "1.5", "--duration", "30"},
                  (dir / "sim.txt").string());
   ASSERT_TRUE(sim.started());
   ASSERT_TRUE(WaitForLink(link));

@@ -1,6 +1,8 @@
 // The UDP link end to end: real sockets on 127.0.0.1, the real controller,
 // worker, reassembler and decoder.
 
+#include "link/udp_link.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "core/thread_name.h"
-#include "link/udp_link.h"
 #include "tests/core/frame_builder.h"
 #include "tests/link/link_test_support.h"
 #include "tests/support/thread_names.h"
@@ -48,7 +49,8 @@ TEST(UdpLinkLifecycle, OpenCloseCyclesReportInOrderAndReopen) {
     EXPECT_GT(granted, 0);
     if (granted < kUdpReceiveBufferRequest) {
       ASSERT_EQ(messages.size(), 3u);
-      EXPECT_EQ(messages[2].text.rfind("UDP receive buffer " + std::to_string(granted) + " bytes", 0), 0u)
+      EXPECT_EQ(
+          messages[2].text.rfind("UDP receive buffer " + std::to_string(granted) + " bytes", 0), 0u)
           << messages[2].text;
       messages.pop_back();
     }
@@ -194,10 +196,12 @@ TEST(UdpLinkDrops, TheWorkerPublishesAndSaysWhatTheSystemDropped) {
   // Every datagram the worker read delivered bytes; the rest were dropped.
   ASSERT_TRUE(WaitFor([&] {
     return static_cast<int>(s.ReceiveCount.load()) + static_cast<int>(s.SystemDrops.load()) == sent;
-  })) << "read " << s.ReceiveCount.load() << ", dropped " << s.SystemDrops.load() << " of " << sent;
+  })) << "read "
+      << s.ReceiveCount.load() << ", dropped " << s.SystemDrops.load() << " of " << sent;
   EXPECT_GT(s.SystemDrops.load(), 0u);
-  const std::string said = "Frames dropped by the system before reading: " +
-                           std::to_string(s.SystemDrops.load()) + " (UDP receive buffer full).";
+  const std::string said =
+      "Frames dropped by the system before reading: " + std::to_string(s.SystemDrops.load()) +
+      " (UDP receive buffer full).";
   EXPECT_TRUE(WaitFor([&] { return HasStatus(rig.sink, said); })) << said;
 
   // A second opening adds to the count, which runs from program start.
@@ -316,8 +320,8 @@ TEST_F(UdpTraffic, DataResetsTheIdleWatchAndAFailedReceiveDoesNot) {
   const Bytes oversize(kUdpDatagramCapacity + 1, 0x11);
   ASSERT_TRUE(device.Send(oversize));
   ASSERT_TRUE(WaitFor([&] { return s.ReceiveErrors.load() == 1; }));
-  EXPECT_EQ(rig_.sink.StatusTexts(),
-            std::vector<std::string>{"recvfrom() failed with error code:" + std::to_string(EMSGSIZE)});
+  EXPECT_EQ(rig_.sink.StatusTexts(), std::vector<std::string>{"recvfrom() failed with error code:" +
+                                                              std::to_string(EMSGSIZE)});
   EXPECT_EQ(s.ReceiveCount.load(), 0);
   EXPECT_EQ(s.DataArrived.load(), 0);
   EXPECT_EQ(s.IdleTicks.load(), 57);
@@ -387,7 +391,8 @@ TEST_F(FilteredUdpTraffic, OnlyTheNamedSenderIsHeardOthersAreCountedAndReported)
   ASSERT_TRUE(WaitFor([&] { return HasStatus(rig_.sink, "Ignored 3 datagram(s)"); }));
   const std::vector<std::string> texts = rig_.sink.StatusTexts();
   EXPECT_LE(texts.size(), 2u);
-  EXPECT_EQ(texts.back(), "Ignored 3 datagram(s) from senders other than 127.0.0.2 (last from 127.0.0.5).");
+  EXPECT_EQ(texts.back(),
+            "Ignored 3 datagram(s) from senders other than 127.0.0.2 (last from 127.0.0.5).");
 }
 
 TEST(UdpLinkLifecycle, ClosingDuringABurstStopsPromptlyAndCleanly) {

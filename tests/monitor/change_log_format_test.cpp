@@ -33,7 +33,11 @@ TEST(ChangeLogFormat, Rows) {
     const char* text;
   } rows[] = {
       {{2024, 3, 5, 9, 7, 2}, 0, 4, 1550012.0f, "2024-3-5 9:7:2,0,4,1550012.000000\r\n"},
-      {{2024, 11, 25, 14, 30, 59}, 31, 29, 1551020.25f, "2024-11-25 14:30:59,31,29,1551020.250000\r\n"},
+      {{2024, 11, 25, 14, 30, 59},
+       31,
+       29,
+       1551020.25f,
+       "2024-11-25 14:30:59,31,29,1551020.250000\r\n"},
       {{2024, 1, 1, 0, 0, 0}, 0, 0, 0.0f, "2024-1-1 0:0:0,0,0,0.000000\r\n"},
       {{2024, 1, 1, 0, 0, 0}, 0, 0, -1.5f, "2024-1-1 0:0:0,0,0,-1.500000\r\n"},
   };
@@ -50,13 +54,15 @@ TEST(ChangeLogFormat, TooSmallABufferWritesNothing) {
   EXPECT_EQ(FormatChangeLogRow({2024, 3, 5, 9, 7, 2}, 0, 4, 1550012.0f, small), 0u);
   // The widest row still fits: every field at its largest.
   std::array<char, kChangeLogRowCapacity> buf;
-  EXPECT_GT(FormatChangeLogRow({-2147483647, -2147483647, -2147483647, -2147483647, -2147483647, -2147483647},
-                               -2147483647, -2147483647, -3.4e38f, buf),
+  EXPECT_GT(FormatChangeLogRow(
+                {-2147483647, -2147483647, -2147483647, -2147483647, -2147483647, -2147483647},
+                -2147483647, -2147483647, -3.4e38f, buf),
             0u);
 }
 
 TEST(ChangeLogFormat, HeaderIsTheGbkOfTheCaption) {
-  const std::string header(reinterpret_cast<const char*>(kChangeLogHeaderGbk), sizeof kChangeLogHeaderGbk);
+  const std::string header(reinterpret_cast<const char*>(kChangeLogHeaderGbk),
+                           sizeof kChangeLogHeaderGbk);
   EXPECT_EQ(header.front(), '#');
   EXPECT_EQ(header.size(), 26u);  // '#', three commas and eleven two-byte characters
   EXPECT_EQ(header.substr(1, 4), "\xCA\xB1\xBC\xE4");  // 时间

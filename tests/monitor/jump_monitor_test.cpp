@@ -18,7 +18,9 @@ constexpr LocalTime kOpening{2024, 3, 5, 9, 7, 2};
 constexpr const char* kLogName = "CHANGLOG202435972.log";
 
 std::string Header() {
-  return std::string(reinterpret_cast<const char*>(kChangeLogHeaderGbk), sizeof kChangeLogHeaderGbk) + "\r\n";
+  return std::string(reinterpret_cast<const char*>(kChangeLogHeaderGbk),
+                     sizeof kChangeLogHeaderGbk) +
+         "\r\n";
 }
 
 // The rows of one event as written at kOpening (or at `at`).
@@ -36,7 +38,8 @@ class JumpMonitorTest : public MonitorTest {
   JumpMonitorTest() { Start(); }
 
   void Start() {
-    monitor_ = std::make_unique<JumpMonitor>(T(), sink_, dir_.path().string(), [this] { return now_; });
+    monitor_ =
+        std::make_unique<JumpMonitor>(T(), sink_, dir_.path().string(), [this] { return now_; });
   }
   void Watch(int threshold) {
     T().modes.JumpMonitorOn = 1;
@@ -60,7 +63,11 @@ TEST_F(JumpMonitorTest, Events) {
   } cases[] = {
       {"first sample is never tested", 1, -1, {a}, {}},
       {"second sample: previous and new", 1, 500, {a, a + 1000}, {{a, a + 1000}}},
-      {"later jump: two before, previous, new", 1, 500, {a, a + 13, a + 1020}, {{a, a + 13, a + 1020}}},
+      {"later jump: two before, previous, new",
+       1,
+       500,
+       {a, a + 13, a + 1020},
+       {{a, a + 13, a + 1020}}},
       {"equal to the threshold is no jump", 1, 500, {a, a + 500, a}, {}},
       {"one picometre more is", 1, 500, {a, a + 501}, {{a, a + 501}}},
       {"downwards", 1, 500, {a, a - 501}, {{a, a - 501}}},
@@ -116,7 +123,8 @@ TEST_F(JumpMonitorTest, EventsAcrossTheRingsEndThroughTheChannelPass) {
     const DecodeContext ctx{T(), sink_, monitor_.get()};
     auto frame = [&](float x) {
       float wl[kSensorsPerChannel];
-      for (int j = 0; j < kSensorsPerChannel; ++j) wl[j] = 1520000.0f + 1600.0f * static_cast<float>(j);
+      for (int j = 0; j < kSensorsPerChannel; ++j)
+        wl[j] = 1520000.0f + 1600.0f * static_cast<float>(j);
       wl[29] = x;
       AssignChannel(ctx, 7, wl, kSensorsPerChannel);
     };
@@ -157,7 +165,8 @@ TEST_F(JumpMonitorTest, OneFilePerRunAndAHeaderAtEveryOpening) {
 TEST_F(JumpMonitorTest, ALogThatCannotBeCreatedIsReportedOnceAndDecodingGoesOn) {
   const fs::path notAFolder = dir_ / "file";
   WriteBytes(notAFolder, "x");
-  monitor_ = std::make_unique<JumpMonitor>(T(), sink_, notAFolder.string(), [this] { return now_; });
+  monitor_ =
+      std::make_unique<JumpMonitor>(T(), sink_, notAFolder.string(), [this] { return now_; });
   Watch(-1);
   for (int i = 0; i < 10; ++i) Feed(2, 3, 1550000.0f + static_cast<float>(i));
   EXPECT_EQ(T().trend.TrendLast(Slot(2, 3)), 9);

@@ -54,8 +54,8 @@ TEST(SimJump, OneJumpOfTheDeviceIsOneEventInTheLog) {
   ASSERT_TRUE(WaitFor([&] { return link.Phase() == LinkPhase::Open; }));
   SimProcess sim(FBG_SIM_PATH,
                  {"--udp", "127.0.0.1:" + std::to_string(port), "--channels", "3", "--sensors", "5",
-                  "--noise-pm", "0", "--drift-pm", "0", "--rate", "2000", "--frames", std::to_string(kFrames),
-                  "--jump", "2:4:" + std::to_string(kJumpFrame) + ":1500"},
+                  "--noise-pm", "0", "--drift-pm", "0", "--rate", "2000", "--frames",
+                  std::to_string(kFrames), "--jump", "2:4:" + std::to_string(kJumpFrame) + ":1500"},
                  (dir / "sim.txt").string());
   ASSERT_TRUE(sim.started());
   ASSERT_TRUE(sim.Wait(std::chrono::seconds(20)));
@@ -71,8 +71,10 @@ TEST(SimJump, OneJumpOfTheDeviceIsOneEventInTheLog) {
   EXPECT_EQ(monitor.ChangeLogPath(), (dir / name).string());
   const std::vector<std::string> lines = Lines(FileBytes(dir / name));
   ASSERT_EQ(lines.size(), 5u);  // header, three rows, the empty line
-  EXPECT_EQ(lines[0], std::string(reinterpret_cast<const char*>(kChangeLogHeaderGbk), sizeof kChangeLogHeaderGbk));
-  for (int i = 1; i <= 3; ++i) EXPECT_NE(lines[static_cast<std::size_t>(i)].find(",1,3,"), std::string::npos);
+  EXPECT_EQ(lines[0], std::string(reinterpret_cast<const char*>(kChangeLogHeaderGbk),
+                                  sizeof kChangeLogHeaderGbk));
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_NE(lines[static_cast<std::size_t>(i)].find(",1,3,"), std::string::npos);
   EXPECT_EQ(WavelengthOf(lines[1]), WavelengthOf(lines[2]));
   EXPECT_EQ(WavelengthOf(lines[3]) - WavelengthOf(lines[2]), kJumpPm);
   EXPECT_EQ(lines[4], "");

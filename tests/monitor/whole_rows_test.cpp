@@ -3,12 +3,11 @@
 // never glues onto a torn one: in the recordings and in the change log.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -92,7 +91,8 @@ TEST(WholeRows, TheChangeLogKeepsOnlyWholeRowsWhenTheDiskFills) {
   {
     // Far fewer bytes than the rows: the buffer's write is cut short.
     FileSizeLimit limit(3000);
-    for (int i = 0; i < 2000; ++i) log.WriteChangeLogRow(i % 32, i % 30, 1550000.0f + i, i % 7 == 0);
+    for (int i = 0; i < 2000; ++i)
+      log.WriteChangeLogRow(i % 32, i % 30, 1550000.0f + i, i % 7 == 0);
     path = log.ChangeLogPath();
     EXPECT_FALSE(log.Close());
   }

@@ -57,7 +57,8 @@ TEST_F(ZeroingTest, PresentSensorsTakeTheirWavelengthAndTheFileGetsEverySensor) 
   }
   EXPECT_EQ(*ini.Find("WL0", "CH1_S5"), "1550012.000000");
   EXPECT_EQ(*ini.Find("TCH", "CH32_S30"), "1.000000");
-  EXPECT_EQ(*ini.Find("FUNB", "CH11_S11"), "8.000000");  // unchanged sensors are written all the same
+  EXPECT_EQ(*ini.Find("FUNB", "CH11_S11"),
+            "8.000000");  // unchanged sensors are written all the same
 
   // What is in the file is what is in the tables.
   auto reloaded = std::make_unique<Tables>();
@@ -90,7 +91,8 @@ TEST_F(ZeroingTest, AFileThatCannotBeWrittenIsReportedAfterTheCompletion) {
   EXPECT_FALSE(ZeroSensors(T(), Path(), 0.1f, 0.0f, sink_));
   EXPECT_EQ(T().sensors.WL0[0], 1550000.0f);  // the tables hold the zeroing
   EXPECT_EQ(FileBytes(Path()), original);
-  EXPECT_EQ(sink_.StatusTexts(), (std::vector<std::string>{"归零完成.", std::string(kConfigNotSavedText)}));
+  EXPECT_EQ(sink_.StatusTexts(),
+            (std::vector<std::string>{"归零完成.", std::string(kConfigNotSavedText)}));
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "publish/payload_format.h"
 
-#include "core/tables.h"
-#include "recording/record_row.h"  // the CSV row, for the digits both share
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -11,6 +8,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/tables.h"
+#include "recording/record_row.h"  // the CSV row, for the digits both share
 
 namespace fbg {
 namespace {
@@ -46,14 +46,20 @@ TEST(PayloadFormat, JsonAndInfluxOfOneSampleTable) {
   };
   const Row rows[] = {
       {"no channel", -1, {}, R"({"time":"2026-12-13T05:06:29.123456Z","seq":7,"ch":{}})", ""},
-      {"present channel without readings", 0, {},
-       R"({"time":"2026-12-13T05:06:29.123456Z","seq":7,"ch":{"1":{"wl":[],"value":[]}}})", ""},
-      {"gap is null, trailing empty slots left out", 2,
+      {"present channel without readings",
+       0,
+       {},
+       R"({"time":"2026-12-13T05:06:29.123456Z","seq":7,"ch":{"1":{"wl":[],"value":[]}}})",
+       ""},
+      {"gap is null, trailing empty slots left out",
+       2,
        {{0, {1550012.5f, 12.25f}}, {2, {1551000.125f, -0.5f}}},
        R"({"time":"2026-12-13T05:06:29.123456Z","seq":7,"ch":{"3":{"wl":[1550012.5000,null,1551000.1250],"value":[12.250000,null,-0.500000]}}})",
        "fbg,station=st1,ch=3,s=1 wl=1550012.5000,value=12.250000 1797138389123456789\n"
        "fbg,station=st1,ch=3,s=3 wl=1551000.1250,value=-0.500000 1797138389123456789\n"},
-      {"value not finite", 31, {{29, {1540000.0f, kNan}}},
+      {"value not finite",
+       31,
+       {{29, {1540000.0f, kNan}}},
        R"({"time":"2026-12-13T05:06:29.123456Z","seq":7,"ch":{"32":{"wl":[null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,1540000.0000],"value":[null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null]}}})",
        "fbg,station=st1,ch=32,s=30 wl=1540000.0000 1797138389123456789\n"},
   };
@@ -135,8 +141,9 @@ TEST(PayloadFormat, SensorsDescriptionAndFormatNames) {
   s->wavelength[SensorIndex(1, 7)] = 0.0f;
   s->wavelength[k] = 1.0f;
   s->channelPresent[4] = 0;
-  EXPECT_EQ(FormatSensorsPayload(*s, PayloadFormat::Json, &tables->sensors),
-            R"({"format":"json","channels":[{"ch":2,"sensors":1,"params":[{"s":1,"WL0":1550000.000000,"MinWL":0.000000,"MaxWL":0.000000,"FUNA":0.000000,"FUNB":0.500000,"FUNC":0.000000,"TC":null,"TCH":3,"TCS":4}]}]})");
+  EXPECT_EQ(
+      FormatSensorsPayload(*s, PayloadFormat::Json, &tables->sensors),
+      R"({"format":"json","channels":[{"ch":2,"sensors":1,"params":[{"s":1,"WL0":1550000.000000,"MinWL":0.000000,"MaxWL":0.000000,"FUNA":0.000000,"FUNB":0.500000,"FUNC":0.000000,"TC":null,"TCH":3,"TCS":4}]}]})");
   EXPECT_EQ(ParsePayloadFormat("json"), PayloadFormat::Json);
   EXPECT_EQ(ParsePayloadFormat("influx"), PayloadFormat::Influx);
   EXPECT_FALSE(ParsePayloadFormat("JSON").has_value());

@@ -114,12 +114,14 @@ TEST_F(PublisherTest, EveryQosDeliversEverySampleInOrderWithRetainedStatusAndSen
         << "; " << (sink.StatusTexts().empty() ? "" : sink.StatusTexts().back());
     EXPECT_TRUE(WaitUntil([&] { return p.Status().delivered == 300; }, 5s));
     p.Stop();
-    ASSERT_TRUE(WaitUntil([&] {
-      const auto m = sub.Messages();
-      // The live "offline" of this stop (a retained one may be left from before).
-      return std::any_of(m.begin(), m.end(),
-                         [](const auto& x) { return x.payload == "offline" && !x.retained; });
-    }, 5s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const auto m = sub.Messages();
+          // The live "offline" of this stop (a retained one may be left from before).
+          return std::any_of(m.begin(), m.end(),
+                             [](const auto& x) { return x.payload == "offline" && !x.retained; });
+        },
+        5s));
     const auto messages = sub.Messages();
     const auto seqs = Sequences(messages);
     EXPECT_EQ(seqs.size(), 300u);
@@ -138,7 +140,8 @@ TEST_F(PublisherTest, EveryQosDeliversEverySampleInOrderWithRetainedStatusAndSen
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.back(), "offline");
     EXPECT_NE(std::find(status.begin(), status.end(), "online"), status.end());
-    EXPECT_EQ(sensors, R"({"format":"json","channels":[{"ch":1,"sensors":1},{"ch":4,"sensors":3}]})");
+    EXPECT_EQ(sensors,
+              R"({"format":"json","channels":[{"ch":1,"sensors":1},{"ch":4,"sensors":3}]})");
     const auto st = p.Status();
     EXPECT_EQ(st.spooled, 0u);
     EXPECT_EQ(st.dropped, 0u);
@@ -293,20 +296,23 @@ TEST_F(PublisherTest, BrokerKilledAndStartedAgainLosesNothing) {
   OfferSamples(p, 0, 200);
   ASSERT_TRUE(sub.WaitFor(200, 10s));
   // The broker has saved the subscriber's session (its first save is after it).
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(broker.dir() / "mosquitto.db"); }, 10s));
+  ASSERT_TRUE(
+      WaitUntil([&] { return std::filesystem::exists(broker.dir() / "mosquitto.db"); }, 10s));
   broker.Kill();
   OfferSamples(p, 200, 600);
   ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled >= 400; }, 5s));
   EXPECT_NE(p.Status().state, PublisherState::Connected);
   ASSERT_TRUE(broker.Start());
   OfferSamples(p, 600, 700);
-  ASSERT_TRUE(WaitUntil([&] { return p.Status().delivered >= 700; }, 30s))
-      << p.Status().delivered;
-  ASSERT_TRUE(WaitUntil([&] {
-    std::set<uint64_t> s;
-    for (uint64_t x : Sequences(sub.Messages())) s.insert(x);
-    return s.size() >= 700;
-  }, 30s)) << Sequences(sub.Messages()).size() << " received; " << PublisherStatusText(p.Status());
+  ASSERT_TRUE(WaitUntil([&] { return p.Status().delivered >= 700; }, 30s)) << p.Status().delivered;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::set<uint64_t> s;
+        for (uint64_t x : Sequences(sub.Messages())) s.insert(x);
+        return s.size() >= 700;
+      },
+      30s))
+      << Sequences(sub.Messages()).size() << " received; " << PublisherStatusText(p.Status());
   p.Stop();
   ExpectAllInOrder(Sequences(sub.Messages()), 700);
   const auto st = p.Status();
@@ -334,7 +340,8 @@ TEST_F(PublisherTest, BrokerNeverReachableKeepsEverythingInTheSpool) {
   const auto texts = sink.StatusTexts();
   ASSERT_FALSE(texts.empty());
   EXPECT_NE(texts.front().find("cannot connect to 127.0.0.1:" + std::to_string(port)),
-            std::string::npos) << texts.front();
+            std::string::npos)
+      << texts.front();
   EXPECT_NE(texts.front().find("Connection refused"), std::string::npos) << texts.front();
   Spool spool;
   ASSERT_TRUE(spool.Open(c.spoolDir, kDefaultSpoolMaxBytes, &error));
@@ -575,7 +582,8 @@ TEST(PublisherSettings, StatusTextAndPasswordFile) {
   s.delivered = 5;
   s.spooled = 40;
   s.dropped = 3;
-  EXPECT_EQ(PublisherStatusText(s), "MQTT: disconnected, 5 delivered, 40 spooled, 3 dropped (spool full)");
+  EXPECT_EQ(PublisherStatusText(s),
+            "MQTT: disconnected, 5 delivered, 40 spooled, 3 dropped (spool full)");
   s.reason = "no answer within 10 s";
   EXPECT_EQ(PublisherStatusText(s),
             "MQTT: disconnected (no answer within 10 s), 5 delivered, 40 spooled, 3 dropped (spool "

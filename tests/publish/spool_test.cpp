@@ -73,7 +73,7 @@ TEST(Spool, RestartResumesFromTheFirstUnacknowledgedMessage) {
     Spool spool;
     ASSERT_TRUE(spool.Open(folder, 4 << 20, &error)) << error;
     for (uint64_t i = 0; i < 500; ++i) ASSERT_TRUE(spool.Append(Message(i)));
-    Drain(spool);   // handed out ...
+    Drain(spool);        // handed out ...
     spool.Release(210);  // ... but only these acknowledged
     spool.Close();
   }
@@ -158,7 +158,8 @@ TEST(Spool, DamagedSegmentHandsOutOnlyIntactMessagesInOrder) {
   const fs::path folder = dir / "spool";
   std::string error;
   std::vector<std::string> messages;
-  for (uint64_t i = 0; i < 12; ++i) messages.push_back("m" + std::to_string(i) + std::string(i * 7, 'y'));
+  for (uint64_t i = 0; i < 12; ++i)
+    messages.push_back("m" + std::to_string(i) + std::string(i * 7, 'y'));
   {
     Spool spool;
     ASSERT_TRUE(spool.Open(folder.string(), 64 << 20, &error)) << error;

@@ -38,17 +38,47 @@ void ExpectSameAsPrintf(float v) {
 
 TEST(FixedFormatTest, EdgeValuesMatchPrintf) {
   const float inf = std::numeric_limits<float>::infinity();
-  const float values[] = {
-      0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f,
-      1550012.0f, 1550012.75f, 1551020.0f, 12.0f, 3.5f, -273.15f,
-      1550.03125f,   // exact tie at the 4th decimal: half to even
-      1550.03135f, 0.00005f, 0.000049999f, 0.0000005f, 0.00000049f,  // round to zero or up
-      9.99995f, 99.99999f, 0.99999994f, 999999.9f,  // carries into the integer part
-      -0.00001f,     // rounds to "-0.0000"
-      1e-45f, -1e-45f, std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
-      16777216.0f, 16777217.0f, 4294967296.0f, 9.2e18f, 1e19f, 1.8446744e19f, 3e20f, 1e30f,
-      std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-      inf, -inf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+  const float values[] = {0.0f,
+                          -0.0f,
+                          1.0f,
+                          -1.0f,
+                          0.5f,
+                          -0.5f,
+                          1550012.0f,
+                          1550012.75f,
+                          1551020.0f,
+                          12.0f,
+                          3.5f,
+                          -273.15f,
+                          1550.03125f,  // exact tie at the 4th decimal: half to even
+                          1550.03135f,
+                          0.00005f,
+                          0.000049999f,
+                          0.0000005f,
+                          0.00000049f,  // round to zero or up
+                          9.99995f,
+                          99.99999f,
+                          0.99999994f,
+                          999999.9f,  // carries into the integer part
+                          -0.00001f,  // rounds to "-0.0000"
+                          1e-45f,
+                          -1e-45f,
+                          std::numeric_limits<float>::min(),
+                          std::numeric_limits<float>::denorm_min(),
+                          16777216.0f,
+                          16777217.0f,
+                          4294967296.0f,
+                          9.2e18f,
+                          1e19f,
+                          1.8446744e19f,
+                          3e20f,
+                          1e30f,
+                          std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::lowest(),
+                          inf,
+                          -inf,
+                          std::numeric_limits<float>::quiet_NaN(),
+                          -std::numeric_limits<float>::quiet_NaN()};
   for (float v : values) ExpectSameAsPrintf(v);
 }
 
@@ -78,9 +108,12 @@ TEST(FixedFormatTest, UnsignedPadsToMinimumDigits) {
     uint64_t value;
     int minDigits;
     const char* text;
-  } rows[] = {{0, 1, "0"}, {7, 2, "07"}, {2024, 4, "2024"}, {99, 4, "0099"},
-              {18446744073709551615ull, 1, "18446744073709551615"}, {10000000000000000000ull, 1,
-               "10000000000000000000"}};
+  } rows[] = {{0, 1, "0"},
+              {7, 2, "07"},
+              {2024, 4, "2024"},
+              {99, 4, "0099"},
+              {18446744073709551615ull, 1, "18446744073709551615"},
+              {10000000000000000000ull, 1, "10000000000000000000"}};
   for (const auto& r : rows) {
     char buffer[24];
     EXPECT_EQ(std::string(buffer, FormatUnsigned(buffer, r.value, r.minDigits)), r.text);

@@ -3,9 +3,8 @@
 
 #include "sample/frame_queue.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>

@@ -71,7 +71,8 @@ class RecordAccountingTest : public ::testing::Test {
   static size_t RowsSoFar(const fs::path& p) {
     const std::string text = ReadFile(p);
     size_t rows = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++rows;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+      ++rows;
     return rows;
   }
 

@@ -2,18 +2,17 @@
 // end against fbg-sim over UDP on 127.0.0.1.
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -36,9 +35,9 @@
 #include "tests/recording/child_process.h"
 #include "tests/recording/record_run_support.h"
 #include "tests/recording/text_checks.h"
+#include "tests/support/free_udp_port.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/free_udp_port.h"
 
 namespace fbg::test {
 namespace {
@@ -220,12 +219,32 @@ TEST(RecordSessionTest, AProtocolOutsideTheTableIsRefusedBeforeTheLinkOpens) {
 
 TEST(RecordOptionsTest, HelpNamesEveryOptionAndTheLimits) {
   const std::string help = record::HelpText();
-  for (const char* name :
-       {"--udp ", "--serial ", "--baud ", "--protocol ", "--match ", "--out ", "--config ",
-        "--rate ", "--every-frame ", "--time-format ", "--header ", "--buffered ",
-        "--no-fixed-columns ", "--jump-threshold ", "--duration ", "--rotate-every ",
-        "--rotate-size ", "--compress ", "--quiet ", "--status-interval ", "--help ",
-        "--version ", "dialout", "at most 10000", "SIGHUP", "3 no sample"}) {
+  for (const char* name : {"--udp ",
+                           "--serial ",
+                           "--baud ",
+                           "--protocol ",
+                           "--match ",
+                           "--out ",
+                           "--config ",
+                           "--rate ",
+                           "--every-frame ",
+                           "--time-format ",
+                           "--header ",
+                           "--buffered ",
+                           "--no-fixed-columns ",
+                           "--jump-threshold ",
+                           "--duration ",
+                           "--rotate-every ",
+                           "--rotate-size ",
+                           "--compress ",
+                           "--quiet ",
+                           "--status-interval ",
+                           "--help ",
+                           "--version ",
+                           "dialout",
+                           "at most 10000",
+                           "SIGHUP",
+                           "3 no sample"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
   // Every option in the help is one the parser knows.
@@ -291,7 +310,7 @@ TEST(NoDataWarningTest, WarnsOnceAfterFiveSecondsAndAgainWhenFramesReturn) {
   EXPECT_NE(back->find("again after 10.0 s"), std::string::npos) << *back;
   EXPECT_FALSE(w.Pass(t0 + 14s, 9));  // frames flowing: nothing to say
   EXPECT_FALSE(w.Pass(t0 + 18900ms, 9));
-  EXPECT_TRUE(w.Pass(t0 + 19s, 9));   // silent again for 5 s
+  EXPECT_TRUE(w.Pass(t0 + 19s, 9));  // silent again for 5 s
 }
 
 // ---- end to end ------------------------------------------------------------
@@ -387,11 +406,12 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
     std::ofstream ini(dir_ / "config.ini", std::ios::binary);
     ini << "[FUNB]\r\nCH1_S1=1.0\r\n[WL0]\r\nCH1_S1=1520000\r\n";
   }
-  const std::vector<std::string> device = {"--protocol", "v1.1", "--channels", "2", "--sensors",
-                                           "3", "--seed", "9", "--drift-pm", "200",
-                                           "--jump", "1:2:150:2000"};
+  const std::vector<std::string> device = {"--protocol", "v1.1", "--channels", "2",
+                                           "--sensors",  "3",    "--seed",     "9",
+                                           "--drift-pm", "200",  "--jump",     "1:2:150:2000"};
   std::vector<std::string> capture = device;
-  for (const char* a : {"--rate", "0", "--frames", "300", "--out", "capture.bin"}) capture.push_back(a);
+  for (const char* a : {"--rate", "0", "--frames", "300", "--out", "capture.bin"})
+    capture.push_back(a);
   {
     ChildProcess sim(kSimPath, capture, dir_.path().string(), Path("sim1.txt"));
     ASSERT_EQ(sim.Wait(30s), std::optional<int>(0)) << ReadFile(dir_ / "sim1.txt");
@@ -400,14 +420,16 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
   ASSERT_EQ(sent.Frames(), 300u);
 
   const int port = FreeUdpPort();
-  ChildProcess rec(kRecordPath,
-                   {"--udp", std::to_string(port), "--protocol", "v1.1", "--match", "order",
-                    "--out", "rec.csv", "--rate", "50", "--no-fixed-columns", "--jump-threshold", "500"},
-                   dir_.path().string(), Path("rec_err.txt"));
+  ChildProcess rec(
+      kRecordPath,
+      {"--udp", std::to_string(port), "--protocol", "v1.1", "--match", "order", "--out", "rec.csv",
+       "--rate", "50", "--no-fixed-columns", "--jump-threshold", "500"},
+      dir_.path().string(), Path("rec_err.txt"));
   const auto linkLine = rec.ReadLine(20s);
   ASSERT_TRUE(linkLine) << ReadFile(dir_ / "rec_err.txt");
   // The start line tells the receive buffer the system granted.
-  const std::string linkStart = "link: udp port " + std::to_string(port) + ", protocol v1.1, receive buffer ";
+  const std::string linkStart =
+      "link: udp port " + std::to_string(port) + ", protocol v1.1, receive buffer ";
   ASSERT_EQ(linkLine->substr(0, linkStart.size()), linkStart);
   EXPECT_GT(std::stol(linkLine->substr(linkStart.size())), 0);
   EXPECT_NE(linkLine->find(" bytes"), std::string::npos) << *linkLine;
@@ -453,8 +475,8 @@ TEST_F(RecordProgramTest, RecordsTheFramesTheSimulatorSendsAndStopsOnSigint) {
         const std::string& w = cells[base + 1 + 2 * s];
         const std::string& v = cells[base + 2 + 2 * s];
         const float wavelength = std::strtof(w.c_str(), nullptr);
-        EXPECT_TRUE(sent.Sent(SensorIndex(c, s), wavelength)) << "channel " << c + 1 << " sensor "
-                                                             << s + 1 << ": " << w;
+        EXPECT_TRUE(sent.Sent(SensorIndex(c, s), wavelength))
+            << "channel " << c + 1 << " sensor " << s + 1 << ": " << w;
         char text[kMaxFixedChars];
         EXPECT_EQ(w, std::string(text, FormatWavelength(text, wavelength)));
         const double expected = (c == 0 && s == 0) ? wavelength - 1520000.0 : 0.0;

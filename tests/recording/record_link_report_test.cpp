@@ -61,8 +61,8 @@ TEST(RecordLinkReport, TheStartLineGivesTheGrantedBufferAndSaysCappedOnlyWhenItW
     if (c.withoutNetAdmin && (!MayForceBuffers() || ::access(kSetpriv, X_OK) != 0)) continue;
     TempDir dir;
     const std::string port = std::to_string(FreeUdpPort());
-    std::vector<std::string> args{"--udp", port, "--out", "rows.csv",
-                                  "--rate", "10", "--duration", "0.2", "--config", "/dev/null"};
+    std::vector<std::string> args{"--udp", port,         "--out", "rows.csv", "--rate",
+                                  "10",    "--duration", "0.2",   "--config", "/dev/null"};
     std::string program = kRecordPath;
     if (c.withoutNetAdmin) {
       args.insert(args.begin(),
@@ -73,13 +73,13 @@ TEST(RecordLinkReport, TheStartLineGivesTheGrantedBufferAndSaysCappedOnlyWhenItW
     const auto line = rec.ReadLine(20s);
     ASSERT_TRUE(line) << ReadFile(dir / "err.txt");
     rec.Wait(20s);
-    const long long granted =
-        forced ? kUdpReceiveBufferRequest : std::min<long long>(kUdpReceiveBufferRequest, RmemMax());
-    std::string expected = "link: udp port " + port +
-                           ", protocol v1.1, receive buffer " + std::to_string(granted) + " bytes";
+    const long long granted = forced ? kUdpReceiveBufferRequest
+                                     : std::min<long long>(kUdpReceiveBufferRequest, RmemMax());
+    std::string expected = "link: udp port " + port + ", protocol v1.1, receive buffer " +
+                           std::to_string(granted) + " bytes";
     if (granted < kUdpReceiveBufferRequest) {
-      expected += " (" + std::to_string(kUdpReceiveBufferRequest) +
-                  " asked; capped by net.core.rmem_max)";
+      expected +=
+          " (" + std::to_string(kUdpReceiveBufferRequest) + " asked; capped by net.core.rmem_max)";
     }
     EXPECT_EQ(*line, expected);
   }
@@ -110,8 +110,8 @@ TEST(RecordLinkReport, FramesTheSystemDroppedAreReportedAndFailAnEveryFrameRun) 
   std::string simReport;
   {
     ChildProcess sim(kSimPath,
-                     {"--udp", "127.0.0.1:" + std::to_string(port), "--channels", "32",
-                      "--sensors", "30", "--rate", "0", "--frames", std::to_string(frames)},
+                     {"--udp", "127.0.0.1:" + std::to_string(port), "--channels", "32", "--sensors",
+                      "30", "--rate", "0", "--frames", std::to_string(frames)},
                      dir.path().string(), (dir / "sim_err.txt").string());
     const auto simExit = sim.Wait(60s);
     rec.Signal(SIGCONT);

@@ -45,10 +45,26 @@ bool HasControl(const std::string& text) {
 TEST(RecordMqttOptionsTest, GoodAndBadCommandLines) {
   RecordOptions o;
   std::string error;
-  ASSERT_EQ(Parse({"--udp", "1", "--mqtt", "mqtts://broker:8884", "--mqtt-topic", "site/a",
-                   "--mqtt-format", "influx", "--mqtt-qos", "2", "--mqtt-user", "u",
-                   "--mqtt-password-file", "pw", "--mqtt-cafile", "ca.crt", "--spool-dir", "sp",
-                   "--spool-max", "2G"},
+  ASSERT_EQ(Parse({"--udp",
+                   "1",
+                   "--mqtt",
+                   "mqtts://broker:8884",
+                   "--mqtt-topic",
+                   "site/a",
+                   "--mqtt-format",
+                   "influx",
+                   "--mqtt-qos",
+                   "2",
+                   "--mqtt-user",
+                   "u",
+                   "--mqtt-password-file",
+                   "pw",
+                   "--mqtt-cafile",
+                   "ca.crt",
+                   "--spool-dir",
+                   "sp",
+                   "--spool-max",
+                   "2G"},
                   o, error),
             ParseStatus::Run)
       << error;
@@ -146,10 +162,9 @@ class RecordMqttTest : public ::testing::Test {
         dir_.path().string(), Path("sim.txt"));
   }
 
-  std::vector<std::string> Record(int port, const std::string& url,
-                                  std::vector<std::string> more) {
-    std::vector<std::string> args{"--udp", std::to_string(port), "--mqtt", url, "--mqtt-topic",
-                                  kTopic, "--match", "order"};
+  std::vector<std::string> Record(int port, const std::string& url, std::vector<std::string> more) {
+    std::vector<std::string> args{
+        "--udp", std::to_string(port), "--mqtt", url, "--mqtt-topic", kTopic, "--match", "order"};
     if (std::find(more.begin(), more.end(), "--every-frame") == more.end()) {
       args.insert(args.end(), {"--rate", "20"});
     }
@@ -168,7 +183,9 @@ std::vector<std::string> Readings(const MqttSubscriber& sub) {
   return out;
 }
 
-uint64_t Seq(const std::string& json) { return std::stoull(json.substr(json.find("\"seq\":") + 6)); }
+uint64_t Seq(const std::string& json) {
+  return std::stoull(json.substr(json.find("\"seq\":") + 6));
+}
 
 TEST_F(RecordMqttTest, PublishesEverySampleItWritesWithTheCsvDigits) {
   MosquittoBroker broker;
@@ -194,20 +211,24 @@ TEST_F(RecordMqttTest, PublishesEverySampleItWritesWithTheCsvDigits) {
     EXPECT_EQ(Seq(readings[k]), k);
     const auto cells = Split(rows[k], ',');
     ASSERT_GE(cells.size(), 5u) << rows[k];
-    EXPECT_NE(readings[k].find("\"wl\":[" + cells[2] + ","), std::string::npos)
-        << rows[k] << "\n" << readings[k];
+    EXPECT_NE(readings[k].find("\"wl\":[" + cells[2] + ","), std::string::npos) << rows[k] << "\n"
+                                                                                << readings[k];
     EXPECT_NE(readings[k].find("\"value\":[" + cells[3] + ","), std::string::npos)
-        << rows[k] << "\n" << readings[k];
+        << rows[k] << "\n"
+        << readings[k];
   }
   // The retained description names the channels, sensors and their parameters.
   std::string sensors;
   for (const auto& m : sub.Messages()) {
     if (m.topic == std::string(kTopic) + "/sensors") sensors = m.payload;
   }
-  EXPECT_EQ(sensors.rfind(R"({"format":"json","channels":[{"ch":1,"sensors":3,"params":[{"s":1,"WL0":)", 0), 0u)
+  EXPECT_EQ(sensors.rfind(
+                R"({"format":"json","channels":[{"ch":1,"sensors":3,"params":[{"s":1,"WL0":)", 0),
+            0u)
       << sensors;
-  EXPECT_NE(rec.RestOfOutput().find("publishing: " + broker.Url() + " as site/rec/readings, json, QoS 1"),
-            std::string::npos);
+  EXPECT_NE(
+      rec.RestOfOutput().find("publishing: " + broker.Url() + " as site/rec/readings, json, QoS 1"),
+      std::string::npos);
 }
 
 TEST_F(RecordMqttTest, WrongPasswordIsAClearErrorPublishesNothingAndKeepsTheSpool) {
@@ -294,7 +315,7 @@ TEST_F(RecordMqttTest, BrokerKilledAndStartedAgainDuringARunLosesNothing) {
   ASSERT_TRUE(broker.Start());
   MqttSubscriber sub("fbg-record-test-subscriber");
   ASSERT_TRUE(sub.Connect(broker.port(), std::string(kTopic) + "/readings"));
-  ASSERT_TRUE(std::filesystem::exists(broker.dir()) );
+  ASSERT_TRUE(std::filesystem::exists(broker.dir()));
   // Wait for the broker's first save, which holds the subscription.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!std::filesystem::exists(broker.dir() / "mosquitto.db") &&
@@ -304,8 +325,8 @@ TEST_F(RecordMqttTest, BrokerKilledAndStartedAgainDuringARunLosesNothing) {
   ASSERT_TRUE(std::filesystem::exists(broker.dir() / "mosquitto.db"));
   const int port = FreeUdpPort();
   ChildProcess rec(kRecordPath,
-                   Record(port, broker.Url(), {"--spool-dir", "spool", "--duration", "6",
-                                               "--status-interval", "1"}),
+                   Record(port, broker.Url(),
+                          {"--spool-dir", "spool", "--duration", "6", "--status-interval", "1"}),
                    dir_.path().string(), Path("rec_err.txt"));
   const auto sim = Sim(port, 5.8);
   std::this_thread::sleep_for(1500ms);
@@ -356,15 +377,18 @@ TEST_F(RecordMqttTest, KilledWhileTheBrokerIsAwayResumesFromTheSpoolAtTheNextSta
     rec.Wait(10s);
   }
   const std::string err = ReadFile(dir_ / "rec_err.txt");
-  EXPECT_NE(err.find("cannot connect to 127.0.0.1:" + std::to_string(brokerPort)), std::string::npos)
+  EXPECT_NE(err.find("cannot connect to 127.0.0.1:" + std::to_string(brokerPort)),
+            std::string::npos)
       << err;
   MosquittoBroker broker;
   ASSERT_TRUE(broker.Start());
   MqttSubscriber sub;
   ASSERT_TRUE(sub.Connect(broker.port(), std::string(kTopic) + "/readings"));
-  ChildProcess rec(kRecordPath, Record(port, broker.Url(), {"--spool-dir", "spool", "--duration", "1"}),
+  ChildProcess rec(kRecordPath,
+                   Record(port, broker.Url(), {"--spool-dir", "spool", "--duration", "1"}),
                    dir_.path().string(), Path("rec_err2.txt"));
-  ASSERT_EQ(rec.Wait(30s), std::optional<int>(record::kExitNoData)) << ReadFile(dir_ / "rec_err2.txt");
+  ASSERT_EQ(rec.Wait(30s), std::optional<int>(record::kExitNoData))
+      << ReadFile(dir_ / "rec_err2.txt");
   const auto summary = SummaryOf(rec.RestOfOutput());
   // Every decoded frame of the killed run was spooled (1.2 s at 200 frames/s).
   const uint64_t resumed = summary.at("mqtt messages resumed from the spool");
@@ -384,16 +408,17 @@ TEST_F(RecordMqttTest, SpoolFolderThatCannotBeUsedStopsTheStartWithTheReason) {
   ASSERT_EQ(rec.Wait(10s), std::optional<int>(1));
   const std::string err = ReadFile(dir_ / "rec_err.txt");
   EXPECT_NE(err.find("publishing cannot start: Spool folder plain-file/spool: Not a directory"),
-            std::string::npos) << err;
+            std::string::npos)
+      << err;
 }
 
 TEST_F(RecordMqttTest, FullSpoolDropsTheOldestCountsThemAndFailsTheRun) {
   const int port = FreeUdpPort();
-  ChildProcess rec(kRecordPath,
-                   Record(port, "mqtt://127.0.0.1:" + std::to_string(FreeTcpPort()),
-                          {"--every-frame", "--spool-dir", "spool", "--spool-max", "1M",
-                           "--duration", "2.5"}),
-                   dir_.path().string(), Path("rec_err.txt"));
+  ChildProcess rec(
+      kRecordPath,
+      Record(port, "mqtt://127.0.0.1:" + std::to_string(FreeTcpPort()),
+             {"--every-frame", "--spool-dir", "spool", "--spool-max", "1M", "--duration", "2.5"}),
+      dir_.path().string(), Path("rec_err.txt"));
   // 32 channels of 30 sensors: about 22 kB a message, 200 a second.
   ChildProcess sim(kSimPath,
                    {"--protocol", "v1.1", "--channels", "32", "--sensors", "30", "--rate", "200",
@@ -408,8 +433,10 @@ TEST_F(RecordMqttTest, FullSpoolDropsTheOldestCountsThemAndFailsTheRun) {
   EXPECT_GT(dropped, 0u);
   EXPECT_EQ(dropped + kept, published);  // every message accounted for
   const std::string err = ReadFile(dir_ / "rec_err.txt");
-  EXPECT_NE(err.find("messages not published: " + std::to_string(dropped) + " dropped (spool full)"),
-            std::string::npos) << err;
+  EXPECT_NE(
+      err.find("messages not published: " + std::to_string(dropped) + " dropped (spool full)"),
+      std::string::npos)
+      << err;
   uint64_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir_ / "spool")) bytes += e.file_size();
   EXPECT_LE(bytes, uint64_t{1} << 20);

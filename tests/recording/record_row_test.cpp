@@ -105,8 +105,9 @@ TEST(RecordRowTest, HeaderNamesTheColumnsOfTheRow) {
   s->wavelength[SensorIndex(2, 0)] = 1560044.5f;
   std::string out(kMaxRecordHeaderBytes, '\0');
   out.resize(FormatRecordHeader(*s, false, out.data()));
-  EXPECT_EQ(out, "time,CH01,CH01_S01_wl,CH01_S01_value,CH01_S02_wl,CH01_S02_value,"
-                 "CH03,CH03_S01_wl,CH03_S01_value,\r\n");
+  EXPECT_EQ(out,
+            "time,CH01,CH01_S01_wl,CH01_S01_value,CH01_S02_wl,CH01_S02_value,"
+            "CH03,CH03_S01_wl,CH03_S01_value,\r\n");
   // Fixed columns: all 30 sensors of each present channel, as the row has them.
   out.assign(kMaxRecordHeaderBytes, '\0');
   out.resize(FormatRecordHeader(*s, true, out.data()));
@@ -209,8 +210,8 @@ TEST(SamplePeriodTest, TruncatedToWholeMicroseconds) {
   const struct {
     float rate;
     int64_t micros;
-  } rows[] = {{1.0f, 1000000}, {3.0f, 333333}, {1000.0f, 1000}, {10000.0f, 100},
-              {7.0f, 142857},  {2000000.0f, 0}};
+  } rows[] = {{1.0f, 1000000}, {3.0f, 333333}, {1000.0f, 1000},
+              {10000.0f, 100}, {7.0f, 142857}, {2000000.0f, 0}};
   for (const auto& r : rows) EXPECT_EQ(SamplePeriod(r.rate).count(), r.micros) << r.rate;
   EXPECT_EQ(SamplePeriod(1e-30f), kMaxSamplePeriod);
 }

@@ -2,6 +2,8 @@
 // What the end-to-end tests of fbg-record share: the programs' paths, files
 // read whole, CR LF rows, and the summary lines as numbers.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "apps/record/record_options.h"
 
 namespace fbg::test {
 
 // fbg-record's option parser on args, as if given after the program's name.
-inline record::ParseStatus ParseRecordArgs(std::vector<const char*> args,
-                                           record::RecordOptions& o, std::string& error) {
+inline record::ParseStatus ParseRecordArgs(std::vector<const char*> args, record::RecordOptions& o,
+                                           std::string& error) {
   args.insert(args.begin(), "fbg-record");
   return record::ParseRecordOptions(static_cast<int>(args.size()), args.data(), o, error);
 }
@@ -48,7 +48,6 @@ inline std::vector<std::string> Split(const std::string& s, char sep) {
   for (std::string p; std::getline(ss, p, sep);) parts.push_back(p);
   return parts;
 }
-
 
 inline std::map<std::string, unsigned long long> SummaryOf(const std::string& output) {
   std::map<std::string, unsigned long long> m;

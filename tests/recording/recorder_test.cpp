@@ -1,13 +1,7 @@
-#include "recording/csv_recording.h"
-#include "recording/csv_writer.h"
-#include "recording/recording_summary.h"
-#include "sample/sampler.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +15,10 @@
 #include <vector>
 
 #include "core/thread_name.h"
+#include "recording/csv_recording.h"
+#include "recording/csv_writer.h"
+#include "recording/recording_summary.h"
+#include "sample/sampler.h"
 #include "tests/recording/text_checks.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
@@ -69,7 +67,7 @@ bool Eventually(Cond cond, std::chrono::milliseconds limit = kPatience) {
 class CsvRecording {
  public:
   CsvRecording(const Tables& tables, SamplingGate gate, MessageSink& sink,
-           int32_t bankSamples = kRecordBankSamples)
+               int32_t bankSamples = kRecordBankSamples)
       : csv(sink, bankSamples), sampler_(tables, gate, sink, {&csv}) {}
 
   StartResult StartRecording(std::string_view path, float rate) {
@@ -112,7 +110,8 @@ class RecorderTest : public ::testing::Test {
 
   std::unique_ptr<CsvRecording> MakeRecorder(int32_t bankSamples = kRecordBankSamples) {
     return std::make_unique<CsvRecording>(
-        *tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_}, sink_, bankSamples);
+        *tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_}, sink_,
+        bankSamples);
   }
 
   static void StopAndWait(CsvRecording& r) {
@@ -185,8 +184,8 @@ TEST_F(RecorderTest, ImmediateModeWritesRowsOfThePresentTablesWithFreeOrFixedCol
       std::string z28, z29;
       for (int i = 0; i < 28; ++i) z28 += "0,0,";
       z29 = z28 + "0,0,";
-      data = "1,1550012.0000,12.000000,1551020.0000,3.500000," + z28 +
-             "3,1560044.5000,-0.125000," + z29;
+      data = "1,1550012.0000,12.000000,1551020.0000,3.500000," + z28 + "3,1560044.5000,-0.125000," +
+             z29;
     }
     ExpectRows(lines, data);
   }
@@ -410,7 +409,8 @@ TEST_F(RecorderTest, UnopenableFollowUpFileKeepsRowsInThePreviousFile) {
   ExpectRows(lines, kFreeRowData);
   EXPECT_EQ(s.rowsWritten, s.samplesTaken);
   bool told = false;
-  for (const std::string& t : sink_.StatusTexts()) told = told || t.rfind("Open file failed: ", 0) == 0;
+  for (const std::string& t : sink_.StatusTexts())
+    told = told || t.rfind("Open file failed: ", 0) == 0;
   EXPECT_TRUE(told);
 }
 
@@ -422,13 +422,13 @@ TEST_F(RecorderTest, FullSizeBankSwitchesToAFollowUpFileAfter100000Samples) {
   r->csv.SetSavePath(first.string());
   // As fast as the sampler may go: a real bank fills in about 10 s.
   ASSERT_TRUE(r->StartRecording(first.string(), kMaxRecordRate).Started());
-  ASSERT_TRUE(
-      Eventually([&] { return r->Summary().rowsWritten >= kRecordBankSamples; }, 120s));
+  ASSERT_TRUE(Eventually([&] { return r->Summary().rowsWritten >= kRecordBankSamples; }, 120s));
   StopAndWait(*r);
   const RecordingSummary s = r->Summary();
   EXPECT_EQ(ReadLines(first).size(), static_cast<size_t>(kRecordBankSamples));
   size_t rows = 0;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) rows += ReadLines(entry.path()).size();
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    rows += ReadLines(entry.path()).size();
   EXPECT_EQ(rows, s.rowsWritten);
   EXPECT_EQ(s.rowsWritten, s.samplesTaken);
 }
@@ -483,7 +483,8 @@ TEST_F(RecorderTest, FirstWriteFailureIsReportedOnceAndRecordingGoesOn) {
   EXPECT_TRUE(r->Recording());
   StopAndWait(*r);
   int failures = 0;
-  for (const std::string& t : sink_.StatusTexts()) failures += t.rfind("Write failed: /dev/full", 0) == 0;
+  for (const std::string& t : sink_.StatusTexts())
+    failures += t.rfind("Write failed: /dev/full", 0) == 0;
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(r->Summary().rowsWritten, 0u);
   EXPECT_EQ(r->Summary().rowsLost, r->Summary().samplesTaken);
@@ -632,8 +633,8 @@ TEST_F(RecorderTest, TwoWritersOnOneSamplerShareItsSamplesAndOneStopsAlone) {
     w->FixedColumns = 0;
     w->TimeFormat = static_cast<uint8_t>(RecordTimeFormat::EpochNs);  // a distinct time a row
   }
-  Sampler sampler(*tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_},
-                  sink_, {&first, &second});
+  Sampler sampler(*tables_, SamplingGate{receiveRunning_, dataStale_, nullptr, &deviceLost_}, sink_,
+                  {&first, &second});
   const fs::path firstFile = dir_ / "first.csv", secondFile = dir_ / "second.csv";
   ASSERT_TRUE(StartCsvRecording(first, sampler, firstFile.string(), 1000.0f, false).Started());
   ASSERT_TRUE(Eventually([&] { return first.Counts().rowsWritten >= 5; }));

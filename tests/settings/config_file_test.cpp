@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/limits.h"
 #include "settings/config_access.h"
 #include "settings/config_batch.h"
 #include "settings/config_keys.h"
-#include "core/limits.h"
 #include "tests/settings/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,10 +40,10 @@ TEST_F(ConfigFileTest, ValueEncodingsThroughTheFile) {
              "CH2_S3=4.9\r\n");
   const std::string p = Path();
   EXPECT_EQ(ReadConfigInt(p, "parameter", "BAUT", 0), 2);
-  EXPECT_EQ(ReadConfigInt(p, "parameter", "PROP", 1), 0);   // present, no number: 0
-  EXPECT_EQ(ReadConfigInt(p, "parameter", "RATE", 3), 3);   // empty: default
-  EXPECT_EQ(ReadConfigInt(p, "parameter", "NONE", 4), 4);   // missing key
-  EXPECT_EQ(ReadConfigInt(p, "nosection", "BAUT", 5), 5);   // missing section
+  EXPECT_EQ(ReadConfigInt(p, "parameter", "PROP", 1), 0);  // present, no number: 0
+  EXPECT_EQ(ReadConfigInt(p, "parameter", "RATE", 3), 3);  // empty: default
+  EXPECT_EQ(ReadConfigInt(p, "parameter", "NONE", 4), 4);  // missing key
+  EXPECT_EQ(ReadConfigInt(p, "nosection", "BAUT", 5), 5);  // missing section
   EXPECT_EQ(ReadConfigFloat(p, "parameter", "MinWL", 0.0f), 1520000.5f);
   EXPECT_EQ(ReadConfigString(p, "parameter", "ModbusIP", "x"), "192.168.1.10");
   EXPECT_EQ(ReadConfigString(p, "parameter", "RATE", "dflt"), "dflt");
@@ -109,25 +109,29 @@ TEST_F(ConfigFileTest, SectionReadEqualsKeyReads) {
              "CH01_S3=4\r\n"        // not the key "CH1_S3"
              "CH1_S03=4\r\n"
              "CH+1_S4=4\r\n"
-             "CH33_S1=5\r\n"        // no such channel
+             "CH33_S1=5\r\n"  // no such channel
              "CH1_S31=5\r\n"
              "CH1_S0=5\r\n"
              "CH1_S5x=5\r\n"
              "CH2_S=5\r\n"
-             "CH32_S30=abc\r\n"     // present, no number: 0
-             "CH32_S29=\r\n"        // empty: the default
-             "CH10_S10\r\n"         // no value line at all
-             "CH10_S11=" + std::string(300, '7') + "\r\n"
-             "[WL0]\r\n"
-             "CH5_S5=6\r\n"         // a later duplicate section: unseen
-             "[MinWL]\r\n"
-             "CH1_S1=9\r\n");
+             "CH32_S30=abc\r\n"  // present, no number: 0
+             "CH32_S29=\r\n"     // empty: the default
+             "CH10_S10\r\n"      // no value line at all
+             "CH10_S11=" +
+                 std::string(300, '7') +
+                 "\r\n"
+                 "[WL0]\r\n"
+                 "CH5_S5=6\r\n"  // a later duplicate section: unseen
+                 "[MinWL]\r\n"
+                 "CH1_S1=9\r\n");
   const ConfigBatch batch(Path());
   float section[kSensorSlotCount];
   constexpr float kDefault = -8.0f;
   batch.ReadSensorSection("WL0", kDefault, section);
   for (int k = 0; k < kSensorSlotCount; ++k) {
-    ASSERT_EQ(section[k], batch.ReadSensor("WL0", k / kSensorsPerChannel, k % kSensorsPerChannel, kDefault)) << k;
+    ASSERT_EQ(section[k],
+              batch.ReadSensor("WL0", k / kSensorsPerChannel, k % kSensorsPerChannel, kDefault))
+        << k;
   }
   EXPECT_EQ(section[0], 1.5f);
   EXPECT_EQ(section[1], 3.0f);

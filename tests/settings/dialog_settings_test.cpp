@@ -60,8 +60,9 @@ TEST_F(DialogSettingsTest, StoredValues) {
       {"BAUT=7", &DialogSettings::baudIndex, 7},  // out of the box's range: the window's call
       {"PROP=-1", &DialogSettings::protocolIndex, -1},
       {"SINGLESENSOR=5", &DialogSettings::singleSensor, 5},
-      {"IDC_MOD_IMP_FIRST=abc", &DialogSettings::importantFirst, 0},  // no number: 0, not the default
-      {"COM=4", &DialogSettings::comPortIndex, -1},                   // never read
+      {"IDC_MOD_IMP_FIRST=abc", &DialogSettings::importantFirst,
+       0},                                           // no number: 0, not the default
+      {"COM=4", &DialogSettings::comPortIndex, -1},  // never read
       {"AUTOSTART=1", &DialogSettings::autoStart, 1},
       {"LINK=1", &DialogSettings::linkKind, 1},
       {"LINK=5", &DialogSettings::linkKind, 5},  // not a link kind: the window's call

@@ -60,15 +60,18 @@ TEST(IniFile, ReadsWhatItUnderstandsFromDamagedFiles) {
       {"unclosed bracket is no section", "[a]\n[b\nk=1\n", "a", "k", "1"},
       {"binary garbage around", garbage + "\n[a]\n" + garbage + "\nk=7\n" + garbage, "a", "k", "7"},
       {"1 MiB line", "[a]\n" + std::string(kOneMiB, 'x') + "\nk=8\n", "a", "k", "8"},
-      {"1 MiB value cut", "[a]\nk=" + std::string(kOneMiB, '9') + "\n", "a", "k", std::string(259, '9')},
-      {"260 characters cut to 259", "[a]\nk=" + std::string(260, 'v') + "\n", "a", "k", std::string(259, 'v')},
+      {"1 MiB value cut", "[a]\nk=" + std::string(kOneMiB, '9') + "\n", "a", "k",
+       std::string(259, '9')},
+      {"260 characters cut to 259", "[a]\nk=" + std::string(260, 'v') + "\n", "a", "k",
+       std::string(259, 'v')},
       // The limit counts characters, not bytes: a three-byte character is one.
-      {"a character of three bytes is one", "[a]\nk=" + std::string(258, 'v') + "\xe4\xb8\xad" + "\n", "a",
-       "k", std::string(258, 'v') + "\xe4\xb8\xad"},
-      {"120 Chinese characters read back whole", "[a]\nk=" + Repeat("\xe4\xb8\xad", 120) + "\n", "a", "k",
-       Repeat("\xe4\xb8\xad", 120)},
-      {"300 Chinese characters cut to 259", "[a]\nk=" + Repeat("\xe4\xb8\xad", 300) + "\n", "a", "k",
-       Repeat("\xe4\xb8\xad", 259)},
+      {"a character of three bytes is one",
+       "[a]\nk=" + std::string(258, 'v') + "\xe4\xb8\xad" + "\n", "a", "k",
+       std::string(258, 'v') + "\xe4\xb8\xad"},
+      {"120 Chinese characters read back whole", "[a]\nk=" + Repeat("\xe4\xb8\xad", 120) + "\n",
+       "a", "k", Repeat("\xe4\xb8\xad", 120)},
+      {"300 Chinese characters cut to 259", "[a]\nk=" + Repeat("\xe4\xb8\xad", 300) + "\n", "a",
+       "k", Repeat("\xe4\xb8\xad", 259)},
       {"cr alone is no line end", "[a]\rk=1\n", "a", "k", std::nullopt},
   };
   for (const Row& r : rows) {
@@ -89,9 +92,9 @@ TEST(IniFile, ReplacesInPlaceAndAppendsKeepingUnknownLines) {
       "\r\n"
       "[FUNA]\r\n"
       "CH1_S1=0.000000\r\n");
-  ASSERT_TRUE(f.Set("PARAMETER", "prop", "0"));  // in place, the key's spelling kept
-  ASSERT_TRUE(f.Set("parameter", "RATE", "3"));  // after the section's last non-blank line
-  ASSERT_TRUE(f.Set("FUNA", "CH1_S2", "1.000000"));  // the last section, at the end
+  ASSERT_TRUE(f.Set("PARAMETER", "prop", "0"));           // in place, the key's spelling kept
+  ASSERT_TRUE(f.Set("parameter", "RATE", "3"));           // after the section's last non-blank line
+  ASSERT_TRUE(f.Set("FUNA", "CH1_S2", "1.000000"));       // the last section, at the end
   ASSERT_TRUE(f.Set("WL0", "CH1_S1", "1550000.000000"));  // a new section at the end
   EXPECT_EQ(f.Serialize(),
             "; station settings\r\n"
@@ -114,13 +117,13 @@ TEST(IniFile, NewLinesFollowTheFilesLineEnds) {
     const char* before;
     const char* after;
   } rows[] = {
-      {"", "[a]\r\nk=v\r\n"},                    // a new file: CR LF
-      {"[a]\nj=1", "[a]\nj=1\nk=v\n"},           // LF file, last line unterminated
+      {"", "[a]\r\nk=v\r\n"},           // a new file: CR LF
+      {"[a]\nj=1", "[a]\nj=1\nk=v\n"},  // LF file, last line unterminated
       {"[b]\r\nj=1", "[b]\r\nj=1\r\n[a]\r\nk=v\r\n"},
-      {"[a]", "[a]\r\nk=v\r\n"},                 // header alone without line end
-      {"x\n", "x\n[a]\nk=v\n"},                  // only an unknown line
-      {"[a]\nk=1\n[A]\nk=2\n", "[a]\nk=v\n[A]\nk=2\n"},     // the first of duplicates
-      {"[A]\nj=1\n\n[a]\n", "[A]\nj=1\nk=v\n\n[a]\n"},  // before the blank lines
+      {"[a]", "[a]\r\nk=v\r\n"},                         // header alone without line end
+      {"x\n", "x\n[a]\nk=v\n"},                          // only an unknown line
+      {"[a]\nk=1\n[A]\nk=2\n", "[a]\nk=v\n[A]\nk=2\n"},  // the first of duplicates
+      {"[A]\nj=1\n\n[a]\n", "[A]\nj=1\nk=v\n\n[a]\n"},   // before the blank lines
   };
   for (const Row& r : rows) {
     IniFile f = IniFile::Parse(r.before);
@@ -135,12 +138,20 @@ TEST(IniFile, RefusesWhatCannotBeReadBack) {
   struct Row {
     std::string section, key, value;
   } rows[] = {
-      {"a", "k", "1\r\nevil=1"}, {"a", "k", "x\ny"}, {"a", "k", std::string("x\0y", 3)},
-      {"a", "", "1"},            {"a", "  ", "1"},  {"a", "k=j", "1"},
-      {"a]", "k", "1"},          {"", "k", "1"},    {"a\n", "k", "1"},
-      {"a", "[b]", "1"},         {"a", ";c", "1"},
+      {"a", "k", "1\r\nevil=1"},
+      {"a", "k", "x\ny"},
+      {"a", "k", std::string("x\0y", 3)},
+      {"a", "", "1"},
+      {"a", "  ", "1"},
+      {"a", "k=j", "1"},
+      {"a]", "k", "1"},
+      {"", "k", "1"},
+      {"a\n", "k", "1"},
+      {"a", "[b]", "1"},
+      {"a", ";c", "1"},
   };
-  for (const Row& r : rows) EXPECT_FALSE(f.Set(r.section, r.key, r.value)) << r.key << "=" << r.value;
+  for (const Row& r : rows)
+    EXPECT_FALSE(f.Set(r.section, r.key, r.value)) << r.key << "=" << r.value;
   EXPECT_EQ(f.Serialize(), original);
 }
 
@@ -149,7 +160,8 @@ class IniFileOnDisk : public ::testing::Test {
   std::string Path() const { return (dir_ / "config.ini").string(); }
   // Nothing but the expected entries: no temporary file left behind.
   std::size_t EntriesInFolder() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
   }
   TempDir dir_;
 };
@@ -229,9 +241,10 @@ TEST_F(IniFileOnDisk, WhatCannotBeReadIsReportedAndKept) {
        },
        "loop"},
       {"UTF-16 with its byte order mark",
-       [](const std::string& p) { WriteBytes(p, std::string("\xff\xfe[\0a\0]\0\n\0", 10)); }, "UTF-16"},
-      {"UTF-16 without a mark", [](const std::string& p) { WriteBytes(p, std::string("[\0a\0]\0", 6)); },
+       [](const std::string& p) { WriteBytes(p, std::string("\xff\xfe[\0a\0]\0\n\0", 10)); },
        "UTF-16"},
+      {"UTF-16 without a mark",
+       [](const std::string& p) { WriteBytes(p, std::string("[\0a\0]\0", 6)); }, "UTF-16"},
       {"CR-only line ends", [](const std::string& p) { WriteBytes(p, "[a]\rk=1\r"); }, "CR alone"},
   };
   for (const Case& c : cases) {
@@ -239,7 +252,8 @@ TEST_F(IniFileOnDisk, WhatCannotBeReadIsReportedAndKept) {
     for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
     c.make(Path());
     std::error_code noFile;
-    const std::string before = fs::is_regular_file(Path(), noFile) ? FileBytes(Path()) : std::string();
+    const std::string before =
+        fs::is_regular_file(Path(), noFile) ? FileBytes(Path()) : std::string();
     IniFile f = IniFile::Load(Path());  // returns at once, also for a FIFO
     EXPECT_EQ(f.State(), IniFile::LoadState::Unreadable);
     EXPECT_NE(f.Problem().find(Path()), std::string::npos) << f.Problem();

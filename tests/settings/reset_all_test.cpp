@@ -48,9 +48,10 @@ class ResetAllTest : public ::testing::Test {
     for (int k = 0; k < kSensorSlotCount; ++k) {
       EXPECT_EQ(st.SensorPresent[k], 0);
       EXPECT_EQ(t_->trend.TrendLast(k), -1);
-      for (auto f : {&SensorLive::LastWavelength, &SensorLive::SensorValue, &SensorLive::MinWavelengthSeen,
-                     &SensorLive::MaxWavelengthSeen, &SensorLive::MinValueSeen, &SensorLive::MaxValueSeen,
-                     &SensorLive::WavelengthStep, &SensorLive::ValueStep}) {
+      for (auto f :
+           {&SensorLive::LastWavelength, &SensorLive::SensorValue, &SensorLive::MinWavelengthSeen,
+            &SensorLive::MaxWavelengthSeen, &SensorLive::MinValueSeen, &SensorLive::MaxValueSeen,
+            &SensorLive::WavelengthStep, &SensorLive::ValueStep}) {
         ASSERT_EQ((st.live[k].*f).load(), 0.0f) << k;
       }
     }
@@ -89,7 +90,8 @@ TEST_F(ResetAllTest, ReplacesTheConfigurationCompletely) {
   EXPECT_EQ(st.TCH[SensorIndex(1, 2)], 4);  // cut toward zero
   // Every other field of every sensor came from the file's absence: 0.
   for (int k = 1; k < kSensorSlotCount; ++k) {
-    for (auto* f : {st.FUNA, st.FUNB, st.FUNC, st.WL0, st.MinWL, st.MaxWL, st.TC}) ASSERT_EQ(f[k], 0.0f) << k;
+    for (auto* f : {st.FUNA, st.FUNB, st.FUNC, st.WL0, st.MinWL, st.MaxWL, st.TC})
+      ASSERT_EQ(f[k], 0.0f) << k;
     if (k != SensorIndex(1, 2)) {
       ASSERT_EQ(st.TCH[k], 0) << k;
     }

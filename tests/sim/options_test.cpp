@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--out", "f", "--rate", "0"}, "--frames"},
         BadCase{{"--udp", "9999", "--mode", "both"}, "--mode"},
         BadCase{{"--udp", "9999", "--duration", "x"}, "--duration"},
-        BadCase{{"--pty=1"}, "no value"},
-        BadCase{{"--udp", "::1:7070"}, "brackets"}, BadCase{{"--udp", "[::1]7070"}, "[ADDRESS]:PORT"},
+        BadCase{{"--pty=1"}, "no value"}, BadCase{{"--udp", "::1:7070"}, "brackets"},
+        BadCase{{"--udp", "[::1]7070"}, "[ADDRESS]:PORT"},
         BadCase{{"--udp", "9999", "stray"}, "unexpected argument 'stray'"}));
 
 // Every version of the station's protocol table, by its name or by its

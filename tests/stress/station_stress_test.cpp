@@ -5,6 +5,7 @@
 // complete and the change log holds whole events.
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "core/physical_value.h"
 #include "link/link_controller.h"
@@ -37,7 +36,6 @@ namespace fbg::test {
 namespace {
 
 using namespace std::chrono_literals;
-
 
 // Sends frames of 8 channels x 10 sensors; every 50th frame sensor (1, 3)
 // jumps by 2,000 pm and back.
@@ -84,7 +82,8 @@ TEST(StationStressTest, ReceiveRecordMonitorAndWindowOperationsTogether) {
   request.udpPortText = std::to_string(port);
   request.protocolIndex = kProtocolV11;
   ASSERT_EQ(link.ToggleLink(request).outcome, ToggleOutcome::Started);
-  for (int i = 0; i < 200 && link.Phase() != LinkPhase::Open; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 200 && link.Phase() != LinkPhase::Open; ++i)
+    std::this_thread::sleep_for(10ms);
   ASSERT_EQ(link.Phase(), LinkPhase::Open);
 
   std::atomic<bool> stopSending{false};

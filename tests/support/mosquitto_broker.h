@@ -67,9 +67,9 @@ inline constexpr char kMosquittoPath[] = "/usr/sbin/mosquitto";
 inline bool MosquittoInstalled() { return ::access(kMosquittoPath, X_OK) == 0; }
 
 struct BrokerOptions {
-  std::string user;      // with password: password authentication, no anonymous
+  std::string user;  // with password: password authentication, no anonymous
   std::string password;
-  bool tls = false;      // certificates made in the broker's folder
+  bool tls = false;  // certificates made in the broker's folder
   // The names the broker's certificate is made out to.
   std::string certificateNames = "IP:127.0.0.1,DNS:localhost";
   // Sessions and queued messages saved every second and at a stop, so that
@@ -85,8 +85,8 @@ class MosquittoBroker {
     std::ofstream out(conf);
     out << "listener " << port_ << " 127.0.0.1\n"
         << (options_.persistent ? "persistence true\nautosave_interval 1\npersistence_location " +
-                                        (dir_.path() / "").string() + "\n"
-                                  : std::string("persistence false\n"))
+                                      (dir_.path() / "").string() + "\n"
+                                : std::string("persistence false\n"))
         << "max_queued_messages 0\n"
         << "max_inflight_messages 0\n"
         << "log_dest stderr\n"
@@ -160,8 +160,8 @@ class MosquittoBroker {
  private:
   void MakeCertificates() {
     const auto p = [this](const char* name) { return (dir_ / name).string(); };
-    RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                "-subj", "/CN=test-ca", "-keyout", p("ca.key"), "-out", p("ca.crt")});
+    RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                "/CN=test-ca", "-keyout", p("ca.key"), "-out", p("ca.crt")});
     RunProgram({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
                 "-keyout", p("server.key"), "-out", p("server.csr")});
     std::ofstream(p("ext.cnf")) << "subjectAltName=" << options_.certificateNames << "\n";
@@ -206,7 +206,8 @@ class MqttSubscriber {
                const std::string& password = {}, const std::string& caFile = {}) {
     filter_ = filter;
     if (!user.empty()) mosquitto_username_pw_set(mosq_, user.c_str(), password.c_str());
-    if (!caFile.empty()) mosquitto_tls_set(mosq_, caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+    if (!caFile.empty())
+      mosquitto_tls_set(mosq_, caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
     mosquitto_subscribe_callback_set(mosq_, &MqttSubscriber::OnSubscribe);
     mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
     if (mosquitto_connect(mosq_, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS) return false;
@@ -240,7 +241,8 @@ class MqttSubscriber {
 
  private:
   static void OnConnect(struct mosquitto* m, void* self, int rc) {
-    if (rc == 0) mosquitto_subscribe(m, nullptr, static_cast<MqttSubscriber*>(self)->filter_.c_str(), 1);
+    if (rc == 0)
+      mosquitto_subscribe(m, nullptr, static_cast<MqttSubscriber*>(self)->filter_.c_str(), 1);
   }
   static void OnSubscribe(struct mosquitto*, void* self, int, int, const int*) {
     static_cast<MqttSubscriber*>(self)->subscribed_.store(true);
@@ -248,9 +250,10 @@ class MqttSubscriber {
   static void OnMessage(struct mosquitto*, void* self, const struct mosquitto_message* m) {
     auto* s = static_cast<MqttSubscriber*>(self);
     std::lock_guard lock(s->mutex_);
-    s->messages_.push_back({m->topic, std::string(static_cast<const char*>(m->payload),
-                                                  static_cast<size_t>(m->payloadlen)),
-                            m->retain});
+    s->messages_.push_back(
+        {m->topic,
+         std::string(static_cast<const char*>(m->payload), static_cast<size_t>(m->payloadlen)),
+         m->retain});
     s->bytes_.fetch_add(static_cast<uint64_t>(m->payloadlen));
   }
 

@@ -80,9 +80,17 @@ struct Expected {
   const char* qtCancel;  // Qt's own button text in the same language
 };
 
-const Expected kChinese{Language::Chinese, "解调仪监控系统V2.2.6", "打开", "保存数据",
-                        "跳变监测(pm):", "通道01", "波长模式", "归零完成.", "请选择串口号.",
-                        "正在保存数据. 关闭窗口将停止记录, 确定关闭吗?", "取消"};
+const Expected kChinese{Language::Chinese,
+                        "解调仪监控系统V2.2.6",
+                        "打开",
+                        "保存数据",
+                        "跳变监测(pm):",
+                        "通道01",
+                        "波长模式",
+                        "归零完成.",
+                        "请选择串口号.",
+                        "正在保存数据. 关闭窗口将停止记录, 确定关闭吗?",
+                        "取消"};
 const Expected kEnglish{Language::English,
                         "Interrogator Monitoring System V2.2.6",
                         "Open",
@@ -144,20 +152,26 @@ TEST_P(LanguageTest, CaptionsStatusTextsAndMessageBoxesSpeakTheLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, LanguageTest, ::testing::Values(kChinese, kEnglish),
                          [](const auto& info) {
-                           return std::string(info.param.language == Language::Chinese
-                                                  ? "Chinese"
-                                                  : "English");
+                           return std::string(info.param.language == Language::Chinese ? "Chinese"
+                                                                                       : "English");
                          });
 
 // Every word the Qt-free code posts or returns has its English; the lookup
 // leaves other texts (English ones with a number or a path) alone.
 TEST(CoreTexts, EveryChineseTextOfTheQtFreeCodeHasItsEnglish) {
-  const std::vector<std::string_view> texts = {
-      kNoSerialPortText,     kChooseSerialPortText,   kEnterPortText,
-      kChangeLogFailedText,  kZeroingDoneText,        kConfigNotSavedText,
-      kAutoConfigureDoneText, kChooseSaveDirectoryText, kSetValidRateText,
-      kEnterSavePathText,    kStillWritingText,       kRateTooHighText,
-      "无法解析数据,数据长度小于7."};
+  const std::vector<std::string_view> texts = {kNoSerialPortText,
+                                               kChooseSerialPortText,
+                                               kEnterPortText,
+                                               kChangeLogFailedText,
+                                               kZeroingDoneText,
+                                               kConfigNotSavedText,
+                                               kAutoConfigureDoneText,
+                                               kChooseSaveDirectoryText,
+                                               kSetValidRateText,
+                                               kEnterSavePathText,
+                                               kStillWritingText,
+                                               kRateTooHighText,
+                                               "无法解析数据,数据长度小于7."};
   for (std::string_view text : texts) {
     const QString source = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     EXPECT_EQ(ui::ShownText(text), source) << "no translator: the source text";

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, LaptopLanguageTest,
                          ::testing::Values(Language::Chinese, Language::English),
                          [](const auto& info) {
                            return std::string(info.param == Language::Chinese ? "Chinese"
-                                                                               : "English");
+                                                                              : "English");
                          });
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(LaptopTest, AtItsSmallestTheGraphKeepsLabelsAndLegendOffItsPlot) {
       tables->sensors.SensorPresent[r].store(1);
       float step = 0;
       for (int k = 0; k < 2; ++k) {
-        tables->trend.Append(r, 1520000.0f + 40.0f * static_cast<float>(s), tables->TrendRowLengthNow(), &step);
+        tables->trend.Append(r, 1520000.0f + 40.0f * static_cast<float>(s),
+                             tables->TrendRowLengthNow(), &step);
       }
     }
   }
@@ -111,15 +112,16 @@ TEST_F(LaptopTest, AtItsSmallestTheGraphKeepsLabelsAndLegendOffItsPlot) {
   EXPECT_GT(legend.leftOut, 0);  // "+N" for the lines that do not fit
   std::vector<QRect> rects;
   for (int k = 0; k <= legend.shown; ++k) rects.push_back(legend.Line(k, w));
-  for (const QRect& r : ui::YLabelRects(fm, h, plot, options.GraphYMin, options.GraphYMax,
-                                        QStringLiteral("pm"))) {
+  for (const QRect& r :
+       ui::YLabelRects(fm, h, plot, options.GraphYMin, options.GraphYMax, QStringLiteral("pm"))) {
     if (!r.isNull()) rects.push_back(r);
   }
   for (const QRect& r : ui::XLabelRects(fm, w, h, plot, options.GraphXSpan)) rects.push_back(r);
   for (size_t a = 0; a < rects.size(); ++a) {
     EXPECT_FALSE(rects[a].intersects(plotRect)) << a;
     EXPECT_TRUE(QRect(0, 0, w, h).contains(rects[a])) << a;
-    for (size_t b = a + 1; b < rects.size(); ++b) EXPECT_FALSE(rects[a].intersects(rects[b])) << a << "/" << b;
+    for (size_t b = a + 1; b < rects.size(); ++b)
+      EXPECT_FALSE(rects[a].intersects(rects[b])) << a << "/" << b;
   }
 }
 

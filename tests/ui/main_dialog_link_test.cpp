@@ -12,15 +12,14 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "tests/support/free_udp_port.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/main_dialog/control_ids.h"
-#include "tests/support/free_udp_port.h"
 
 namespace fbg::test {
 namespace {
 
 using namespace ui::ids;
-
 
 void SendDatagram(int port, const std::string& bytes, const char* from = nullptr) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);

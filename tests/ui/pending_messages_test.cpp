@@ -3,10 +3,9 @@
 
 #include "ui/main_dialog/pending_messages.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <atomic>
 #include <string>
 #include <thread>

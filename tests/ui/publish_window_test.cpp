@@ -94,11 +94,13 @@ TEST_F(DialogTest, PublishDialogSavesAndReloadsTheSettingsWithoutThePassword) {
     Child<QComboBox>(&d, "mqttFormat")->setCurrentIndex(1);
     Child<QComboBox>(&d, "mqttQos")->setCurrentIndex(2);
     Child<QLineEdit>(&d, "mqttUser")->setText("station7");
-    Child<QLineEdit>(&d, "mqttPasswordFile")->setText(QString::fromStdString(passwordFile.string()));
+    Child<QLineEdit>(&d, "mqttPasswordFile")
+        ->setText(QString::fromStdString(passwordFile.string()));
     Child<QLineEdit>(&d, "mqttCaFile")->setText("/etc/ssl/plant-ca.crt");
     Child<QLineEdit>(&d, "mqttSpoolDir")->setText(QString::fromStdString((dir / "spool").string()));
     d.accept();
-    EXPECT_EQ(d.result(), QDialog::Accepted) << Child<QLabel>(&d, "mqttProblem")->text().toStdString();
+    EXPECT_EQ(d.result(), QDialog::Accepted)
+        << Child<QLabel>(&d, "mqttProblem")->text().toStdString();
   }
   const std::string text = FileText(ConfigFile());
   EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
@@ -117,7 +119,8 @@ TEST_F(DialogTest, PublishDialogSavesAndReloadsTheSettingsWithoutThePassword) {
   EXPECT_EQ(Child<QLineEdit>(&again, "mqttBroker")->text(), "mqtts://broker.example:8883");
   EXPECT_EQ(Child<QComboBox>(&again, "mqttFormat")->currentText(), "influx");
   EXPECT_EQ(Child<QComboBox>(&again, "mqttQos")->currentText(), "2");
-  EXPECT_EQ(Child<QLineEdit>(&again, "mqttPasswordFile")->text().toStdString(), passwordFile.string());
+  EXPECT_EQ(Child<QLineEdit>(&again, "mqttPasswordFile")->text().toStdString(),
+            passwordFile.string());
 }
 
 // A field that cannot work is said in the dialog, which stays open, and the
@@ -204,7 +207,8 @@ TEST_F(DialogTest, PublishingThatCannotStartSaysWhyAndStaysOff) {
   publish->click();
   EXPECT_FALSE(publish->isChecked());
   ASSERT_EQ(prompts.messages.size(), 1);
-  EXPECT_TRUE(prompts.messages[0].startsWith("无法开始发布: ")) << prompts.messages[0].toStdString();
+  EXPECT_TRUE(prompts.messages[0].startsWith("无法开始发布: "))
+      << prompts.messages[0].toStdString();
   EXPECT_FALSE(ThreadNamed(kPublisherThreadName));
 }
 
@@ -276,7 +280,8 @@ TEST_F(DialogTest, PublishCheckBoxSendsTheWindowsReadingsToTheBroker) {
       15000))
       << state->text().toStdString();
   ASSERT_TRUE(broker.Start());
-  EXPECT_TRUE(WaitFor([&] { return stateIs("MQTT: 已连接"); }, 20000)) << state->text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return stateIs("MQTT: 已连接"); }, 20000))
+      << state->text().toStdString();
   stopSim.store(true);
   simulator.join();
 

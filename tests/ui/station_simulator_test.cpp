@@ -7,17 +7,16 @@
 #include <unistd.h>
 
 #include <QCheckBox>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "tests/support/free_udp_port.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tools/fbg_sim/simulator.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/control_ids.h"
-#include "tests/support/free_udp_port.h"
 
 namespace fbg::test {
 namespace {
@@ -28,7 +27,6 @@ constexpr int kSimChannels = 2;
 constexpr int kSimSensors = 3;
 constexpr uint64_t kSimFrames = 300;
 constexpr double kSimRateHz = 200.0;
-
 
 TEST_F(DialogTest, SimulatedDeviceReadingsReachTheListAndTheCounters) {
   StartDialog();

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QFontMetrics>
+#include <algorithm>
 
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/graph_axes.h"
@@ -69,8 +68,8 @@ QRect PlotRect(const PlotArea& plot, int h) {
 
 // The graph at the smallest window (1206 x 150 with the system font), on a
 // narrow area of the least height, and at common sizes.
-const QSize kAreaSizes[] = {QSize(kW, kH),    QSize(1206, 150), QSize(1200, 400),
-                            QSize(300, 120),  QSize(420, 150),  QSize(2500, 700)};
+const QSize kAreaSizes[] = {QSize(kW, kH),   QSize(1206, 150), QSize(1200, 400),
+                            QSize(300, 120), QSize(420, 150),  QSize(2500, 700)};
 
 TEST_F(LegendAxes, NineHundredSixtyCurvesFillColumnsBesideThePlotAndCountTheRest) {
   for (int c = 0; c < kChannelCount; ++c) {
@@ -126,8 +125,8 @@ TEST_F(LegendAxes, LabelsAndLegendStayOffThePlotInEveryPass) {
   struct Range {
     float lo, hi;
     bool physical;
-  } ranges[] = {{0, 200, false}, {1510000, 1565000, false}, {-9999999, 1542495, false},
-                {-40, 100, true}};
+  } ranges[] = {
+      {0, 200, false}, {1510000, 1565000, false}, {-9999999, 1542495, false}, {-40, 100, true}};
   for (const Range& range : ranges) {
     for (QSize size : kAreaSizes) {
       O().GraphYMin = range.lo;
@@ -146,8 +145,8 @@ TEST(AxisLabels, NoLabelOverlapsThePlotOrAnotherLabel) {
   struct Range {
     float lo, hi;
     const char* unit;
-  } ranges[] = {{0, 200, "pm"}, {1510000, 1565000, "pm"}, {-9999999, 1542495, "pm"},
-                {-40, 100, ""}, {0, 4096, ""},            {0.001f, 0.002f, ""}};
+  } ranges[] = {{0, 200, "pm"}, {1510000, 1565000, "pm"}, {-9999999, 1542495, "pm"}, {-40, 100, ""},
+                {0, 4096, ""},  {0.001f, 0.002f, ""}};
   for (QSize size : kAreaSizes) {
     const int w = size.width();
     const int h = size.height();

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <cmath>
 #include <random>
-
-#include <QFontMetrics>
 
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/graph_axes.h"
@@ -93,14 +92,14 @@ TEST_F(GraphRender, PassWritesStatusAndDrawsAxesOnWhite) {
   // No curve, no legend: the plot ends kGraphMargin before the right edge.
   EXPECT_EQ(plot_.Right(), kW - kGraphMargin);
   EXPECT_EQ(XTickStep(plot_), 2);
-  EXPECT_EQ(At(plot_.left, 80), grey);                       // Y axis, between two labels
-  EXPECT_EQ(At(300, 230), grey);                             // X axis
-  EXPECT_EQ(At(XTickPosition(10, plot_), 225), grey);        // X tick j = 10, 10 long
-  EXPECT_EQ(At(XTickPosition(5, plot_), 227), grey);         // minor tick j = 5, 5 long
+  EXPECT_EQ(At(plot_.left, 80), grey);                 // Y axis, between two labels
+  EXPECT_EQ(At(300, 230), grey);                       // X axis
+  EXPECT_EQ(At(XTickPosition(10, plot_), 225), grey);  // X tick j = 10, 10 long
+  EXPECT_EQ(At(XTickPosition(5, plot_), 227), grey);   // minor tick j = 5, 5 long
   EXPECT_EQ(At(XTickPosition(5, plot_), 224), QColor(Qt::white));
-  EXPECT_EQ(At(plot_.left - 8, 190), grey);                  // labelled Y tick j = 5 crosses the axis
-  EXPECT_EQ(At(plot_.Right() - 10, 225), grey);              // X arrow head
-  EXPECT_EQ(O().GraphXSpan, 12288);             // wavelength mode, whatever the divisor
+  EXPECT_EQ(At(plot_.left - 8, 190), grey);      // labelled Y tick j = 5 crosses the axis
+  EXPECT_EQ(At(plot_.Right() - 10, 225), grey);  // X arrow head
+  EXPECT_EQ(O().GraphXSpan, 12288);              // wavelength mode, whatever the divisor
 }
 
 TEST_F(GraphRender, OutOfRangePointsAreSkippedWithoutBreakingTheLine) {
@@ -245,7 +244,7 @@ TEST_F(GraphRender, SpectrumResetsDrawWithTheFirstRangeThenLabelTheSecond) {
   EXPECT_EQ(T().modes.SpectrumAxisReset.load(), 0);
   EXPECT_EQ(O().GraphXSpan, 110);  // N + 10
   const int x99 = X(99, 110);
-  EXPECT_EQ(At(x99, 130), kRed);   // 2500 of 0..5000
+  EXPECT_EQ(At(x99, 130), kRed);  // 2500 of 0..5000
   EXPECT_EQ(At(x99 + 1, 130), QColor(Qt::white));
   EXPECT_EQ(O().GraphYMin, 0.0f);
   EXPECT_EQ(O().GraphYMax, 4096.0f);
@@ -285,8 +284,9 @@ TEST_F(GraphRender, FarOutsideValuesAreClippedNotFatal) {
   // segments millions of pixels beyond the picture.
   std::vector<float> samples;
   for (int i = 0; i < 300; ++i) {
-    const float far[] = {3e38f, 0.5f, -3e38f, std::numeric_limits<float>::infinity(), 0.75f,
-                         std::numeric_limits<float>::quiet_NaN()};
+    const float far[] = {3e38f,  0.5f,
+                         -3e38f, std::numeric_limits<float>::infinity(),
+                         0.75f,  std::numeric_limits<float>::quiet_NaN()};
     samples.push_back(far[i % 6]);
   }
   AddSensor(0, 0, samples);

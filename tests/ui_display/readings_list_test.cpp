@@ -50,7 +50,8 @@ TEST_F(ReadingsListTest, Layouts) {
   ASSERT_EQ(list_.ColumnCount(), 15);
   EXPECT_EQ(list_.RowCount(), 960);
   EXPECT_EQ(list_.model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("编号"));
-  EXPECT_EQ(list_.model()->headerData(14, Qt::Horizontal).toString(), QString::fromUtf8("最大波长范围"));
+  EXPECT_EQ(list_.model()->headerData(14, Qt::Horizontal).toString(),
+            QString::fromUtf8("最大波长范围"));
   EXPECT_EQ(list_.columnWidth(3), 40);
   EXPECT_EQ(list_.columnWidth(12), 100);
   EXPECT_EQ(list_.CellText(0, 0), "1");
@@ -272,7 +273,8 @@ TEST_F(ReadingsListTest, PartialRepaintsShowTheSameTextsAsAWholePaint) {
     list.resize(700, 220);
     list.RebuildLayout(compact);
     list.show();
-    for (int s = 0; s < 8; ++s) Reading(s % 2, s / 2, 1510000.0f + 1000.0f * s, static_cast<float>(s));
+    for (int s = 0; s < 8; ++s)
+      Reading(s % 2, s / 2, 1510000.0f + 1000.0f * s, static_cast<float>(s));
     list.ListPass(T(), O());
     Shown(list);
     const int64_t shapedBefore = list.CellsShaped();

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include <QPainter>
+#include <random>
 
 #include "ui/graph/graph_style.h"
 
@@ -48,7 +47,8 @@ TEST(SegmentRaster, EveryShortSegmentSetsThePaintersPixels) {
   const QPoint centre(kReach + 1, kReach + 1);
   for (int dy = -kReach; dy <= kReach; ++dy) {
     for (int dx = -kReach; dx <= kReach; ++dx) {
-      ASSERT_EQ(Differences(painted, direct, centre, centre + QPoint(dx, dy)), 0) << dx << "," << dy;
+      ASSERT_EQ(Differences(painted, direct, centre, centre + QPoint(dx, dy)), 0)
+          << dx << "," << dy;
     }
   }
 }
@@ -60,7 +60,8 @@ TEST(SegmentRaster, ShortSegmentTableSetsThePaintersPixels) {
   for (const QPoint& from : {QPoint(6, 4), QPoint(2, 2), QPoint(10, 6)}) {
     for (int dy = -r; dy <= r; ++dy) {
       for (int dx = -r; dx <= r; ++dx) {
-        ASSERT_EQ(Differences(painted, direct, from, from + QPoint(dx, dy), true), 0) << dx << "," << dy;
+        ASSERT_EQ(Differences(painted, direct, from, from + QPoint(dx, dy), true), 0)
+            << dx << "," << dy;
       }
     }
   }
@@ -79,7 +80,8 @@ TEST(SegmentRaster, LongSegmentsAcrossThePictureSetThePaintersPixels) {
   for (int i = 0; i < 300; ++i) {
     const QPoint a(x(rng), y(rng));
     const QPoint b(x(rng), y(rng));
-    ASSERT_EQ(Differences(painted, direct, a, b), 0) << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
+    ASSERT_EQ(Differences(painted, direct, a, b), 0)
+        << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
   }
   // Along the edges, corner to corner.
   const QPoint corners[] = {{0, 0}, {999, 0}, {999, 259}, {0, 259}};

@@ -209,8 +209,10 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
              port = v.substr(close + 2);
            } else if (const size_t colon = v.rfind(':'); colon != std::string_view::npos) {
              if (v.find(':') != colon) {
-               throw Fail{std::string(opt) + ": an IPv6 address goes in brackets: [ADDRESS]:PORT, "
-                          "got '" + std::string(v) + "'"};
+               throw Fail{std::string(opt) +
+                          ": an IPv6 address goes in brackets: [ADDRESS]:PORT, "
+                          "got '" +
+                          std::string(v) + "'"};
              }
              o.udpHost = std::string(v.substr(0, colon));
              port = v.substr(colon + 1);

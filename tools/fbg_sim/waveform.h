@@ -81,10 +81,10 @@ struct SpectrumConfig {
   double endPm = 1'575'000.0;    // wavelength of the last sample
   // A 12-bit detector, as real devices have: the peaks' tops stay below 4096
   // counts, the station's spectrum scale.
-  double baseline = 300.0;       // counts
-  double peakHeight = 3000.0;    // counts above the baseline
-  double peakSigmaPm = 80.0;     // Gaussian width (standard deviation)
-  double noise = 20.0;           // counts, standard deviation
+  double baseline = 300.0;     // counts
+  double peakHeight = 3000.0;  // counts above the baseline
+  double peakSigmaPm = 80.0;   // Gaussian width (standard deviation)
+  double noise = 20.0;         // counts, standard deviation
   uint64_t seed = 1;
 };
 

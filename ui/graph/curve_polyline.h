@@ -13,9 +13,8 @@
 //
 // Pure, any thread.
 
-#include <vector>
-
 #include <QPoint>
+#include <vector>
 
 namespace fbg::ui {
 

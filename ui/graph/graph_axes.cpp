@@ -41,8 +41,7 @@ void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const Gra
 std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
                                int xSpan) {
   const int top = AxisY(h) + kXLabelGap;
-  const QRect span =
-      TextRect(fm, plot.Right() - kGraphMargin, top, IntText(xSpan).ToQString());
+  const QRect span = TextRect(fm, plot.Right() - kGraphMargin, top, IntText(xSpan).ToQString());
   std::vector<QRect> rects;
   QRect previous;
   for (int j = 0; j < kXTickCount; j += kXMajorTickEvery) {

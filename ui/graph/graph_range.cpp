@@ -8,13 +8,17 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr int kRangeDecimals = 2;
 
-RangeTexts Texts(const DisplayOptions& o) { return {RangeValueText(o.GraphYMin), RangeValueText(o.GraphYMax)}; }
+RangeTexts Texts(const DisplayOptions& o) {
+  return {RangeValueText(o.GraphYMin), RangeValueText(o.GraphYMax)};
+}
 
 }  // namespace
 
 QString RangeValueText(float value) { return FixedText(value, kRangeDecimals).ToQString(); }
 
-QString RangeBoundaryText(float boundary) { return FixedText(boundary, kRangeDecimals).ToQString(); }
+QString RangeBoundaryText(float boundary) {
+  return FixedText(boundary, kRangeDecimals).ToQString();
+}
 
 RangeTexts DefaultRange(DisplayOptions& options) {
   options.GraphYMin = kDefaultGraphYMin;

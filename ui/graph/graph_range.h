@@ -7,9 +7,8 @@
 // Threads: window thread only (the options belong to the window; the tables
 // are only read).
 
-#include <optional>
-
 #include <QString>
+#include <optional>
 
 #include "core/tables.h"
 #include "ui/view_state/display_options.h"
@@ -27,8 +26,8 @@ struct RangeTexts {
 
 // Outcome of button 1001.
 struct ManualRangeResult {
-  bool applied = false;        // false: lo > hi, the range is unchanged
-  QString statusText;          // for field 1008 when !applied
+  bool applied = false;             // false: lo > hi, the range is unchanged
+  QString statusText;               // for field 1008 when !applied
   std::optional<QString> yMaxText;  // new text of 1020 when hi was raised
 };
 

@@ -189,8 +189,8 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
 namespace {
 // The last pass's picture again on any painter of a w x h area: with a null
 // pixel target every segment goes through the painter (scaled images, SVG).
-GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h, const Tables& tables,
-                       DisplayOptions options) {
+GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h,
+                       const Tables& tables, DisplayOptions options) {
   PassExtremes extremes;
   extremes.lo = options.GraphYMin;
   extremes.hi = options.GraphYMax;
@@ -200,7 +200,8 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, CurveDrawing::kPerColumn};
+  const CurveContext ctx{painter, pixels,  plot,     h,
+                         tables,  options, spectrum, CurveDrawing::kPerColumn};
   std::vector<LegendEntry>& legend = PassLegend();
   DrawGridOf(painter, h, plot, options);
   if (options.SingleSensorMode) {
@@ -228,7 +229,8 @@ GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions opti
   return PaintGraph(painter, pixels, image.width(), image.height(), tables, options);
 }
 
-void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables, const DisplayOptions& options) {
+void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
+                  const DisplayOptions& options) {
   if (area.isEmpty()) return;
   painter.fillRect(QRect(QPoint(0, 0), area), Qt::white);
   PaintGraph(painter, PixelTarget{}, area.width(), area.height(), tables, options);

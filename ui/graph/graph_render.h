@@ -63,7 +63,8 @@ GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions opti
 
 // The same picture through painter alone, on any paint device (an SVG
 // generator, an image with a device pixel ratio) whose logical size is area.
-void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables, const DisplayOptions& options);
+void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
+                  const DisplayOptions& options);
 
 // The plot within an area of w x h pixels for the tables and options as they
 // stand: a left border for the widest Y label of the present range and a

@@ -1,13 +1,12 @@
 #pragma once
 // Colours, pens and the font of the graph.
 
-#include <array>
-
 #include <QColor>
 #include <QFont>
 #include <QPainter>
 #include <QPen>
 #include <QString>
+#include <array>
 
 namespace fbg::ui {
 

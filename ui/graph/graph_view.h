@@ -113,7 +113,7 @@ class GraphView : public QWidget {
   bool rightPressed_ = false;    // a right click opens the menu on release
   GraphViewport dragFrom_;       // the view when the drag began
   QRubberBand* band_ = nullptr;  // the box being drawn
-  GraphViewport liveView_;  // the live picture's samples and range, as a view
+  GraphViewport liveView_;       // the live picture's samples and range, as a view
 
   QImage image_;
   GraphLayout layout_;

@@ -2,13 +2,12 @@
 // the new view at once from the tables as they stand; the window learns the
 // view through ViewChanged and draws it on its own passes from then on.
 
-#include <algorithm>
-#include <cmath>
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/graph/graph_view.h"
 #include "ui/graph/graph_zoom.h"

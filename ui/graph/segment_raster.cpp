@@ -4,7 +4,8 @@ namespace fbg::ui {
 
 PixelTarget PixelTarget::Of(QImage& image) {
   PixelTarget t;
-  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) {
+  if (image.format() != QImage::Format_RGB32 &&
+      image.format() != QImage::Format_ARGB32_Premultiplied) {
     return t;
   }
   t.bits = image.bits();
@@ -20,9 +21,8 @@ ShortSegments::ShortSegments(qsizetype strideBytes) : stride_(strideBytes) {
     for (int j = 0; j < kSpan; ++j) {
       qsizetype* o = offsets_[i][j];
       int k = 0;
-      segment_detail::ForEachPixel(QPoint(0, 0), QPoint(i - kReach, j - kReach), [&](int x, int y) {
-        o[k++] = y * pixelsPerRow + x;
-      });
+      segment_detail::ForEachPixel(QPoint(0, 0), QPoint(i - kReach, j - kReach),
+                                   [&](int x, int y) { o[k++] = y * pixelsPerRow + x; });
       for (; k < kMostPixels; ++k) o[k] = o[0];
     }
   }

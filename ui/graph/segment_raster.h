@@ -8,14 +8,13 @@
 //
 // Pure (an image's pixels and points), one thread per image.
 
+#include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
-
-#include <QImage>
-#include <QPoint>
-#include <QRect>
 
 namespace fbg::ui {
 
@@ -124,11 +123,13 @@ inline bool DrawSegment(const PixelTarget& t, QPoint a, QPoint b, QRgb colour) {
   if (adx < ady) {
     // Mostly vertical: walked from top to bottom.
     if (dy < 0) std::swap(a, b);
-    segment_detail::Run(a.y(), b.y(), a.x(), b.x() - a.x(), [&](int y, int x) { t.Row(y)[x] = colour; });
+    segment_detail::Run(a.y(), b.y(), a.x(), b.x() - a.x(),
+                        [&](int y, int x) { t.Row(y)[x] = colour; });
   } else {
     // Mostly horizontal (a diagonal too): walked from left to right.
     if (dx < 0) std::swap(a, b);
-    segment_detail::Run(a.x(), b.x(), a.y(), b.y() - a.y(), [&](int x, int y) { t.Row(y)[x] = colour; });
+    segment_detail::Run(a.x(), b.x(), a.y(), b.y() - a.y(),
+                        [&](int x, int y) { t.Row(y)[x] = colour; });
   }
   return true;
 }

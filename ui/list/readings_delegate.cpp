@@ -19,9 +19,11 @@ void ReadingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
   const int row = index.row();
   const int column = index.column();
-  const size_t cellCount = static_cast<size_t>(model_->rowCount()) * static_cast<size_t>(model_->columnCount());
+  const size_t cellCount =
+      static_cast<size_t>(model_->rowCount()) * static_cast<size_t>(model_->columnCount());
   if (cells_.size() != cellCount) cells_.assign(cellCount, Shaped{});
-  Shaped& cell = cells_[static_cast<size_t>(row) * static_cast<size_t>(model_->columnCount()) + column];
+  Shaped& cell =
+      cells_[static_cast<size_t>(row) * static_cast<size_t>(model_->columnCount()) + column];
   const uint64_t version = model_->Version(row, column);
   if (cell.version != version) {
     const std::string_view t = model_->Text(row, column);
@@ -49,13 +51,14 @@ void ReadingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   panel.features &= ~QStyleOptionViewItem::HasDisplay;
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
 
-  const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+  const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled)  ? QPalette::Disabled
                                      : !(option.state & QStyle::State_Active) ? QPalette::Inactive
-                                                                                : QPalette::Normal;
+                                                                              : QPalette::Normal;
   const bool selected = (option.state & QStyle::State_Selected) != 0;
   painter->save();
   painter->setFont(option.font);
-  painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+  painter->setPen(
+      option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
   const QPointF at(textRect.x() + (textRect.width() - size.width()) / 2,
                    textRect.y() + (textRect.height() - size.height()) / 2);
   painter->drawStaticText(at, cell.text);
@@ -66,7 +69,8 @@ void ReadingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     focus.QStyleOption::operator=(option);
     focus.rect = option.rect;
     focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-    focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+    focus.backgroundColor =
+        option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
   }
 }

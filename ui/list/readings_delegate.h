@@ -6,11 +6,10 @@
 //
 // Threads: window thread only.
 
-#include <cstdint>
-#include <vector>
-
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <cstdint>
+#include <vector>
 
 namespace fbg::ui {
 
@@ -22,7 +21,8 @@ class ReadingsDelegate : public QStyledItemDelegate {
  public:
   ReadingsDelegate(const ReadingsModel* model, QObject* parent);
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 
   // Cells shaped since the list was made, for tests and measurements.
   int64_t CellsShaped() const { return shaped_; }

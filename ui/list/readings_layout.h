@@ -10,8 +10,8 @@ namespace fbg::ui {
 
 inline constexpr int kFullColumnCount = 15;
 inline constexpr int kCompactColumnCount = 1 + kChannelCount;  // "NO" + CH01..CH32
-inline constexpr int kFullRowCount = kSensorSlotCount;          // one row per sensor
-inline constexpr int kCompactRowCount = kSensorsPerChannel;     // one row per sensor position
+inline constexpr int kFullRowCount = kSensorSlotCount;         // one row per sensor
+inline constexpr int kCompactRowCount = kSensorsPerChannel;    // one row per sensor position
 inline constexpr int kSingleSensorRowCount = 1;
 
 inline constexpr int kCompactNumberColumnWidth = 30;

@@ -1,8 +1,7 @@
 #include "ui/list/readings_list.h"
 
-#include <algorithm>
-
 #include <QHeaderView>
+#include <algorithm>
 
 #include "ui/list/readings_delegate.h"
 #include "ui/list/readings_layout.h"
@@ -50,7 +49,8 @@ void ReadingsList::RebuildLayout(bool compact) {
   QStringList titles;
   if (compact) {
     titles << QString::fromLatin1(kCompactNumberTitle);
-    for (int c = 1; c <= kChannelCount; ++c) titles << QStringLiteral("CH%1").arg(c, 2, 10, QLatin1Char('0'));
+    for (int c = 1; c <= kChannelCount; ++c)
+      titles << QStringLiteral("CH%1").arg(c, 2, 10, QLatin1Char('0'));
   } else {
     for (const ColumnDef& col : kFullColumns) titles << tr(col.title);
   }

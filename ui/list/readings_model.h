@@ -5,12 +5,11 @@
 //
 // Threads: window thread only.
 
+#include <QAbstractTableModel>
+#include <QStringList>
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include <QAbstractTableModel>
-#include <QStringList>
 
 namespace fbg::ui {
 

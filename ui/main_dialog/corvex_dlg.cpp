@@ -88,7 +88,8 @@ void CCorvexDlg::ConnectHandlers() {
   onClick(serialRadio_, &CCorvexDlg::OnSerialRadio);
   onClick(udpRadio_, &CCorvexDlg::OnUdpRadio);
   // Only typing makes the IP field a sender filter (textEdited: not setText).
-  connect(sourceAddress_, &QLineEdit::textEdited, this, [this] { sourceAddressFromSender_ = false; });
+  connect(sourceAddress_, &QLineEdit::textEdited, this,
+          [this] { sourceAddressFromSender_ = false; });
   connect(wavelengthMode_, &QPushButton::clicked, this, [this] { OnDeviceCommand(false); });
   connect(spectrumMode_, &QPushButton::clicked, this, [this] { OnDeviceCommand(true); });
   onClick(modbusEnable_, &CCorvexDlg::OnModbusEnable);

@@ -56,7 +56,8 @@ class ReadingsList;
 inline constexpr int kRefreshPeriodMs = 16;
 inline constexpr int kClockPeriodMs = 500;
 
-inline constexpr const char* kWindowTitle = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "解调仪监控系统V2.2.6");
+inline constexpr const char* kWindowTitle =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "解调仪监控系统V2.2.6");
 
 class CCorvexDlg : public QDialog, public MessageSink {
   Q_OBJECT

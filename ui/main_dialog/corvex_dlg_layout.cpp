@@ -247,26 +247,27 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   spareLabel_->setMinimumWidth(
       spareLabel_->fontMetrics().horizontalAdvance(TypicalRecordStateText()));
 
-  rows->addLayout(Row({Label(tr("Y轴最小值:")), yMinEdit_, Label(tr("Y轴最大值:")), yMaxEdit_, setRange_,
-                       resetRange_, autoRange_, Label(tr("边界调整:")), rangeBoundary_, Label(tr("时间坐标:")),
-                       xAxis_}));
+  rows->addLayout(Row({Label(tr("Y轴最小值:")), yMinEdit_, Label(tr("Y轴最大值:")), yMaxEdit_,
+                       setRange_, resetRange_, autoRange_, Label(tr("边界调整:")), rangeBoundary_,
+                       Label(tr("时间坐标:")), xAxis_}));
   rows->addLayout(
       Row({serialRadio_, udpRadio_, serialPort_, ipLabel, sourceAddress_, Label(tr("收端口:")),
-           receivePort_, Label(tr("发端口:")), sendPort_, Label(tr("波特率:")), baudRate_, Label(tr("协议:")),
-           protocol_, openClose_, wavelengthMode_, spectrumMode_}));
+           receivePort_, Label(tr("发端口:")), sendPort_, Label(tr("波特率:")), baudRate_,
+           Label(tr("协议:")), protocol_, openClose_, wavelengthMode_, spectrumMode_}));
   rows->addLayout(Row({saveData_, Label(tr("保存目录:")), saveFolder_, chooseRecordFile_,
-                       Label(tr("数据保存频率(Hz):")), saveFrequency_, fixedColumns_, writeImmediately_,
-                       exportColumns_}));
+                       Label(tr("数据保存频率(Hz):")), saveFrequency_, fixedColumns_,
+                       writeImmediately_, exportColumns_}));
+  rows->addLayout(Row({jumpMonitorBox_, jumpThreshold_, changeLog_, Label(tr("刷新速度:")),
+                       refreshSpeed_, singleSensor_, Label(tr("通道:")), selectedChannel_,
+                       Label(tr("传感器:")), selectedSensor_}));
   rows->addLayout(
-      Row({jumpMonitorBox_, jumpThreshold_, changeLog_, Label(tr("刷新速度:")), refreshSpeed_,
-           singleSensor_, Label(tr("通道:")), selectedChannel_, Label(tr("传感器:")), selectedSensor_}));
-  rows->addLayout(Row({compactList_, refreshOnData_, drawPhysical_, windowMatching_, autoStart_,
-                       dynamicTracking_, curveRefresh_, Label(QStringLiteral("语言/Language:")),
-                       language_}));
+      Row({compactList_, refreshOnData_, drawPhysical_, windowMatching_, autoStart_,
+           dynamicTracking_, curveRefresh_, Label(QStringLiteral("语言/Language:")), language_}));
   rows->addWidget(autoGroup);
   // The status text takes whatever the row leaves.
-  auto* statusRow = Row({statusText_, clock_, passCounter_, Label(tr("接收:")), receiveField_,
-                         Label(tr("状态:")), statusCode_, deviceMode_, receiveCounter_, spareLabel_});
+  auto* statusRow =
+      Row({statusText_, clock_, passCounter_, Label(tr("接收:")), receiveField_, Label(tr("状态:")),
+           statusCode_, deviceMode_, receiveCounter_, spareLabel_});
   statusRow->setStretch(0, 1);
   statusRow->setStretch(statusRow->count() - 1, 0);
   rows->addLayout(statusRow);

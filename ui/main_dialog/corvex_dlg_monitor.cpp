@@ -21,7 +21,8 @@ namespace fbg::ui {
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 // Button 1041 before the first jump: there is no log to show yet.
-constexpr const char* kNoChangeLogText = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "监测日志尚未生成.");
+constexpr const char* kNoChangeLogText =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "监测日志尚未生成.");
 }  // namespace
 
 void CCorvexDlg::JumpMonitorDeleter::operator()(JumpMonitor* monitor) const { delete monitor; }

@@ -81,15 +81,14 @@ void CCorvexDlg::OnPublish(bool on) {
   PublishConfig config;
   config.sensorTable = &tables_.sensors;
   std::string error;
-  const bool started =
-      PublishConfigFrom(LoadMqttSettings(configPath_), &config, &error) &&
-      sampling_->StartPublishing(config, ReadEditNumber(saveFrequency_), everyFrame_->isChecked(),
-                                 &error);
+  const bool started = PublishConfigFrom(LoadMqttSettings(configPath_), &config, &error) &&
+                       sampling_->StartPublishing(config, ReadEditNumber(saveFrequency_),
+                                                  everyFrame_->isChecked(), &error);
   EnableSamplingControls();
   if (!started) {
     publish_->setChecked(false);
-    Prompts().ShowMessage(this, error.empty() ? tr(kStillStoppingText)
-                                              : tr(kCannotPublishText) + ShownText(error));
+    Prompts().ShowMessage(
+        this, error.empty() ? tr(kStillStoppingText) : tr(kCannotPublishText) + ShownText(error));
     return;
   }
   publishState_->show();

@@ -22,8 +22,8 @@ void CCorvexDlg::ShowRecordingState() {
   }
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(recordingFile_, error);
-  const QString text =
-      RecordStateText(sampling_->RecordingFigures(), error ? 0 : static_cast<uint64_t>(size), running);
+  const QString text = RecordStateText(sampling_->RecordingFigures(),
+                                       error ? 0 : static_cast<uint64_t>(size), running);
   spareLabel_->setText(text);
   spareLabel_->setToolTip(text);
   // After the end: one last update with the final figures, which then stay.

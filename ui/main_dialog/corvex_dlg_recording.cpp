@@ -46,7 +46,6 @@ void CCorvexDlg::EnableSamplingControls() {
 }
 
 void CCorvexDlg::CreateRecorder() {
-
   // "逐帧记录" goes right after the rate field, wherever the layout puts it.
   everyFrame_ = new QCheckBox(tr(kEveryFrameCaption), this);
   everyFrame_->setObjectName(QStringLiteral("everyFrame"));

@@ -77,7 +77,8 @@ CPublishDlg::CPublishDlg(std::string configPath, QWidget* parent)
   form->addRow(QStringLiteral("QoS:"), qos_);
   form->addRow(tr("用户名:"), user_);
   form->addRow(tr("密码文件:"), passwordFile_);
-  form->addRow(QString(), new QLabel(tr("密码不写入配置文件, 只保存密码文件的路径 (文件的第一行).")));
+  form->addRow(QString(),
+               new QLabel(tr("密码不写入配置文件, 只保存密码文件的路径 (文件的第一行).")));
   form->addRow(tr("CA 文件:"), caFile_);
   form->addRow(tr("缓存目录:"), spoolDir_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

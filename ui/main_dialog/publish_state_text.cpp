@@ -8,7 +8,8 @@ namespace {
 constexpr uint64_t kTypicalSpooled = 99999;
 
 constexpr const char* kContext = "fbg::ui::PublishStateText";
-constexpr const char* kConnectedText = QT_TRANSLATE_NOOP("fbg::ui::PublishStateText", "MQTT: 已连接");
+constexpr const char* kConnectedText =
+    QT_TRANSLATE_NOOP("fbg::ui::PublishStateText", "MQTT: 已连接");
 constexpr const char* kDisconnectedText =
     QT_TRANSLATE_NOOP("fbg::ui::PublishStateText", "MQTT: 断开, 缓存 %1 条");
 constexpr const char* kRefusedText =

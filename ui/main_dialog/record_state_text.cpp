@@ -13,8 +13,10 @@ constexpr uint64_t kTypicalRows = 99999;
 constexpr uint64_t kTypicalBytes = static_cast<uint64_t>(99.9 * 1024 * 1024);
 
 constexpr const char* kContext = "fbg::ui::RecordStateText";
-constexpr const char* kRunningText = QT_TRANSLATE_NOOP("fbg::ui::RecordStateText", "记录中: %1 行, 漏记 %2");
-constexpr const char* kEndedText = QT_TRANSLATE_NOOP("fbg::ui::RecordStateText", "记录结束: %1 行, 漏记 %2");
+constexpr const char* kRunningText =
+    QT_TRANSLATE_NOOP("fbg::ui::RecordStateText", "记录中: %1 行, 漏记 %2");
+constexpr const char* kEndedText =
+    QT_TRANSLATE_NOOP("fbg::ui::RecordStateText", "记录结束: %1 行, 漏记 %2");
 constexpr const char* kLostText = QT_TRANSLATE_NOOP("fbg::ui::RecordStateText", ", 写入失败 %1");
 constexpr const char* kFilesText = QT_TRANSLATE_NOOP("fbg::ui::RecordStateText", ", %1 个文件");
 

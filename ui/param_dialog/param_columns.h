@@ -59,18 +59,28 @@ inline constexpr std::string_view kWidestDecimal = "-9999.999999";
 inline constexpr std::string_view kWidestPm = "9999999";
 
 inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = {{
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "系数A"), SensorField::FUNA, TextForm::Decimal, EditKind::Numeric, 23, kWidestDecimal},
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "系数B"), SensorField::FUNB, TextForm::Decimal, EditKind::Numeric, 23, kWidestDecimal},
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "常量C"), SensorField::FUNC, TextForm::Decimal, EditKind::Numeric, 23, kWidestDecimal},
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "初始波长"), SensorField::WL0, TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "最小波长"), SensorField::MinWL, TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "最大波长"), SensorField::MaxWL, TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "系数A"), SensorField::FUNA, TextForm::Decimal,
+     EditKind::Numeric, 23, kWidestDecimal},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "系数B"), SensorField::FUNB, TextForm::Decimal,
+     EditKind::Numeric, 23, kWidestDecimal},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "常量C"), SensorField::FUNC, TextForm::Decimal,
+     EditKind::Numeric, 23, kWidestDecimal},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "初始波长"), SensorField::WL0,
+     TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "最小波长"), SensorField::MinWL,
+     TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "最大波长"), SensorField::MaxWL,
+     TextForm::WholePm, EditKind::DigitsOnly, 35, kWidestPm},
     {"ModbusID", std::nullopt, TextForm::Untouched, EditKind::DigitsOnly, 35, "65535"},
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "温补系数"), SensorField::TC, TextForm::Decimal, EditKind::Numeric, 35, kWidestDecimal},
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "温补通道"), SensorField::TCH, TextForm::Integer, EditKind::Numeric, 36, "-32"},
-    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "温补传感器"), SensorField::TCS, TextForm::Integer, EditKind::Numeric, 42, "-40"},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "温补系数"), SensorField::TC, TextForm::Decimal,
+     EditKind::Numeric, 35, kWidestDecimal},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "温补通道"), SensorField::TCH,
+     TextForm::Integer, EditKind::Numeric, 36, "-32"},
+    {QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "温补传感器"), SensorField::TCS,
+     TextForm::Integer, EditKind::Numeric, 42, "-40"},
 }};
 
-inline constexpr std::string_view kRowHeading = QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "编号");
+inline constexpr std::string_view kRowHeading =
+    QT_TRANSLATE_NOOP("fbg::ui::param::ParamGrid", "编号");
 
 }  // namespace fbg::ui::param

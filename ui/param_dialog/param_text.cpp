@@ -39,5 +39,4 @@ std::string FieldText(TextForm form, double value) {
   return {};
 }
 
-
 }  // namespace fbg::ui::param

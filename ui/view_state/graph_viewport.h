@@ -46,7 +46,9 @@ enum class XAxisKind : uint8_t {
 // The kind shown by item index of the "时间坐标" box (and stored in
 // config.ini); an index that names none gives sample numbers.
 inline XAxisKind XAxisOfIndex(int index) {
-  return index == 1 ? XAxisKind::kSecondsBefore : index == 2 ? XAxisKind::kClockTime : XAxisKind::kSamples;
+  return index == 1   ? XAxisKind::kSecondsBefore
+         : index == 2 ? XAxisKind::kClockTime
+                      : XAxisKind::kSamples;
 }
 
 // Curves the operator switched off by clicking their legend line, by flat

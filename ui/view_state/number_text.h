@@ -4,14 +4,13 @@
 // numbers unreadable for the range edits and for anyone copying the cells.
 // Pure functions, any thread.
 
+#include <QString>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
-
-#include <QString>
 
 namespace fbg::ui {
 
@@ -30,8 +29,8 @@ struct NumberText {
 // "%.<decimals>f" of v; "inf", "-inf", "nan" for non-finite values.
 inline NumberText FixedText(double v, int decimals) {
   NumberText t;
-  const auto r = std::to_chars(t.text, t.text + kNumberTextCapacity, v,
-                               std::chars_format::fixed, decimals);
+  const auto r =
+      std::to_chars(t.text, t.text + kNumberTextCapacity, v, std::chars_format::fixed, decimals);
   t.size = r.ec == std::errc() ? static_cast<int>(r.ptr - t.text) : 0;
   return t;
 }
