@@ -2,7 +2,7 @@
 
 #include <mosquitto.h>
 
-#include "publish/publisher.h"
+#include "publish/publish_config.h"
 
 namespace fbg {
 namespace {

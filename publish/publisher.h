@@ -36,6 +36,7 @@
 #include "publish/broker_url.h"
 #include "publish/password_file.h"
 #include "publish/payload_format.h"
+#include "publish/publish_config.h"
 #include "publish/spool.h"
 #include "sample/frame_queue.h"
 #include "sample/record_sample.h"
@@ -46,8 +47,6 @@ struct mosquitto;
 namespace fbg {
 
 inline constexpr uint32_t kPublishQueueSlots = 1024;
-inline constexpr int kDefaultMqttQos = 1;
-inline constexpr int kDefaultKeepAliveSeconds = 30;
 // Messages handed to the broker and not yet acknowledged.
 inline constexpr int kMaxInflightMessages = 64;
 inline constexpr std::chrono::milliseconds kSpoolSyncInterval{100};
@@ -62,26 +61,6 @@ inline constexpr std::chrono::milliseconds kGoodbyeWait{500};
 // answered by then is given up and tried again after the back-off: a
 // firewall that drops packets answers never.
 inline constexpr std::chrono::milliseconds kConnectTimeout{10000};
-
-struct PublishConfig {
-  BrokerUrl broker;
-  std::string topicPrefix;  // empty: DefaultTopicPrefix()
-  PayloadFormat format = PayloadFormat::Json;
-  int qos = kDefaultMqttQos;
-  std::string user;
-  std::string password;  // never logged
-  std::string caFile;    // mqtts: the CA to check the broker with (empty: the system's)
-  std::string certFile;  // optional client certificate and key
-  std::string keyFile;
-  std::string clientId;  // empty: "fbg-" + host name + "-" + pid
-  int keepAliveSeconds = kDefaultKeepAliveSeconds;
-  std::string spoolDir;  // empty: in memory
-  uint64_t spoolMaxBytes = kDefaultSpoolMaxBytes;
-  std::string station;  // influx tag; empty: the host name
-  // Sensor parameters for PREFIX/sensors (read, never written; must outlive
-  // the publisher's run). nullptr: the description holds no parameters.
-  const SensorTable* sensorTable = nullptr;
-};
 
 // How often the parameters are looked at for a change.
 inline constexpr std::chrono::milliseconds kSensorsCheckInterval{1000};
