@@ -56,6 +56,7 @@ void CCorvexDlg::OnLinkOpened() {
   SetLinkControlsEnabled(false);
   openClose_->setText(tr("关闭"));
   tickCount_ = 0;
+  ShowLinkState();
   refreshTimer_.start();
 }
 
