@@ -504,6 +504,54 @@
         <source>频率不能超过 10000 Hz.</source>
         <translation>The rate cannot exceed 10000 Hz.</translation>
     </message>
+    <message>
+        <source>端口 %1 已被其他程序占用</source>
+        <translation>Port %1 is in use by another program</translation>
+    </message>
+    <message>
+        <source>UDP 端口已被其他程序占用</source>
+        <translation>The UDP port is in use by another program</translation>
+    </message>
+    <message>
+        <source>无法使用 UDP 端口 %1: %2</source>
+        <translation>Cannot use UDP port %1: %2</translation>
+    </message>
+    <message>
+        <source>无法使用 UDP 端口: %1</source>
+        <translation>Cannot use the UDP port: %1</translation>
+    </message>
+    <message>
+        <source>接收 UDP 数据出错: %1</source>
+        <translation>Receiving UDP data failed: %1</translation>
+    </message>
+    <message>
+        <source>无法创建 UDP 套接字: %1</source>
+        <translation>Cannot create a UDP socket: %1</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1: %2</source>
+        <translation>Cannot open the file %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开串口: %1</source>
+        <translation>Cannot open the serial port: %1</translation>
+    </message>
+    <message>
+        <source>无法打开串口.</source>
+        <translation>Cannot open the serial port.</translation>
+    </message>
+    <message>
+        <source>MQTT: 无法连接 %1: %2 (稍后重试)</source>
+        <translation>MQTT: cannot connect to %1: %2 (retrying)</translation>
+    </message>
+    <message>
+        <source>MQTT: 无法连接 %1: %2 (消息留在缓存中)</source>
+        <translation>MQTT: cannot connect to %1: %2 (messages stay in the spool)</translation>
+    </message>
+    <message>
+        <source>MQTT: 无法连接 %1: %2</source>
+        <translation>MQTT: cannot connect to %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::GraphReadout</name>

@@ -312,10 +312,14 @@ TEST_F(LaptopTest, EveryFieldShowsTheWidestValueItCanHold) {
 
 TEST_F(LaptopTest, TheStatusTextCanBeReadInFull) {
   StartDialog();
-  const QString text = QStringLiteral(
+  const QString posted = QStringLiteral(
       "Open file failed: /home/operator/measurements/2026/bridge-north/kx20260101120000.csv: "
       "Permission denied");
-  dialog->Post(WindowMessage::StatusText, text.toStdString());
+  // Said in the window's language, with the path and the reason.
+  const QString text = QString::fromUtf8(
+      "无法打开文件 /home/operator/measurements/2026/bridge-north/kx20260101120000.csv: "
+      "Permission denied");
+  dialog->Post(WindowMessage::StatusText, posted.toStdString());
   HandleMessages();
   auto* status = Control<QLineEdit>(kStatusText);
   EXPECT_EQ(status->text(), text);

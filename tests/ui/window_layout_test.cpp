@@ -45,8 +45,8 @@ TEST_F(WindowLayoutTest, ThePlotTakesItsShareOfTheWindowByDefault) {
     QSize window;
     double share;
   };
-  for (const Case& c : {Case{{1366, 768 - 40 - kFrameHeight}, 0.45},
-                        Case{{1280, 720 - 40 - kFrameHeight}, 0.40}}) {
+  for (const Case& c :
+       {Case{{1366, 768 - 40 - kFrameHeight}, 0.45}, Case{{1280, 720 - 40 - kFrameHeight}, 0.40}}) {
     dialog->resize(c.window);
     QApplication::processEvents();
     const double share = GraphShareOfWindow(dialog.get());
@@ -115,6 +115,33 @@ TEST_F(WindowLayoutTest, TheLinkStateShowsClosedSilentReceivingAndClosedAgain) {
   EXPECT_TRUE(WaitFor([&] { return Text(kReceiveField) == QString::fromUtf8("无数据"); }));
   QTest::mouseClick(Control<QWidget>(kOpenClose), Qt::LeftButton);
   EXPECT_EQ(Text(kReceiveField), QString::fromUtf8("已关闭"));
+}
+
+// A port another program holds: said in words, with the port, never as a
+// bare error number.
+TEST_F(WindowLayoutTest, APortInUseIsSaidInWords) {
+  const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const int port = ntohs(at.sin_port);
+
+  StartDialog();
+  auto* tabs = Control<QTabBar>(kPanelTabs);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  QTest::mouseClick(Control<QWidget>(kUdpRadio), Qt::LeftButton);
+  auto* portEdit = Control<QLineEdit>(kReceivePort);
+  portEdit->selectAll();
+  QTest::keyClicks(portEdit, QString::number(port));
+  QTest::mouseClick(Control<QWidget>(kOpenClose), Qt::LeftButton);
+  EXPECT_TRUE(WaitFor([&] {
+    return Text(kStatusText) == QString::fromUtf8("端口 %1 已被其他程序占用").arg(port);
+  })) << Text(kStatusText).toStdString();
+  ::close(holder);
 }
 
 TEST_F(WindowLayoutTest, HoldingTheDisplayShowsAMarkOnThePlot) {
