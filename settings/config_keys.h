@@ -45,6 +45,9 @@ inline constexpr std::string_view kWindowHeight = "WINDOWHEIGHT";
 // newest sample, 2 clock time. Written after the window keys, and only once
 // it was chosen: a file of someone who never chose keeps its keys.
 inline constexpr std::string_view kXAxis = "XAXIS";
+// The graph's share of the height it shares with the readings list (the
+// splitter between them), per mille; written at close after "XAXIS".
+inline constexpr std::string_view kGraphShare = "GRAPHSHARE";
 // The window's language chosen in the window: "zh" or "en"; empty or missing,
 // the desktop's. Written when chosen, read at start (before the window exists).
 inline constexpr std::string_view kLanguage = "LANGUAGE";

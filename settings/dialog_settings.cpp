@@ -32,6 +32,7 @@ DialogSettings LoadDialogSettings(const std::string& path) {
   s.windowWidth = b.ReadInt(p, kWindowWidth, 0);
   s.windowHeight = b.ReadInt(p, kWindowHeight, 0);
   s.xAxis = b.ReadInt(p, kXAxis, 0);
+  s.graphShare = b.ReadInt(p, kGraphShare, 0);
   return s;
 }
 
@@ -68,6 +69,7 @@ DialogSettingsSaved SaveDialogSettings(const std::string& path, const DialogSett
     b.WriteInt(p, kWindowHeight, s.windowHeight);
   }
   if (s.xAxis != 0 || !b.ReadString(p, kXAxis, "").empty()) b.WriteInt(p, kXAxis, s.xAxis);
+  if (s.graphShare > 0) b.WriteInt(p, kGraphShare, s.graphShare);
   // Commit also answers false for a refused write; whether the file itself
   // was replaced shows in what is left to write.
   b.Commit();

@@ -39,6 +39,9 @@ struct DialogSettings {
   // The graph's X labels ("时间坐标"), as stored; 0 (sample numbers) when
   // missing. The window decides what a value out of its box means.
   int xAxis = 0;  // "XAXIS"
+  // The graph's share of the height it shares with the readings list, per
+  // mille; 0 or less: none saved (the window's default), and nothing written.
+  int graphShare = 0;  // "GRAPHSHARE"
 };
 
 // What the close-time save achieved.
@@ -67,7 +70,8 @@ DialogSettings LoadDialogSettings(const std::string& path);
 // "MODBUSTCP", "IDC_MOD_IMP_FIRST", "modbustcpport", then the link to reopen,
 // "LINK", "PORTNAME", "UDPPORT", then the window's "WINDOWX", "WINDOWY",
 // "WINDOWWIDTH", "WINDOWHEIGHT" when it has a size, then "XAXIS" when it is
-// not 0 or the file holds it already, in this order, in one
+// not 0 or the file holds it already, then "GRAPHSHARE" when it is above 0,
+// in this order, in one
 // atomic update of the file (the same file as single writes would leave). "AUTOSTART" is
 // not part of it: the window writes it with WriteConfigInt on every click of
 // its box. A "ModbusIP" or "PORTNAME" holding a line break cannot be stored:

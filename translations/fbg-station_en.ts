@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>恢复初始值</source>
-        <translation>Default range</translation>
+        <translation>Reset display</translation>
     </message>
     <message>
         <source>自动调整座标</source>
@@ -271,6 +271,82 @@
         <source>时间坐标:</source>
         <translation>X axis:</translation>
     </message>
+    <message>
+        <source>显示</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>监测与配置</source>
+        <translation>Monitoring</translation>
+    </message>
+    <message>
+        <source>恢复初始的Y轴范围, 并清空曲线和列表中已收到的数据, 重新读入传感器参数</source>
+        <translation>Restores the initial Y range, empties the curves and the list of the data received so far, and reloads the sensor parameters</translation>
+    </message>
+    <message>
+        <source>记录文件的路径; 填一个文件夹(或以 / 结尾), 记录写入其中的 fbg-年月日-时分秒.csv</source>
+        <translation>The recording file; a folder (or a path ending in /) records to fbg-YYYYMMDD-hhmmss.csv inside it</translation>
+    </message>
+    <message>
+        <source>显示或收起32个通道的勾选框</source>
+        <translation>Shows or hides the 32 channel boxes</translation>
+    </message>
+    <message>
+        <source>展开或收起控制面板</source>
+        <translation>Unfolds or folds the control panel</translation>
+    </message>
+    <message>
+        <source>打开连接以来的刷新次数</source>
+        <translation>Refresh passes since the link opened</translation>
+    </message>
+    <message>
+        <source>解调仪上报的状态字(十六进制)</source>
+        <translation>Status word reported by the interrogator (hexadecimal)</translation>
+    </message>
+    <message>
+        <source>解调仪当前的工作模式</source>
+        <translation>The interrogator&apos;s current mode</translation>
+    </message>
+    <message>
+        <source>连接状态: 接收中, 无数据(已打开但没有数据), 已关闭, 设备断开</source>
+        <translation>Link state: receiving, silent (open but no data), closed, device lost</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>HOLD</translation>
+    </message>
+    <message>
+        <source>打开连接以来收到的数据包数</source>
+        <translation>Packets received since the link opened</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>全部通道</source>
+        <translation>Show all channels</translation>
+    </message>
+    <message>
+        <source>数据包:</source>
+        <translation>Packets:</translation>
+    </message>
+    <message>
+        <source>刷新:</source>
+        <translation>Passes:</translation>
+    </message>
+    <message>
+        <source>关闭窗口吗? 关闭时可以保存本次的设置.</source>
+        <translation>Close the window? The settings of this session can be saved on the way.</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::CKxParaConfig</name>
@@ -301,6 +377,10 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>清空所有通道的传感器参数?</source>
+        <translation>Clear the sensor parameters of all channels?</translation>
     </message>
 </context>
 <context>
@@ -424,6 +504,54 @@
         <source>频率不能超过 10000 Hz.</source>
         <translation>The rate cannot exceed 10000 Hz.</translation>
     </message>
+    <message>
+        <source>端口 %1 已被其他程序占用</source>
+        <translation>Port %1 is in use by another program</translation>
+    </message>
+    <message>
+        <source>UDP 端口已被其他程序占用</source>
+        <translation>The UDP port is in use by another program</translation>
+    </message>
+    <message>
+        <source>无法使用 UDP 端口 %1: %2</source>
+        <translation>Cannot use UDP port %1: %2</translation>
+    </message>
+    <message>
+        <source>无法使用 UDP 端口: %1</source>
+        <translation>Cannot use the UDP port: %1</translation>
+    </message>
+    <message>
+        <source>接收 UDP 数据出错: %1</source>
+        <translation>Receiving UDP data failed: %1</translation>
+    </message>
+    <message>
+        <source>无法创建 UDP 套接字: %1</source>
+        <translation>Cannot create a UDP socket: %1</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1: %2</source>
+        <translation>Cannot open the file %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开串口: %1</source>
+        <translation>Cannot open the serial port: %1</translation>
+    </message>
+    <message>
+        <source>无法打开串口.</source>
+        <translation>Cannot open the serial port.</translation>
+    </message>
+    <message>
+        <source>MQTT: 无法连接 %1: %2 (稍后重试)</source>
+        <translation>MQTT: cannot connect to %1: %2 (retrying)</translation>
+    </message>
+    <message>
+        <source>MQTT: 无法连接 %1: %2 (消息留在缓存中)</source>
+        <translation>MQTT: cannot connect to %1: %2 (messages stay in the spool)</translation>
+    </message>
+    <message>
+        <source>MQTT: 无法连接 %1: %2</source>
+        <translation>MQTT: cannot connect to %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::GraphReadout</name>
@@ -469,6 +597,25 @@
     <message>
         <source>实时视图</source>
         <translation>Live view</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::LinkStateMark</name>
+    <message>
+        <source>接收中</source>
+        <translation>Receiving</translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>Silent</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>设备断开</source>
+        <translation>Device lost</translation>
     </message>
 </context>
 <context>
@@ -574,6 +721,21 @@
     <message>
         <source>, %1 个文件</source>
         <translation>, %1 files</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::UserPrompts</name>
+    <message>
+        <source>保存设置并关闭</source>
+        <translation>Save settings and close</translation>
+    </message>
+    <message>
+        <source>关闭, 不保存设置</source>
+        <translation>Close without saving</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

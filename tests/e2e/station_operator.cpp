@@ -10,8 +10,11 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTest>
 #include <cstdio>
+
+#include "ui/main_dialog/control_ids.h"
 
 namespace fbg::e2e {
 
@@ -35,9 +38,26 @@ std::string Id(int id) { return "control " + std::to_string(id); }
 
 QWidget* Operator::Operable(int id) const {
   QWidget* control = Find(id);
+  if (!control->isVisible()) BringIntoView(control);
   if (!control->isVisible()) throw StepFailed(Id(id) + " is not shown");
   if (!control->isEnabled()) throw StepFailed(Id(id) + " is disabled");
   return control;
+}
+
+void Operator::BringIntoView(QWidget* control) const {
+  // As a person does: the page tabs of the control panel one after another,
+  // then the channel boxes' toggle; each one click.
+  if (auto* tabs = ui::FindControlAs<QTabBar>(window_, ui::ids::kPanelTabs)) {
+    for (int tab = 0; tab < tabs->count() && !control->isVisible(); ++tab) {
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+      QApplication::processEvents();
+    }
+  }
+  QWidget* toggle = ui::FindControl(window_, ui::ids::kChannelToggle);
+  if (!control->isVisible() && toggle != nullptr && toggle->isVisible()) {
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QApplication::processEvents();
+  }
 }
 
 void Operator::Click(int id) {

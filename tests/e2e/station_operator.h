@@ -30,6 +30,9 @@ class Operator {
     return control;
   }
 
+  // A control on a page of the panel not shown, or among the folded channel
+  // boxes: brought into view by clicking the page tabs, then the toggle.
+  void BringIntoView(QWidget* control) const;
   // A left click: on the box of a check box or radio button, in the middle
   // of anything else.
   void Click(int id);

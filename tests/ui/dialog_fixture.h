@@ -37,9 +37,15 @@ class FakePrompts final : public ui::UserPrompts {
     return yesAnswer;
   }
 
+  ui::CloseChoice AskHowToClose(QWidget*, const QString& question) override {
+    questions.push_back(question);
+    return closeAnswer;
+  }
+
   QStringList messages;
   QStringList questions;
   bool yesAnswer = true;
+  ui::CloseChoice closeAnswer = ui::CloseChoice::Cancel;  // as the real box's default
   QStringList proposed;
   QStringList opened;
   QString saveAnswer;  // empty: the operator cancels

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -181,9 +184,54 @@ TEST(CoreTexts, EveryChineseTextOfTheQtFreeCodeHasItsEnglish) {
     EXPECT_FALSE(HasChinese(shown)) << shown.toStdString();
   }
   LanguageScope english(Language::English);
-  for (const char* other : {"Open Comm failed.", "Bind failed with error code:98", "归零完成. "}) {
+  for (const char* other : {"SN:12345", "归零完成. "}) {
     EXPECT_EQ(ui::ShownText(std::string_view(other)), U(other));
   }
+}
+
+// The texts with an error number, a path or a broker's reason come in the
+// window's language, the number as words, never bare.
+TEST(CoreTexts, ErrorNumbersBecomeTheSystemsReasonInTheWindowsLanguage) {
+  const ui::StatusContext port7070{7070, 0};
+  struct Case {
+    const char* posted;
+    ui::StatusContext context;
+    const char* chinese;
+    const char* english;
+  };
+  const std::string enoent = "Open file failed: /data/x.csv: " + std::string(std::strerror(ENOENT));
+  const Case cases[] = {
+      {"Bind failed with error code:98", port7070, "端口 7070 已被其他程序占用",
+       "Port 7070 is in use by another program"},
+      {"Bind failed with error code:98",
+       {},
+       "UDP 端口已被其他程序占用",
+       "The UDP port is in use by another program"},
+      {"MQTT: cannot connect to broker.lan:1883: Connection refused (retrying)",
+       {},
+       "MQTT: 无法连接 broker.lan:1883: Connection refused (稍后重试)",
+       "MQTT: cannot connect to broker.lan:1883: Connection refused (retrying)"},
+      {"Open Comm failed.", {0, ENOENT}, nullptr, nullptr},
+      {"Bind failed with error code:13", port7070, nullptr, nullptr},
+      {"recvfrom() failed with error code:104", {}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (Language language : {Language::Chinese, Language::English}) {
+      LanguageScope scope(language);
+      const QString shown = ui::ShownText(QString::fromUtf8(c.posted), c.context);
+      SCOPED_TRACE(std::string(c.posted) + " -> " + shown.toStdString());
+      const char* expected = language == Language::Chinese ? c.chinese : c.english;
+      if (expected != nullptr) {
+        EXPECT_EQ(shown, U(expected));
+      }
+      EXPECT_FALSE(shown.contains(QStringLiteral("error code")));
+      EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral(":\\s*\\d+$"))));
+      EXPECT_EQ(HasChinese(shown), language == Language::Chinese);
+    }
+  }
+  const QString file = ui::ShownText(QString::fromStdString(enoent));
+  EXPECT_TRUE(file.contains(QStringLiteral("/data/x.csv"))) << file.toStdString();
+  EXPECT_TRUE(file.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << file.toStdString();
 }
 
 TEST(LanguageChoice, LocaleCodesAndPrecedence) {

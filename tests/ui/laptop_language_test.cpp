@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
+#include <QTest>
 #include <string>
 
 #include "tests/ui/dialog_fixture.h"
@@ -17,6 +19,7 @@
 #include "ui/main_dialog/control_ids.h"
 #include "ui/main_dialog/publish_dialog.h"
 #include "ui/main_dialog/publish_state_text.h"
+#include "ui/main_dialog/record_state_text.h"
 #include "ui/param_dialog/param_dialog.h"
 
 namespace fbg::test {
@@ -113,6 +116,51 @@ TEST_P(LaptopLanguageTest, MainWindowWithThePublishingStateStillFits) {
   dialog->resize(minimum);
   QApplication::processEvents();
   ExpectWholeCaptions(dialog.get(), true);
+}
+
+// The real window rendered at its smallest and at 1280 x 720 (less a panel
+// and a title bar), with the recording's and publishing's states filled in
+// with the widest texts they make room for: on every page of the panel and
+// with the channel boxes unfolded, every shown caption, label and state
+// field holds its whole text (nothing cut, nothing of zero width).
+TEST_P(LaptopLanguageTest, EveryVisibleTextFitsAtTheSmallestAndALaptopSize) {
+  LanguageScope scope(GetParam());
+  StartDialog();
+  auto* state = dialog->findChild<QLabel*>(QStringLiteral("publishState"));
+  ASSERT_NE(state, nullptr);
+  state->setText(ui::TypicalPublishStateText());
+  state->show();
+  Control<QLabel>(kSpareLabel)->setText(ui::TypicalRecordStateText());
+  auto* tabs = Control<QTabBar>(kPanelTabs);
+  for (const QSize size : {dialog->minimumSizeHint(), QSize(1280, 720 - 40 - kFrameHeight)}) {
+    dialog->resize(size);
+    QApplication::processEvents();
+    for (int page = 0; page <= tabs->count(); ++page) {
+      if (page < tabs->count()) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+      } else {
+        QTest::mouseClick(Control<QWidget>(kChannelToggle), Qt::LeftButton);
+      }
+      QApplication::processEvents();
+      dialog->grab();  // rendered as shown
+      SCOPED_TRACE(std::to_string(size.width()) + " page " + std::to_string(page));
+      ExpectWholeCaptions(dialog.get(), true);
+      for (QLabel* l : dialog->findChildren<QLabel*>()) {
+        if (l->isVisibleTo(dialog.get()) && !l->text().isEmpty()) {
+          EXPECT_GT(l->width(), 0);
+        }
+      }
+      // The read-only state fields show their text whole.
+      for (int id : {kReceiveField, kPassCounter}) {
+        auto* field = Control<QLineEdit>(id);
+        if (id == kPassCounter) field->setText(QStringLiteral("2147483647"));
+        EXPECT_GE(field->contentsRect().width() - 4,
+                  field->fontMetrics().horizontalAdvance(field->text()))
+            << field->text().toStdString();
+      }
+    }
+    QTest::mouseClick(Control<QWidget>(kChannelToggle), Qt::LeftButton);  // folded again
+  }
 }
 
 // The publishing dialog fits the screen with every caption whole.

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -66,14 +67,84 @@ TEST_F(LaptopTest, MainWindowFitsTheScreenWithEveryControlInView) {
   EXPECT_LE(dialog->width(), kLaptopScreen.width());
   EXPECT_LE(dialog->height(), kLaptopScreen.height());
 
-  // At its smallest, the status line and the last row of buttons are in view.
+  // At its smallest, the status lines and the panel's top line are in view,
+  // and every other control is at most one click away: a page's tab or the
+  // channel boxes' toggle, clicked with the mouse.
   dialog->resize(minimum);
   QApplication::processEvents();
-  for (int id : {kStatusText, kPassCounter, kStatusCode, kAutoConfigure, kZeroSensors,
-                 kSensorConfig, kOpenClose, kSpectrumModeButton, kHideAllChannels,
-                 kChannelBoxes[kChannelCount - 1], kExportColumns}) {
+  for (int id : {kStatusText, kPassCounter, kStatusCode, kReceiveField, kReceiveCounter,
+                 kSpareLabel, kClock, kDeviceModeLabel, kOpenClose, kHideAllChannels,
+                 kShowAllChannels, kChannelToggle, kPanelToggle, kPanelTabs}) {
     EXPECT_TRUE(WhollyInside(Control<QWidget>(id), dialog.get())) << id;
   }
+  auto* tabs = Control<QTabBar>(kPanelTabs);
+  std::vector<int> ids = {kGraphYMin,
+                          kGraphYMax,
+                          kSetRange,
+                          kResetRange,
+                          kAutoRange,
+                          kRangeBoundary,
+                          kXAxis,
+                          kRefreshSpeed,
+                          kSingleSensor,
+                          kSelectedChannel,
+                          kSelectedSensor,
+                          kCompactList,
+                          kRefreshOnData,
+                          kDrawPhysical,
+                          kCurveRefresh,
+                          kLanguage,
+                          kSerialRadio,
+                          kUdpRadio,
+                          kSerialPort,
+                          kSourceAddress,
+                          kReceivePort,
+                          kSendPort,
+                          kBaudRate,
+                          kProtocol,
+                          kWavelengthModeButton,
+                          kSpectrumModeButton,
+                          kWindowMatching,
+                          kDynamicTracking,
+                          kAutoStart,
+                          kSaveData,
+                          kSaveFolder,
+                          kChooseRecordFile,
+                          kSaveFrequency,
+                          kFixedColumns,
+                          kWriteImmediately,
+                          kExportColumns,
+                          kJumpMonitor,
+                          kJumpThreshold,
+                          kChangeLog,
+                          kAutoHalfWidth,
+                          kAutoInitialValue,
+                          kAutoCoefficient,
+                          kAutoConfigure,
+                          kZeroSensors,
+                          kSensorConfig};
+  ids.insert(ids.end(), kChannelBoxes.begin(), kChannelBoxes.end());
+  for (int id : ids) {
+    QWidget* w = Control<QWidget>(id);
+    // From the start state: first page, channel boxes folded.
+    tabs->setCurrentIndex(0);
+    Control<QAbstractButton>(kChannelToggle)->setChecked(false);
+    emit Control<QAbstractButton>(kChannelToggle)->clicked(false);
+    QApplication::processEvents();
+    bool reached = WhollyInside(w, dialog.get());
+    for (int tab = 0; !reached && tab <= tabs->count(); ++tab) {
+      if (tab < tabs->count()) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+      } else {
+        QTest::mouseClick(Control<QWidget>(kChannelToggle), Qt::LeftButton);
+      }
+      QApplication::processEvents();
+      reached = WhollyInside(w, dialog.get());
+    }
+    EXPECT_TRUE(reached) << id;
+  }
+  // The window grew for the channel boxes no more than the screen allows.
+  EXPECT_LE(dialog->height() + kFrameHeight, kLaptopScreen.height());
 }
 
 TEST_F(LaptopTest, AtItsSmallestTheGraphKeepsLabelsAndLegendOffItsPlot) {
@@ -181,6 +252,7 @@ TEST_F(LaptopTest, WindowPlaceAndSizeComeBackAndStayOnTheScreen) {
       "WINDOWX=3000\nWINDOWY=2000\nWINDOWWIDTH=1900\nWINDOWHEIGHT=1100\n",
       "WINDOWX=-5000\nWINDOWY=-40\nWINDOWWIDTH=300\nWINDOWHEIGHT=200\n",
       "WINDOWX=10\nWINDOWY=10\nWINDOWWIDTH=-1\nWINDOWHEIGHT=abc\n"};
+  prompts.closeAnswer = ui::CloseChoice::CloseWithoutSaving;
   for (const std::string& row : rows) {
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     WriteConfig(row);
@@ -240,10 +312,14 @@ TEST_F(LaptopTest, EveryFieldShowsTheWidestValueItCanHold) {
 
 TEST_F(LaptopTest, TheStatusTextCanBeReadInFull) {
   StartDialog();
-  const QString text = QStringLiteral(
+  const QString posted = QStringLiteral(
       "Open file failed: /home/operator/measurements/2026/bridge-north/kx20260101120000.csv: "
       "Permission denied");
-  dialog->Post(WindowMessage::StatusText, text.toStdString());
+  // Said in the window's language, with the path and the reason.
+  const QString text = QString::fromUtf8(
+      "无法打开文件 /home/operator/measurements/2026/bridge-north/kx20260101120000.csv: "
+      "Permission denied");
+  dialog->Post(WindowMessage::StatusText, posted.toStdString());
   HandleMessages();
   auto* status = Control<QLineEdit>(kStatusText);
   EXPECT_EQ(status->text(), text);

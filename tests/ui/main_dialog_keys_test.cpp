@@ -110,12 +110,9 @@ TEST_F(KeysTest, ClosingWhileRecordingAsksFirst) {
   EXPECT_TRUE(std::filesystem::exists(ConfigFile()));
 }
 
-TEST_F(KeysTest, ClosingWithoutRecordingAsksNothing) {
+TEST_F(KeysTest, TheCloseBoxWithoutRecordingAsksNothing) {
   StartDialog();
   prompts.yesAnswer = false;
-  QTest::keyClick(dialog.get(), Qt::Key_Escape);
-  EXPECT_FALSE(dialog->isVisible());
-  StartDialog();
   CloseWithCloseBox();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_TRUE(prompts.questions.isEmpty());

@@ -256,9 +256,20 @@ TEST_F(DialogTest, AnUnattendedCloseSavesAsTheCloseBoxWithoutAskingOrShowingABox
   EXPECT_TRUE(prompts.questions.isEmpty());
 }
 
-TEST_F(DialogTest, EscapeClosesWithoutSaving) {
+// Escape, even while typing in a field, asks how to close; cancel is the
+// default and keeps everything; the close without saving stays available.
+TEST_F(DialogTest, EscapeAsksAndOnlyTheChosenCloseHappens) {
   StartDialog();
-  QTest::keyClick(dialog.get(), Qt::Key_Escape);
+  auto* rate = Control<QLineEdit>(kGraphYMin);
+  rate->setFocus();
+  QTest::keyClicks(rate, "25");
+  QTest::keyClick(rate, Qt::Key_Escape);
+  EXPECT_EQ(prompts.questions.size(), 1);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
+
+  prompts.closeAnswer = ui::CloseChoice::CloseWithoutSaving;
+  QTest::keyClick(rate, Qt::Key_Escape);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
 
@@ -271,6 +282,16 @@ TEST_F(DialogTest, EscapeClosesWithoutSaving) {
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(ConfigKeys(), before);
+
+  // Saved and closed: as the close box.
+  prompts.closeAnswer = ui::CloseChoice::SaveAndClose;
+  StartDialog();
+  Click(kUdpRadio);
+  Control<QLineEdit>(kReceivePort)->setText("9100");
+  QTest::keyClick(dialog.get(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(ConfigKeys().at("UDPPORT"), "9100");
+  EXPECT_EQ(prompts.questions.size(), 4);
 }
 
 TEST_F(DialogTest, AutoStartBoxIsWrittenAtOnceAndOpensTheLinkNextTime) {

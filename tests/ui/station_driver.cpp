@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -28,6 +29,7 @@ constexpr int kSaveFolder = 1004;
 constexpr int kSaveData = 1028;
 constexpr int kSaveFrequency = 1060;
 constexpr int kWriteImmediately = 1068;
+constexpr int kPanelTabs = 2006;  // the control panel's page tabs
 constexpr int kLookAgainMs = 100;
 
 QString Setting(const char* name, const char* fallback) {
@@ -44,12 +46,22 @@ QWidget* FindControl(int id) {
   return nullptr;
 }
 
+// The recording's controls are on a page of the control panel: its tabs are
+// tried in turn, as an operator looks for them.
+void ShowPageHolding(int id) {
+  auto* tabs = qobject_cast<QTabBar*>(FindControl(kPanelTabs));
+  for (int tab = 0; tabs != nullptr && tab < tabs->count() && FindControl(id) == nullptr; ++tab) {
+    tabs->setCurrentIndex(tab);
+  }
+}
+
 void Report(const char* state) {
   QFile ready(Setting("FBG_DRIVE_READY", "driver-ready.txt"));
   if (ready.open(QIODevice::WriteOnly)) ready.write(state);
 }
 
 void StartRecording() {
+  ShowPageHolding(kSaveData);
   auto* saveData = qobject_cast<QAbstractButton*>(FindControl(kSaveData));
   auto* folder = qobject_cast<QLineEdit*>(FindControl(kSaveFolder));
   auto* rate = qobject_cast<QLineEdit*>(FindControl(kSaveFrequency));

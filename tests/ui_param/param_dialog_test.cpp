@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 #include <clocale>
@@ -367,9 +368,9 @@ class ParamDialogTest : public QObject {
     QCOMPARE(QFile::exists(QString::fromStdString(path_)), commits);
   }
 
-  // Leaving a page commits it; that commit stays when the dialog is then
-  // cancelled, while the edits on the page shown at the end are lost.
-  void switchThenCancelKeepsFirstPage() {
+  // Leaving a page commits it; Cancel then puts back what the tables and the
+  // file held when the dialog opened (here: no file at all).
+  void switchThenCancelPutsBackWhatWasThere() {
     sensors().FUNA[SensorIndex(1, 0)].store(7.0f);
 
     auto dialog = OpenDialog();
@@ -379,36 +380,58 @@ class ParamDialogTest : public QObject {
 
     QCOMPARE(dialog->PageChannel(), 1);
     QCOMPARE(dialog->FieldEdit(1, kA)->text(), QString("7.000000"));
-    QCOMPARE(dialog->FieldEdit(2, kTCH)->text(), QString());
     QCOMPARE(sensors().FUNA[0].load(), 1.5f);
     QCOMPARE(Stored(kA, 0, 0), std::optional<std::string>("1.500000"));
-    QCOMPARE(Stored(kTCH, 0, 1), std::optional<std::string>("3.000000"));
 
     QTest::keyClicks(dialog->FieldEdit(1, kB), "9");
     QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
 
-    QCOMPARE(sensors().FUNA[0].load(), 1.5f);
-    QCOMPARE(sensors().TCH[1].load(), 3);
+    QCOMPARE(sensors().FUNA[0].load(), 0.0f);
+    QCOMPARE(sensors().TCH[1].load(), 0);
+    QCOMPARE(sensors().FUNA[SensorIndex(1, 0)].load(), 7.0f);
     QCOMPARE(sensors().FUNB[SensorIndex(1, 0)].load(), 0.0f);
-    QCOMPARE(Stored(kA, 0, 0), std::optional<std::string>("1.500000"));
-    QVERIFY(ChannelAbsentFromFile(1));
+    QVERIFY(!QFile::exists(QString::fromStdString(path_)));
   }
 
-  // The clear reaches all 32 channels at once, in the tables and the file
-  // (8,640 values, WL0 kept), and a later Cancel does not undo it.
-  void clearThenCancelLeavesEverythingCleared() {
+  // Answers the question box the next click raises: Yes by a click on its
+  // button, No by Escape.
+  static void AnswerNextQuestion(bool yes) {
+    QTimer::singleShot(0, [yes] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      QCOMPARE(box->text(), QString::fromUtf8("清空所有通道的传感器参数?"));
+      if (yes) {
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+      } else {
+        QTest::keyClick(box, Qt::Key_Escape);
+      }
+    });
+  }
+
+  // The clear asks first. Agreed, it reaches all 32 channels at once, in the
+  // tables and the file (8,640 values, WL0 kept); Cancel then puts back every
+  // value and the file as they were at the opening.
+  void clearAsksFirstAndCancelPutsEverythingBack() {
     FillAllFields(sensors());
+    {
+      auto first = OpenDialog();
+      QTest::mouseClick(first->OkButton(), Qt::LeftButton);  // channel 1 into the file
+    }
+    const QString fileAtOpen = ReadFile(path_);
     auto dialog = OpenDialog();
     dialog->ChannelList()->setCurrentIndex(4);
     QTest::keyClicks(dialog->FieldEdit(3, kB), "5");  // not committed
-    QTest::mouseClick(dialog->ClearButton(), Qt::LeftButton);
 
+    AnswerNextQuestion(false);
+    QTest::mouseClick(dialog->ClearButton(), Qt::LeftButton);
+    QVERIFY(Field(sensors(), kA, SensorIndex(4, 2)) != 0.0);
+
+    AnswerNextQuestion(true);
+    QTest::mouseClick(dialog->ClearButton(), Qt::LeftButton);
     // The page is refilled from the cleared tables.
     QCOMPARE(dialog->FieldEdit(3, kB)->text(), QString());
     QCOMPARE(dialog->FieldEdit(3, kA)->text(), QString());
     QCOMPARE(dialog->FieldEdit(3, kWL0)->text(), QString::number(1540000 + SensorIndex(4, 2)));
-    QTest::keyClick(dialog->FieldEdit(3, kB), Qt::Key_Escape);
-    QCOMPARE(dialog->result(), int(QDialog::Rejected));
 
     const fbg::IniFile ini = fbg::IniFile::Load(path_);
     int written = 0;
@@ -427,6 +450,16 @@ class ParamDialogTest : public QObject {
       }
     }
     QCOMPARE(written, 8640);
+
+    QTest::keyClick(dialog->FieldEdit(3, kB), Qt::Key_Escape);
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    fbg::SensorTable expected;
+    FillAllFields(expected);
+    for (int slot = 0; slot < kChannels * kSensors; ++slot) {
+      for (int col : kFieldColumns)
+        QCOMPARE(Field(sensors(), col, slot), Field(expected, col, slot));
+    }
+    QCOMPARE(ReadFile(path_), fileAtOpen);
   }
 
   // Text typed into a ModbusID field reaches neither the tables nor the file.

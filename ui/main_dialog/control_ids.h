@@ -74,6 +74,14 @@ inline constexpr int kCurveRefresh = 1089;
 inline constexpr int kLanguage = 2001;
 // Our own: the graph's X labels, "时间坐标".
 inline constexpr int kXAxis = 2002;
+// Our own: the layout's folds. "全部通道" ticks every channel box, the
+// channel toggle shows or hides the boxes, the panel toggle folds the control
+// panel to its one line of page tabs, the tabs choose the page shown.
+inline constexpr int kShowAllChannels = 2003;
+inline constexpr int kChannelToggle = 2004;
+inline constexpr int kPanelToggle = 2005;
+inline constexpr int kPanelTabs = 2006;
+inline constexpr int kGraphSplitter = 2007;
 
 // Channel boxes, index 0 = channel 1. The second row skips 1089, which is
 // the curve refresh box.

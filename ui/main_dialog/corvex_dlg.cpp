@@ -42,6 +42,10 @@ CCorvexDlg::CCorvexDlg(Tables& tables, UserPrompts* prompts, QWidget* parent)
 CCorvexDlg::~CCorvexDlg() { OnDestroy(); }
 
 void CCorvexDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    OnEscape();
+    return;
+  }
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter) {
     QWidget* focus = focusWidget();
@@ -120,6 +124,7 @@ void CCorvexDlg::ConnectHandlers() {
     connect(channelBoxes_[c], &QCheckBox::clicked, this, [this, c] { OnChannelBox(c); });
   }
   onClick(hideAllChannels_, &CCorvexDlg::OnHideAllChannels);
+  onClick(showAllChannels_, &CCorvexDlg::OnShowAllChannels);
   connect(refreshSpeed_, &QComboBox::activated, this, &CCorvexDlg::OnRefreshSpeed);
   connect(selectedChannel_, &QComboBox::activated, this,
           [this](int index) { options_.SelectedChannel = index; });

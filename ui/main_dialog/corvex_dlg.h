@@ -36,6 +36,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
 
 namespace fbg {
 struct DialogSettings;
@@ -88,7 +94,8 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // One tick of the clock.
   void ClockTick();
 
-  // Escape (and the close box, after closeEvent): asks first while recording.
+  // The close box (after closeEvent) and a close without saving: asks first
+  // while recording. Escape goes through OnEscape instead.
   void reject() override;
 
   // The window ends with no one there to answer it (a signal, the display
@@ -105,6 +112,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void customEvent(QEvent* event) override;
   void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Layout (corvex_dlg_layout.cpp).
@@ -113,6 +121,22 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QWidget* BuildChannelBoxes();
   QWidget* BuildControlPanel();
   QWidget* BuildModbusGroup();
+  void BuildStatusLines(QVBoxLayout* rows);
+  // The graph's share of the splitter's height, per mille; 0 before the
+  // splitter has a height. A share out of 1..999 sets the default.
+  int GraphShare() const;
+  void SetGraphShare(int perMille);
+  void ShowChannelBoxes(bool shown);
+  // A state field at the end of the line of states, fixed to the width of
+  // widest (in the window's language) so that it neither cuts its usual
+  // text nor widens the window with a long one; the whole text belongs in
+  // its tooltip.
+  void AddStateField(QLabel* field, const QString& widest);
+  // The link's mark and word in the line of states (corvex_dlg_link.cpp).
+  void ShowLinkState();
+  // "暂停" over the graph while its display is held (corvex_dlg_refresh.cpp).
+  void PlaceHoldMark();
+  void FoldControlPanel(bool folded);
   void ConnectHandlers();
   // Enter in an edit field (or an editable box): applies that field's own
   // command instead of the default button. false: focus is no edit field.
@@ -185,6 +209,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   void OnCompactList();
   void OnChannelBox(int channel);
   void OnHideAllChannels();
+  void OnShowAllChannels();
   void OnRefreshSpeed();
   void OnDrawPhysical();
   void OnSetRange();
@@ -216,6 +241,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // Shutdown (corvex_dlg_shutdown.cpp).
   // While recording, asks before the window closes; true: go on closing.
   bool ConfirmCloseWhileRecording();
+  // Escape: asks whether to save and close, close without saving, or stay
+  // (the default), so that one stray key loses nothing.
+  void OnEscape();
   void SaveSettingsAtClose();
   void OnDestroy();
   // A message for the operator: a box, or standard error once unattended.
@@ -275,11 +303,21 @@ class CCorvexDlg : public QDialog, public MessageSink {
   std::unique_ptr<WindowSampling, SamplingDeleter> sampling_;
 
   // Controls (readable names; their numbers are in control_ids.h).
+  QSplitter* splitter_ = nullptr;  // graph area over the readings list
+  // The share is saved once the operator moved the splitter or a share was
+  // saved before: a file of someone who never moved it keeps its keys.
+  bool graphShareToSave_ = false;
   GraphView* graph_ = nullptr;
   QGroupBox* graphArea_ = nullptr;
   ReadingsList* list_ = nullptr;
+  QWidget* channelGrid_ = nullptr;  // the 32 channel boxes, folded by channelToggle_
   std::array<QCheckBox*, kChannelCount> channelBoxes_{};
+  QToolButton* channelToggle_ = nullptr;
+  QPushButton* showAllChannels_ = nullptr;
   QPushButton* hideAllChannels_ = nullptr;
+  QTabBar* panelTabs_ = nullptr;
+  QStackedWidget* panelPages_ = nullptr;
+  QToolButton* panelToggle_ = nullptr;
 
   CFloatEdit* yMinEdit_ = nullptr;
   CFloatEdit* yMaxEdit_ = nullptr;
@@ -344,7 +382,13 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QLineEdit* statusCode_ = nullptr;
   QLabel* deviceMode_ = nullptr;
   QLabel* receiveCounter_ = nullptr;
-  QLabel* spareLabel_ = nullptr;
+  QLabel* spareLabel_ = nullptr;  // the recording's state
+  QLabel* linkMark_ = nullptr;    // coloured dot before the link's word (1011)
+  int shownLinkMark_ = -1;        // LinkMark shown, -1 none yet
+  QLabel* holdMark_ = nullptr;    // over the graph while its display is held
+  // The status line of states (link, recording, publishing); a new state
+  // field goes at its end (AddStateField).
+  QHBoxLayout* statusStates_ = nullptr;
 
   QGroupBox* modbusGroup_ = nullptr;
   QCheckBox* modbusEnable_ = nullptr;

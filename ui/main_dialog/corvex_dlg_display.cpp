@@ -35,6 +35,13 @@ void CCorvexDlg::OnHideAllChannels() {
   }
 }
 
+void CCorvexDlg::OnShowAllChannels() {
+  for (int c = 0; c < kChannelCount; ++c) {
+    options_.ChannelShown[c] = 1;
+    channelBoxes_[c]->setChecked(true);
+  }
+}
+
 void CCorvexDlg::OnRefreshSpeed() {
   const int index = refreshSpeed_->currentIndex();
   if (index < 0 || index >= static_cast<int>(std::size(kTrendDivisors))) return;

@@ -1,6 +1,8 @@
-// Construction of the main dialog's controls and their layout: graph area on
-// top, the readings list below it, two rows of sixteen channel boxes, then the
-// control panel whose last line is the status line.
+// Construction of the main dialog's controls and their layout. The plot gets
+// the room: the graph and the readings list share a splitter that takes every
+// pixel the rest leaves; the 32 channel boxes fold away behind one toggle;
+// the controls sit on pages chosen by tabs, in a panel that folds to the line
+// of its tabs; the two status lines below stay in view at every size.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +13,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 
 #include "core/protocol.h"
 #include "ui/float_edit/field_width.h"
@@ -21,6 +28,8 @@
 #include "ui/main_dialog/control_ids.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/find_control.h"
+#include "ui/main_dialog/link_state_mark.h"
+#include "ui/main_dialog/publish_state_text.h"
 #include "ui/main_dialog/record_state_text.h"
 
 namespace fbg::ui {
@@ -32,6 +41,8 @@ namespace {
 constexpr int kGraphMinHeight = 150;
 constexpr int kListMinHeight = 100;
 constexpr int kChannelBoxesPerRow = 16;
+// The graph's share of the splitter, per mille, until one is saved.
+constexpr int kDefaultGraphShare = 700;
 constexpr int kShortEditWidth = 60;
 constexpr int kStatusMinWidth = 260;
 
@@ -52,6 +63,37 @@ constexpr const char* kWidestStatusCode = "FFFF";
 constexpr int kInitialWidth = 1400;
 constexpr int kInitialHeight = 900;
 
+// The control panel's pages, in the order of their tabs.
+constexpr std::array kPanelPageCaptions = {
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "显示"),
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "连接"),
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "记录"),
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "监测与配置"),
+};
+
+constexpr const char* kResetRangeTip = QT_TRANSLATE_NOOP(
+    "fbg::ui::CCorvexDlg", "恢复初始的Y轴范围, 并清空曲线和列表中已收到的数据, 重新读入传感器参数");
+constexpr const char* kSaveFolderTip = QT_TRANSLATE_NOOP(
+    "fbg::ui::CCorvexDlg",
+    "记录文件的路径; 填一个文件夹(或以 / 结尾), 记录写入其中的 fbg-年月日-时分秒.csv");
+constexpr const char* kChannelToggleTip =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "显示或收起32个通道的勾选框");
+constexpr const char* kPanelToggleTip =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "展开或收起控制面板");
+constexpr const char* kPassCounterTip =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "打开连接以来的刷新次数");
+constexpr const char* kStatusCodeTip =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "解调仪上报的状态字(十六进制)");
+constexpr const char* kDeviceModeTip =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "解调仪当前的工作模式");
+constexpr const char* kLinkStateTip = QT_TRANSLATE_NOOP(
+    "fbg::ui::CCorvexDlg", "连接状态: 接收中, 无数据(已打开但没有数据), 已关闭, 设备断开");
+constexpr const char* kHoldMarkText = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "暂停");
+constexpr int kLinkMarkSize = 12;
+constexpr int kStateFieldSlack = 8;
+constexpr const char* kReceiveCounterTip =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "打开连接以来收到的数据包数");
+
 template <typename T, typename... Args>
 T* Make(int id, Args&&... args) {
   T* w = new T(std::forward<Args>(args)...);
@@ -60,6 +102,16 @@ T* Make(int id, Args&&... args) {
 }
 
 QLabel* Label(const QString& text) { return new QLabel(text); }
+
+// A page of the control panel: rows of controls, top-aligned.
+QWidget* Page(std::initializer_list<QLayout*> rows) {
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(4, 2, 4, 2);
+  for (QLayout* row : rows) column->addLayout(row);
+  column->addStretch(1);
+  return page;
+}
 
 // A row of controls from left to right, with a stretch at the end so the row
 // keeps its natural widths.
@@ -80,16 +132,16 @@ void CCorvexDlg::BuildControls() {
 
   auto* root = new QVBoxLayout(this);
   root->addWidget(BuildGraphAndList(), 1);
-  root->addWidget(BuildChannelBoxes());
+  QWidget* channels = BuildChannelBoxes();
+  root->addWidget(channels);
   root->addWidget(BuildControlPanel());
   root->addWidget(BuildModbusGroup());
   resize(kInitialWidth, kInitialHeight);
 }
 
 QWidget* CCorvexDlg::BuildGraphAndList() {
-  auto* holder = new QWidget;
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
+  splitter_ = Make<QSplitter>(ids::kGraphSplitter, Qt::Vertical);
+  splitter_->setChildrenCollapsible(false);
 
   graphArea_ = Make<QGroupBox>(ids::kGraphArea);
   auto* graphLayout = new QVBoxLayout(graphArea_);
@@ -97,38 +149,72 @@ QWidget* CCorvexDlg::BuildGraphAndList() {
   graph_ = new GraphView;
   graph_->setMinimumHeight(kGraphMinHeight);
   graphLayout->addWidget(graph_);
-  column->addWidget(graphArea_, 3);
+  splitter_->addWidget(graphArea_);
 
   list_ = Make<ReadingsList>(ids::kReadingsList);
   list_->setMinimumHeight(kListMinHeight);
-  column->addWidget(list_, 2);
-  return holder;
+  splitter_->addWidget(list_);
+  // A larger window gives both more, in the default proportion.
+  splitter_->setStretchFactor(0, kDefaultGraphShare);
+  splitter_->setStretchFactor(1, 1000 - kDefaultGraphShare);
+  SetGraphShare(kDefaultGraphShare);
+  // Only the operator's drag moves it (setSizes does not signal).
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] { graphShareToSave_ = true; });
+  return splitter_;
+}
+
+void CCorvexDlg::SetGraphShare(int perMille) {
+  if (perMille <= 0 || perMille >= 1000) perMille = kDefaultGraphShare;
+  // Sizes that do not add up to the splitter's height are scaled to it.
+  splitter_->setSizes({perMille, 1000 - perMille});
+}
+
+int CCorvexDlg::GraphShare() const {
+  const QList<int> sizes = splitter_->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  if (total <= 0) return 0;
+  return static_cast<int>((static_cast<long long>(sizes.value(0)) * 1000 + total / 2) / total);
 }
 
 QWidget* CCorvexDlg::BuildChannelBoxes() {
-  auto* holder = new QWidget;
-  auto* grid = new QGridLayout(holder);
+  channelGrid_ = new QWidget;
+  auto* grid = new QGridLayout(channelGrid_);
   grid->setContentsMargins(0, 0, 0, 0);
   for (int c = 0; c < kChannelCount; ++c) {
     const QString caption = tr("通道%1").arg(QString::asprintf("%02d", c + 1));
     channelBoxes_[c] = Make<QCheckBox>(ids::kChannelBoxes[c], caption);
     grid->addWidget(channelBoxes_[c], c / kChannelBoxesPerRow, c % kChannelBoxesPerRow);
   }
-  hideAllChannels_ = Make<QPushButton>(ids::kHideAllChannels, tr("取消所有通道"));
-  hideAllChannels_->setAutoDefault(false);
-  grid->addWidget(hideAllChannels_, 0, kChannelBoxesPerRow, 2, 1);
-  return holder;
+  // Folded at the start: one click on the toggle in the panel's top line
+  // brings them back.
+  channelGrid_->setVisible(false);
+  return channelGrid_;
+}
+
+void CCorvexDlg::ShowChannelBoxes(bool shown) {
+  channelGrid_->setVisible(shown);
+  channelToggle_->setChecked(shown);
+  channelToggle_->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+}
+
+void CCorvexDlg::FoldControlPanel(bool folded) {
+  panelPages_->setVisible(!folded);
+  panelToggle_->setChecked(!folded);
+  panelToggle_->setArrowType(folded ? Qt::RightArrow : Qt::DownArrow);
 }
 
 QWidget* CCorvexDlg::BuildControlPanel() {
   auto* panel = Make<QGroupBox>(ids::kControlPanel);
   auto* rows = new QVBoxLayout(panel);
+  rows->setContentsMargins(4, 2, 4, 2);
+  rows->setSpacing(2);
 
   // Graph range.
   yMinEdit_ = Make<CFloatEdit>(ids::kGraphYMin);
   yMaxEdit_ = Make<CFloatEdit>(ids::kGraphYMax);
   setRange_ = Make<QPushButton>(ids::kSetRange, tr("设置范围"));
   resetRange_ = Make<QPushButton>(ids::kResetRange, tr("恢复初始值"));
+  resetRange_->setToolTip(tr(kResetRangeTip));
   autoRange_ = Make<QCheckBox>(ids::kAutoRange, tr("自动调整座标"));
   rangeBoundary_ = Make<CFloatEdit>(ids::kRangeBoundary);
   for (QLineEdit* e : {static_cast<QLineEdit*>(yMinEdit_), static_cast<QLineEdit*>(yMaxEdit_)}) {
@@ -166,6 +252,7 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   saveData_ = Make<QCheckBox>(ids::kSaveData, tr("保存数据"));
   saveFolder_ = Make<QLineEdit>(ids::kSaveFolder);
   saveFolder_->setMinimumWidth(kStatusMinWidth);
+  saveFolder_->setToolTip(tr(kSaveFolderTip));
   chooseRecordFile_ = Make<QPushButton>(ids::kChooseRecordFile, tr("路径..."));
   saveFrequency_ = Make<QLineEdit>(ids::kSaveFrequency);
   FixWidthForText(saveFrequency_, QString::fromLatin1(kWidestRate));
@@ -217,7 +304,73 @@ QWidget* CCorvexDlg::BuildControlPanel() {
       Row({Label(tr("波长间隔(pm):")), autoHalfWidth_, Label(tr("初始物理量:")), autoInitialValue_,
            Label(tr("系数:")), autoCoefficient_, autoConfigure_, zeroSensors_, sensorConfig_}));
 
-  // Status line.
+  // The panel's top line, always in view: the page tabs, the channel boxes'
+  // toggle with all and none, the link's button and the panel's fold.
+  panelTabs_ = Make<QTabBar>(ids::kPanelTabs);
+  panelTabs_->setDrawBase(false);
+  panelTabs_->setExpanding(false);
+  for (const char* caption : kPanelPageCaptions) panelTabs_->addTab(tr(caption));
+  channelToggle_ = Make<QToolButton>(ids::kChannelToggle);
+  channelToggle_->setText(tr("通道"));
+  channelToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  channelToggle_->setCheckable(true);
+  channelToggle_->setToolTip(tr(kChannelToggleTip));
+  showAllChannels_ = Make<QPushButton>(ids::kShowAllChannels, tr("全部通道"));
+  hideAllChannels_ = Make<QPushButton>(ids::kHideAllChannels, tr("取消所有通道"));
+  panelToggle_ = Make<QToolButton>(ids::kPanelToggle);
+  panelToggle_->setCheckable(true);
+  panelToggle_->setToolTip(tr(kPanelToggleTip));
+  auto* topLine = Row({panelTabs_});
+  for (QWidget* w : std::initializer_list<QWidget*>{channelToggle_, showAllChannels_,
+                                                    hideAllChannels_, openClose_, panelToggle_}) {
+    topLine->addWidget(w);
+  }
+  rows->addLayout(topLine);
+
+  // The pages, in the order of kPanelPageCaptions. Each keeps room at the end
+  // of its rows for what is still to come.
+  panelPages_ = new QStackedWidget;
+  panelPages_->addWidget(Page(
+      {Row({Label(tr("Y轴最小值:")), yMinEdit_, Label(tr("Y轴最大值:")), yMaxEdit_, setRange_,
+            resetRange_, autoRange_, Label(tr("边界调整:")), rangeBoundary_, Label(tr("时间坐标:")),
+            xAxis_}),
+       Row({Label(tr("刷新速度:")), refreshSpeed_, singleSensor_, Label(tr("通道:")),
+            selectedChannel_, Label(tr("传感器:")), selectedSensor_, compactList_, refreshOnData_,
+            drawPhysical_, curveRefresh_, Label(QStringLiteral("语言/Language:")), language_})}));
+  panelPages_->addWidget(
+      Page({Row({serialRadio_, udpRadio_, serialPort_, ipLabel, sourceAddress_,
+                 Label(tr("收端口:")), receivePort_, Label(tr("发端口:")), sendPort_,
+                 Label(tr("波特率:")), baudRate_, Label(tr("协议:")), protocol_}),
+            Row({wavelengthMode_, spectrumMode_, windowMatching_, dynamicTracking_, autoStart_})}));
+  panelPages_->addWidget(
+      Page({Row({saveData_, Label(tr("保存目录:")), saveFolder_, chooseRecordFile_,
+                 Label(tr("数据保存频率(Hz):")), saveFrequency_, fixedColumns_, writeImmediately_}),
+            Row({exportColumns_})}));
+  QWidget* monitorPage = Page({Row({jumpMonitorBox_, jumpThreshold_, changeLog_})});
+  static_cast<QVBoxLayout*>(monitorPage->layout())->insertWidget(1, autoGroup);
+  panelPages_->addWidget(monitorPage);
+  rows->addWidget(panelPages_);
+  connect(panelTabs_, &QTabBar::currentChanged, panelPages_, &QStackedWidget::setCurrentIndex);
+  // A click on a tab of the folded panel unfolds it on that page.
+  connect(panelTabs_, &QTabBar::tabBarClicked, this, [this](int) { FoldControlPanel(false); });
+  connect(panelToggle_, &QToolButton::clicked, this,
+          [this](bool unfolded) { FoldControlPanel(!unfolded); });
+  connect(channelToggle_, &QToolButton::clicked, this,
+          [this](bool shown) { ShowChannelBoxes(shown); });
+  FoldControlPanel(false);
+  ShowChannelBoxes(false);
+
+  BuildStatusLines(rows);
+
+  // 1017 is the one default button: Enter in a field, a box or a list opens
+  // or closes the link. A focused push button takes Enter itself
+  // (keyPressEvent), without becoming the default on the way.
+  for (QPushButton* b : panel->findChildren<QPushButton*>()) b->setAutoDefault(false);
+  openClose_->setDefault(true);
+  return panel;
+}
+
+void CCorvexDlg::BuildStatusLines(QVBoxLayout* rows) {
   // Read-only but enabled, so that a long text can be scrolled, selected and
   // copied; its start is shown and the whole of it is the tooltip.
   statusText_ = Make<QLineEdit>(ids::kStatusText);
@@ -231,53 +384,50 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   passCounter_ = Make<QLineEdit>(ids::kPassCounter);
   passCounter_->setReadOnly(true);
   passCounter_->setAlignment(Qt::AlignRight);
+  passCounter_->setToolTip(tr(kPassCounterTip));
   FixWidthForText(passCounter_, QString::fromLatin1(kWidestPassCount));
   receiveField_ = Make<QLineEdit>(ids::kReceiveField);
   receiveField_->setReadOnly(true);
-  receiveField_->setFixedWidth(kShortEditWidth);
   statusCode_ = Make<QLineEdit>(ids::kStatusCode);
+  statusCode_->setToolTip(tr(kStatusCodeTip));
   FixWidthForText(statusCode_, QString::fromLatin1(kWidestStatusCode));
   deviceMode_ = Make<QLabel>(ids::kDeviceModeLabel, tr("波长模式"));
+  deviceMode_->setToolTip(tr(kDeviceModeTip));
   receiveCounter_ = Make<QLabel>(ids::kReceiveCounter);
   receiveCounter_->setMinimumWidth(kShortEditWidth);
-  // Shows the recording's state: room for the usual text, the whole of it in
-  // the tooltip, so that a long one never widens the window.
+  receiveCounter_->setToolTip(tr(kReceiveCounterTip));
   spareLabel_ = Make<QLabel>(ids::kSpareLabel);
-  spareLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  spareLabel_->setMinimumWidth(
-      spareLabel_->fontMetrics().horizontalAdvance(TypicalRecordStateText()));
+  linkMark_ = new QLabel;
+  linkMark_->setObjectName(QStringLiteral("linkMark"));
+  linkMark_->setFixedSize(kLinkMarkSize, kLinkMarkSize);
+  FixWidthForText(receiveField_, WidestLinkMarkText());
+  receiveField_->setToolTip(tr(kLinkStateTip));
 
-  rows->addLayout(Row({Label(tr("Y轴最小值:")), yMinEdit_, Label(tr("Y轴最大值:")), yMaxEdit_,
-                       setRange_, resetRange_, autoRange_, Label(tr("边界调整:")), rangeBoundary_,
-                       Label(tr("时间坐标:")), xAxis_}));
-  rows->addLayout(
-      Row({serialRadio_, udpRadio_, serialPort_, ipLabel, sourceAddress_, Label(tr("收端口:")),
-           receivePort_, Label(tr("发端口:")), sendPort_, Label(tr("波特率:")), baudRate_,
-           Label(tr("协议:")), protocol_, openClose_, wavelengthMode_, spectrumMode_}));
-  rows->addLayout(Row({saveData_, Label(tr("保存目录:")), saveFolder_, chooseRecordFile_,
-                       Label(tr("数据保存频率(Hz):")), saveFrequency_, fixedColumns_,
-                       writeImmediately_, exportColumns_}));
-  rows->addLayout(Row({jumpMonitorBox_, jumpThreshold_, changeLog_, Label(tr("刷新速度:")),
-                       refreshSpeed_, singleSensor_, Label(tr("通道:")), selectedChannel_,
-                       Label(tr("传感器:")), selectedSensor_}));
-  rows->addLayout(
-      Row({compactList_, refreshOnData_, drawPhysical_, windowMatching_, autoStart_,
-           dynamicTracking_, curveRefresh_, Label(QStringLiteral("语言/Language:")), language_}));
-  rows->addWidget(autoGroup);
-  // The status text takes whatever the row leaves.
-  auto* statusRow =
-      Row({statusText_, clock_, passCounter_, Label(tr("接收:")), receiveField_, Label(tr("状态:")),
-           statusCode_, deviceMode_, receiveCounter_, spareLabel_});
-  statusRow->setStretch(0, 1);
-  statusRow->setStretch(statusRow->count() - 1, 0);
-  rows->addLayout(statusRow);
+  auto* first =
+      Row({statusText_, deviceMode_, Label(tr("状态:")), statusCode_, Label(tr("数据包:")),
+           receiveCounter_, Label(tr("刷新:")), passCounter_, clock_});
+  first->setStretch(0, 1);
+  first->setStretch(first->count() - 1, 0);
+  rows->addLayout(first);
+  // The states, each in a field of its own, with room at the end for more.
+  statusStates_ = Row({Label(tr("接收:")), linkMark_, receiveField_});
+  rows->addLayout(statusStates_);
+  AddStateField(spareLabel_, TypicalRecordStateText());
 
-  // 1017 is the one default button: Enter in a field, a box or a list opens
-  // or closes the link. A focused push button takes Enter itself
-  // (keyPressEvent), without becoming the default on the way.
-  for (QPushButton* b : panel->findChildren<QPushButton*>()) b->setAutoDefault(false);
-  openClose_->setDefault(true);
-  return panel;
+  // Over the graph's top right corner, placed by PlaceHoldMark.
+  holdMark_ = new QLabel(tr(kHoldMarkText), graph_);
+  holdMark_->setObjectName(QStringLiteral("holdMark"));
+  holdMark_->setStyleSheet(QStringLiteral(
+      "QLabel { color: white; background: #c02020; font-weight: bold; padding: 2px 8px; }"));
+  holdMark_->adjustSize();
+  holdMark_->hide();
+  graph_->installEventFilter(this);
+}
+
+void CCorvexDlg::AddStateField(QLabel* field, const QString& widest) {
+  // A little more than the text, for the frame's and the font's rounding.
+  field->setFixedWidth(field->fontMetrics().horizontalAdvance(widest) + kStateFieldSlack);
+  statusStates_->insertWidget(statusStates_->count() - 1, field);
 }
 
 QWidget* CCorvexDlg::BuildModbusGroup() {

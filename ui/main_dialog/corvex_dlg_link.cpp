@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include "ui/float_edit/float_edit.h"
 #include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/link_state_mark.h"
 
 namespace fbg::ui {
 
@@ -50,12 +52,26 @@ void CCorvexDlg::OnOpenClose() {
       refreshTimer_.stop();
       openClose_->setText(tr("打开"));
       SetLinkControlsEnabled(true);
+      ShowLinkState();
       break;
     case ToggleOutcome::Started:
     case ToggleOutcome::Busy:
       // The worker reports the opening (or its failure) by message.
       break;
   }
+}
+
+void CCorvexDlg::ShowLinkState() {
+  const LinkMark mark =
+      LinkMarkOf(link_->Phase(), link_->State().DeviceLost.load(std::memory_order_relaxed) != 0,
+                 watchdog_.DataStale.load(std::memory_order_relaxed) != 0);
+  if (static_cast<int>(mark) == shownLinkMark_) return;
+  shownLinkMark_ = static_cast<int>(mark);
+  receiveField_->setText(LinkMarkText(mark));
+  const int radius = linkMark_->width() / 2;
+  linkMark_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }")
+                               .arg(LinkMarkColour(mark).name())
+                               .arg(radius));
 }
 
 void CCorvexDlg::SetLinkControlsEnabled(bool enabled) {

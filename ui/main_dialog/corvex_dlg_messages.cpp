@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
+#include "ui/float_edit/float_edit.h"
 #include "ui/graph/graph_range.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
+#include "ui/main_dialog/edit_number.h"
 #include "ui/main_dialog/window_message_event.h"
+#include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
 
@@ -50,12 +54,20 @@ void CCorvexDlg::customEvent(QEvent* event) {
   }
 }
 
-void CCorvexDlg::OnStatusText(const QString& text) { statusText_->setText(ShownText(text)); }
+void CCorvexDlg::OnStatusText(const QString& text) {
+  // The link's texts carry an error number but not the port or device: the
+  // window says them again with what it knows.
+  StatusContext context;
+  if (udpRadio_->isChecked()) context.udpPort = TruncToInt(ReadEditNumber(receivePort_));
+  context.serialErrno = link_->State().SerialOpenErrno.load(std::memory_order_relaxed);
+  statusText_->setText(ShownText(text, context));
+}
 
 void CCorvexDlg::OnLinkOpened() {
   SetLinkControlsEnabled(false);
   openClose_->setText(tr("关闭"));
   tickCount_ = 0;
+  ShowLinkState();
   refreshTimer_.start();
 }
 

@@ -35,24 +35,17 @@ void CCorvexDlg::CreatePublishing() {
   publishSettings_->setAutoDefault(false);
   publish_ = new QCheckBox(tr(kPublishCaption), this);
   publish_->setObjectName(QStringLiteral("publish"));
-  // The recording row is full: they end the row below it.
-  if (QBoxLayout* row = LayoutHolding(selectedSensor_->parentWidget()->layout(), selectedSensor_)) {
-    const int at = row->indexOf(selectedSensor_) + 1;
+  // On the recording page, after the column-wise export.
+  if (QBoxLayout* row = LayoutHolding(exportColumns_->parentWidget()->layout(), exportColumns_)) {
+    const int at = row->indexOf(exportColumns_) + 1;
     row->insertWidget(at, publishSettings_);
     row->insertWidget(at + 1, publish_);
   }
-  // Beside its check box: the status line has no room left for it in
-  // English on a laptop screen.
+  // In the line of states, wide enough for a long text: a longer one (a
+  // reason) is in the tooltip and never widens the window.
   publishState_ = new QLabel(this);
   publishState_->setObjectName(QStringLiteral("publishState"));
-  // Room for the usual text, the whole of it in the tooltip: a long one
-  // (losses counted) never widens the window.
-  publishState_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  publishState_->setMinimumWidth(
-      publishState_->fontMetrics().horizontalAdvance(TypicalPublishStateText()));
-  if (QBoxLayout* row = LayoutHolding(publish_->parentWidget()->layout(), publish_)) {
-    row->insertWidget(row->indexOf(publish_) + 1, publishState_);
-  }
+  AddStateField(publishState_, TypicalPublishStateText());
   publishState_->hide();
 
   connect(publishSettings_, &QPushButton::clicked, this, &CCorvexDlg::OnPublishSettings);
@@ -97,9 +90,12 @@ void CCorvexDlg::OnPublish(bool on) {
 
 void CCorvexDlg::ShowPublishingState() {
   if (!sampling_ || publishState_->isHidden()) return;
-  const QString text = PublishStateText(sampling_->PublishingStatus());
-  publishState_->setText(text);
-  publishState_->setToolTip(text);
+  PublisherStatus status = sampling_->PublishingStatus();
+  // The reason, in the library's and the system's words, can be long: it is
+  // in the tooltip.
+  publishState_->setToolTip(PublishStateText(status));
+  status.reason.clear();
+  publishState_->setText(PublishStateText(status));
 }
 
 }  // namespace fbg::ui

@@ -10,6 +10,7 @@
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
 #include "ui/main_dialog/find_control.h"
+#include "ui/main_dialog/record_path.h"
 #include "ui/main_dialog/window_sampling.h"
 
 namespace fbg::ui {
@@ -64,7 +65,16 @@ void CCorvexDlg::OnSaveData() {
     EnableSamplingControls();
     return;
   }
-  const QByteArray path = saveFolder_->text().toUtf8();
+  // A folder gets a file of its own, which the field then shows: it is the
+  // file this recording writes.
+  const QByteArray typed = saveFolder_->text().toUtf8();
+  RecordClock clock;
+  const std::string file = RecordFileFor(
+      std::string_view(typed.constData(), static_cast<size_t>(typed.size())), clock.Now());
+  if (file != std::string_view(typed.constData(), static_cast<size_t>(typed.size()))) {
+    saveFolder_->setText(QString::fromStdString(file));
+  }
+  const QByteArray path = QByteArray::fromStdString(file);
   const StartResult result = sampling_->StartRecording(
       std::string_view(path.constData(), static_cast<size_t>(path.size())),
       ReadEditNumber(saveFrequency_), everyFrame_->isChecked());

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -77,6 +78,8 @@ void CCorvexDlg::RefreshPass() {
     }
   }
 
+  ShowLinkState();
+
   // 9.
   ++tickCount_;
   passCounter_->setText(IntText(tickCount_).ToQString());
@@ -96,11 +99,28 @@ void CCorvexDlg::DrawPasses(bool dataArrived) {
 }
 
 void CCorvexDlg::OnDisplayPausedChanged(bool paused) {
+  // Frozen numbers must not look live: the mark stays while the hold does.
+  holdMark_->setVisible(paused);
+  if (paused) PlaceHoldMark();
   if (paused || destroyed_) return;
   // Released: what arrived during the hold is shown now, not a tick later.
   if (passDueWhilePaused_) DrawPasses(dataWhilePaused_);
   passDueWhilePaused_ = false;
   dataWhilePaused_ = false;
+}
+
+void CCorvexDlg::PlaceHoldMark() {
+  constexpr int kInset = 6;
+  holdMark_->adjustSize();
+  holdMark_->move((graph_->width() - holdMark_->width()) / 2, kInset);
+  holdMark_->raise();
+}
+
+bool CCorvexDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == graph_ && event->type() == QEvent::Resize && holdMark_->isVisible()) {
+    PlaceHoldMark();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CCorvexDlg::OnSaveGraphImage(int scale) {
@@ -133,6 +153,7 @@ void CCorvexDlg::ClockTick() {
   clock_->setText(QString::fromLatin1(text));
   ShowRecordingState();
   ShowPublishingState();
+  ShowLinkState();
 }
 
 }  // namespace fbg::ui

@@ -1,5 +1,6 @@
-// Closing: the close box saves the options, Escape does not; either way the
-// workers are stopped and joined before the files they write are closed. A
+// Closing: the close box saves the options; Escape asks whether to save and
+// close, close without saving, or stay. Either way the workers are stopped
+// and joined before the files they write are closed. A
 // close with no one there (a signal, the display gone) goes the close box's
 // way without asking or showing anything.
 
@@ -28,6 +29,8 @@ constexpr const char* kValuesNotSavedText =
     QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "含有换行的设置没有保存: ");
 constexpr const char* kCloseWhileRecordingText =
     QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "正在保存数据. 关闭窗口将停止记录, 确定关闭吗?");
+constexpr const char* kEscapeQuestion =
+    QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "关闭窗口吗? 关闭时可以保存本次的设置.");
 }  // namespace
 
 void CCorvexDlg::closeEvent(QCloseEvent* event) {
@@ -43,6 +46,21 @@ void CCorvexDlg::reject() {
   // Escape, or the close box after closeEvent: one question per close.
   if (!ConfirmCloseWhileRecording()) return;
   QDialog::reject();
+}
+
+void CCorvexDlg::OnEscape() {
+  if (destroyed_) return;
+  // While recording the one question also says that the recording stops.
+  QString question = tr(kEscapeQuestion);
+  if (saveData_->isChecked()) question = tr(kCloseWhileRecordingText) + "\n" + question;
+  const CloseChoice choice = Prompts().AskHowToClose(this, question);
+  if (choice == CloseChoice::Cancel) return;
+  closeConfirmed_ = true;
+  if (choice == CloseChoice::SaveAndClose) {
+    close();  // closeEvent saves, as the close box does
+  } else {
+    QDialog::reject();
+  }
 }
 
 bool CCorvexDlg::ConfirmCloseWhileRecording() {
@@ -85,6 +103,7 @@ void CCorvexDlg::SaveSettingsAtClose() {
   s.windowWidth = width();
   s.windowHeight = height();
   s.xAxis = static_cast<int>(options_.XAxis);
+  s.graphShare = graphShareToSave_ ? GraphShare() : 0;
   const DialogSettingsSaved saved = SaveDialogSettings(configPath_, s);
   // The window is about to go: say so now, or the loss goes unnoticed.
   if (!saved.fileWritten) {

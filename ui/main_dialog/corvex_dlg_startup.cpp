@@ -77,6 +77,8 @@ void CCorvexDlg::OnInitDialog() {
   const DialogSettings saved = LoadDialogSettings(configPath_);
   RestoreLanguageChoice();
   PlaceAtStart(saved);
+  SetGraphShare(saved.graphShare);
+  graphShareToSave_ = saved.graphShare > 0;
   // 10.
   FillModbusAddresses(saved.modbusIp);
   // 11, 12.
@@ -145,6 +147,7 @@ void CCorvexDlg::OnInitDialog() {
   passCounter_->setEnabled(false);
   statusCode_->setEnabled(false);
   sendPort_->setEnabled(false);
+  ShowLinkState();
 
   RestoreAutoStart(saved);
 }

@@ -5,7 +5,8 @@
 namespace fbg::ui {
 
 namespace {
-constexpr uint64_t kTypicalSpooled = 99999;
+constexpr uint64_t kTypicalSpooled = 9999999;
+constexpr uint64_t kTypicalLost = 99999;
 
 constexpr const char* kContext = "fbg::ui::PublishStateText";
 constexpr const char* kConnectedText =
@@ -53,8 +54,9 @@ QString PublishStateText(const PublisherStatus& s) {
 
 QString TypicalPublishStateText() {
   PublisherStatus typical;
-  typical.state = PublisherState::Disconnected;
+  typical.state = PublisherState::Refused;
   typical.spooled = kTypicalSpooled;
+  typical.dropped = kTypicalLost;
   return PublishStateText(typical);
 }
 

@@ -13,7 +13,8 @@ namespace fbg::ui {
 
 QString PublishStateText(const PublisherStatus& status);
 
-// The text the label makes room for: a disconnected run with some spooled.
+// The text the label makes room for: a refused run with millions spooled and
+// some lost (the reason goes to the tooltip only).
 QString TypicalPublishStateText();
 
 }  // namespace fbg::ui

@@ -8,9 +8,11 @@ namespace fbg::ui {
 namespace {
 constexpr uint64_t kUnitStep = 1024;
 
-// The label is sized for this much: a long recording at tens of megabytes.
-constexpr uint64_t kTypicalRows = 99999;
-constexpr uint64_t kTypicalBytes = static_cast<uint64_t>(99.9 * 1024 * 1024);
+// The label is sized for this much: days of recording at hundreds of
+// megabytes, with samples missed.
+constexpr uint64_t kTypicalRows = 9999999;
+constexpr uint64_t kTypicalMissed = 99999;
+constexpr uint64_t kTypicalBytes = static_cast<uint64_t>(999.9 * 1024 * 1024);
 
 constexpr const char* kContext = "fbg::ui::RecordStateText";
 constexpr const char* kRunningText =
@@ -54,6 +56,7 @@ QString RecordStateText(const RecordingSummary& s, uint64_t bytes, bool running)
 QString TypicalRecordStateText() {
   RecordingSummary typical;
   typical.rowsWritten = kTypicalRows;
+  typical.samplesSkipped = kTypicalMissed;
   return RecordStateText(typical, kTypicalBytes, true);
 }
 

@@ -1,14 +1,23 @@
 #include "ui/main_dialog/user_prompts.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace fbg::ui {
 
 namespace {
+constexpr const char* kSaveAndCloseCaption =
+    QT_TRANSLATE_NOOP("fbg::ui::UserPrompts", "保存设置并关闭");
+constexpr const char* kCloseWithoutSavingCaption =
+    QT_TRANSLATE_NOOP("fbg::ui::UserPrompts", "关闭, 不保存设置");
+constexpr const char* kCancelCaption = QT_TRANSLATE_NOOP("fbg::ui::UserPrompts", "取消");
+constexpr const char* kContext = "fbg::ui::UserPrompts";
+
 constexpr const char* kCsvSuffix = "csv";
 constexpr const char* kCsvFilter = "Data(*.csv);;Allfiles(*.*)";
 constexpr const char* kImageSuffix = "png";
@@ -50,6 +59,24 @@ bool QtUserPrompts::AskYesNo(QWidget* parent, const QString& question) {
   const QString title = parent != nullptr ? parent->windowTitle() : QString();
   return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+CloseChoice QtUserPrompts::AskHowToClose(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, parent != nullptr ? parent->windowTitle() : QString(),
+                  question, QMessageBox::NoButton, parent);
+  QPushButton* save = box.addButton(QCoreApplication::translate(kContext, kSaveAndCloseCaption),
+                                    QMessageBox::AcceptRole);
+  QPushButton* discard =
+      box.addButton(QCoreApplication::translate(kContext, kCloseWithoutSavingCaption),
+                    QMessageBox::DestructiveRole);
+  QPushButton* cancel =
+      box.addButton(QCoreApplication::translate(kContext, kCancelCaption), QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) return CloseChoice::SaveAndClose;
+  if (box.clickedButton() == discard) return CloseChoice::CloseWithoutSaving;
+  return CloseChoice::Cancel;
 }
 
 }  // namespace fbg::ui

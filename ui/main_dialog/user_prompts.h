@@ -10,6 +10,9 @@ class QWidget;
 
 namespace fbg::ui {
 
+// How the operator wants the window closed.
+enum class CloseChoice { SaveAndClose, CloseWithoutSaving, Cancel };
+
 class UserPrompts {
  public:
   virtual ~UserPrompts() = default;
@@ -35,6 +38,12 @@ class UserPrompts {
   // A question with Yes and No (No the default); true: the operator said Yes.
   // Prompts that never ask (scripted runs) agree.
   virtual bool AskYesNo(QWidget* /*parent*/, const QString& /*question*/) { return true; }
+
+  // How to close: save the settings and close, close without saving, or
+  // cancel (the default, also Escape). Prompts that never ask save and close.
+  virtual CloseChoice AskHowToClose(QWidget* /*parent*/, const QString& /*question*/) {
+    return CloseChoice::SaveAndClose;
+  }
 };
 
 // The real dialogs.
@@ -45,6 +54,7 @@ class QtUserPrompts final : public UserPrompts {
   QString AskSaveImageName(QWidget* parent, const QString& proposedName) override;
   void OpenInViewer(const QString& path) override;
   bool AskYesNo(QWidget* parent, const QString& question) override;
+  CloseChoice AskHowToClose(QWidget* parent, const QString& question) override;
 };
 
 }  // namespace fbg::ui

@@ -4,11 +4,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
 
 #include "settings/value_format.h"
 #include "ui/param_dialog/param_columns.h"
@@ -27,6 +30,19 @@ const QSize kGridViewMinimum(400, 160);
 
 // The words the main window uses for the same failure.
 const char* const kNotSavedText = QT_TRANSLATE_NOOP("fbg::ui::CKxParaConfig", "配置文件无法写入.");
+const char* const kClearQuestion =
+    QT_TRANSLATE_NOOP("fbg::ui::CKxParaConfig", "清空所有通道的传感器参数?");
+
+// Calls visit(slot, field) for every configuration field of every slot, in
+// the order of the snapshot.
+template <typename Visit>
+void ForEachField(Visit&& visit) {
+  for (int slot = 0; slot < kSensorSlotCount; ++slot) {
+    for (const param::ColumnInfo& info : param::kColumns) {
+      if (info.field) visit(slot, *info.field);
+    }
+  }
+}
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
 }  // namespace
@@ -34,6 +50,10 @@ bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount;
 CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* parent)
     : QDialog(parent), tables_(tables), configPath_(std::move(configPath)) {
   setWindowTitle(tr("传感器参数配置"));
+  ForEachField([this](int slot, param::SensorField field) {
+    openedFields_.push_back(param::FieldValue(tables_.sensors, field, slot));
+  });
+  openedFile_ = IniFile::Load(configPath_);
 
   channelList_ = new QComboBox();
   channelList_->setProperty(kControlIdProperty, kChannelListId);
@@ -87,7 +107,14 @@ CKxParaConfig::CKxParaConfig(Tables& tables, std::string configPath, QWidget* pa
 
   // Connected after the first fill: selecting the first item is no switch.
   connect(channelList_, &QComboBox::currentIndexChanged, this, &CKxParaConfig::OnChannelSelected);
-  connect(clearButton_, &QPushButton::clicked, this, &CKxParaConfig::ClearAllParameters);
+  // Every channel's coefficients and windows at once: never by one stray click.
+  connect(clearButton_, &QPushButton::clicked, this, [this] {
+    if (QMessageBox::question(this, windowTitle(), tr(kClearQuestion),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes) {
+      ClearAllParameters();
+    }
+  });
   connect(okButton_, &QPushButton::clicked, this, &CKxParaConfig::accept);
   connect(cancelButton_, &QPushButton::clicked, this, &CKxParaConfig::reject);
 }
@@ -139,10 +166,12 @@ bool CKxParaConfig::CommitPage(int channel) {
     }
   }
   // The tables hold the page whether or not the file could take it.
+  changed_ = true;
   return NoteSaveResult(param::SaveChannelParameters(configPath_, tables_.sensors, channel));
 }
 
 void CKxParaConfig::ClearAllParameters() {
+  changed_ = true;
   param::ClearSensorParameters(tables_.sensors);
   NoteSaveResult(param::SaveAllParameters(configPath_, tables_.sensors));
   FillParameterPage(pageChannel_);
@@ -158,6 +187,24 @@ bool CKxParaConfig::NoteSaveResult(bool saved) {
   // Once shown the notice stays: the file still lacks what failed earlier.
   if (!saved) saveNotice_->show();
   return saved;
+}
+
+void CKxParaConfig::reject() {
+  if (changed_) {
+    size_t k = 0;
+    ForEachField([this, &k](int slot, param::SensorField field) {
+      param::StoreField(tables_.sensors, field, slot, static_cast<float>(openedFields_[k++]));
+    });
+    // The file as it was; one that did not exist goes again.
+    if (openedFile_.State() == IniFile::LoadState::Missing) {
+      std::error_code ignored;
+      std::filesystem::remove(configPath_, ignored);
+    } else {
+      openedFile_.Save(configPath_);
+    }
+    changed_ = false;
+  }
+  QDialog::reject();
 }
 
 void CKxParaConfig::accept() {

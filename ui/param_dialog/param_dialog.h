@@ -12,11 +12,11 @@
 // - The page of channel 1 is shown at first. Choosing another channel in list
 //   1021 ("1" to "32") commits the page being left, then fills the new one.
 // - OK (also Enter in a field) commits the shown page and closes. Cancel, Escape and the
-//   close box close without committing it; pages committed by a channel
-//   switch and a clear stay committed.
-// - "清空配置" (1035) clears every sensor of all 32 channels at once, in the
-//   tables and the file, keeping each WL0, and refills the page. No question
-//   is asked.
+//   close box put back what the tables and config.ini held when the dialog
+//   opened: pages committed by a channel switch and a clear are undone too.
+// - "清空配置" (1035) asks first; agreed, it clears every sensor of all 32
+//   channels at once, in the tables and the file, keeping each WL0, and
+//   refills the page.
 // - No input is checked: a minimum above the maximum or any number is stored
 //   as typed, and text that is not a number stores 0.
 // - The wavelength columns show whole picometres, so committing a page stores
@@ -35,8 +35,10 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "core/tables.h"
+#include "settings/ini_file.h"
 
 class QComboBox;
 class QLabel;
@@ -86,6 +88,8 @@ class CKxParaConfig : public QDialog {
 
   // OK and Enter: commit the shown page, then close with Accepted.
   void accept() override;
+  // Cancel, Escape, the close box: the tables and the file as at the opening.
+  void reject() override;
 
  private:
   void OnChannelSelected(int index);
@@ -100,6 +104,11 @@ class CKxParaConfig : public QDialog {
   Tables& tables_;
   const std::string configPath_;
   int pageChannel_ = 0;
+  // What Cancel puts back: every configuration field of every sensor slot
+  // (slot-major, in the order of the columns), and the file as it was read.
+  std::vector<double> openedFields_;
+  IniFile openedFile_;
+  bool changed_ = false;  // the tables or the file were written since the opening
 
   QComboBox* channelList_ = nullptr;
   QPushButton* clearButton_ = nullptr;
