@@ -38,6 +38,10 @@ void AlarmDispatcher::Stop() {
 
 void AlarmDispatcher::Run(std::stop_token stop) {
   NameThisThread(kAlarmThreadName);
+  lastChangeNs_ = FrameTimes::Now();
+  // The list as it starts, empty: it replaces whatever an earlier run left
+  // (the retained state on the broker).
+  AnnounceState();
   auto nextStaleCheck = std::chrono::steady_clock::now();
   while (!stop.stop_requested()) {
     bool changed = Drain();

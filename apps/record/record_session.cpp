@@ -241,6 +241,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   std::vector<AlarmEventSink*> alarmSinks;
   if (!options.alarmLogPath.empty()) alarmSinks.push_back(&alarmLog);
   if (!options.alarmExec.empty()) alarmSinks.push_back(&alarmExec);
+  if (publishes) alarmSinks.push_back(&publisher);  // PREFIX/alarms, PREFIX/alarm-state
   AlarmDispatcher alarmDispatcher(*tables, alarms.Queue(), std::move(alarmSinks));
   if (!options.alarmExec.empty()) alarmExec.Start();
   alarmDispatcher.Start();

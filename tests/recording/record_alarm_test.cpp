@@ -16,6 +16,7 @@
 #include "tests/recording/child_process.h"
 #include "tests/recording/record_run_support.h"
 #include "tests/support/free_udp_port.h"
+#include "tests/support/mosquitto_broker.h"
 #include "tests/support/temp_dir.h"
 
 namespace fbg::test {
@@ -164,6 +165,69 @@ TEST_F(RecordAlarmTest, AProgramThatCannotStartIsReportedNotFatal) {
                      ": No such file or directory"),
             std::string::npos)
       << err;
+}
+
+TEST_F(RecordAlarmTest, TheExcursionAndTheJumpsReachTheBrokerOnceEachInOrder) {
+  if (!MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.Start());
+  MqttSubscriber sub;
+  ASSERT_TRUE(sub.Connect(broker.port(), "alarmtest/#"));
+  int code = -1;
+  const std::string report =
+      RunExcursion({"--mqtt", "mqtt://127.0.0.1:" + std::to_string(broker.port()), "--mqtt-topic",
+                    "alarmtest", "--jump-threshold", "1000"},
+                   &code);
+  EXPECT_EQ(code, 0) << ReadFile(dir_ / "rec_err.txt");
+  std::vector<std::string> alarms;
+  std::vector<std::string> states;
+  const auto collect = [&] {
+    alarms.clear();
+    states.clear();
+    for (const auto& m : sub.Messages()) {
+      if (m.topic == "alarmtest/alarms") alarms.push_back(m.payload);
+      if (m.topic == "alarmtest/alarm-state") states.push_back(m.payload);
+    }
+  };
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(20ms)) {
+    collect();
+    if (alarms.size() >= 4 && states.size() >= 3) break;
+  }
+  // The jump up, HI raised, the jump down, HI cleared: each once, in the
+  // order they happened (a jump and its level come from the same frame, the
+  // jump first, as it is found while the frame is decoded).
+  ASSERT_EQ(alarms.size(), 4u) << report;
+  const std::string place = "\"ch\":1,\"s\":2,";
+  const auto has = [&](const std::string& m, const std::string& part) {
+    return m.find(part) != std::string::npos;
+  };
+  EXPECT_TRUE(has(alarms[0], place + "\"level\":\"JUMP\",\"state\":\"event\"")) << alarms[0];
+  EXPECT_TRUE(has(alarms[0], "\"limit\":1000}")) << alarms[0];
+  EXPECT_TRUE(has(alarms[1], place + "\"level\":\"HI\",\"state\":\"raised\",\"value\":153"))
+      << alarms[1];
+  EXPECT_TRUE(has(alarms[1], ",\"limit\":1531000}")) << alarms[1];
+  EXPECT_TRUE(has(alarms[2], "\"JUMP\"")) << alarms[2];
+  EXPECT_TRUE(has(alarms[3], place + "\"level\":\"HI\",\"state\":\"cleared\"")) << alarms[3];
+  for (const std::string& m : alarms) {
+    EXPECT_EQ(m.rfind("{\"time\":\"20", 0), 0u) << m;
+    EXPECT_EQ(m[10 + 25], 'Z') << m;  // UTC with microseconds
+  }
+  // The retained state: empty at the start, HI while raised, empty again.
+  ASSERT_GE(states.size(), 3u);
+  EXPECT_TRUE(has(states.front(), "\"active\":[]}")) << states.front();
+  EXPECT_TRUE(has(states[states.size() - 2],
+                  "\"active\":[{\"ch\":1,\"s\":2,\"level\":\"HI\",\"since\":\"20"))
+      << states[states.size() - 2];
+  EXPECT_TRUE(has(states.back(), "\"active\":[]}")) << states.back();
+  // What a newcomer gets: the last state, retained.
+  MqttSubscriber late;
+  ASSERT_TRUE(late.Connect(broker.port(), "alarmtest/alarm-state"));
+  ASSERT_TRUE(late.WaitFor(1, 5s));
+  EXPECT_TRUE(late.Messages()[0].retained);
+  EXPECT_TRUE(has(late.Messages()[0].payload, "\"active\":[]}"));
+  // The alarm log, beside it, has the levels only.
+  EXPECT_EQ(Lines(ReadFile(dir_ / "alarms.csv")).size(), 3u);
 }
 
 }  // namespace
