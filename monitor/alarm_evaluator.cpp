@@ -1,6 +1,8 @@
 #include "monitor/alarm_evaluator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace fbg {
 namespace {
@@ -53,7 +55,32 @@ void AlarmEvaluator::Adopt(const Published* next, int64_t timeNs) noexcept {
     }
   }
   current_ = next;
+  if (next != nullptr) {
+    for (int i = 0; i < next->limits.watchedCount; ++i) {
+      SetGate(next->limits.watched[static_cast<std::size_t>(i)]);
+    }
+  }
   adopted_.store(next ? next->generation : 0, std::memory_order_release);
+}
+
+void AlarmEvaluator::SetGate(int k) noexcept {
+  const SensorLimits& l = current_->limits.sensors[static_cast<std::size_t>(k)];
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  // The first limit a quantity meets on its way out on each side.
+  const auto nearer = [](float a, float b, float none, bool high) {
+    if (std::isnan(a)) return std::isnan(b) ? none : b;
+    if (std::isnan(b)) return a;
+    return high ? std::min(a, b) : std::max(a, b);
+  };
+  Gate& g = gates_[k];
+  watchWavelength_[k] = l.quantity == AlarmQuantity::Wavelength;
+  if (states_[k].level != AlarmLevel::None || states_[k].waiting) {
+    g.below = kInf;
+    g.above = -kInf;
+  } else {
+    g.below = nearer(l.lo, l.loLo, -kInf, false);
+    g.above = nearer(l.hi, l.hiHi, kInf, true);
+  }
 }
 
 void AlarmEvaluator::FrameDecoded() noexcept {
@@ -65,17 +92,27 @@ void AlarmEvaluator::FrameDecoded() noexcept {
   const AlarmLimits& limits = current_->limits;
   const SensorTable& st = tables_.sensors;
   int64_t timeNs = -1;  // looked up once, when a sensor of this frame is watched
-  for (int i = 0; i < limits.watchedCount; ++i) {
-    const int k = limits.watched[static_cast<std::size_t>(i)];
-    if (tables_.trend.NewestFrame(k) != frame) continue;
-    const SensorLimits& l = limits.sensors[static_cast<std::size_t>(k)];
-    const float v = l.quantity == AlarmQuantity::Wavelength
-                        ? st.live[k].LastWavelength.load(kRelaxed)
-                        : st.live[k].SensorValue.load(kRelaxed);
+  const auto step = [&](int k, float v) noexcept {
+    if (tables_.trend.NewestFrame(k) != frame) return;
     if (timeNs < 0) timeNs = FrameTimeNs();
     AlarmEvent out[kMaxStepEvents];
-    Emit(out, StepAlarmLevel(states_[k], l, v, timeNs, k / kSensorsPerChannel,
-                             k % kSensorsPerChannel, out));
+    Emit(out, StepAlarmLevel(states_[k], limits.sensors[static_cast<std::size_t>(k)], v, timeNs,
+                             k / kSensorsPerChannel, k % kSensorsPerChannel, out));
+    SetGate(k);
+  };
+  const auto check = [&](int k) noexcept {
+    const float v = watchWavelength_[k] ? st.live[k].LastWavelength.load(kRelaxed)
+                                        : st.live[k].SensorValue.load(kRelaxed);
+    // Inside the gate, whether or not this reading is new, it changes
+    // nothing (NaN compares false and changes nothing either).
+    if (v < gates_[k].below || v > gates_[k].above) [[unlikely]]
+      step(k, v);
+  };
+  if (limits.watchedCount == kSensorSlotCount) {
+    for (int k = 0; k < kSensorSlotCount; ++k) check(k);  // every sensor: no list to follow
+  } else {
+    for (int i = 0; i < limits.watchedCount; ++i)
+      check(limits.watched[static_cast<std::size_t>(i)]);
   }
 }
 

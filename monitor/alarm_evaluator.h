@@ -6,7 +6,9 @@
 // limits (AlarmLimits::watched) and steps the level state machine of those
 // whose history row took a sample in that frame (TrendHistory::NewestFrame),
 // with the physical value or the wavelength as the limits ask. A sensor
-// without limits costs nothing.
+// without limits costs nothing, and one that is normal and stays inside its
+// limits costs one comparison against its gate (the nearest limit on each
+// side) and no look at its history row.
 //
 // Limits are replaced whole, at once, while frames arrive: SetLimits
 // publishes a new copy (release) which the worker takes at its next frame
@@ -63,8 +65,21 @@ class AlarmEvaluator final : public FrameObserver {
 
   const Tables& tables_;
   AlarmEventQueue queue_;
+  // What the walk over the sensors reads first, 8 bytes a sensor: while a
+  // sensor is normal and nothing waits, a reading neither above `above` nor
+  // below `below` changes nothing, so the state machine is not called. A
+  // sensor with a level raised or a change waiting has the gate wide open
+  // (below +inf, above -inf): every reading but NaN goes through.
+  struct Gate {
+    float below = 0.0f;
+    float above = 0.0f;
+  };
+  void SetGate(int k) noexcept;
+
   // Receive worker only.
   const Published* current_ = nullptr;
+  Gate gates_[kSensorSlotCount] = {};
+  bool watchWavelength_[kSensorSlotCount] = {};  // ALARMQTY 1
   SensorAlarmState states_[kSensorSlotCount] = {};
 
   std::atomic<const Published*> published_{nullptr};
