@@ -54,6 +54,11 @@ class AlarmDispatcher {
     int activeAlarms = 0;    // LOLO, HIHI raised now
   };
   Counts GetCounts() const;
+  // Raised plus cleared so far: a reader that shows the levels redraws
+  // when it changes.
+  uint64_t Changes() const {
+    return raised_.load(std::memory_order_relaxed) + cleared_.load(std::memory_order_relaxed);
+  }
   std::vector<ActiveAlarm> Active() const;
   // What a sensor shows: 0 normal, 1 a warning raised, 2 an alarm raised.
   int Severity(int slot) const { return severity_[slot].load(std::memory_order_relaxed); }

@@ -133,6 +133,7 @@ void CCorvexDlg::ClockTick() {
   clock_->setText(QString::fromLatin1(text));
   ShowRecordingState();
   ShowPublishingState();
+  ShowAlarmState();
 }
 
 }  // namespace fbg::ui
