@@ -262,7 +262,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
     void operator()(WindowSampling* sampling) const;
   };
   // Limit alarms (corvex_dlg_alarms.cpp): the evaluator on the link, two
-  // buttons beside "监测日志...", the count in the status row.
+  // buttons beside "传感配置...", the count in the status row.
   struct AlarmsDeleter {
     void operator()(WindowAlarms* alarms) const;
   };
@@ -329,7 +329,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QCheckBox* jumpMonitorBox_ = nullptr;
   CFloatEdit* jumpThreshold_ = nullptr;
   QPushButton* changeLog_ = nullptr;
-  QPushButton* alarmLimits_ = nullptr;  // "报警设置...", after 1041
+  QPushButton* alarmLimits_ = nullptr;  // "报警设置...", after 1029
   QPushButton* alarmRecord_ = nullptr;  // "报警记录..."
   QLabel* alarmCount_ = nullptr;        // in the status row, red, while levels are raised
   uint64_t alarmChangesShown_ = 0;

@@ -1,5 +1,5 @@
 // Limit alarms in the window: the evaluator added to the link, "报警设置..."
-// and "报警记录..." beside the change log button, the count of raised levels
+// and "报警记录..." beside "传感配置...", the count of raised levels
 // in the status row, the list's colours.
 
 #include <QApplication>
@@ -38,8 +38,10 @@ void CCorvexDlg::CreateAlarms() {
   alarmRecord_ = new QPushButton(tr(kAlarmRecordCaption), this);
   alarmRecord_->setObjectName(QStringLiteral("alarmRecord"));
   alarmRecord_->setAutoDefault(false);
-  if (QBoxLayout* row = LayoutHolding(changeLog_->parentWidget()->layout(), changeLog_)) {
-    const int at = row->indexOf(changeLog_) + 1;
+  // Beside the sensor parameters, in the row that has room for them: the
+  // monitoring row is full once the publishing state shows.
+  if (QBoxLayout* row = LayoutHolding(sensorConfig_->parentWidget()->layout(), sensorConfig_)) {
+    const int at = row->indexOf(sensorConfig_) + 1;
     row->insertWidget(at, alarmLimits_);
     row->insertWidget(at + 1, alarmRecord_);
   }
