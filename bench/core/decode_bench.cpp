@@ -2,13 +2,16 @@
 // peaks, window matching, TrendDivisor 1, every history row already full;
 // then the same with limits on all 960 sensors (the alarm evaluator as a
 // frame observer, every reading inside its limits, the dispatcher draining
-// its queue), rounds of each taken in turn so both see the same machine. The
+// its queue), rounds of each taken in turn so both see the same machine, both
+// per second of the decoding thread's CPU time. The
 // baseline, measured in the same run, takes the same stream through a plain
 // decoder whose history append scrolls the whole row on every peak.
 // Then hostile streams, in full 12,800-byte datagrams: the smallest frames
 // that cost the most (a spectrum header announcing 65,535 samples it does not
 // hold; the same alternating with a one-peak wavelength frame, so every frame
 // switches the mode and dirties the row the next spectrum must clear).
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -207,15 +210,22 @@ int main(int argc, char** argv) {
     const fbg::DecodeContext watched{*tables, sink, nullptr, observers};
     constexpr int kRounds = 5;
     constexpr int kRoundFrames = 20000;
+    // Per second of this thread's CPU time: on a machine shared with other
+    // work, time spent descheduled would otherwise decide the comparison.
+    const auto cpuSeconds = [] {
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
     const auto timed = [&](const fbg::DecodeContext& c) {
       const uint64_t p0 = tables->counters.PeaksAssigned.load();
-      const auto r0 = Clock::now();
+      const double r0 = cpuSeconds();
       for (int f = 0; f < kRoundFrames; ++f) {
         const auto& fr = frames[f % kDistinctFrames];
         fbg::AppendAndCut(*rb, fr.data(), fr.size(), c);
       }
-      const auto r1 = Clock::now();
-      return static_cast<double>(tables->counters.PeaksAssigned.load() - p0) / Seconds(r0, r1);
+      const double r1 = cpuSeconds();
+      return static_cast<double>(tables->counters.PeaksAssigned.load() - p0) / (r1 - r0);
     };
     double bestPlain = 0.0;
     double bestWatched = 0.0;
@@ -224,6 +234,7 @@ int main(int argc, char** argv) {
       bestWatched = std::max(bestWatched, timed(watched));
     }
     dispatcher.Stop();
+    std::printf("decode_rate_without_limits_cpu: %.0f peaks/s\n", bestPlain);
     std::printf("decode_rate_with_limits: %.0f peaks/s\n", bestWatched);
     std::printf("decode_rate_with_limits_share: %.1f %%\n", 100.0 * bestWatched / bestPlain);
   }
