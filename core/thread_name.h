@@ -14,6 +14,10 @@ inline constexpr const char* kBankWriterThreadName = "fbg-bank-writer";
 inline constexpr const char* kFrameWriterThreadName = "fbg-frame-writer";
 inline constexpr const char* kCompressorThreadName = "fbg-compress";
 inline constexpr const char* kPublisherThreadName = "fbg-publish";
+// The alarm events: log, publisher, program runner; and fbg-record's runs
+// of the operator's alarm program.
+inline constexpr const char* kAlarmThreadName = "fbg-alarms";
+inline constexpr const char* kAlarmExecThreadName = "fbg-alarm-exec";
 // The window's stop of publishing, which may wait for the broker.
 inline constexpr const char* kPublishStopThreadName = "fbg-pub-stop";
 

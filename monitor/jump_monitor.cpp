@@ -23,6 +23,9 @@ void JumpMonitor::CheckJump(int channel, int sensor, bool hasStep, float step) {
   if (n >= 2) log_.WriteChangeLogRow(channel, sensor, row.At(n - 2), false);
   log_.WriteChangeLogRow(channel, sensor, row.At(n - 1), false);
   log_.WriteChangeLogRow(channel, sensor, row.At(n), true);
+  if (alarms_ != nullptr) {
+    alarms_->OfferJump(channel, sensor, row.At(n), static_cast<float>(threshold));
+  }
 }
 
 }  // namespace fbg

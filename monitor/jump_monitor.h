@@ -17,6 +17,7 @@
 #include "core/decode_context.h"
 #include "core/message_sink.h"
 #include "core/tables.h"
+#include "monitor/alarm_evaluator.h"
 #include "monitor/change_log.h"
 
 namespace fbg {
@@ -33,6 +34,10 @@ class JumpMonitor final : public PeakObserver {
   // Reads the samples through tables.trend.Row(slot), never outside the row.
   void CheckJump(int channel, int sensor, bool hasStep, float step) override;
 
+  // Every jump also goes to the alarm events (level JUMP) of this
+  // evaluator; null for none. Set before the link opens.
+  void SendJumpsTo(AlarmEvaluator* alarms) { alarms_ = alarms; }
+
   std::string ChangeLogName() const { return log_.ChangeLogName(); }
   std::string ChangeLogPath() const { return log_.ChangeLogPath(); }
   bool ChangeLogFailed() const { return log_.Failed(); }
@@ -43,6 +48,7 @@ class JumpMonitor final : public PeakObserver {
  private:
   const Tables& tables_;
   ChangeLog log_;
+  AlarmEvaluator* alarms_ = nullptr;
 };
 
 }  // namespace fbg

@@ -13,10 +13,17 @@
 #include <system_error>
 
 #include "core/thread_name.h"
+#include "publish/alarm_payload.h"
 #include "publish/publish_checks.h"
 
 namespace fbg {
 namespace {
+
+// The first bytes of an alarm event in the spool: no reading payload (JSON
+// or line protocol) starts with a control character.
+constexpr std::string_view kAlarmSpoolMark =
+    "\x01"
+    "alarms\n";
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 using Clock = std::chrono::steady_clock;
@@ -112,6 +119,8 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
   readingsTopic_ = prefix_ + "/readings";
   statusTopic_ = prefix_ + "/status";
   sensorsTopic_ = prefix_ + "/sensors";
+  alarmsTopic_ = prefix_ + "/alarms";
+  alarmStateTopic_ = prefix_ + "/alarm-state";
   if (!queue_.Allocate(kPublishQueueSlots)) {
     *error = "Not enough memory for the publishing queue.";
     return false;
@@ -128,6 +137,8 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
   sensorCounts_.clear();
   nextSensorsCheck_ = Clock::now();
   sensorsSent_ = false;
+  alarmState_.clear();
+  alarmStateSent_ = false;
   connected_ = teardown_ = false;
   retryDelay_ = kFirstReconnectDelay;
   nextAttempt_ = Clock::now();
@@ -211,9 +222,11 @@ void Publisher::Run() {
       stopDeadline = Clock::now() + kStopDeliveryWait;
     }
     TakeQueued();
+    TakeAlarms();
     if (mosq_ == nullptr && !stopping && Clock::now() >= nextAttempt_) Connect();
     if (connected_) {
       SendSensors();
+      SendAlarmState();
       SendFromSpool();
     }
     if (mosq_ != nullptr) {
@@ -256,6 +269,7 @@ void Publisher::Run() {
     }
   }
   TakeQueued();
+  TakeAlarms();
   if (mosq_ != nullptr) Disconnect(true);
   spool_.Close();
   PostSpoolNotices();
@@ -443,6 +457,7 @@ void Publisher::Disconnect(bool clean) {
   inflight_.clear();
   spool_.Rewind();
   sensorsSent_ = false;
+  alarmStateSent_ = false;
   if (state_.load(kRelaxed) != static_cast<uint8_t>(PublisherState::Refused)) {
     state_.store(static_cast<uint8_t>(PublisherState::Disconnected), kRelaxed);
   }
@@ -459,6 +474,47 @@ void Publisher::SendSensors() {
   }
 }
 
+void Publisher::AlarmEventHappened(const AlarmEvent& event) {
+  std::string message = std::string(kAlarmSpoolMark) + FormatAlarmEventJson(event);
+  std::lock_guard lock(alarmMutex_);
+  if (alarmPending_.size() >= kMaxPendingAlarmMessages) return;
+  alarmPending_.push_back(std::move(message));
+}
+
+void Publisher::AlarmStateChanged(std::span<const ActiveAlarm> active, int64_t timeNs) {
+  std::string state = FormatAlarmStateJson(active, timeNs);
+  std::lock_guard lock(alarmMutex_);
+  alarmStatePending_ = std::move(state);
+}
+
+void Publisher::TakeAlarms() {
+  {
+    std::lock_guard lock(alarmMutex_);
+    alarmTaken_.swap(alarmPending_);
+    if (!alarmStatePending_.empty()) {
+      alarmState_ = std::move(alarmStatePending_);
+      alarmStatePending_.clear();
+      alarmStateSent_ = false;
+    }
+  }
+  for (const std::string& message : alarmTaken_) {
+    if (!spool_.Append(message)) {
+      PostSpoolNotices();
+      Post(std::string("MQTT: spool write failed: ") + std::strerror(spool_.LastError()));
+    }
+  }
+  alarmTaken_.clear();
+}
+
+void Publisher::SendAlarmState() {
+  if (alarmStateSent_ || alarmState_.empty()) return;
+  if (mosquitto_publish(mosq_, nullptr, alarmStateTopic_.c_str(),
+                        static_cast<int>(alarmState_.size()), alarmState_.data(), 1,
+                        true) == MOSQ_ERR_SUCCESS) {
+    alarmStateSent_ = true;
+  }
+}
+
 void Publisher::SendFromSpool() {
   uint64_t index = 0;
   while (inflight_.size() < static_cast<size_t>(kMaxInflightMessages) &&
@@ -467,9 +523,14 @@ void Publisher::SendFromSpool() {
     // A QoS 0 message can be written, and reported, inside the call.
     earlyAcks_.clear();
     publishing_ = true;
+    // An alarm event is marked in the spool; everything else is a reading
+    // (spools of earlier versions hold readings only, none of them marked).
+    const bool alarm = message_.starts_with(kAlarmSpoolMark);
+    const std::string& topic = alarm ? alarmsTopic_ : readingsTopic_;
+    const std::size_t skip = alarm ? kAlarmSpoolMark.size() : 0;
     const int rc =
-        mosquitto_publish(mosq_, &mid, readingsTopic_.c_str(), static_cast<int>(message_.size()),
-                          message_.data(), config_.qos, false);
+        mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(message_.size() - skip),
+                          message_.data() + skip, config_.qos, false);
     publishing_ = false;
     if (rc != MOSQ_ERR_SUCCESS) {
       lastError_ = ErrorText(rc);

@@ -15,12 +15,16 @@
 // Topics under the prefix: PREFIX/readings (one message per sample),
 // PREFIX/status ("online", retained; "offline" retained through the last
 // will and at a clean stop), PREFIX/sensors (retained description, sent
-// again when the channels or sensors change).
+// again when the channels or sensors change), PREFIX/alarms (one message per
+// alarm event, through the spool like the readings) and PREFIX/alarm-state
+// (retained, the raised levels, sent again on every change).
 //
 // Threads: Start, Stop and the destructor from one controlling thread;
 // Offer from one producer thread at a time (never blocks, never allocates),
 // and never while Stop runs: stop the producer first (the sampler ends, or
 // the gate in front of the publisher is closed and idle, before it stops); Status from any thread.
+// AlarmEventHappened/AlarmStateChanged from the alarm dispatcher's thread
+// (a short lock, never the network), and like Offer never while Stop runs.
 // The password is kept only in memory and is never posted or written anywhere.
 
 #include <atomic>
@@ -38,6 +42,7 @@
 #include "publish/payload_format.h"
 #include "publish/publish_config.h"
 #include "publish/spool.h"
+#include "sample/alarm_event.h"
 #include "sample/frame_queue.h"
 #include "sample/record_sample.h"
 #include "sample/sample_sink.h"
@@ -98,7 +103,12 @@ std::string HostName();
 // "MQTT: disconnected (no answer within 10 s), 40 spooled, 3 dropped".
 std::string PublisherStatusText(const PublisherStatus& status);
 
-class Publisher final : public SampleSink {
+// Alarm events waiting for the publisher's thread; beyond this they are
+// dropped. A broker that is away does not make them wait here: they go on
+// into the spool at once.
+inline constexpr std::size_t kMaxPendingAlarmMessages = 4096;
+
+class Publisher final : public SampleSink, public AlarmEventSink {
  public:
   explicit Publisher(MessageSink& sink);
   ~Publisher() override;  // Stop()
@@ -118,6 +128,10 @@ class Publisher final : public SampleSink {
     for (uint32_t i = 0; i < batch.Size(); ++i) Offer(batch[i]);
   }
 
+  // The alarm events (AlarmEventSink): queued for the publisher's thread.
+  void AlarmEventHappened(const AlarmEvent& event) override;
+  void AlarmStateChanged(std::span<const ActiveAlarm> active, int64_t timeNs) override;
+
   // Publishes what is queued, waits up to kStopDeliveryWait for the spool to
   // be delivered while connected, says "offline", disconnects, saves the
   // spool and joins the thread: within 5 s whatever the network does. What
@@ -135,6 +149,8 @@ class Publisher final : public SampleSink {
   void Disconnect(bool clean);
   void SendFromSpool();
   void SendSensors();
+  void TakeAlarms();
+  void SendAlarmState();
   void Post(const std::string& text);
   void PostSpoolNotices();
   void ConnectFailed(const std::string& reason, bool refused);
@@ -152,6 +168,8 @@ class Publisher final : public SampleSink {
   std::string readingsTopic_;
   std::string statusTopic_;
   std::string sensorsTopic_;
+  std::string alarmsTopic_;
+  std::string alarmStateTopic_;
   FrameQueue queue_;
   Spool spool_;
   std::thread thread_;
@@ -192,6 +210,14 @@ class Publisher final : public SampleSink {
   std::atomic<uint64_t> reconnects_{0};
   std::atomic<bool> refused_{false};
   std::atomic<bool> tlsRefused_{false};
+
+  // From the alarm dispatcher to the publisher's thread.
+  std::mutex alarmMutex_;
+  std::vector<std::string> alarmPending_;  // under alarmMutex_
+  std::string alarmStatePending_;          // under alarmMutex_; empty: no change
+  std::vector<std::string> alarmTaken_;    // publisher thread only
+  std::string alarmState_;                 // publisher thread only: the latest
+  bool alarmStateSent_ = false;
   mutable std::mutex reasonMutex_;
   std::string reason_;  // under reasonMutex_
 };

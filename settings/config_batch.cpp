@@ -40,6 +40,18 @@ void ConfigBatch::ReadSensorSection(std::string_view quantity, float defaultValu
   });
 }
 
+void ConfigBatch::ForEachSensorText(
+    std::string_view quantity,
+    const std::function<void(int slot, std::string_view text)>& visit) const {
+  bool seen[kSensorSlotCount] = {};
+  ini_.ForEachKey(quantity, [&](std::string_view key, std::string_view value) {
+    const std::optional<int> slot = SensorSlotOfKey(key);
+    if (!slot || seen[*slot]) return;
+    seen[*slot] = true;
+    visit(*slot, value);
+  });
+}
+
 bool ConfigBatch::WriteString(std::string_view section, std::string_view key,
                               std::string_view text) {
   if (!ini_.Set(section, key, text)) {

@@ -12,6 +12,7 @@
 // Threads: window thread only; one batch at a time per file. Reads see the
 // batch's own writes. Nothing reaches the disk until Commit.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,12 @@ class ConfigBatch {
   // the section: out[slot] gets exactly what ReadSensor would give.
   void ReadSensorSection(std::string_view quantity, float defaultValue,
                          float (&out)[kSensorSlotCount]) const;
+  // The text of every sensor key of one section (the first of duplicates),
+  // in one pass, for sections whose values are not plain numbers with a
+  // default (the alarm limits: empty means no limit, and a damaged value
+  // must be told apart from 0). visit(slot, text) in file order.
+  void ForEachSensorText(std::string_view quantity,
+                         const std::function<void(int slot, std::string_view text)>& visit) const;
 
   // The write formats of config_access.h, in memory. False when the value
   // cannot be stored (a line break in it); the batch is then unchanged.

@@ -80,6 +80,16 @@ inline constexpr int kSensorFieldCount = 9;
 inline constexpr std::array<std::string_view, kSensorFieldCount> kSensorSections = {
     kFUNA, kFUNB, kFUNC, kWL0, kMinWL, kMaxWL, kTC, kTCH, kTCS};
 
+// The six per-sensor sections of the limit alarms, beside the nine above. An
+// absent or empty key is no limit (LOLO..HIHI), or the default (the rest).
+inline constexpr std::string_view kAlarmLoLo = "ALARMLOLO";        // alarm below, unit of ALARMQTY
+inline constexpr std::string_view kAlarmLo = "ALARMLO";            // warning below
+inline constexpr std::string_view kAlarmHi = "ALARMHI";            // warning above
+inline constexpr std::string_view kAlarmHiHi = "ALARMHIHI";        // alarm above
+inline constexpr std::string_view kAlarmHyst = "ALARMHYST";        // clearing margin, default 0
+inline constexpr std::string_view kAlarmDelayMs = "ALARMDELAYMS";  // ms past a limit, default 0
+inline constexpr std::string_view kAlarmQty = "ALARMQTY";  // 0 physical value, 1 wavelength (pm)
+
 // Key of a sensor inside its section: "CH%d_S%d" with 1-based numbers.
 inline constexpr int kSensorKeyCapacity = 16;  // "CH32_S30" and room to spare
 

@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>fbg::ui::AlarmLimitsDialog</name>
+    <message>
+        <source>低低限</source>
+        <translation>LOLO</translation>
+    </message>
+    <message>
+        <source>低限</source>
+        <translation>LO</translation>
+    </message>
+    <message>
+        <source>高限</source>
+        <translation>HI</translation>
+    </message>
+    <message>
+        <source>高高限</source>
+        <translation>HIHI</translation>
+    </message>
+    <message>
+        <source>回差</source>
+        <translation>Hysteresis</translation>
+    </message>
+    <message>
+        <source>延时(ms)</source>
+        <translation>Delay (ms)</translation>
+    </message>
+    <message>
+        <source>按波长(pm)</source>
+        <translation>Wavelength (pm)</translation>
+    </message>
+    <message>
+        <source>报警设置</source>
+        <translation>Alarm limits</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>CH%1</translation>
+    </message>
+    <message>
+        <source>传感器%1</source>
+        <translation>Sensor %1</translation>
+    </message>
+    <message>
+        <source>通道:</source>
+        <translation>Channel:</translation>
+    </message>
+    <message>
+        <source>不是有效的数字</source>
+        <translation>is not a valid number</translation>
+    </message>
+    <message>
+        <source>回差不能为负</source>
+        <translation>the hysteresis cannot be negative</translation>
+    </message>
+    <message>
+        <source>延时应为 0 到 86400000 的整数毫秒</source>
+        <translation>the delay must be a whole number of ms from 0 to 86400000</translation>
+    </message>
+    <message>
+        <source>传感器%1, %2: &quot;%3&quot; %4</source>
+        <translation>Sensor %1, %2: &quot;%3&quot; %4</translation>
+    </message>
+    <message>
+        <source>报警设置无法保存到 %1</source>
+        <translation>The alarm limits cannot be saved to %1</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::AlarmRecordDialog</name>
+    <message>
+        <source>报警记录</source>
+        <translation>Alarm record</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>传感器</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>级别</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>限值</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>Acknowledged</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Acknowledge</translation>
+    </message>
+    <message>
+        <source>当前报警:</source>
+        <translation>Raised now:</translation>
+    </message>
+    <message>
+        <source>本次运行的报警事件:</source>
+        <translation>Events of this run:</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>yes</translation>
+    </message>
+</context>
+<context>
     <name>fbg::ui::CCorvexDlg</name>
     <message>
         <source>解调仪监控系统V2.2.6</source>
@@ -346,6 +472,18 @@
     <message>
         <source>关闭窗口吗? 关闭时可以保存本次的设置.</source>
         <translation>Close the window? The settings of this session can be saved on the way.</translation>
+    </message>
+    <message>
+        <source>报警设置...</source>
+        <translation>Alarm limits...</translation>
+    </message>
+    <message>
+        <source>报警记录...</source>
+        <translation>Alarm record...</translation>
+    </message>
+    <message>
+        <source>报警: %1</source>
+        <translation>Alarms: %1</translation>
     </message>
 </context>
 <context>

@@ -59,6 +59,9 @@ enum Id {
   kMqttKey,
   kSpoolDir,
   kSpoolMax,
+  kAlarmLog,
+  kAlarmExec,
+  kAlarmExecTimeout,
 };
 
 constexpr int64_t kMinRotateSeconds = 1;
@@ -117,6 +120,9 @@ constexpr cli::OptionDef kOptions[] = {
     {"mqtt-key", true, kMqttKey},
     {"spool-dir", true, kSpoolDir},
     {"spool-max", true, kSpoolMax},
+    {"alarm-log", true, kAlarmLog},
+    {"alarm-exec", true, kAlarmExec},
+    {"alarm-exec-timeout", true, kAlarmExecTimeout},
 };
 
 constexpr int64_t kMinSpoolBytes = int64_t{1} << 20;
@@ -133,7 +139,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
     return false;
   };
   const auto handle = [&](int id, std::string_view value, std::string&) -> bool {
-    if (id > kMqtt) haveMqttOption = true;
+    if (id > kMqtt && id <= kSpoolMax) haveMqttOption = true;
     // A line break in a name would split the lines that show it; the value
     // is not repeated (it may be a password in the wrong place).
     if (id > kMqtt && HasControlCharacter(value)) {
@@ -356,6 +362,20 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         out.spoolMax = *b;
         return true;
       }
+      case kAlarmLog:
+      case kAlarmExec:
+        if (value.empty()) return refuse("an option names an empty file or folder");
+        (id == kAlarmLog ? out.alarmLogPath : out.alarmExec) = std::string(value);
+        return true;
+      case kAlarmExecTimeout: {
+        const auto s = ParseNumber(value);
+        if (!s || *s <= 0.0 || *s > kMaxStatusInterval) {
+          return refuse("--alarm-exec-timeout: must be a number of seconds above 0, not '" +
+                        std::string(value) + "'");
+        }
+        out.alarmExecTimeoutS = *s;
+        return true;
+      }
       case kStatusInterval: {
         const auto s = ParseNumber(value);
         if (!s || *s < 0.0 || *s > kMaxStatusInterval) {
@@ -528,6 +548,21 @@ Publishing to an MQTT broker (with --out, or instead of it):
                         full, the oldest messages are dropped and counted
                         The status line and the report show the publisher's state:
                         connected or not, messages delivered, spooled, dropped.
+
+Limit alarms (the sections ALARMLOLO, ALARMLO, ALARMHI, ALARMHIHI, ALARMHYST,
+ALARMDELAYMS, ALARMQTY of the settings file): whenever a sensor has a limit,
+every reading is checked and each raised or cleared level is counted in the
+status line and the report, and published on PREFIX/alarms with --mqtt.
+  --alarm-log FILE      append each raised or cleared level to FILE (CSV: time,
+                        channel, sensor, level, state, value, limit)
+  --alarm-exec PROGRAM  run PROGRAM for each raised or cleared level, the event in
+                        its environment (FBG_ALARM_TIME, FBG_ALARM_CHANNEL,
+                        FBG_ALARM_SENSOR, FBG_ALARM_LEVEL, FBG_ALARM_STATE,
+                        FBG_ALARM_VALUE, FBG_ALARM_LIMIT) and no arguments; at most
+                        4 at once; one still running after the timeout is killed.
+                        Its failures are reported and counted, never fatal.
+  --alarm-exec-timeout S
+                        the time PROGRAM is given (default 30 s)
 
 Messages:
   --quiet               no start lines and no report at the end (warnings and

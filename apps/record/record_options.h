@@ -71,6 +71,11 @@ struct RecordOptions {
   std::string mqttKeyFile;
   std::string spoolDir;             // empty: in memory only
   std::optional<int64_t> spoolMax;  // bytes
+
+  // Limit alarms: evaluated whenever the settings file sets limits.
+  std::string alarmLogPath;         // --alarm-log FILE
+  std::string alarmExec;            // --alarm-exec PROGRAM
+  double alarmExecTimeoutS = 30.0;  // --alarm-exec-timeout S
 };
 
 inline constexpr const char* kMqttPasswordVariable = "FBG_MQTT_PASSWORD";

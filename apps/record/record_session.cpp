@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/record/alarm_exec.h"
 #include "apps/record/console_sink.h"
 #include "apps/record/record_publishing.h"
 #include "apps/record/rotation.h"
@@ -23,6 +24,10 @@
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "link/udp_link.h"
+#include "monitor/alarm_dispatcher.h"
+#include "monitor/alarm_evaluator.h"
+#include "monitor/alarm_limits.h"
+#include "monitor/alarm_log.h"
 #include "monitor/jump_monitor.h"
 #include "recording/csv_recording.h"
 #include "recording/csv_writer.h"
@@ -138,6 +143,43 @@ void PrintCount(std::FILE* out, const char* name, uint64_t n) {
   std::fprintf(out, "%s: %llu\n", name, static_cast<unsigned long long>(n));
 }
 
+// The alarm limits of the settings file, its damaged values told as
+// warnings. Reading them again when the file changes is how a new limit
+// takes effect without a restart.
+AlarmLimits LoadAlarmLimits(const std::string& path, std::FILE* err) {
+  const LoadedAlarmLimits loaded = ReadAlarmLimits(ConfigBatch(path));
+  for (const std::string& p : loaded.problems)
+    std::fprintf(err, "fbg-record: warning: %s\n", p.c_str());
+  return loaded.limits;
+}
+
+// What identifies one version of the settings file: a rewrite (always a
+// rename into place) changes the inode or the time.
+struct FileStamp {
+  ino_t inode = 0;
+  int64_t mtimeNs = -1;
+  off_t size = -1;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return FileStamp{st.st_ino,
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                   st.st_size};
+}
+
+// "CH1_S2 HI, CH3_S4 LOLO" for the service's status text; "" when none.
+std::string RaisedText(const std::vector<ActiveAlarm>& active) {
+  std::string text;
+  for (const ActiveAlarm& a : active) {
+    if (!text.empty()) text += ", ";
+    text += "CH" + std::to_string(a.channel + 1) + "_S" + std::to_string(a.sensor + 1) + " " +
+            std::string(AlarmLevelName(a.level));
+  }
+  return text;
+}
+
 }  // namespace
 
 int RunRecording(const RecordOptions& options, const RunSignals& signals, std::FILE* out,
@@ -157,9 +199,14 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   const bool publishes = !options.mqttUrl.empty();
 
   auto tables = std::make_unique<Tables>();
-  LoadSettings(options.configPath.empty() ? ConfigPath() : options.configPath, options.quiet,
-               *tables, err);
+  const std::string settingsPath = options.configPath.empty() ? ConfigPath() : options.configPath;
+  LoadSettings(settingsPath, options.quiet, *tables, err);
   ApplyOptions(options, *tables);
+  FileStamp settingsStamp = StampOf(settingsPath);
+  // Declared before the link, whose worker calls it: it goes after the
+  // worker has been joined.
+  AlarmEvaluator alarms(*tables);
+  alarms.SetLimits(LoadAlarmLimits(settingsPath, err));
 
   ConsoleSink sink(err);
   // Declared before the sampler, which hands them samples: they go last.
@@ -179,7 +226,29 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   }
   std::optional<JumpMonitor> monitor;
   if (options.jumpThreshold) monitor.emplace(*tables, sink);
+  // The alarm events' consumers, declared before the dispatcher that calls
+  // them.
+  AlarmLog alarmLog;
+  if (!options.alarmLogPath.empty()) {
+    if (const Status opened = alarmLog.Open(options.alarmLogPath); !opened) {
+      std::fprintf(err, "fbg-record: %s\n", opened.Reason().c_str());
+      return kExitFailure;
+    }
+  }
+  AlarmExecRunner alarmExec(
+      options.alarmExec,
+      std::chrono::milliseconds(static_cast<int64_t>(options.alarmExecTimeoutS * 1000.0)), err);
+  std::vector<AlarmEventSink*> alarmSinks;
+  if (!options.alarmLogPath.empty()) alarmSinks.push_back(&alarmLog);
+  if (!options.alarmExec.empty()) alarmSinks.push_back(&alarmExec);
+  if (publishes) alarmSinks.push_back(&publisher);  // PREFIX/alarms, PREFIX/alarm-state
+  AlarmDispatcher alarmDispatcher(*tables, alarms.Queue(), std::move(alarmSinks));
+  if (!options.alarmExec.empty()) alarmExec.Start();
+  alarmDispatcher.Start();
+  if (monitor) monitor->SendJumpsTo(&alarms);
   LinkController link(*tables, sink, monitor ? &*monitor : nullptr);
+  // Every reading of every sensor with limits, on the receive worker.
+  link.AddFrameObserver(alarms);
   std::atomic<int32_t> dataStale{1};
   csv.FixedColumns = options.fixedColumns ? 1 : 0;
   csv.WriteImmediately = options.buffered ? 0 : 1;
@@ -316,6 +385,8 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   uint64_t rowsAtStatus = 0;
   auto lastStatusAt = start;
   bool fileGone = false;  // deleted and not yet made again
+  auto nextSettingsCheck = start + kUnlinkCheckInterval;
+  std::string raisedShown;
   uint64_t framesSeen = 0;
   while (!StopRequested(signals.stop)) {
     const auto now = Clock::now();
@@ -369,6 +440,20 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
         }
       }
     }
+    if (now >= nextSettingsCheck) {
+      nextSettingsCheck = now + kUnlinkCheckInterval;
+      if (const FileStamp stamp = StampOf(settingsPath); !(stamp == settingsStamp)) {
+        settingsStamp = stamp;
+        alarms.SetLimits(LoadAlarmLimits(settingsPath, err));
+        if (!options.quiet) {
+          std::fprintf(err, "fbg-record: alarm limits read again from %s\n", settingsPath.c_str());
+        }
+      }
+    }
+    if (const std::string raised = RaisedText(alarmDispatcher.Active()); raised != raisedShown) {
+      raisedShown = raised;
+      service.Status(raised.empty() ? "recording" : "recording; raised: " + raised);
+    }
     if (statusInterval > 0.0 && now >= nextStatus) {
       nextStatus += std::chrono::duration_cast<Clock::duration>(
           std::chrono::duration<double>(statusInterval));
@@ -388,6 +473,11 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
       std::string line =
           StatusLine(f, elapsed > 0 ? static_cast<double>(counted - rowsAtStatus) / elapsed : 0.0);
       if (publishes) line += ", " + PublisherStatusText(publisher.Status());
+      if (alarms.Watching()) {
+        const AlarmDispatcher::Counts a = alarmDispatcher.GetCounts();
+        line += ", alarms " + std::to_string(a.activeAlarms) + ", warnings " +
+                std::to_string(a.activeWarnings) + " (" + std::to_string(a.raised) + " raised)";
+      }
       std::fprintf(err, "%s\n", line.c_str());
       rowsAtStatus = counted;
       lastStatusAt = now;
@@ -405,6 +495,11 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   const bool flushed =
       sampler.WaitUntilStopped(kFlushTimeout) && csv.WaitUntilStopped(kFlushTimeout);
   const bool logClosed = monitor ? monitor->Close() : true;
+  // The worker is joined: every alarm event is queued. The dispatcher hands
+  // them on, the programs started for them end, the alarm log closes.
+  alarmDispatcher.Stop();
+  alarmExec.Finish();
+  const Status alarmLogClosed = alarmLog.Close();
   if (compressor) compressor->Finish();  // the files closed so far; the last one stays plain
   // The sampler and the writer have ended: no sample comes after this. The
   // publisher delivers what it can and keeps the rest in its spool.
@@ -440,6 +535,24 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
     if (s.rowsLost > 0) PrintCount(out, "rows lost to write errors", s.rowsLost);
     if (rowsInDeletedFiles > 0)
       PrintCount(out, "rows written to deleted files", rowsInDeletedFiles);
+    if (alarms.Watching() || !options.alarmLogPath.empty()) {
+      const AlarmDispatcher::Counts a = alarmDispatcher.GetCounts();
+      PrintCount(out, "alarm levels raised", a.raised);
+      PrintCount(out, "alarm levels cleared", a.cleared);
+      PrintCount(out, "alarm levels still raised",
+                 static_cast<uint64_t>(a.activeAlarms + a.activeWarnings));
+      if (a.dropped > 0) PrintCount(out, "alarm events lost (queue full)", a.dropped);
+      if (!options.alarmLogPath.empty()) {
+        std::fprintf(out, "alarm log: %s\n", options.alarmLogPath.c_str());
+      }
+    }
+    if (!options.alarmExec.empty()) {
+      const AlarmExecRunner::Counts x = alarmExec.GetCounts();
+      PrintCount(out, "alarm programs run", x.started);
+      PrintCount(out, "alarm programs failed", x.failed);
+      PrintCount(out, "alarm programs killed after their time", x.killed);
+      if (x.skipped > 0) PrintCount(out, "alarm programs not run (too many waiting)", x.skipped);
+    }
     if (monitor && !monitor->ChangeLogPath().empty()) {
       std::fprintf(out, "change log: %s\n", monitor->ChangeLogPath().c_str());
     }
@@ -459,6 +572,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
                  static_cast<unsigned long long>(rowsInDeletedFiles));
   }
   if (!logClosed) std::fprintf(err, "fbg-record: the change log could not be written completely\n");
+  if (!alarmLogClosed) std::fprintf(err, "fbg-record: %s\n", alarmLogClosed.Reason().c_str());
   if (s.framesOverflowed > 0) {
     std::fprintf(err,
                  "fbg-record: %llu frames not recorded: the writer fell a whole queue behind\n",
@@ -473,7 +587,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
                  "UDP receive buffer was full\n",
                  static_cast<unsigned long long>(systemDrops));
   }
-  if (!flushed || s.rowsLost > 0 || rowsInDeletedFiles > 0 || !logClosed ||
+  if (!flushed || s.rowsLost > 0 || rowsInDeletedFiles > 0 || !logClosed || !alarmLogClosed ||
       s.framesOverflowed > 0 || framesDropped || messagesLost) {
     return kExitFailure;
   }

@@ -21,6 +21,8 @@ void ServiceNotifier::Alive() {
   sd_notify(0, "WATCHDOG=1");
 }
 
+void ServiceNotifier::Status(const std::string& text) { sd_notify(0, ("STATUS=" + text).c_str()); }
+
 void ServiceNotifier::Stopping() { sd_notify(0, "STOPPING=1"); }
 
 }  // namespace fbg::record

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace fbg::record {
 
@@ -19,6 +20,8 @@ class ServiceNotifier {
   // Call while data flow; feeds the watchdog at most every half period.
   void Alive();
   void Stopping();
+  // The status text systemctl shows (STATUS=), e.g. the raised alarms.
+  void Status(const std::string& text);
 
  private:
   std::chrono::steady_clock::duration feedInterval_{};  // 0: no watchdog

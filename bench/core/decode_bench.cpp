@@ -1,5 +1,9 @@
 // Peaks per second through AppendAndCut, end to end: v1.1 frames of 32 x 30
-// peaks, window matching, TrendDivisor 1, every history row already full. The
+// peaks, window matching, TrendDivisor 1, every history row already full;
+// then the same with limits on all 960 sensors (the alarm evaluator as a
+// frame observer, every reading inside its limits, the dispatcher draining
+// its queue), rounds of each taken in turn so both see the same machine, both
+// per second of the decoding thread's CPU time. The
 // baseline, measured in the same run, takes the same stream through a plain
 // decoder whose history append scrolls the whole row on every peak.
 // Then hostile streams, in full 12,800-byte datagrams: the smallest frames
@@ -7,6 +11,9 @@
 // hold; the same alternating with a one-peak wavelength frame, so every frame
 // switches the mode and dirties the row the next spectrum must clear).
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +23,8 @@
 
 #include "core/frame_reassembly.h"
 #include "core/physical_value.h"
+#include "monitor/alarm_dispatcher.h"
+#include "monitor/alarm_evaluator.h"
 
 namespace {
 
@@ -182,6 +191,53 @@ int main(int argc, char** argv) {
   std::printf("frames_timed: %d frames\n", kTimedFrames);
   std::printf("peaks_per_frame: %.0f peaks\n", peaksPerFrame);
   std::printf("decode_rate: %.0f peaks/s\n", rate);
+
+  {
+    // Limits on the physical value (0..50 here) of every sensor, none crossed.
+    fbg::AlarmLimits limits;
+    for (fbg::SensorLimits& l : limits.sensors) {
+      l.loLo = -200.0f;
+      l.lo = -100.0f;
+      l.hi = 100.0f;
+      l.hiHi = 200.0f;
+      l.hysteresis = 1.0f;
+    }
+    fbg::AlarmEvaluator alarms(*tables);
+    alarms.SetLimits(limits);
+    fbg::AlarmDispatcher dispatcher(*tables, alarms.Queue(), {});
+    dispatcher.Start();
+    fbg::FrameObserver* const observers[] = {&alarms};
+    const fbg::DecodeContext watched{*tables, sink, nullptr, observers};
+    constexpr int kRounds = 5;
+    constexpr int kRoundFrames = 20000;
+    // Per second of this thread's CPU time: on a machine shared with other
+    // work, time spent descheduled would otherwise decide the comparison.
+    const auto cpuSeconds = [] {
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const auto timed = [&](const fbg::DecodeContext& c) {
+      const uint64_t p0 = tables->counters.PeaksAssigned.load();
+      const double r0 = cpuSeconds();
+      for (int f = 0; f < kRoundFrames; ++f) {
+        const auto& fr = frames[f % kDistinctFrames];
+        fbg::AppendAndCut(*rb, fr.data(), fr.size(), c);
+      }
+      const double r1 = cpuSeconds();
+      return static_cast<double>(tables->counters.PeaksAssigned.load() - p0) / (r1 - r0);
+    };
+    double bestPlain = 0.0;
+    double bestWatched = 0.0;
+    for (int r = 0; r < kRounds; ++r) {
+      bestPlain = std::max(bestPlain, timed(ctx));
+      bestWatched = std::max(bestWatched, timed(watched));
+    }
+    dispatcher.Stop();
+    std::printf("decode_rate_without_limits_cpu: %.0f peaks/s\n", bestPlain);
+    std::printf("decode_rate_with_limits: %.0f peaks/s\n", bestWatched);
+    std::printf("decode_rate_with_limits_share: %.1f %%\n", 100.0 * bestWatched / bestPlain);
+  }
 
   const std::vector<uint8_t> header{0xFF, 0xFF, 0x00, 0x00, 0x40, 0xFE, 0xFE};
   std::vector<uint8_t> flip = header;

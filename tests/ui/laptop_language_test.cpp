@@ -163,6 +163,27 @@ TEST_P(LaptopLanguageTest, EveryVisibleTextFitsAtTheSmallestAndALaptopSize) {
   }
 }
 
+// With publishing and the most raised alarms counted, the status row and the
+// rows above still fit, the alarm buttons included.
+TEST_P(LaptopLanguageTest, MainWindowWithTheAlarmCountStillFits) {
+  LanguageScope scope(GetParam());
+  StartDialog();
+  auto* state = dialog->findChild<QLabel*>(QStringLiteral("publishState"));
+  auto* count = dialog->findChild<QLabel*>(QStringLiteral("alarmCount"));
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(count, nullptr);
+  state->setText(ui::TypicalPublishStateText());
+  state->show();
+  count->setText(QCoreApplication::translate("fbg::ui::CCorvexDlg", "报警: %1").arg(4800));
+  count->show();
+  const QSize minimum = dialog->minimumSizeHint();
+  EXPECT_LE(minimum.width() + kFrameWidth, kLaptopScreen.width());
+  EXPECT_LE(minimum.height() + kFrameHeight, kLaptopScreen.height());
+  dialog->resize(minimum);
+  QApplication::processEvents();
+  ExpectWholeCaptions(dialog.get(), true);
+}
+
 // The publishing dialog fits the screen with every caption whole.
 TEST_P(LaptopLanguageTest, PublishDialogAtItsSmallestShowsEveryCaptionWhole) {
   LanguageScope scope(GetParam());

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "ui/list/cell_alarm.h"
 #include "ui/list/readings_model.h"
 
 namespace fbg::ui {
@@ -11,8 +12,10 @@ namespace fbg::ui {
 ReadingsDelegate::ReadingsDelegate(const ReadingsModel* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
-void ReadingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+void ReadingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given,
                              const QModelIndex& index) const {
+  QStyleOptionViewItem option = given;
+  if (cellSeverity_) ApplyAlarmColours(option, cellSeverity_(index.row(), index.column()));
   if (index.model() != model_) {
     QStyledItemDelegate::paint(painter, option, index);
     return;

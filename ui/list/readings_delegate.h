@@ -9,6 +9,7 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace fbg::ui {
@@ -24,6 +25,12 @@ class ReadingsDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
+  // The level of a cell's sensor (0 normal, 1 warning, 2 alarm), by row and
+  // column; empty: no cell is coloured.
+  void SetCellSeverity(std::function<int(int row, int column)> lookup) {
+    cellSeverity_ = std::move(lookup);
+  }
+
   // Cells shaped since the list was made, for tests and measurements.
   int64_t CellsShaped() const { return shaped_; }
 
@@ -34,6 +41,7 @@ class ReadingsDelegate : public QStyledItemDelegate {
   };
 
   const ReadingsModel* model_;
+  std::function<int(int row, int column)> cellSeverity_;
   // One per cell, row by row; resized with the model.
   mutable std::vector<Shaped> cells_;
   mutable int64_t shaped_ = 0;

@@ -43,6 +43,30 @@ ReadingsList::ReadingsList(QWidget* parent)
 
 ReadingsList::~ReadingsList() = default;
 
+void ReadingsList::SetSensorSeverity(SensorSeverity lookup) {
+  severity_ = std::move(lookup);
+  if (!severity_) {
+    delegate_->SetCellSeverity({});
+  } else {
+    delegate_->SetCellSeverity([this](int row, int column) {
+      const int slot = SlotOfCell(row, column);
+      return slot < 0 ? 0 : severity_(slot);
+    });
+  }
+  viewport()->update();
+}
+
+void ReadingsList::AlarmLevelsChanged() { viewport()->update(); }
+
+int ReadingsList::SlotOfCell(int row, int column) const {
+  if (IsCompact()) {
+    if (column < 1 || column > kChannelCount || row < 0 || row >= kSensorsPerChannel) return -1;
+    return SensorIndex(column - 1, row);
+  }
+  if (row < 0 || row >= rowsFilled_) return -1;
+  return rowSlots_[static_cast<size_t>(row)];
+}
+
 bool ReadingsList::IsCompact() const { return model_->columnCount() == kCompactColumnCount; }
 
 void ReadingsList::RebuildLayout(bool compact) {
@@ -144,6 +168,7 @@ ListPassReport ReadingsList::ListPass(const Tables& t, DisplayOptions& o) {
   }
 
   const SensorTable& st = t.sensors;
+  rowsFilled_ = 0;
   const bool spectrum = t.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
   const bool compact = IsCompact();
   inPass_ = true;
@@ -180,6 +205,10 @@ ListPassReport ReadingsList::ListPass(const Tables& t, DisplayOptions& o) {
   // layout, or cell (s, c + 1) of the compact grid.
   auto newest = [&](int row, int c, int s, int compactDecimals) {
     const int i = SensorIndex(c, s);
+    if (!compact) {
+      rowSlots_[static_cast<size_t>(row)] = static_cast<int16_t>(i);
+      rowsFilled_ = std::max(rowsFilled_, row + 1);
+    }
     const TrendRowView view = t.trend.Row(i);
     if (view.last < 0) return;
     const float v = view.At(view.last);

@@ -8,8 +8,11 @@
 
 #include <QString>
 #include <QTableView>
+#include <array>
+#include <cstdint>
 
 #include "core/tables.h"
+#include "ui/list/cell_alarm.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
@@ -67,6 +70,14 @@ class ReadingsList : public QTableView {
   // A cell outside the present rows and columns is left alone.
   bool SetCellIfChanged(int row, int column, float value, CellFormat format);
 
+  // Colours each sensor's cells by its raised level (cell_alarm.h); the
+  // lookup is asked at paint. AlarmLevelsChanged repaints what is shown.
+  void SetSensorSeverity(SensorSeverity lookup);
+  void AlarmLevelsChanged();
+  // The sensor slot a cell shows, -1 for none (the number column, an empty
+  // row).
+  int SlotOfCell(int row, int column) const;
+
   bool IsCompact() const;
   // The present text of a cell; empty outside the list.
   QString CellText(int row, int column) const;
@@ -87,6 +98,10 @@ class ReadingsList : public QTableView {
   int shownStatusCode_;
   // Inside ListPass: changed cells are announced once at the end.
   bool inPass_ = false;
+  // The slot each row of the full layout showed at the last pass.
+  std::array<int16_t, kSensorSlotCount> rowSlots_{};
+  int rowsFilled_ = 0;
+  SensorSeverity severity_;
 };
 
 }  // namespace fbg::ui

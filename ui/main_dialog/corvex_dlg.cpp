@@ -26,6 +26,7 @@ CCorvexDlg::CCorvexDlg(Tables& tables, UserPrompts* prompts, QWidget* parent)
   CreateSampling();
   CreateRecorder();
   CreatePublishing();
+  CreateAlarms();
 
   refreshTimer_.setSingleShot(true);
   refreshTimer_.setInterval(kRefreshPeriodMs);

@@ -52,6 +52,7 @@ namespace fbg::ui {
 
 class CFloatEdit;
 class GraphView;
+class WindowAlarms;
 class WindowSampling;
 class ReadingsList;
 
@@ -288,6 +289,18 @@ class CCorvexDlg : public QDialog, public MessageSink {
   struct SamplingDeleter {
     void operator()(WindowSampling* sampling) const;
   };
+  // Limit alarms (corvex_dlg_alarms.cpp): the evaluator on the link, two
+  // buttons beside "传感配置...", the count in the status row.
+  struct AlarmsDeleter {
+    void operator()(WindowAlarms* alarms) const;
+  };
+  void CreateAlarms();
+  void LoadAlarmLimits();
+  void ShowAlarmState();
+  void OnAlarmLimits();
+  void OnAlarmRecord();
+  void StopAlarms();
+
   void CreateJumpMonitor();
   PeakObserver* JumpObserver();
   void CloseChangeLog();
@@ -299,6 +312,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // (whose sampler reads the link's flags) first, then the link (whose
   // worker calls the monitor), then the monitor with its change log.
   std::unique_ptr<JumpMonitor, JumpMonitorDeleter> jumpMonitor_;
+  std::unique_ptr<WindowAlarms, AlarmsDeleter> alarms_;  // its evaluator: a link observer
   std::unique_ptr<LinkController> link_;
   std::unique_ptr<WindowSampling, SamplingDeleter> sampling_;
 
@@ -353,6 +367,11 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QCheckBox* jumpMonitorBox_ = nullptr;
   CFloatEdit* jumpThreshold_ = nullptr;
   QPushButton* changeLog_ = nullptr;
+  QPushButton* alarmLimits_ = nullptr;  // "报警设置...", after 1029
+  QPushButton* alarmRecord_ = nullptr;  // "报警记录..."
+  QLabel* alarmCount_ = nullptr;        // in the status row, red, while levels are raised
+  uint64_t alarmChangesShown_ = 0;
+  int alarmRaisedShown_ = 0;
 
   QComboBox* refreshSpeed_ = nullptr;
   QCheckBox* singleSensor_ = nullptr;

@@ -154,6 +154,7 @@ void CCorvexDlg::ClockTick() {
   ShowRecordingState();
   ShowPublishingState();
   ShowLinkState();
+  ShowAlarmState();
 }
 
 }  // namespace fbg::ui

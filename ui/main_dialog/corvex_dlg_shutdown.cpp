@@ -150,6 +150,7 @@ void CCorvexDlg::OnDestroy() {
   // its spool. The recording's figures stay readable (RecordingEndText).
   if (sampling_) sampling_->FinishPublishing();
   CloseChangeLog();
+  StopAlarms();
 }
 
 }  // namespace fbg::ui

@@ -74,6 +74,7 @@ void CCorvexDlg::OnInitDialog() {
   // 9.
   configPath_ = ConfigPath();
   ResetAllWithRows();
+  LoadAlarmLimits();
   const DialogSettings saved = LoadDialogSettings(configPath_);
   RestoreLanguageChoice();
   PlaceAtStart(saved);
