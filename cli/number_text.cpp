@@ -2,22 +2,27 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace fbg::cli {
 
-std::optional<double> ParseNumber(std::string_view text) {
+Result<double> ParseNumber(std::string_view text) {
   double v = 0.0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
+  if (ec != std::errc() || ptr != end || !std::isfinite(v)) {
+    return Fail("'" + std::string(text) + "' is not a number");
+  }
   return v;
 }
 
-std::optional<int64_t> ParseInteger(std::string_view text) {
+Result<int64_t> ParseInteger(std::string_view text) {
   int64_t v = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (ec != std::errc() || ptr != end) {
+    return Fail("'" + std::string(text) + "' is not a whole number");
+  }
   return v;
 }
 

@@ -2,11 +2,11 @@
 
 namespace fbg {
 
-const ProtocolLayout* ProtocolByName(std::string_view name) {
+Result<const ProtocolLayout*> ProtocolByName(std::string_view name) {
   for (const ProtocolLayout& p : kProtocols) {
     if (p.name == name) return &p;
   }
-  return nullptr;
+  return Fail("the protocol '" + std::string(name) + "' is none of " + ProtocolNameList());
 }
 
 std::string ProtocolNameList() {

@@ -13,8 +13,10 @@
 // its peaks; or a spectrum's 16-bit sample count, then its 16-bit samples.
 // Every multi-byte field is little-endian.
 //
-// An id or a name that is not in the table names no version: the functions
-// below return nullptr, and every caller treats that as an error.
+// An id or a name that is not in the table names no version: ProtocolById
+// returns nullptr (the decoder's per-frame look-up allocates nothing),
+// ProtocolByName fails with the reason; every caller treats either as an
+// error.
 //
 // Thread rules: constant data and pure functions; any thread.
 
@@ -23,6 +25,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/result.h"
 
 namespace fbg {
 
@@ -74,8 +78,9 @@ constexpr const ProtocolLayout* ProtocolById(int32_t id) {
   return id >= 0 && id < kProtocolCount ? &kProtocols[id] : nullptr;
 }
 
-// The row whose name is exactly name ("v1.1"); nullptr for any other text.
-const ProtocolLayout* ProtocolByName(std::string_view name);
+// The row whose name is exactly name ("v1.1"), never nullptr; fails for any
+// other text ("the protocol 'v3' is none of v1.0, v1.1 or v2.0").
+Result<const ProtocolLayout*> ProtocolByName(std::string_view name);
 
 // The names for a message: "v1.0, v1.1 or v2.0".
 std::string ProtocolNameList();

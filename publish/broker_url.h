@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace fbg {
 
 inline constexpr uint16_t kMqttPort = 1883;
@@ -19,8 +21,9 @@ struct BrokerUrl {
   uint16_t port = kMqttPort;
 };
 
-// nullopt with *error set for anything else (no scheme, empty host, bad port,
-// a path or user part, a control character).
-std::optional<BrokerUrl> ParseBrokerUrl(std::string_view text, std::string* error);
+// Fails for anything else (no scheme, empty host, bad port, a path or user
+// part, a control character); the reason never repeats the address, which
+// may hold a password typed in the wrong place.
+Result<BrokerUrl> ParseBrokerUrl(std::string_view text);
 
 }  // namespace fbg

@@ -10,10 +10,9 @@
 
 namespace fbg {
 
-bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error) {
-  const auto refuse = [error](const std::string& why) {
-    *error = "the password file cannot be used: " + why;
-    return false;
+Result<std::string> ReadPasswordFile(const std::string& path) {
+  const auto refuse = [](const std::string& why) {
+    return Fail("the password file cannot be used: " + why);
   };
   // Non-blocking, so that a FIFO of this name cannot hold the caller in open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -53,8 +52,7 @@ bool ReadPasswordFile(const std::string& path, std::string* password, std::strin
   const std::size_t end = bytes.find('\n');
   std::string line = bytes.substr(0, end);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  *password = std::move(line);
-  return true;
+  return line;
 }
 
 }  // namespace fbg

@@ -7,15 +7,16 @@
 #include <cstddef>
 #include <string>
 
+#include "core/result.h"
+
 namespace fbg {
 
 // A password file holds one line; anything larger is not one.
 inline constexpr std::size_t kMaxPasswordFileBytes = 4096;
 
-// The first line of the file (without its line end) in *password. false with
-// *error when it is not a readable regular file of at most
-// kMaxPasswordFileBytes: the error gives the reason but never the file's
-// name, which may be a password typed in the wrong place.
-bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error);
+// The first line of the file (without its line end). Fails when it is not a
+// readable regular file of at most kMaxPasswordFileBytes: the reason never
+// gives the file's name, which may be a password typed in the wrong place.
+Result<std::string> ReadPasswordFile(const std::string& path);
 
 }  // namespace fbg

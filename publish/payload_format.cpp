@@ -56,11 +56,11 @@ char* AppendSigned(char* p, int64_t v) {
 
 }  // namespace
 
-std::optional<PayloadFormat> ParsePayloadFormat(std::string_view text) {
+Result<PayloadFormat> ParsePayloadFormat(std::string_view text) {
   for (const PayloadFormatEntry& entry : kPayloadFormats) {
     if (entry.name == text) return entry.format;
   }
-  return std::nullopt;
+  return Fail("the format '" + std::string(text) + "' is none of " + PayloadFormatNameList());
 }
 
 std::string_view PayloadFormatName(PayloadFormat format) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "sample/fixed_format.h"
 #include "sample/record_sample.h"
 
@@ -40,8 +41,9 @@ inline constexpr PayloadFormatEntry kPayloadFormats[] = {
     {PayloadFormat::Influx, "influx"},
 };
 
-// The format named exactly text ("json"); nullopt for anything else.
-std::optional<PayloadFormat> ParsePayloadFormat(std::string_view text);
+// The format named exactly text ("json"); fails for anything else ("the
+// format 'xml' is none of json or influx").
+Result<PayloadFormat> ParsePayloadFormat(std::string_view text);
 std::string_view PayloadFormatName(PayloadFormat format);
 // The names for a message: "json or influx".
 std::string PayloadFormatNameList();

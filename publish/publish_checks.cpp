@@ -15,16 +15,14 @@ bool ValidUtf8(std::string_view text) {
          mosquitto_validate_utf8(text.data(), static_cast<int>(text.size())) == MOSQ_ERR_SUCCESS;
 }
 
-bool CheckField(const char* what, const std::string& value, bool utf8, std::string* error) {
+Status CheckField(const char* what, const std::string& value, bool utf8) {
   if (HasControlCharacter(value)) {
-    *error = std::string(what) + " holds a control character (a line break or tab)";
-    return false;
+    return Fail(std::string(what) + " holds a control character (a line break or tab)");
   }
   if (utf8 && !ValidUtf8(value)) {
-    *error = std::string(what) + " is not valid UTF-8 text, or too long";
-    return false;
+    return Fail(std::string(what) + " is not valid UTF-8 text, or too long");
   }
-  return true;
+  return Done();
 }
 
 }  // namespace
@@ -37,41 +35,46 @@ bool HasControlCharacter(std::string_view text) {
   return false;
 }
 
-bool CheckTopicPrefix(std::string_view prefix, std::string* error) {
+Status CheckTopicPrefix(std::string_view prefix) {
   if (prefix.size() > kMaxTopicBytes - kLongestTopicSuffix) {
-    *error = "the topic prefix is longer than an MQTT topic may be (" +
-             std::to_string(prefix.size()) + " bytes)";
-    return false;
+    return Fail("the topic prefix is longer than an MQTT topic may be (" +
+                std::to_string(prefix.size()) + " bytes)");
   }
   if (HasControlCharacter(prefix)) {
-    *error = "the topic prefix holds a control character (a line break or tab)";
-    return false;
+    return Fail("the topic prefix holds a control character (a line break or tab)");
   }
-  if (!ValidUtf8(prefix)) {
-    *error = "the topic prefix is not valid UTF-8 text";
-    return false;
-  }
+  if (!ValidUtf8(prefix)) return Fail("the topic prefix is not valid UTF-8 text");
   const std::string topic = std::string(prefix) + "/readings";
   if (mosquitto_pub_topic_check(topic.c_str()) != MOSQ_ERR_SUCCESS) {
-    *error = "the topic prefix holds '+' or '#': wildcards are for subscribing, not publishing";
-    return false;
+    return Fail("the topic prefix holds '+' or '#': wildcards are for subscribing, not publishing");
   }
-  return true;
+  return Done();
 }
 
-bool CheckPublishConfig(const PublishConfig& c, std::string* error) {
+Status CheckPublishConfig(const PublishConfig& c) {
   if (HasControlCharacter(c.broker.host)) {
-    *error = "the broker's host name holds a control character";
-    return false;
+    return Fail("the broker's host name holds a control character");
   }
-  if (!c.topicPrefix.empty() && !CheckTopicPrefix(c.topicPrefix, error)) return false;
-  return CheckField("the user name", c.user, true, error) &&
-         CheckField("the client id", c.clientId, true, error) &&
-         CheckField("the station name", c.station, false, error) &&
-         CheckField("the CA file name", c.caFile, false, error) &&
-         CheckField("the certificate file name", c.certFile, false, error) &&
-         CheckField("the key file name", c.keyFile, false, error) &&
-         CheckField("the spool folder name", c.spoolDir, false, error);
+  if (!c.topicPrefix.empty()) {
+    if (Status prefix = CheckTopicPrefix(c.topicPrefix); !prefix) return prefix;
+  }
+  const struct {
+    const char* what;
+    const std::string& value;
+    bool utf8;
+  } fields[] = {
+      {"the user name", c.user, true},
+      {"the client id", c.clientId, true},
+      {"the station name", c.station, false},
+      {"the CA file name", c.caFile, false},
+      {"the certificate file name", c.certFile, false},
+      {"the key file name", c.keyFile, false},
+      {"the spool folder name", c.spoolDir, false},
+  };
+  for (const auto& field : fields) {
+    if (Status checked = CheckField(field.what, field.value, field.utf8); !checked) return checked;
+  }
+  return Done();
 }
 
 }  // namespace fbg

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace fbg {
 
 struct PublishConfig;
@@ -21,12 +23,11 @@ bool HasControlCharacter(std::string_view text);
 
 // A prefix the publisher can publish under: valid UTF-8 without control
 // characters, no '+' or '#', not longer than MQTT allows with the longest
-// level added. false with *error (which never repeats the prefix).
-bool CheckTopicPrefix(std::string_view prefix, std::string* error);
+// level added. The reason of a failure never repeats the prefix.
+Status CheckTopicPrefix(std::string_view prefix);
 
 // The prefix, the user name, the client id, the station and the file and
-// folder names of config: false with *error naming the first that cannot be
-// used.
-bool CheckPublishConfig(const PublishConfig& config, std::string* error);
+// folder names of config: fails naming the first that cannot be used.
+Status CheckPublishConfig(const PublishConfig& config);
 
 }  // namespace fbg

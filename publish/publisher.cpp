@@ -103,7 +103,7 @@ Publisher::Publisher(MessageSink& sink) : sink_(sink) {}
 
 Publisher::~Publisher() { Stop(); }
 
-bool Publisher::Start(const PublishConfig& config, std::string* error) {
+fbg::Status Publisher::Start(const PublishConfig& config) {
   Stop();
   InitLibrary();
   config_ = config;
@@ -115,19 +115,20 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
   prefix_ = config_.topicPrefix.empty() ? DefaultTopicPrefix() : config_.topicPrefix;
   while (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
   // Refused here, not retried for ever: the broker could never take them.
-  if (!CheckPublishConfig(config_, error) || !CheckTopicPrefix(prefix_, error)) return false;
+  // fbg::: Status alone names this class's PublisherStatus getter here.
+  if (fbg::Status checked = CheckPublishConfig(config_); !checked) return checked;
+  if (fbg::Status checked = CheckTopicPrefix(prefix_); !checked) return checked;
   readingsTopic_ = prefix_ + "/readings";
   statusTopic_ = prefix_ + "/status";
   sensorsTopic_ = prefix_ + "/sensors";
   alarmsTopic_ = prefix_ + "/alarms";
   alarmStateTopic_ = prefix_ + "/alarm-state";
   if (!queue_.Allocate(kPublishQueueSlots)) {
-    *error = "Not enough memory for the publishing queue.";
-    return false;
+    return Fail("Not enough memory for the publishing queue.");
   }
-  if (!spool_.Open(config_.spoolDir, config_.spoolMaxBytes, error)) {
+  if (std::string why; !spool_.Open(config_.spoolDir, config_.spoolMaxBytes, &why)) {
     queue_.Release();
-    return false;
+    return Fail(std::move(why));
   }
   PostSpoolNotices();
   sequence_ = spool_.NextIndex();
@@ -155,10 +156,9 @@ bool Publisher::Start(const PublishConfig& config, std::string* error) {
     running_.store(false);
     spool_.Close();
     queue_.Release();
-    *error = std::string("Cannot start the publishing thread: ") + e.what();
-    return false;
+    return Fail(std::string("Cannot start the publishing thread: ") + e.what());
   }
-  return true;
+  return Done();
 }
 
 void Publisher::Offer(const RecordSample& sample) noexcept {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "core/message_sink.h"
+#include "core/result.h"
 #include "core/tables.h"
 #include "publish/broker_url.h"
 #include "publish/password_file.h"
@@ -117,9 +118,9 @@ class Publisher final : public SampleSink, public AlarmEventSink {
 
   // Checks the settings (CheckPublishConfig), opens the spool and starts the
   // thread (it connects by itself, never blocking: see kConnectTimeout).
-  // false with *error when a setting can never be sent, the spool folder
-  // cannot be used or the thread cannot be started: nothing runs then.
-  bool Start(const PublishConfig& config, std::string* error);
+  // Fails when a setting can never be sent, the spool folder cannot be used
+  // or the thread cannot be started: nothing runs then.
+  fbg::Status Start(const PublishConfig& config);
 
   // Producer: queues a copy of sample. A full queue counts it as overflowed.
   void Offer(const RecordSample& sample) noexcept;

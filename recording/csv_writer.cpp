@@ -19,6 +19,12 @@ constexpr std::chrono::milliseconds kJoinPollInterval{1};
 
 void Post(MessageSink& sink, std::string_view text) { sink.Post(WindowMessage::StatusText, text); }
 
+// Said on the status line and handed back alike.
+StartResult Refused(MessageSink& sink, StartOutcome outcome, std::string_view reason) {
+  Post(sink, reason);
+  return {outcome, std::string(reason)};
+}
+
 }  // namespace
 
 CsvWriter::CsvWriter(MessageSink& sink, int32_t bankSamples)
@@ -35,10 +41,7 @@ CsvWriter::~CsvWriter() {
 
 StartResult CsvWriter::Start(std::string_view path, bool everyFrame) {
   if (Recording()) return {StartOutcome::AlreadyRecording, {}};
-  if (path.empty()) {
-    Post(sink_, kChooseSaveDirectoryText);
-    return {StartOutcome::NoPath, std::string(kChooseSaveDirectoryText)};
-  }
+  if (path.empty()) return Refused(sink_, StartOutcome::NoPath, kChooseSaveDirectoryText);
   if (!WaitUntilStopped(kRestartWait)) {
     return {StartOutcome::StillWriting, std::string(kStillWritingText)};
   }
@@ -48,10 +51,7 @@ StartResult CsvWriter::Start(std::string_view path, bool everyFrame) {
     std::lock_guard banks(bankMutex_);
     allocated = banks_.Allocate(bankSamples_);
   }
-  if (!allocated) {
-    Post(sink_, "Not enough memory for the recording banks.");
-    return {StartOutcome::NoMemory, {}};
-  }
+  if (!allocated) return Refused(sink_, StartOutcome::NoMemory, kNoMemoryText);
   samplesTaken_ = 0;
   rowsWritten_ = 0;
   rowsAtFileOpen_ = 0;
@@ -61,9 +61,9 @@ StartResult CsvWriter::Start(std::string_view path, bool everyFrame) {
   rowsInDeletedFiles_ = 0;
   replaceFailureReported_ = false;
   writeFailureReported_ = false;
-  if (!OpenRecordFile(std::string(path))) {
+  if (const Status opened = OpenRecordFile(std::string(path)); !opened) {
     banks_.Release();
-    return {StartOutcome::OpenFailed, {}};
+    return {StartOutcome::OpenFailed, opened.Reason()};
   }
   everyFrame_ = everyFrame;
   writerDone_.store(false, kRelease);
@@ -78,8 +78,7 @@ StartResult CsvWriter::Start(std::string_view path, bool everyFrame) {
     FinishFile();
     banks_.Release();
     writerDone_.store(true, kRelease);
-    Post(sink_, "Cannot start the recording threads.");
-    return {StartOutcome::NoMemory, {}};
+    return Refused(sink_, StartOutcome::NoMemory, kNoThreadText);
   }
   return {};
 }

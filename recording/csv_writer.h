@@ -169,7 +169,8 @@ class CsvWriter final : public SampleSink {
   void FinishFile();
 
   // The file and its switches (csv_writer_files.cpp).
-  bool OpenRecordFile(const std::string& path);
+  // Fails with the text it posted to the status line.
+  Status OpenRecordFile(const std::string& path);
   uint64_t SwapFile(RecordFile& next);  // fileMutex_ held; rows the old file got
   uint64_t RowsSinceFileOpen();         // fileMutex_ held; and restarts that count
   // fileMutex_ held: closes file_, counting rows (those since last counted)

@@ -33,22 +33,23 @@ std::string CsvWriter::SavePath() const {
 // Opens the new file before closing the old one, so that a follow-up file
 // that cannot be created leaves the rows going to the previous file instead
 // of nowhere.
-bool CsvWriter::OpenRecordFile(const std::string& path) {
+Status CsvWriter::OpenRecordFile(const std::string& path) {
   if (path.empty()) {
     Post(sink_, kEnterSavePathText);
-    return false;
+    return Fail(std::string(kEnterSavePathText));
   }
   // Clearing the status would also hide a write failure reported earlier in
   // this recording; keep that one visible.
   if (!writeFailureReported_.load(kRelaxed)) Post(sink_, "");
   RecordFile next;
-  if (!next.Open(path)) {
-    Post(sink_, "Open file failed: " + path + ": " + ErrorText(next.LastError()));
-    return false;
+  if (const Status opened = next.Open(path); !opened) {
+    const std::string text = "Open file failed: " + opened.Reason();
+    Post(sink_, text);
+    return Fail(text);
   }
   std::lock_guard lock(fileMutex_);
   SwapFile(next);
-  return true;
+  return Done();
 }
 
 uint64_t CsvWriter::SwapFile(RecordFile& next) {
@@ -83,7 +84,7 @@ bool CsvWriter::ReopenFile() {
     std::lock_guard lock(fileMutex_);
     path = file_.Path();
   }
-  return OpenRecordFile(path);
+  return OpenRecordFile(path).Ok();
 }
 
 bool CsvWriter::RotateFile(const std::string& rotatedPath) {
@@ -103,10 +104,9 @@ bool CsvWriter::RotateFile(const std::string& rotatedPath) {
     return false;
   }
   RecordFile next;
-  if (!next.Open(path)) {
-    const int e = next.LastError();
+  if (const Status opened = next.Open(path); !opened) {
     std::rename(rotatedPath.c_str(), path.c_str());
-    Post(sink_, "Open file failed: " + path + ": " + ErrorText(e));
+    Post(sink_, "Open file failed: " + opened.Reason());
     return false;
   }
   SwapFile(next);
@@ -119,11 +119,11 @@ std::optional<DeletedFileReport> CsvWriter::ReplaceUnlinkedFile() {
   if (!file_.IsOpen() || !file_.Unlinked()) return std::nullopt;
   DeletedFileReport report;
   RecordFile next;
-  bool opened = next.Open(file_.Path());
+  bool opened = next.Open(file_.Path()).Ok();
   int error = next.LastError();
   // Its folder may have gone with it: made again where the user may.
   if (!opened && error == ENOENT && CreateParentFolders(file_.Path(), &error)) {
-    opened = next.Open(file_.Path());
+    opened = next.Open(file_.Path()).Ok();
     error = next.LastError();
   }
   if (!opened) {
@@ -151,7 +151,8 @@ int64_t CsvWriter::FileSize() {
 
 void CsvWriter::OpenFollowUpFile() {
   const RecordTime now = LocalTimeOf(std::time(nullptr));
-  OpenRecordFile(FollowUpFileName(SavePath(), now));
+  // A failure is on the status line; the rows keep going to the old file.
+  (void)OpenRecordFile(FollowUpFileName(SavePath(), now));
 }
 
 void CsvWriter::WriteRows(const char* data, size_t size, uint64_t rows, const RecordSample* first) {

@@ -35,7 +35,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   return *this;
 }
 
-bool RecordFile::Open(const std::string& path) {
+Status RecordFile::Open(const std::string& path) {
   Close();
   // Non-blocking, so a FIFO that nobody reads fails at once (ENXIO) instead
   // of holding the program in open; writes block again as usual.
@@ -43,17 +43,17 @@ bool RecordFile::Open(const std::string& path) {
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
   if (fd < 0) {
     lastError_ = errno;
-    return false;
+    return Fail(path + ": " + ErrorText(lastError_));
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     lastError_ = errno;
     ::close(fd);
-    return false;
+    return Fail(path + ": " + ErrorText(lastError_));
   }
   fd_ = fd;
   path_ = path;
-  return true;
+  return Done();
 }
 
 bool RecordFile::Write(const char* data, size_t size) { return WriteAll(data, size) == size; }

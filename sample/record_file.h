@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/result.h"
+
 namespace fbg {
 
 class RecordFile {
@@ -21,10 +23,10 @@ class RecordFile {
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;
 
-  // Opens (creating if needed) path for appending. On failure returns false,
-  // the object stays closed and LastError() tells why. Never waits: a FIFO
-  // without a reader is refused with ENXIO.
-  bool Open(const std::string& path);
+  // Opens (creating if needed) path for appending. Fails with "PATH: the
+  // system's reason"; the object stays closed and LastError() holds the
+  // errno. Never waits: a FIFO without a reader is refused with ENXIO.
+  Status Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
 

@@ -17,6 +17,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kJoinPollInterval{1};
 
+// Said on the status line and handed back alike.
+StartResult Refused(MessageSink& sink, StartOutcome outcome, std::string_view reason) {
+  sink.Post(WindowMessage::StatusText, reason);
+  return {outcome, std::string(reason)};
+}
+
 }  // namespace
 
 StartResult CheckSampleRate(float rate, bool everyFrame) {
@@ -46,8 +52,7 @@ StartResult Sampler::Start(float rate, bool everyFrame) {
     return {StartOutcome::StillWriting, std::string(kStillWritingText)};
   }
   if (everyFrame && !frames_.Allocate()) {
-    sink_.Post(WindowMessage::StatusText, "Not enough memory for the recording banks.");
-    return {StartOutcome::NoMemory, {}};
+    return Refused(sink_, StartOutcome::NoMemory, kNoMemoryText);
   }
   samplesTaken_ = 0;
   missedDeadlines_ = 0;
@@ -66,8 +71,7 @@ StartResult Sampler::Start(float rate, bool everyFrame) {
     while (producerBusy_.load(std::memory_order_seq_cst)) std::this_thread::yield();
     frames_.Release();
     threadDone_.store(true, kRelease);
-    sink_.Post(WindowMessage::StatusText, "Cannot start the recording threads.");
-    return {StartOutcome::NoMemory, {}};
+    return Refused(sink_, StartOutcome::NoMemory, kNoThreadText);
   }
   return {};
 }

@@ -41,17 +41,19 @@ void InstallSignalHandlers() {
 
 int main(int argc, char** argv) {
   fbg::record::RecordOptions options;
-  std::string error;
-  switch (fbg::record::ParseRecordOptions(argc, argv, options, error)) {
+  const fbg::Result<fbg::record::ParseStatus> parsed =
+      fbg::record::ParseRecordOptions(argc, argv, options);
+  if (!parsed) {
+    std::fprintf(stderr, "fbg-record: %s\n", parsed.Reason().c_str());
+    return fbg::record::kExitBadArguments;
+  }
+  switch (*parsed) {
     case fbg::record::ParseStatus::Help:
       std::fputs(fbg::record::HelpText().c_str(), stdout);
       return fbg::record::kExitOk;
     case fbg::record::ParseStatus::Version:
       std::fputs(fbg::cli::VersionText("fbg-record").c_str(), stdout);
       return fbg::record::kExitOk;
-    case fbg::record::ParseStatus::Error:
-      std::fprintf(stderr, "fbg-record: %s\n", error.c_str());
-      return fbg::record::kExitBadArguments;
     case fbg::record::ParseStatus::Run:
       break;
   }

@@ -129,16 +129,12 @@ constexpr int64_t kMinSpoolBytes = int64_t{1} << 20;
 
 }  // namespace
 
-ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out,
-                               std::string& error) {
+Result<ParseStatus> ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
   out = RecordOptions{};
   bool haveUdp = false, haveSerial = false, haveBaud = false, haveRate = false;
   bool haveMqttOption = false;  // any --mqtt-* or --spool-* option
-  const auto refuse = [&error](std::string text) {
-    error = std::move(text);
-    return false;
-  };
-  const auto handle = [&](int id, std::string_view value, std::string&) -> bool {
+  const auto refuse = [](std::string text) -> Status { return Fail(std::move(text)); };
+  const auto handle = [&](int id, std::string_view value) -> Status {
     if (id > kMqtt && id <= kSpoolMax) haveMqttOption = true;
     // A line break in a name would split the lines that show it; the value
     // is not repeated (it may be a password in the wrong place).
@@ -157,13 +153,13 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         }
         out.udpPort = static_cast<int32_t>(*port);
         haveUdp = true;
-        return true;
+        return Done();
       }
       case kSerial:
         if (value.empty()) return refuse("--serial: the device path is empty");
         out.serialPath = std::string(value);
         haveSerial = true;
-        return true;
+        return Done();
       case kBaud: {
         const auto baud = ParseInteger(value);
         bool known = false;
@@ -174,16 +170,16 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         }
         out.baudRate = static_cast<uint32_t>(*baud);
         haveBaud = true;
-        return true;
+        return Done();
       }
       case kProtocol: {
-        const ProtocolLayout* protocol = ProtocolByName(value);
-        if (protocol == nullptr) {
+        const Result<const ProtocolLayout*> protocol = ProtocolByName(value);
+        if (!protocol) {
           return refuse("--protocol: must be " + ProtocolNameList() + ", not '" +
                         std::string(value) + "'");
         }
-        out.protocol = protocol->id;
-        return true;
+        out.protocol = (*protocol)->id;
+        return Done();
       }
       case kMatch:
         if (value == "order") {
@@ -196,15 +192,15 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
           return refuse("--match: must be order, window or track, not '" + std::string(value) +
                         "'");
         }
-        return true;
+        return Done();
       case kOut:
         if (value.empty()) return refuse("--out: the file name is empty");
         out.outPath = std::string(value);
-        return true;
+        return Done();
       case kConfig:
         if (value.empty()) return refuse("--config: the file name is empty");
         out.configPath = std::string(value);
-        return true;
+        return Done();
       case kRate: {
         const auto rate = ParseNumber(value);
         if (!rate || !(*rate > 0.0)) {
@@ -219,14 +215,14 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         haveRate = true;
         if (!(out.rate > 0.0f))
           return refuse("--rate: too small to be a rate: '" + std::string(value) + "'");
-        return true;
+        return Done();
       }
       case kBuffered:
         out.buffered = true;
-        return true;
+        return Done();
       case kNoFixedColumns:
         out.fixedColumns = false;
-        return true;
+        return Done();
       case kJumpThreshold: {
         const auto pm = ParseInteger(value);
         if (!pm || *pm < 0 || *pm > std::numeric_limits<int32_t>::max()) {
@@ -234,7 +230,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                         std::string(value) + "'");
         }
         out.jumpThreshold = static_cast<int32_t>(*pm);
-        return true;
+        return Done();
       }
       case kDuration: {
         const auto s = ParseNumber(value);
@@ -243,17 +239,17 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                         std::string(value) + "'");
         }
         out.durationS = *s;
-        return true;
+        return Done();
       }
       case kQuiet:
         out.quiet = true;
-        return true;
+        return Done();
       case kEveryFrame:
         out.everyFrame = true;
-        return true;
+        return Done();
       case kHeader:
         out.header = true;
-        return true;
+        return Done();
       case kTimeFormat:
         if (value == "seconds") {
           out.timeFormat = RecordTimeFormat::Seconds;
@@ -267,7 +263,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
           return refuse("--time-format: must be seconds, ms, iso or epoch-ns, not '" +
                         std::string(value) + "'");
         }
-        return true;
+        return Done();
       case kRotateEvery: {
         const auto s = ParseWithUnit(value, {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}});
         if (!s || *s < kMinRotateSeconds) {
@@ -275,7 +271,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                         std::string(value) + "'");
         }
         out.rotateEveryS = *s;
-        return true;
+        return Done();
       }
       case kRotateSize: {
         const auto b = ParseWithUnit(value, {{'K', 1LL << 10}, {'M', 1LL << 20}, {'G', 1LL << 30}});
@@ -286,7 +282,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
               std::string(value) + "'");
         }
         out.rotateSize = *b;
-        return true;
+        return Done();
       }
       case kCompress:
         if (value == "zstd") {
@@ -296,24 +292,26 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
         } else {
           return refuse("--compress: must be zstd or gzip, not '" + std::string(value) + "'");
         }
-        return true;
+        return Done();
       case kMqtt: {
-        std::string why;
         // The address is not repeated: a mistyped one might hold a password.
-        if (!ParseBrokerUrl(value, &why)) return refuse("--mqtt: " + why);
+        if (const Result<BrokerUrl> url = ParseBrokerUrl(value); !url) {
+          return refuse("--mqtt: " + url.Reason());
+        }
         out.mqttUrl = std::string(value);
-        return true;
+        return Done();
       }
       case kMqttTopic: {
         // Wildcards and empty levels make no topic one can publish to. The
         // value is not repeated: it may be 64 KiB long.
-        std::string why;
-        if (!CheckTopicPrefix(value, &why)) return refuse("--mqtt-topic: " + why);
+        if (const Status prefix = CheckTopicPrefix(value); !prefix) {
+          return refuse("--mqtt-topic: " + prefix.Reason());
+        }
         if (value.empty() || value.front() == '/' || value.find("//") != std::string_view::npos) {
           return refuse("--mqtt-topic: a topic prefix without '+', '#' or empty levels");
         }
         out.mqttTopic = std::string(value);
-        return true;
+        return Done();
       }
       case kMqttFormat: {
         const auto f = ParsePayloadFormat(value);
@@ -322,21 +320,21 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                         std::string(value) + "'");
         }
         out.mqttFormat = *f;
-        return true;
+        return Done();
       }
       case kMqttQos:
         if (value != "0" && value != "1" && value != "2") {
           return refuse("--mqtt-qos: must be 0, 1 or 2, not '" + std::string(value) + "'");
         }
         out.mqttQos = value[0] - '0';
-        return true;
+        return Done();
       case kMqttUser:
         if (value.empty()) return refuse("--mqtt-user: the user name is empty");
         // "--mqtt-user --mqtt-password-file F" would take the option as the
         // name and F as a stray word.
         if (value.starts_with("--")) return refuse("--mqtt-user: the user name is missing");
         out.mqttUser = std::string(value);
-        return true;
+        return Done();
       case kMqttPasswordFile:
       case kMqttCaFile:
       case kMqttCert:
@@ -349,7 +347,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                               : id == kMqttKey        ? out.mqttKeyFile
                                                       : out.spoolDir;
         target = std::string(value);
-        return true;
+        return Done();
       }
       case kSpoolMax: {
         const auto b = ParseWithUnit(value, {{'K', 1LL << 10}, {'M', 1LL << 20}, {'G', 1LL << 30}});
@@ -360,13 +358,13 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
               std::string(value) + "'");
         }
         out.spoolMax = *b;
-        return true;
+        return Done();
       }
       case kAlarmLog:
       case kAlarmExec:
         if (value.empty()) return refuse("an option names an empty file or folder");
         (id == kAlarmLog ? out.alarmLogPath : out.alarmExec) = std::string(value);
-        return true;
+        return Done();
       case kAlarmExecTimeout: {
         const auto s = ParseNumber(value);
         if (!s || *s <= 0.0 || *s > kMaxStatusInterval) {
@@ -374,7 +372,7 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                         std::string(value) + "'");
         }
         out.alarmExecTimeoutS = *s;
-        return true;
+        return Done();
       }
       case kStatusInterval: {
         const auto s = ParseNumber(value);
@@ -383,76 +381,64 @@ ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions&
                         std::string(value) + "'");
         }
         out.statusIntervalS = *s;
-        return true;
+        return Done();
       }
     }
     return refuse("internal: unhandled option");
   };
-  switch (cli::ParseCommandLine(argc, argv, kOptions, handle, error)) {
+  const Result<cli::CliStatus> parsed = cli::ParseCommandLine(argc, argv, kOptions, handle);
+  if (!parsed) return parsed.GetProblem();
+  switch (*parsed) {
     case cli::CliStatus::Help:
       return ParseStatus::Help;
     case cli::CliStatus::Version:
       return ParseStatus::Version;
-    case cli::CliStatus::Error:
-      return ParseStatus::Error;
     case cli::CliStatus::Run:
       break;
   }
   if (haveUdp == haveSerial) {
-    error = "give exactly one link: --udp PORT or --serial PATH";
-    return ParseStatus::Error;
+    return Fail("give exactly one link: --udp PORT or --serial PATH");
   }
   if (haveBaud && !haveSerial) {
-    error = "--baud applies to --serial only";
-    return ParseStatus::Error;
+    return Fail("--baud applies to --serial only");
   }
   const bool publishes = !out.mqttUrl.empty();
   if (out.outPath.empty() && !publishes) {
-    error = "--out FILE is required (or --mqtt URL)";
-    return ParseStatus::Error;
+    return Fail("--out FILE is required (or --mqtt URL)");
   }
   if (!publishes && haveMqttOption) {
-    error = "the --mqtt-* and --spool-* options need --mqtt URL";
-    return ParseStatus::Error;
+    return Fail("the --mqtt-* and --spool-* options need --mqtt URL");
   }
   if (out.spoolMax && out.spoolDir.empty()) {
-    error = "--spool-max needs --spool-dir";
-    return ParseStatus::Error;
+    return Fail("--spool-max needs --spool-dir");
   }
   if (!out.mqttPasswordFile.empty() && out.mqttUser.empty()) {
-    error = "--mqtt-password-file needs --mqtt-user";
-    return ParseStatus::Error;
+    return Fail("--mqtt-password-file needs --mqtt-user");
   }
   if (out.mqttCertFile.empty() != out.mqttKeyFile.empty()) {
-    error = "--mqtt-cert and --mqtt-key go together";
-    return ParseStatus::Error;
+    return Fail("--mqtt-cert and --mqtt-key go together");
   }
   if (out.outPath.empty()) {
     if (out.buffered || out.header || out.rotateEveryS || out.rotateSize || out.compress) {
-      error = "--buffered, --header, --rotate-* and --compress write files: give --out FILE";
-      return ParseStatus::Error;
+      return Fail("--buffered, --header, --rotate-* and --compress write files: give --out FILE");
     }
   }
   if (out.everyFrame && haveRate) {
-    error = "--rate does not apply to --every-frame (a row per decoded frame)";
-    return ParseStatus::Error;
+    return Fail("--rate does not apply to --every-frame (a row per decoded frame)");
   }
   if (out.everyFrame && out.buffered) {
-    error = "--buffered does not apply to --every-frame (rows go through a queue of their own)";
-    return ParseStatus::Error;
+    return Fail(
+        "--buffered does not apply to --every-frame (rows go through a queue of their own)");
   }
   const bool rotates = out.rotateEveryS || out.rotateSize;
   if (out.outPath == kStandardOutputName && rotates) {
-    error = "--rotate-every and --rotate-size need --out FILE, not --out -";
-    return ParseStatus::Error;
+    return Fail("--rotate-every and --rotate-size need --out FILE, not --out -");
   }
   if (out.compress && !rotates) {
-    error = "--compress compresses rotated files: give --rotate-every or --rotate-size";
-    return ParseStatus::Error;
+    return Fail("--compress compresses rotated files: give --rotate-every or --rotate-size");
   }
   if (out.outPath == kStandardOutputName && out.buffered) {
-    error = "--buffered writes follow-up files beside --out FILE: not with --out -";
-    return ParseStatus::Error;
+    return Fail("--buffered writes follow-up files beside --out FILE: not with --out -");
   }
   out.linkKind = haveSerial ? kLinkSerial : kLinkUdp;
   return ParseStatus::Run;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "core/tables.h"
 #include "publish/payload_format.h"
 #include "recording/file_compressor.h"
@@ -82,13 +83,12 @@ inline constexpr const char* kMqttPasswordVariable = "FBG_MQTT_PASSWORD";
 
 inline constexpr double kTerminalStatusInterval = 10.0;
 
-enum class ParseStatus { Run, Help, Version, Error };
+enum class ParseStatus { Run, Help, Version };
 
 // Parses argv[1..argc-1]. Options take their value as the next argument or
-// after '=' (--rate=500); "--" ends the options. On Error, `error` says what
-// is wrong in one line.
-ParseStatus ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out,
-                               std::string& error);
+// after '=' (--rate=500); "--" ends the options. Fails with what is wrong in
+// one line.
+Result<ParseStatus> ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out);
 
 std::string HelpText();
 

@@ -1,33 +1,32 @@
 #include "apps/record/record_publishing.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace fbg::record {
 
-bool MakePublishConfig(const RecordOptions& o, PublishConfig* c, std::string* error) {
-  std::string why;
-  const auto url = ParseBrokerUrl(o.mqttUrl, &why);
-  if (!url) {
-    *error = "--mqtt: " + why;
-    return false;
-  }
-  c->broker = *url;
-  c->topicPrefix = o.mqttTopic;
-  c->format = o.mqttFormat;
-  c->qos = o.mqttQos;
-  c->user = o.mqttUser;
+Result<PublishConfig> MakePublishConfig(const RecordOptions& o, PublishConfig c) {
+  const Result<BrokerUrl> url = ParseBrokerUrl(o.mqttUrl);
+  if (!url) return Fail("--mqtt: " + url.Reason());
+  c.broker = *url;
+  c.topicPrefix = o.mqttTopic;
+  c.format = o.mqttFormat;
+  c.qos = o.mqttQos;
+  c.user = o.mqttUser;
   if (!o.mqttPasswordFile.empty()) {
-    if (!ReadPasswordFile(o.mqttPasswordFile, &c->password, error)) return false;
+    Result<std::string> password = ReadPasswordFile(o.mqttPasswordFile);
+    if (!password) return password.GetProblem();
+    c.password = std::move(*password);
   } else if (const char* pw = std::getenv(kMqttPasswordVariable);
              pw != nullptr && !o.mqttUser.empty()) {
-    c->password = pw;
+    c.password = pw;
   }
-  c->caFile = o.mqttCaFile;
-  c->certFile = o.mqttCertFile;
-  c->keyFile = o.mqttKeyFile;
-  c->spoolDir = o.spoolDir;
-  if (o.spoolMax) c->spoolMaxBytes = static_cast<uint64_t>(*o.spoolMax);
-  return true;
+  c.caFile = o.mqttCaFile;
+  c.certFile = o.mqttCertFile;
+  c.keyFile = o.mqttKeyFile;
+  c.spoolDir = o.spoolDir;
+  if (o.spoolMax) c.spoolMaxBytes = static_cast<uint64_t>(*o.spoolMax);
+  return c;
 }
 
 std::string PublishingLine(const RecordOptions& o, const std::string& prefix) {

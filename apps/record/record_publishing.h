@@ -7,13 +7,15 @@
 #include <string>
 
 #include "apps/record/record_options.h"
+#include "core/result.h"
 #include "publish/publisher.h"
 
 namespace fbg::record {
 
-// false with *error (naming the file and the system's reason) when the
-// password file cannot be read.
-bool MakePublishConfig(const RecordOptions& options, PublishConfig* config, std::string* error);
+// Fails (naming the file and the system's reason) when the password file
+// cannot be read. config arrives with what the caller set already (the
+// sensor table) and comes back with the options added.
+Result<PublishConfig> MakePublishConfig(const RecordOptions& options, PublishConfig config);
 
 // "publishing: mqtt://h:1883 as PREFIX/readings, json, QoS 1, spool D".
 std::string PublishingLine(const RecordOptions& options, const std::string& prefix);

@@ -213,11 +213,12 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   Publisher publisher(sink);
   CsvWriter csv(sink);
   if (publishes) {
-    PublishConfig config;
-    std::string error;
-    config.sensorTable = &tables->sensors;  // tables outlive the publisher (declared first)
-    if (!MakePublishConfig(options, &config, &error) || !publisher.Start(config, &error)) {
-      std::fprintf(err, "fbg-record: publishing cannot start: %s\n", error.c_str());
+    PublishConfig given;
+    given.sensorTable = &tables->sensors;  // tables outlive the publisher (declared first)
+    const Result<PublishConfig> config = MakePublishConfig(options, given);
+    const Status started = config ? publisher.Start(*config) : Status(config.GetProblem());
+    if (!started) {
+      std::fprintf(err, "fbg-record: publishing cannot start: %s\n", started.Reason().c_str());
       return kExitFailure;
     }
     if (!options.quiet) {
@@ -326,8 +327,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
              : sampler.Start(options.rate, options.everyFrame);
   if (!started.Started()) {
     link.OnDestroy();
-    const std::string why = started.messageBox.empty() ? sink.LastStatus() : started.messageBox;
-    std::fprintf(err, "fbg-record: recording did not start: %s\n", why.c_str());
+    std::fprintf(err, "fbg-record: recording did not start: %s\n", started.reason.c_str());
     return kExitFailure;
   }
   if (!options.quiet && toFile) {

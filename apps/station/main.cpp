@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +16,9 @@
 
 #include "apps/station/exit_guard.h"
 #include "apps/station/shutdown_signals.h"
+#include "cli/command_line.h"
+#include "core/result.h"
 #include "core/tables.h"
-#include "fbg_version.h"
 #include "settings/config_access.h"
 #include "settings/working_folder.h"
 #include "ui/main_dialog/corvex_dlg.h"
@@ -67,50 +67,46 @@ void ArmScreenshot(fbg::ui::CCorvexDlg& dialog) {
   });
 }
 
-constexpr std::string_view kLangOption = "--lang";
+constexpr int kExitBadArguments = 2;
+
+enum OptionId { kLang };
+constexpr fbg::cli::OptionDef kOptions[] = {{"lang", true, kLang}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before QApplication, so that --help and --version work without a display
-  // (help2man runs them at build time, scripts on servers too). Qt's own
-  // options pass through to QApplication; --lang is taken out first.
+  // (help2man runs them at build time, scripts on servers too). Our options
+  // go to the programs' shared parser; everything else, Qt's own options
+  // (-platform NAME, -style S, ...) included, passes through to QApplication.
+  const fbg::cli::ArgumentSplit split = fbg::cli::SplitOwnArguments(argc, argv, kOptions);
   std::optional<fbg::ui::Language> forcedLanguage;
-  std::vector<char*> qtArgs{argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg(argv[i]);
-    if (arg == kLangOption || arg.substr(0, kLangOption.size() + 1) == "--lang=") {
-      std::string_view value;
-      if (arg.size() > kLangOption.size()) {
-        value = arg.substr(kLangOption.size() + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        std::fprintf(stderr, "fbg-station: --lang needs a value: zh or en (try --help)\n");
-        return 2;
-      }
-      forcedLanguage = fbg::ui::ParseLanguage(value);
-      if (!forcedLanguage) {
-        std::fprintf(stderr, "fbg-station: unknown language '%.*s' for --lang: zh or en\n",
-                     static_cast<int>(value.size()), value.data());
-        return 2;
-      }
-      continue;
+  const auto handle = [&forcedLanguage](int, std::string_view value) -> fbg::Status {
+    forcedLanguage = fbg::ui::ParseLanguage(value);
+    if (!forcedLanguage) {
+      return fbg::Fail("unknown language '" + std::string(value) + "' for --lang: zh or en");
     }
-    qtArgs.push_back(argv[i]);
-    if (arg == "--") {
-      for (++i; i < argc; ++i) qtArgs.push_back(argv[i]);
-      break;
-    }
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    return fbg::Done();
+  };
+  const fbg::Result<fbg::cli::CliStatus> parsed = fbg::cli::ParseCommandLine(
+      static_cast<int>(split.ours.size()), split.ours.data(), kOptions, handle);
+  if (!parsed) {
+    std::fprintf(stderr, "fbg-station: %s\n", parsed.Reason().c_str());
+    return kExitBadArguments;
+  }
+  switch (*parsed) {
+    case fbg::cli::CliStatus::Help:
       PrintUsage();
       return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
-      std::puts("fbg-station " FBG_VERSION);
+    case fbg::cli::CliStatus::Version:
+      std::fputs(fbg::cli::VersionText("fbg-station").c_str(), stdout);
       return 0;
-    }
+    case fbg::cli::CliStatus::Run:
+      break;
   }
+  // QApplication takes argv's own strings and may reorder the pointers.
+  std::vector<char*> qtArgs;
+  for (const char* arg : split.others) qtArgs.push_back(const_cast<char*>(arg));
   int qtArgc = static_cast<int>(qtArgs.size());
   qtArgs.push_back(nullptr);
   QApplication app(qtArgc, qtArgs.data());  // takes Qt's own options (-platform ...)
@@ -118,7 +114,7 @@ int main(int argc, char** argv) {
   if (rest.size() == 2 && rest.at(1) == QStringLiteral("--")) rest.removeLast();
   if (rest.size() > 1) {
     std::fprintf(stderr, "fbg-station: unknown argument %s (try --help)\n", qPrintable(rest.at(1)));
-    return 2;
+    return kExitBadArguments;
   }
   // The installed icon and desktop entry (packaging/) share this name.
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fbg-station")));

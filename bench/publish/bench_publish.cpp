@@ -187,9 +187,8 @@ RunResult Run(fbg::PayloadFormat format, uint64_t samples, double rate, uint64_t
   config.qos = 1;
   config.spoolDir = (spoolDir / "spool").string();
   config.spoolMaxBytes = uint64_t{4} << 30;
-  std::string error;
-  if (!publisher.Start(config, &error)) {
-    std::fprintf(stderr, "publisher: %s\n", error.c_str());
+  if (const fbg::Status started = publisher.Start(config); !started) {
+    std::fprintf(stderr, "publisher: %s\n", started.Reason().c_str());
     std::exit(1);
   }
   std::this_thread::sleep_for(200ms);  // connected

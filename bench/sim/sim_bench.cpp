@@ -38,9 +38,10 @@ SimOptions Options(std::vector<std::string> args) {
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   SimOptions o;
-  std::string error;
-  if (ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error) != ParseStatus::kRun) {
-    std::fprintf(stderr, "bad options: %s\n", error.c_str());
+  const fbg::Result<ParseStatus> parsed =
+      ParseOptions(static_cast<int>(argv.size()), argv.data(), o);
+  if (!parsed || *parsed != ParseStatus::kRun) {
+    std::fprintf(stderr, "bad options: %s\n", parsed ? "help or version" : parsed.Reason().c_str());
     std::exit(1);
   }
   return o;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
+#include <string>
 
 namespace fbg::cli {
 namespace {
@@ -35,8 +37,18 @@ TEST(NumberText, NumbersAreTheWholeTextWithAPointAndFinite) {
       {"1e999", std::nullopt, std::nullopt},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(ParseNumber(row.text), row.number) << "'" << row.text << "'";
-    EXPECT_EQ(ParseInteger(row.text), row.integer) << "'" << row.text << "'";
+    const Result<double> number = ParseNumber(row.text);
+    const Result<int64_t> integer = ParseInteger(row.text);
+    EXPECT_EQ(number ? std::optional(*number) : std::nullopt, row.number) << "'" << row.text << "'";
+    EXPECT_EQ(integer ? std::optional(*integer) : std::nullopt, row.integer)
+        << "'" << row.text << "'";
+    // The reason names the text, for an option's own message to build on.
+    if (!number) {
+      EXPECT_EQ(number.Reason(), "'" + std::string(row.text) + "' is not a number");
+    }
+    if (!integer) {
+      EXPECT_EQ(integer.Reason(), "'" + std::string(row.text) + "' is not a whole number");
+    }
   }
   if (german != nullptr) std::setlocale(LC_NUMERIC, "C");
 }

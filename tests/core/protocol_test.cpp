@@ -18,7 +18,9 @@ TEST(ProtocolTable, EveryVersionIsFoundByItsIdAndByItsExactName) {
     ASSERT_NE(byId, nullptr) << row.name;
     EXPECT_EQ(byId->name, row.name);
     EXPECT_EQ(byId->markerLength, row.markerLength) << row.name;
-    EXPECT_EQ(ProtocolByName(row.name), byId);
+    const Result<const ProtocolLayout*> byName = ProtocolByName(row.name);
+    ASSERT_TRUE(byName) << row.name;
+    EXPECT_EQ(*byName, byId);
   }
   EXPECT_EQ(ProtocolNameList(), "v1.0, v1.1 or v2.0");
   EXPECT_EQ(ProtocolById(kDefaultProtocolVersion)->name, "v1.1");
@@ -26,7 +28,10 @@ TEST(ProtocolTable, EveryVersionIsFoundByItsIdAndByItsExactName) {
 
 TEST(ProtocolTable, AnythingElseNamesNoVersion) {
   for (const char* name : {"", "v3", "v1.2", "1.1", "V1.1", "v1.1 ", " v2.0", "v2"}) {
-    EXPECT_EQ(ProtocolByName(name), nullptr) << "'" << name << "'";
+    const Result<const ProtocolLayout*> byName = ProtocolByName(name);
+    ASSERT_FALSE(byName) << "'" << name << "'";
+    EXPECT_EQ(byName.Reason(),
+              "the protocol '" + std::string(name) + "' is none of v1.0, v1.1 or v2.0");
   }
   for (int32_t id : {-1, kProtocolCount, 7}) EXPECT_EQ(ProtocolById(id), nullptr) << id;
 }

@@ -39,11 +39,10 @@ TEST(BrokerUrl, Table) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    std::string error;
-    const auto url = ParseBrokerUrl(row.text, &error);
-    ASSERT_EQ(url.has_value(), row.ok) << error;
+    const Result<BrokerUrl> url = ParseBrokerUrl(row.text);
+    ASSERT_EQ(url.Ok(), row.ok) << (url ? "" : url.Reason());
     if (!row.ok) {
-      EXPECT_FALSE(error.empty());
+      EXPECT_FALSE(url.Reason().empty());
       continue;
     }
     EXPECT_EQ(url->tls, row.tls);

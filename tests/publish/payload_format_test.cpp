@@ -144,12 +144,14 @@ TEST(PayloadFormat, SensorsDescriptionAndFormatNames) {
   EXPECT_EQ(
       FormatSensorsPayload(*s, PayloadFormat::Json, &tables->sensors),
       R"({"format":"json","channels":[{"ch":2,"sensors":1,"params":[{"s":1,"WL0":1550000.000000,"MinWL":0.000000,"MaxWL":0.000000,"FUNA":0.000000,"FUNB":0.500000,"FUNC":0.000000,"TC":null,"TCH":3,"TCS":4}]}]})");
-  EXPECT_EQ(ParsePayloadFormat("json"), PayloadFormat::Json);
-  EXPECT_EQ(ParsePayloadFormat("influx"), PayloadFormat::Influx);
-  EXPECT_FALSE(ParsePayloadFormat("JSON").has_value());
-  EXPECT_FALSE(ParsePayloadFormat("").has_value());
+  EXPECT_EQ(*ParsePayloadFormat("json"), PayloadFormat::Json);
+  EXPECT_EQ(*ParsePayloadFormat("influx"), PayloadFormat::Influx);
+  EXPECT_EQ(ParsePayloadFormat("JSON").Reason(), "the format 'JSON' is none of json or influx");
+  EXPECT_EQ(ParsePayloadFormat("").Reason(), "the format '' is none of json or influx");
   for (const PayloadFormatEntry& entry : kPayloadFormats) {
-    EXPECT_EQ(ParsePayloadFormat(entry.name), entry.format);
+    const Result<PayloadFormat> parsed = ParsePayloadFormat(entry.name);
+    ASSERT_TRUE(parsed) << entry.name;
+    EXPECT_EQ(*parsed, entry.format);
     EXPECT_EQ(PayloadFormatName(entry.format), entry.name);
   }
   EXPECT_EQ(PayloadFormatNameList(), "json or influx");

@@ -51,8 +51,7 @@ void OfferSamples(Publisher& p, int from, int to) {
 
 PublishConfig Config(const MosquittoBroker& broker, int qos = 1) {
   PublishConfig c;
-  std::string error;
-  c.broker = *ParseBrokerUrl(broker.Url(), &error);
+  c.broker = *ParseBrokerUrl(broker.Url());
   c.topicPrefix = kPrefix;
   c.qos = qos;
   c.station = "st";
@@ -90,6 +89,12 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return true;
 }
 
+::testing::AssertionResult Started(Publisher& p, const PublishConfig& c) {
+  const Status started = p.Start(c);
+  if (started) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << started.Reason();
+}
+
 class PublisherTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,8 +111,7 @@ TEST_F(PublisherTest, EveryQosDeliversEverySampleInOrderWithRetainedStatusAndSen
     ASSERT_TRUE(sub.Connect(broker.port(), std::string(kPrefix) + "/#"));
     test::RecordingSink sink;
     Publisher p(sink);
-    std::string error;
-    ASSERT_TRUE(p.Start(Config(broker, qos), &error)) << error;
+    ASSERT_TRUE(Started(p, Config(broker, qos)));
     OfferSamples(p, 0, 300);
     ASSERT_TRUE(WaitUntil([&] { return Sequences(sub.Messages()).size() >= 300; }, 10s))
         << Sequences(sub.Messages()).size() << " received; " << PublisherStatusText(p.Status())
@@ -170,8 +174,7 @@ TEST_F(PublisherTest, PasswordIsCheckedWrongOneIsAClearErrorAndTheSpoolIsKept) {
     c.user = "station";
     c.password = "wrong";
     c.spoolDir = (dir / "spool").string();
-    std::string error;
-    ASSERT_TRUE(p.Start(c, &error)) << error;
+    ASSERT_TRUE(Started(p, c));
     OfferSamples(p, 0, 50);
     ASSERT_TRUE(WaitUntil([&] { return p.Status().state == PublisherState::Refused; }, 5s));
     ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 50; }, 5s));
@@ -196,8 +199,7 @@ TEST_F(PublisherTest, PasswordIsCheckedWrongOneIsAClearErrorAndTheSpoolIsKept) {
   c.user = "station";
   c.password = "s3cret pass";
   c.spoolDir = (dir / "spool").string();
-  std::string error;
-  ASSERT_TRUE(p.Start(c, &error)) << error;
+  ASSERT_TRUE(Started(p, c));
   EXPECT_EQ(p.Status().resumed, 50u);
   OfferSamples(p, 0, 10);
   ASSERT_TRUE(WaitUntil([&] { return Sequences(sub.Messages()).size() >= 60; }, 10s));
@@ -217,8 +219,7 @@ TEST_F(PublisherTest, TlsWithTheTestsOwnCertificateAuthority) {
   Publisher p(sink);
   PublishConfig c = Config(broker);
   c.caFile = broker.CaFile().string();
-  std::string error;
-  ASSERT_TRUE(p.Start(c, &error)) << error;
+  ASSERT_TRUE(Started(p, c));
   OfferSamples(p, 0, 100);
   EXPECT_TRUE(WaitUntil([&] { return p.Status().delivered == 100; }, 10s));
   EXPECT_EQ(p.Status().state, PublisherState::Connected);
@@ -255,8 +256,7 @@ TEST_F(PublisherTest, RefusedCertificateIsARefusalWithItsReason) {
     PublishConfig c = Config(broker);
     c.caFile = (r.ownCa ? broker.CaFile() : ca.CaFile()).string();
     c.spoolDir = (dir / "spool").string();
-    std::string error;
-    ASSERT_TRUE(p.Start(c, &error)) << error;
+    ASSERT_TRUE(Started(p, c));
     OfferSamples(p, 0, 10);
     ASSERT_TRUE(WaitUntil([&] { return p.Status().refused; }, 10s))
         << PublisherStatusText(p.Status());
@@ -291,8 +291,7 @@ TEST_F(PublisherTest, BrokerKilledAndStartedAgainLosesNothing) {
   Publisher p(sink);
   PublishConfig c = Config(broker);
   c.spoolDir = (dir / "spool").string();
-  std::string error;
-  ASSERT_TRUE(p.Start(c, &error)) << error;
+  ASSERT_TRUE(Started(p, c));
   OfferSamples(p, 0, 200);
   ASSERT_TRUE(sub.WaitFor(200, 10s));
   // The broker has saved the subscriber's session (its first save is after it).
@@ -333,7 +332,7 @@ TEST_F(PublisherTest, BrokerNeverReachableKeepsEverythingInTheSpool) {
   c.topicPrefix = kPrefix;
   c.spoolDir = (dir / "spool").string();
   std::string error;
-  ASSERT_TRUE(p.Start(c, &error)) << error;
+  ASSERT_TRUE(Started(p, c));
   OfferSamples(p, 0, 120);
   ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 120; }, 5s));
   p.Stop();
@@ -371,11 +370,10 @@ TEST_F(PublisherTest, SpoolFolderDeletedWhileTheBrokerIsAwayDeliversWhatItCanAnd
   test::TempDir dir;
   PublishConfig c = Config(broker);
   c.spoolDir = (dir / "spool").string();
-  std::string error;
   {
     test::RecordingSink sink;
     Publisher p(sink);
-    ASSERT_TRUE(p.Start(c, &error)) << error;
+    ASSERT_TRUE(Started(p, c));
     OfferSamples(p, 0, 300);
     ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 300; }, 5s));
     std::filesystem::remove_all(c.spoolDir);
@@ -403,7 +401,7 @@ TEST_F(PublisherTest, SpoolFolderDeletedWhileTheBrokerIsAwayDeliversWhatItCanAnd
   {
     test::RecordingSink sink;
     Publisher p(sink);
-    ASSERT_TRUE(p.Start(c, &error)) << error;
+    ASSERT_TRUE(Started(p, c));
     OfferSamples(p, 0, 100);
     ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == 100; }, 5s));
     std::filesystem::remove_all(c.spoolDir);
@@ -419,7 +417,7 @@ TEST_F(PublisherTest, SpoolFolderDeletedWhileTheBrokerIsAwayDeliversWhatItCanAnd
   ASSERT_TRUE(broker.Start());
   test::RecordingSink sink;
   Publisher p(sink);
-  ASSERT_TRUE(p.Start(c, &error)) << error;
+  ASSERT_TRUE(Started(p, c));
   EXPECT_EQ(p.Status().resumed, 0u);
   EXPECT_EQ(p.Status().damaged, 0u);  // counted once, by the run that lost them
   OfferSamples(p, 0, 10);
@@ -448,7 +446,7 @@ TEST_F(PublisherTest, SilentEndpointNeitherHoldsTheSpoolNorTheStop) {
   c.topicPrefix = kPrefix;
   c.spoolDir = (dir / "spool").string();
   std::string error;
-  ASSERT_TRUE(p.Start(c, &error)) << error;
+  ASSERT_TRUE(Started(p, c));
   // More than the queue holds, in one go: only a running publisher thread
   // makes room.
   for (int round = 0; round < 4; ++round) {
@@ -498,8 +496,7 @@ TEST_F(PublisherTest, EndpointThatIsNoBrokerIsNamedAsSuch) {
     c.broker.host = "127.0.0.1";
     c.broker.port = static_cast<uint16_t>(endpoint.port());
     c.topicPrefix = kPrefix;
-    std::string error;
-    ASSERT_TRUE(p.Start(c, &error)) << error;
+    ASSERT_TRUE(Started(p, c));
     ASSERT_TRUE(WaitUntil([&] { return !p.Status().reason.empty(); }, 5s));
     EXPECT_EQ(p.Status().reason.rfind(r.reason, 0), 0u) << p.Status().reason;
     EXPECT_NE(PublisherStatusText(p.Status()).find(r.reason), std::string::npos);
@@ -532,14 +529,13 @@ TEST(PublisherSettings, UnsendableSettingsAreRefusedAtTheStart) {
     c.broker.host = r.host;
     c.topicPrefix = r.prefix;
     c.user = r.user;
-    std::string error;
-    EXPECT_FALSE(p.Start(c, &error)) << r.error;
-    EXPECT_EQ(error.rfind(r.error, 0), 0u) << error;
+    const Status started = p.Start(c);
+    ASSERT_FALSE(started) << r.error;
+    EXPECT_EQ(started.Reason().rfind(r.error, 0), 0u) << started.Reason();
     EXPECT_FALSE(p.Running());
   }
-  std::string error;
-  EXPECT_TRUE(CheckTopicPrefix(std::string(kMaxTopicBytes - kLongestTopicSuffix, 'a'), &error));
-  EXPECT_TRUE(CheckTopicPrefix("site/\xc3\xa9t\xc3\xa9", &error)) << error;
+  EXPECT_TRUE(CheckTopicPrefix(std::string(kMaxTopicBytes - kLongestTopicSuffix, 'a')));
+  EXPECT_TRUE(CheckTopicPrefix("site/\xc3\xa9t\xc3\xa9"));
 }
 
 // The password file is read like the settings file: a FIFO, a device, a
@@ -561,19 +557,16 @@ TEST(PublisherSettings, PasswordFileThatIsNoSmallFileIsRefusedAtOnce) {
       {(dir / "Hunter2secret").string(), "No such file or directory"},
   };
   for (const auto& r : rows) {
-    std::string pw = "unchanged";
-    std::string error;
-    EXPECT_FALSE(ReadPasswordFile(r.path, &pw, &error)) << r.path;
-    EXPECT_EQ(error.rfind(std::string("the password file cannot be used: ") + r.error, 0), 0u)
-        << error;
-    EXPECT_EQ(error.find(dir.path().string()), std::string::npos) << error;
-    EXPECT_EQ(pw, "unchanged");
+    const Result<std::string> pw = ReadPasswordFile(r.path);
+    ASSERT_FALSE(pw) << r.path;
+    EXPECT_EQ(pw.Reason().rfind(std::string("the password file cannot be used: ") + r.error, 0), 0u)
+        << pw.Reason();
+    EXPECT_EQ(pw.Reason().find(dir.path().string()), std::string::npos) << pw.Reason();
   }
   std::ofstream(dir / "pw") << std::string(kMaxPasswordFileBytes - 10, 'p') << "\nrest";
-  std::string pw;
-  std::string error;
-  ASSERT_TRUE(ReadPasswordFile((dir / "pw").string(), &pw, &error)) << error;
-  EXPECT_EQ(pw, std::string(kMaxPasswordFileBytes - 10, 'p'));
+  const Result<std::string> pw = ReadPasswordFile((dir / "pw").string());
+  ASSERT_TRUE(pw) << pw.Reason();
+  EXPECT_EQ(*pw, std::string(kMaxPasswordFileBytes - 10, 'p'));
 }
 
 TEST(PublisherSettings, StatusTextAndPasswordFile) {
@@ -590,13 +583,13 @@ TEST(PublisherSettings, StatusTextAndPasswordFile) {
             "full)");
   test::TempDir dir;
   std::ofstream(dir / "pw") << "p@ss word\r\nsecond line\n";
-  std::string pw;
-  std::string error;
-  ASSERT_TRUE(ReadPasswordFile((dir / "pw").string(), &pw, &error));
-  EXPECT_EQ(pw, "p@ss word");
-  EXPECT_FALSE(ReadPasswordFile((dir / "missing").string(), &pw, &error));
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
-  EXPECT_EQ(error.find("missing"), std::string::npos) << error;
+  const Result<std::string> pw = ReadPasswordFile((dir / "pw").string());
+  ASSERT_TRUE(pw);
+  EXPECT_EQ(*pw, "p@ss word");
+  const Result<std::string> missing = ReadPasswordFile((dir / "missing").string());
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.Reason().find("No such file"), std::string::npos) << missing.Reason();
+  EXPECT_EQ(missing.Reason().find("missing"), std::string::npos) << missing.Reason();
   EXPECT_EQ(DefaultTopicPrefix(), "fbg/" + HostName());
 }
 

@@ -43,17 +43,16 @@ namespace fbg::test {
 namespace {
 
 using namespace std::chrono_literals;
-using record::ParseStatus;
 using record::RecordOptions;
 
-ParseStatus Parse(std::vector<const char*> args, RecordOptions& o, std::string& error) {
+Parsed Parse(std::vector<const char*> args, RecordOptions& o, std::string& error) {
   return ParseRecordArgs(std::move(args), o, error);
 }
 
 TEST(RecordOptionsTest, GoodCommandLines) {
   RecordOptions o;
   std::string error;
-  ASSERT_EQ(Parse({"--udp", "7070", "--out", "a.csv"}, o, error), ParseStatus::Run) << error;
+  ASSERT_EQ(Parse({"--udp", "7070", "--out", "a.csv"}, o, error), Parsed::Run) << error;
   EXPECT_EQ(o.linkKind, kLinkUdp);
   EXPECT_EQ(o.udpPort, 7070);
   EXPECT_EQ(o.protocol, kProtocolV11);
@@ -68,7 +67,7 @@ TEST(RecordOptionsTest, GoodCommandLines) {
                    "track", "--out=b.csv", "--rate", "2.5e3", "--buffered", "--no-fixed-columns",
                    "--jump-threshold", "300", "--duration", "0.5"},
                   o, error),
-            ParseStatus::Run)
+            Parsed::Run)
       << error;
   EXPECT_EQ(o.linkKind, kLinkSerial);
   EXPECT_EQ(o.serialPath, "/dev/pts/3");
@@ -82,13 +81,13 @@ TEST(RecordOptionsTest, GoodCommandLines) {
   EXPECT_EQ(o.jumpThreshold, 300);
   EXPECT_EQ(o.durationS, 0.5);
 
-  EXPECT_EQ(Parse({"--help"}, o, error), ParseStatus::Help);
-  EXPECT_EQ(Parse({"--version"}, o, error), ParseStatus::Version);
+  EXPECT_EQ(Parse({"--help"}, o, error), Parsed::Help);
+  EXPECT_EQ(Parse({"--version"}, o, error), Parsed::Version);
 
   ASSERT_EQ(Parse({"--udp", "1", "--out", "-", "--config", "/etc/x.ini", "--quiet",
                    "--status-interval", "2.5", "--rate", "10000"},
                   o, error),
-            ParseStatus::Run)
+            Parsed::Run)
       << error;
   EXPECT_EQ(o.outPath, "-");
   EXPECT_EQ(o.configPath, "/etc/x.ini");
@@ -99,7 +98,7 @@ TEST(RecordOptionsTest, GoodCommandLines) {
   ASSERT_EQ(Parse({"--udp", "1", "--out", "a", "--rotate-every", "1d", "--rotate-size", "2G",
                    "--compress", "gzip", "--every-frame", "--time-format", "iso", "--header"},
                   o, error),
-            ParseStatus::Run)
+            Parsed::Run)
       << error;
   EXPECT_EQ(o.rotateEveryS, 86400);
   EXPECT_EQ(o.rotateSize, 2LL << 30);
@@ -154,7 +153,7 @@ TEST(RecordOptionsTest, BadCommandLinesSayWhatIsWrong) {
   for (const auto& r : rows) {
     RecordOptions o;
     std::string error;
-    EXPECT_EQ(Parse(r.args, o, error), ParseStatus::Error) << r.mentions;
+    EXPECT_EQ(Parse(r.args, o, error), Parsed::Error) << r.mentions;
     EXPECT_NE(error.find(r.mentions), std::string::npos) << error;
   }
 }
@@ -165,7 +164,7 @@ TEST(RecordOptionsTest, ProtocolAndPayloadNamesAreThoseOfTheirTables) {
     std::string error;
     const std::string name(p.name);
     ASSERT_EQ(Parse({"--udp", "1", "--out", "a", "--protocol", name.c_str()}, o, error),
-              ParseStatus::Run)
+              Parsed::Run)
         << error;
     EXPECT_EQ(o.protocol, p.id);
     EXPECT_NE(record::HelpText().find(name), std::string::npos) << name;
@@ -176,7 +175,7 @@ TEST(RecordOptionsTest, ProtocolAndPayloadNamesAreThoseOfTheirTables) {
     const std::string name(f.name);
     ASSERT_EQ(Parse({"--mqtt", "mqtt://localhost", "--udp", "1", "--mqtt-format", name.c_str()}, o,
                     error),
-              ParseStatus::Run)
+              Parsed::Run)
         << error;
     EXPECT_EQ(o.mqttFormat, f.format);
   }

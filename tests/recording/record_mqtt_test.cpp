@@ -30,10 +30,9 @@ namespace fbg::test {
 namespace {
 
 using namespace std::chrono_literals;
-using record::ParseStatus;
 using record::RecordOptions;
 
-ParseStatus Parse(std::vector<const char*> args, RecordOptions& o, std::string& error) {
+Parsed Parse(std::vector<const char*> args, RecordOptions& o, std::string& error) {
   return ParseRecordArgs(std::move(args), o, error);
 }
 
@@ -66,7 +65,7 @@ TEST(RecordMqttOptionsTest, GoodAndBadCommandLines) {
                    "--spool-max",
                    "2G"},
                   o, error),
-            ParseStatus::Run)
+            Parsed::Run)
       << error;
   EXPECT_TRUE(o.outPath.empty());
   EXPECT_EQ(o.mqttFormat, PayloadFormat::Influx);
@@ -124,7 +123,7 @@ TEST(RecordMqttOptionsTest, GoodAndBadCommandLines) {
   };
   for (const auto& r : rows) {
     error.clear();
-    EXPECT_EQ(Parse(r.args, o, error), ParseStatus::Error) << r.mentions;
+    EXPECT_EQ(Parse(r.args, o, error), Parsed::Error) << r.mentions;
     EXPECT_NE(error.find(r.mentions), std::string::npos) << error;
     EXPECT_EQ(error.find("secret"), std::string::npos) << error;
     EXPECT_FALSE(HasControl(error)) << error;
@@ -132,7 +131,7 @@ TEST(RecordMqttOptionsTest, GoodAndBadCommandLines) {
   const std::string longTopic(70000, 'a');
   EXPECT_EQ(
       Parse({"--udp", "1", "--mqtt", "mqtt://h", "--mqtt-topic", longTopic.c_str()}, o, error),
-      ParseStatus::Error);
+      Parsed::Error);
   EXPECT_EQ(error,
             "--mqtt-topic: the topic prefix is longer than an MQTT topic may be (70000 bytes)");
   const std::string help = record::HelpText();

@@ -16,11 +16,22 @@
 
 namespace fbg::test {
 
+// The parser's outcome, a refusal (its reason in error) as Error.
+enum class Parsed { Run, Help, Version, Error };
+
 // fbg-record's option parser on args, as if given after the program's name.
-inline record::ParseStatus ParseRecordArgs(std::vector<const char*> args, record::RecordOptions& o,
-                                           std::string& error) {
+inline Parsed ParseRecordArgs(std::vector<const char*> args, record::RecordOptions& o,
+                              std::string& error) {
   args.insert(args.begin(), "fbg-record");
-  return record::ParseRecordOptions(static_cast<int>(args.size()), args.data(), o, error);
+  const Result<record::ParseStatus> parsed =
+      record::ParseRecordOptions(static_cast<int>(args.size()), args.data(), o);
+  if (!parsed) {
+    error = parsed.Reason();
+    return Parsed::Error;
+  }
+  return *parsed == record::ParseStatus::Run    ? Parsed::Run
+         : *parsed == record::ParseStatus::Help ? Parsed::Help
+                                                : Parsed::Version;
 }
 
 constexpr const char* kRecordPath = FBG_RECORD_PATH;

@@ -143,24 +143,28 @@ TEST_F(RecorderTest, StartChecksGiveTheTextsForTheWindow) {
   auto r = MakeRecorder();
   StartResult s = r->StartRecording("", 1.0f);
   EXPECT_EQ(s.outcome, StartOutcome::NoPath);
-  EXPECT_EQ(s.messageBox, "请选择保存目录.");
+  EXPECT_EQ(s.reason, "请选择保存目录.");
+  EXPECT_TRUE(s.ShowsBox());
   EXPECT_EQ(sink_.StatusTexts(), std::vector<std::string>{"请选择保存目录."});
 
   const float badRates[] = {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()};
   for (float rate : badRates) {
     s = r->StartRecording((dir_ / "a.csv").string(), rate);
     EXPECT_EQ(s.outcome, StartOutcome::BadRate);
-    EXPECT_EQ(s.messageBox, "请设置正确的频率.");
+    EXPECT_EQ(s.reason, "请设置正确的频率.");
+    EXPECT_TRUE(s.ShowsBox());
   }
 
   // A directory cannot be opened as a file: reported, nothing starts.
   sink_.Clear();
   s = r->StartRecording(dir_.path().string(), 1.0f);
   EXPECT_EQ(s.outcome, StartOutcome::OpenFailed);
-  EXPECT_TRUE(s.messageBox.empty());
+  // No box: the reason is on the status line, and handed back the same.
+  EXPECT_FALSE(s.ShowsBox());
   const auto texts = sink_.StatusTexts();
   ASSERT_FALSE(texts.empty());
-  EXPECT_NE(texts.back().find(dir_.path().string()), std::string::npos) << texts.back();
+  EXPECT_EQ(s.reason, "Open file failed: " + dir_.path().string() + ": Is a directory");
+  EXPECT_EQ(texts.back(), s.reason);
   EXPECT_FALSE(r->Recording());
   EXPECT_FALSE(r->WorkersRunning());
   EXPECT_FALSE(fs::exists(dir_ / "a.csv"));
@@ -323,7 +327,7 @@ TEST_F(RecorderTest, RefusesRatesAboveWhatTheSamplerHolds) {
   for (float rate : {kMaxRecordRate * 1.01f, 1e9f, std::numeric_limits<float>::infinity()}) {
     const StartResult s = r->StartRecording((dir_ / "fast.csv").string(), rate);
     EXPECT_EQ(s.outcome, StartOutcome::BadRate) << rate;
-    EXPECT_EQ(s.messageBox, "频率不能超过 10000 Hz.") << rate;
+    EXPECT_EQ(s.reason, "频率不能超过 10000 Hz.") << rate;
   }
   EXPECT_FALSE(fs::exists(dir_ / "fast.csv"));
   ASSERT_TRUE(r->StartRecording((dir_ / "fast.csv").string(), kMaxRecordRate).Started());

@@ -52,8 +52,8 @@ std::vector<uint8_t> ExpectedStream(std::vector<std::string> args, int frames) {
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   SimOptions o;
-  std::string error;
-  EXPECT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error), ParseStatus::kRun);
+  const Result<ParseStatus> parsed = ParseOptions(static_cast<int>(argv.size()), argv.data(), o);
+  EXPECT_TRUE(parsed && *parsed == ParseStatus::kRun);
   GeneratorSource gen(o);
   std::vector<uint8_t> all;
   for (int i = 0; i < frames; ++i) {
@@ -211,10 +211,10 @@ TEST_P(UdpDatagrams, StationReassemblesTheStream) {
   // Fed datagram by datagram, the station decodes every frame, the last one
   // too (complete by its header, it does not wait for a next marker).
   SimOptions o;
-  std::string error;
   std::vector<const char*> argv{"fbg-sim"};
   for (const auto& a : args) argv.push_back(a.c_str());
-  ASSERT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error), ParseStatus::kRun);
+  const Result<ParseStatus> parsed = ParseOptions(static_cast<int>(argv.size()), argv.data(), o);
+  ASSERT_TRUE(parsed && *parsed == ParseStatus::kRun);
   StationSide station(o.format.protocol);
   for (const auto& d : datagrams) station.Feed(d);
   EXPECT_EQ(station.FramesDecoded(), size_t{kFrames});

@@ -22,9 +22,8 @@ SimOptions Parse(std::vector<std::string> args) {
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   SimOptions o;
-  std::string error;
-  EXPECT_EQ(ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error), ParseStatus::kRun)
-      << error;
+  const Result<ParseStatus> parsed = ParseOptions(static_cast<int>(argv.size()), argv.data(), o);
+  EXPECT_TRUE(parsed && *parsed == ParseStatus::kRun) << (parsed ? "" : parsed.Reason());
   return o;
 }
 

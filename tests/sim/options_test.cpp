@@ -11,11 +11,21 @@
 namespace fbg::sim {
 namespace {
 
-ParseStatus Parse(std::vector<std::string> args, SimOptions& o, std::string& error) {
+// ParseStatus, and kError for a refusal (its reason in error).
+enum class Parsed { kRun, kHelp, kVersion, kError };
+
+Parsed Parse(std::vector<std::string> args, SimOptions& o, std::string& error) {
   args.insert(args.begin(), "fbg-sim");
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
-  return ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error);
+  const Result<ParseStatus> parsed = ParseOptions(static_cast<int>(argv.size()), argv.data(), o);
+  if (!parsed) {
+    error = parsed.Reason();
+    return Parsed::kError;
+  }
+  return *parsed == ParseStatus::kRun    ? Parsed::kRun
+         : *parsed == ParseStatus::kHelp ? Parsed::kHelp
+                                         : Parsed::kVersion;
 }
 
 struct BadCase {
@@ -30,7 +40,7 @@ class BadArguments : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadArguments, AreRefusedWithAClearMessage) {
   SimOptions o;
   std::string error;
-  EXPECT_EQ(Parse(GetParam().args, o, error), ParseStatus::kError);
+  EXPECT_EQ(Parse(GetParam().args, o, error), Parsed::kError);
   EXPECT_NE(error.find(GetParam().mentions), std::string::npos) << error;
 }
 
@@ -77,7 +87,7 @@ TEST(Options, ProtocolNamesAreThoseOfTheStationsTable) {
     for (const std::string& form : {name, name.substr(1)}) {
       SimOptions o;
       std::string error;
-      ASSERT_EQ(Parse({"--udp", "7070", "--protocol", form}, o, error), ParseStatus::kRun) << error;
+      ASSERT_EQ(Parse({"--udp", "7070", "--protocol", form}, o, error), Parsed::kRun) << error;
       EXPECT_EQ(o.format.protocol, p.id) << form;
     }
     EXPECT_NE(HelpText().find(name), std::string::npos) << name;
@@ -85,7 +95,7 @@ TEST(Options, ProtocolNamesAreThoseOfTheStationsTable) {
   for (const char* bad : {"v3", "", "v", "V1.1", "1.1.", "vv1.1"}) {
     SimOptions o;
     std::string error;
-    EXPECT_EQ(Parse({"--udp", "7070", "--protocol", bad}, o, error), ParseStatus::kError) << bad;
+    EXPECT_EQ(Parse({"--udp", "7070", "--protocol", bad}, o, error), Parsed::kError) << bad;
     EXPECT_EQ(error, std::string("--protocol: expected v1.0, v1.1 or v2.0, got '") + bad + "'");
   }
 }
@@ -93,7 +103,7 @@ TEST(Options, ProtocolNamesAreThoseOfTheStationsTable) {
 TEST(Options, DefaultsAndForms) {
   SimOptions o;
   std::string error;
-  ASSERT_EQ(Parse({"--udp", "7070"}, o, error), ParseStatus::kRun) << error;
+  ASSERT_EQ(Parse({"--udp", "7070"}, o, error), Parsed::kRun) << error;
   EXPECT_EQ(o.udpHost, "127.0.0.1");
   EXPECT_EQ(o.udpPort, 7070);
   EXPECT_EQ(o.format.protocol, kProtocolV11);
@@ -102,7 +112,7 @@ TEST(Options, DefaultsAndForms) {
   ASSERT_EQ(Parse({"--udp=localhost:9000", "--sensors=3,0,30", "--rate=0", "--protocol", "v1.0",
                    "--serial-number", "305419896", "--jump", "3:30:100:-50.5"},
                   o, error),
-            ParseStatus::kRun)
+            Parsed::kRun)
       << error;
   EXPECT_EQ(o.udpHost, "localhost");
   EXPECT_EQ(o.udpPort, 9000);
@@ -116,10 +126,10 @@ TEST(Options, DefaultsAndForms) {
   EXPECT_EQ(o.jumps[0].atFrame, 100u);
   EXPECT_EQ(o.jumps[0].deltaPm, -50.5);
 
-  EXPECT_EQ(Parse({"--udp", "1", "--help"}, o, error), ParseStatus::kHelp);
-  EXPECT_EQ(Parse({"--version"}, o, error), ParseStatus::kVersion);
+  EXPECT_EQ(Parse({"--udp", "1", "--help"}, o, error), Parsed::kHelp);
+  EXPECT_EQ(Parse({"--version"}, o, error), Parsed::kVersion);
 
-  ASSERT_EQ(Parse({"--udp", "[::1]:7070"}, o, error), ParseStatus::kRun) << error;
+  ASSERT_EQ(Parse({"--udp", "[::1]:7070"}, o, error), Parsed::kRun) << error;
   EXPECT_EQ(o.udpHost, "::1");
   EXPECT_EQ(o.udpPort, 7070);
 }

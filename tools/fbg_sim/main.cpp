@@ -10,17 +10,18 @@
 int main(int argc, char** argv) {
   using namespace fbg::sim;
   SimOptions options;
-  std::string error;
-  switch (ParseOptions(argc, argv, options, error)) {
+  const fbg::Result<ParseStatus> parsed = ParseOptions(argc, argv, options);
+  if (!parsed) {
+    std::fprintf(stderr, "fbg-sim: %s\nTry 'fbg-sim --help'.\n", parsed.Reason().c_str());
+    return kExitBadArguments;
+  }
+  switch (*parsed) {
     case ParseStatus::kHelp:
       std::fputs(HelpText().c_str(), stdout);
       return 0;
     case ParseStatus::kVersion:
       std::fputs(fbg::cli::VersionText("fbg-sim").c_str(), stdout);
       return 0;
-    case ParseStatus::kError:
-      std::fprintf(stderr, "fbg-sim: %s\nTry 'fbg-sim --help'.\n", error.c_str());
-      return kExitBadArguments;
     case ParseStatus::kRun:
       break;
   }

@@ -19,7 +19,8 @@ namespace {
 constexpr int kMaxSamples = 6648;
 constexpr double kMaxRateHz = 10'000'000.0;
 
-struct Fail {
+// Thrown by an option's handler or a cross-check; caught once below.
+struct Refusal {
   std::string what;
 };
 
@@ -37,20 +38,20 @@ std::vector<std::string_view> SplitOn(std::string_view s, char sep) {
 }
 
 long long IntIn(std::string_view opt, std::string_view v, long long lo, long long hi) {
-  const std::optional<int64_t> x = cli::ParseInteger(v);
+  const Result<int64_t> x = cli::ParseInteger(v);
   if (!x || *x < lo || *x > hi) {
-    throw Fail{std::string(opt) + ": expected an integer " + std::to_string(lo) + ".." +
-               std::to_string(hi) + ", got '" + std::string(v) + "'"};
+    throw Refusal{std::string(opt) + ": expected an integer " + std::to_string(lo) + ".." +
+                  std::to_string(hi) + ", got '" + std::string(v) + "'"};
   }
   return *x;
 }
 
 double NumberIn(std::string_view opt, std::string_view v, double lo, double hi) {
-  const std::optional<double> x = cli::ParseNumber(v);
+  const Result<double> x = cli::ParseNumber(v);
   if (!x || *x < lo || *x > hi) {
     char buf[160];
     std::snprintf(buf, sizeof buf, ": expected a number %g..%g, got '", lo, hi);
-    throw Fail{std::string(opt) + buf + std::string(v) + "'"};
+    throw Refusal{std::string(opt) + buf + std::string(v) + "'"};
   }
   return *x;
 }
@@ -184,7 +185,7 @@ Examples:
 )";
 }
 
-ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::string& error) {
+Result<ParseStatus> ParseOptions(int argc, const char* const* argv, SimOptions& o) {
   o = SimOptions{};
   bool channelsGiven = false;
   std::vector<int> sensorList;
@@ -202,23 +203,23 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
              // [IPv6 address]:PORT, the brackets keeping the address's colons apart
              const size_t close = v.find(']');
              if (close == std::string_view::npos || close + 1 >= v.size() || v[close + 1] != ':') {
-               throw Fail{std::string(opt) + ": expected [ADDRESS]:PORT, got '" + std::string(v) +
-                          "'"};
+               throw Refusal{std::string(opt) + ": expected [ADDRESS]:PORT, got '" +
+                             std::string(v) + "'"};
              }
              o.udpHost = std::string(v.substr(1, close - 1));
              port = v.substr(close + 2);
            } else if (const size_t colon = v.rfind(':'); colon != std::string_view::npos) {
              if (v.find(':') != colon) {
-               throw Fail{std::string(opt) +
-                          ": an IPv6 address goes in brackets: [ADDRESS]:PORT, "
-                          "got '" +
-                          std::string(v) + "'"};
+               throw Refusal{std::string(opt) +
+                             ": an IPv6 address goes in brackets: [ADDRESS]:PORT, "
+                             "got '" +
+                             std::string(v) + "'"};
              }
              o.udpHost = std::string(v.substr(0, colon));
              port = v.substr(colon + 1);
            }
            if (o.udpHost.empty())
-             throw Fail{std::string(opt) + ": empty host in '" + std::string(v) + "'"};
+             throw Refusal{std::string(opt) + ": empty host in '" + std::string(v) + "'"};
            o.udpPort = static_cast<uint16_t>(IntIn(opt, port, 1, 65535));
          }},
         {"--pack",
@@ -230,33 +231,31 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
          [&](auto opt, auto v) { o.split = static_cast<size_t>(IntIn(opt, v, 1, 65507)); }},
         {"--pty-link",
          [&](auto opt, auto v) {
-           if (v.empty()) throw Fail{std::string(opt) + ": empty path"};
+           if (v.empty()) throw Refusal{std::string(opt) + ": empty path"};
            o.ptyLink = std::string(v);
          }},
         {"--reopen-after", [&](auto opt, auto v) { o.reopenAfterS = NumberIn(opt, v, 0.01, 1e9); }},
         {"--down-for", [&](auto opt, auto v) { o.downForS = NumberIn(opt, v, 0.0, 1e6); }},
         {"--out",
          [&](auto opt, auto v) {
-           if (v.empty()) throw Fail{std::string(opt) + ": empty file name"};
+           if (v.empty()) throw Refusal{std::string(opt) + ": empty file name"};
            o.outFile = std::string(v);
          }},
         {"--replay",
          [&](auto opt, auto v) {
-           if (v.empty()) throw Fail{std::string(opt) + ": empty file name"};
+           if (v.empty()) throw Refusal{std::string(opt) + ": empty file name"};
            o.replayFile = std::string(v);
          }},
         {"--protocol",
          [&](std::string_view opt, std::string_view v) {
            // The table's name, or its number alone ("1.1").
-           const ProtocolLayout* protocol = ProtocolByName(v);
-           if (protocol == nullptr && !v.starts_with('v')) {
-             protocol = ProtocolByName("v" + std::string(v));
+           Result<const ProtocolLayout*> protocol = ProtocolByName(v);
+           if (!protocol && !v.starts_with('v')) protocol = ProtocolByName("v" + std::string(v));
+           if (!protocol) {
+             throw Refusal{std::string(opt) + ": expected " + ProtocolNameList() + ", got '" +
+                           std::string(v) + "'"};
            }
-           if (protocol == nullptr) {
-             throw Fail{std::string(opt) + ": expected " + ProtocolNameList() + ", got '" +
-                        std::string(v) + "'"};
-           }
-           o.format.protocol = protocol->id;
+           o.format.protocol = (*protocol)->id;
          }},
         {"--serial-number",
          [&](auto opt, auto v) { serial = static_cast<uint32_t>(IntIn(opt, v, 0, 4294967295LL)); }},
@@ -267,8 +266,8 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
            else if (v == "spectrum")
              o.mode = DeviceMode::kSpectrum;
            else
-             throw Fail{std::string(opt) + ": expected wavelength or spectrum, got '" +
-                        std::string(v) + "'"};
+             throw Refusal{std::string(opt) + ": expected wavelength or spectrum, got '" +
+                           std::string(v) + "'"};
          }},
         {"--channels",
          [&](auto opt, auto v) {
@@ -282,8 +281,8 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
              sensorList.push_back(static_cast<int>(IntIn(opt, part, 0, kMaxSensorsPerChannel)));
            }
            if (sensorList.size() > static_cast<size_t>(kMaxChannels)) {
-             throw Fail{std::string(opt) + ": at most 32 entries, got " +
-                        std::to_string(sensorList.size())};
+             throw Refusal{std::string(opt) + ": at most 32 entries, got " +
+                           std::to_string(sensorList.size())};
            }
            sensorsGiven = true;
          }},
@@ -294,7 +293,7 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
              o.baseWavelengthsPm.push_back(NumberIn(opt, part, 0.0, 1e9));
            }
            if (o.baseWavelengthsPm.size() > static_cast<size_t>(kMaxSensorsPerChannel)) {
-             throw Fail{std::string(opt) + ": at most 30 wavelengths"};
+             throw Refusal{std::string(opt) + ": at most 30 wavelengths"};
            }
          }},
         {"--noise-pm", [&](auto opt, auto v) { o.noisePm = NumberIn(opt, v, 0.0, 1e5); }},
@@ -304,8 +303,8 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
          [&](std::string_view opt, std::string_view v) {
            const auto parts = SplitOn(v, ':');
            if (parts.size() != 4) {
-             throw Fail{std::string(opt) + ": expected CH:S:AT_FRAME:DELTA_PM, got '" +
-                        std::string(v) + "'"};
+             throw Refusal{std::string(opt) + ": expected CH:S:AT_FRAME:DELTA_PM, got '" +
+                           std::string(v) + "'"};
            }
            Jump j;
            j.channel = static_cast<int>(IntIn(opt, parts[0], 1, kMaxChannels)) - 1;
@@ -335,7 +334,7 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
     // The help test walks kOptionNames; an option missing there would go
     // undocumented unnoticed.
     for (const auto& [name, handler] : withValue) {
-      if (!Listed(name)) throw Fail{"internal: option " + std::string(name) + " is not listed"};
+      if (!Listed(name)) throw Refusal{"internal: option " + std::string(name) + " is not listed"};
     }
 
     std::vector<std::string> longNames;  // without "--"; the defs point into it
@@ -347,7 +346,7 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
       longNames.emplace_back(name.substr(2));
       defs.push_back({longNames.back().c_str(), withValue.contains(name), static_cast<int>(i)});
     }
-    const auto handle = [&](int id, std::string_view value, std::string& message) -> bool {
+    const auto handle = [&](int id, std::string_view value) -> Status {
       const std::string_view name = kOptionNames[static_cast<size_t>(id)];
       try {
         if (name == "--pty") {
@@ -359,19 +358,18 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
         } else {
           withValue.at(name)(name, value);
         }
-      } catch (const Fail& f) {
-        message = f.what;
-        return false;
+      } catch (const Refusal& f) {
+        return Fail(f.what);
       }
-      return true;
+      return Done();
     };
-    switch (cli::ParseCommandLine(argc, argv, defs, handle, error)) {
+    const Result<cli::CliStatus> parsed = cli::ParseCommandLine(argc, argv, defs, handle);
+    if (!parsed) return parsed.GetProblem();
+    switch (*parsed) {
       case cli::CliStatus::Help:
         return ParseStatus::kHelp;
       case cli::CliStatus::Version:
         return ParseStatus::kVersion;
-      case cli::CliStatus::Error:
-        return ParseStatus::kError;
       case cli::CliStatus::Run:
         break;
     }
@@ -379,8 +377,8 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
     // Cross-checks.
     if (sensorsGiven && sensorList.size() > 1) {
       if (channelsGiven && static_cast<int>(sensorList.size()) != o.channels) {
-        throw Fail{"--sensors: the list has " + std::to_string(sensorList.size()) +
-                   " entries but --channels is " + std::to_string(o.channels)};
+        throw Refusal{"--sensors: the list has " + std::to_string(sensorList.size()) +
+                      " entries but --channels is " + std::to_string(o.channels)};
       }
       o.channels = static_cast<int>(sensorList.size());
       o.sensorsPerChannel = sensorList;
@@ -390,19 +388,19 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
     }
     if (serial) {
       if (o.format.protocol == kProtocolV20) {
-        throw Fail{"--serial-number: protocol v2.0 has no serial-number form"};
+        throw Refusal{"--serial-number: protocol v2.0 has no serial-number form"};
       }
       if (!SerialNumberIsSafe(*serial)) {
-        throw Fail{"--serial-number: " + std::to_string(*serial) +
-                   " holds the bytes FF FF, which would form a start marker"};
+        throw Refusal{"--serial-number: " + std::to_string(*serial) +
+                      " holds the bytes FF FF, which would form a start marker"};
       }
       o.format.serialNumber = serial;
     }
     if (o.format.protocol != kProtocolV20) {
       for (double wl : o.baseWavelengthsPm) {
         if (wl < kV1BaseWavelengthPm || wl > kV1MaxWavelengthPm) {
-          throw Fail{"--wavelengths: " + std::to_string(static_cast<long long>(wl)) +
-                     " pm is outside 1510000..1575279 pm, which protocol v1.x can carry"};
+          throw Refusal{"--wavelengths: " + std::to_string(static_cast<long long>(wl)) +
+                        " pm is outside 1510000..1575279 pm, which protocol v1.x can carry"};
         }
       }
     }
@@ -410,34 +408,34 @@ ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& o, std::
     for (int s : o.sensorsPerChannel) maxSensors = std::max(maxSensors, s);
     if (!o.baseWavelengthsPm.empty() &&
         o.baseWavelengthsPm.size() < static_cast<size_t>(maxSensors)) {
-      throw Fail{"--wavelengths: " + std::to_string(o.baseWavelengthsPm.size()) +
-                 " wavelengths given but a channel has " + std::to_string(maxSensors) + " sensors"};
+      throw Refusal{"--wavelengths: " + std::to_string(o.baseWavelengthsPm.size()) +
+                    " wavelengths given but a channel has " + std::to_string(maxSensors) +
+                    " sensors"};
     }
     for (const Jump& j : o.jumps) {
       if (j.channel >= o.channels ||
           j.sensor >= o.sensorsPerChannel[static_cast<size_t>(j.channel)]) {
-        throw Fail{"--jump: channel " + std::to_string(j.channel + 1) + " has no sensor " +
-                   std::to_string(j.sensor + 1)};
+        throw Refusal{"--jump: channel " + std::to_string(j.channel + 1) + " has no sensor " +
+                      std::to_string(j.sensor + 1)};
       }
     }
-    if (packGiven && o.split > 0) throw Fail{"--pack and --split cannot be combined"};
-    if ((packGiven || o.split > 0) && !o.udp) throw Fail{"--pack and --split need --udp"};
-    if (!o.ptyLink.empty() && !o.pty) throw Fail{"--pty-link needs --pty"};
-    if (o.reopenAfterS && !o.pty) throw Fail{"--reopen-after needs --pty"};
-    if (o.loop && o.replayFile.empty()) throw Fail{"--loop needs --replay"};
+    if (packGiven && o.split > 0) throw Refusal{"--pack and --split cannot be combined"};
+    if ((packGiven || o.split > 0) && !o.udp) throw Refusal{"--pack and --split need --udp"};
+    if (!o.ptyLink.empty() && !o.pty) throw Refusal{"--pty-link needs --pty"};
+    if (o.reopenAfterS && !o.pty) throw Refusal{"--reopen-after needs --pty"};
+    if (o.loop && o.replayFile.empty()) throw Refusal{"--loop needs --replay"};
     if (!o.udp && !o.pty && o.outFile.empty()) {
-      throw Fail{"no output: give --udp, --pty or --out (see --help)"};
+      throw Refusal{"no output: give --udp, --pty or --out (see --help)"};
     }
     if (!o.outFile.empty() && o.outFile == o.replayFile) {
-      throw Fail{"--out and --replay name the same file"};
+      throw Refusal{"--out and --replay name the same file"};
     }
     if (!o.outFile.empty() && o.rateHz == 0.0 && !o.frames && !o.durationS &&
         !(o.replayFile.size() && !o.loop)) {
-      throw Fail{"--out with --rate 0 needs --frames or --duration (it would fill the disk)"};
+      throw Refusal{"--out with --rate 0 needs --frames or --duration (it would fill the disk)"};
     }
-  } catch (const Fail& f) {
-    error = f.what;
-    return ParseStatus::kError;
+  } catch (const Refusal& f) {
+    return Fail(f.what);
   }
   return ParseStatus::kRun;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "tools/fbg_sim/frame_encoder.h"
 #include "tools/fbg_sim/waveform.h"
 
@@ -65,11 +66,11 @@ struct SimOptions {
   bool quiet = false;
 };
 
-enum class ParseStatus { kRun, kHelp, kVersion, kError };
+enum class ParseStatus { kRun, kHelp, kVersion };
 
-// Parses argv[1..argc-1] with the programs' shared getopt_long helper. On
-// kError, `error` says what is wrong in one line.
-ParseStatus ParseOptions(int argc, const char* const* argv, SimOptions& out, std::string& error);
+// Parses argv[1..argc-1] with the programs' shared getopt_long helper. Fails
+// with what is wrong in one line.
+Result<ParseStatus> ParseOptions(int argc, const char* const* argv, SimOptions& out);
 
 // The --help text (every option, defaults, examples).
 std::string HelpText();

@@ -71,17 +71,19 @@ void CCorvexDlg::OnPublish(bool on) {
     Prompts().ShowMessage(this, tr(kStillStoppingText));
     return;
   }
-  PublishConfig config;
-  config.sensorTable = &tables_.sensors;
-  std::string error;
-  const bool started = PublishConfigFrom(LoadMqttSettings(configPath_), &config, &error) &&
-                       sampling_->StartPublishing(config, ReadEditNumber(saveFrequency_),
-                                                  everyFrame_->isChecked(), &error);
+  PublishConfig given;
+  given.sensorTable = &tables_.sensors;
+  const Result<PublishConfig> config = PublishConfigFrom(LoadMqttSettings(configPath_), given);
+  const Status started = config
+                             ? sampling_->StartPublishing(*config, ReadEditNumber(saveFrequency_),
+                                                          everyFrame_->isChecked())
+                             : Status(config.GetProblem());
   EnableSamplingControls();
   if (!started) {
     publish_->setChecked(false);
-    Prompts().ShowMessage(
-        this, error.empty() ? tr(kStillStoppingText) : tr(kCannotPublishText) + ShownText(error));
+    Prompts().ShowMessage(this, sampling_->PublishingStopped()
+                                    ? tr(kCannotPublishText) + ShownText(started.Reason())
+                                    : tr(kStillStoppingText));
     return;
   }
   publishState_->show();

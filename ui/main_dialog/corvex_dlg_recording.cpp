@@ -81,9 +81,7 @@ void CCorvexDlg::OnSaveData() {
   EnableSamplingControls();  // the mode is fixed for a recording
   if (result.Started()) return;
   saveData_->setChecked(false);
-  if (!result.messageBox.empty()) {
-    Prompts().ShowMessage(this, ShownText(result.messageBox));
-  }
+  if (result.ShowsBox()) Prompts().ShowMessage(this, ShownText(result.reason));
 }
 
 void CCorvexDlg::OnChooseRecordFile() {

@@ -122,20 +122,21 @@ MqttSettings CPublishDlg::Fields() const {
 
 QString CPublishDlg::Problem(const MqttSettings& s) const {
   if (FormatIndex(s.format) < 0) return UnknownFormatText(s.format);
-  std::string why;
-  if (!ParseBrokerUrl(s.broker, &why)) return tr("代理地址无效: ") + FromStd(why);
+  if (const Result<BrokerUrl> url = ParseBrokerUrl(s.broker); !url) {
+    return tr("代理地址无效: ") + FromStd(url.Reason());
+  }
   // Checked here, not found out by a publisher retrying for ever.
-  if (!s.topicPrefix.empty() && !CheckTopicPrefix(s.topicPrefix, &why)) {
-    return tr("主题前缀无效: ") + FromStd(why);
+  if (const Status prefix = s.topicPrefix.empty() ? Done() : CheckTopicPrefix(s.topicPrefix);
+      !prefix) {
+    return tr("主题前缀无效: ") + FromStd(prefix.Reason());
   }
   for (const std::string* field : {&s.user, &s.passwordFile, &s.caFile, &s.spoolDir}) {
     if (HasControlCharacter(*field)) return tr("设置含有控制字符 (换行或制表符).");
   }
   if (!s.passwordFile.empty()) {
-    std::string password;
     // Read only to check it can be; the password is forgotten at once.
-    if (!ReadPasswordFile(s.passwordFile, &password, &why)) {
-      return tr("密码文件无法读取: ") + FromStd(why);
+    if (const Result<std::string> password = ReadPasswordFile(s.passwordFile); !password) {
+      return tr("密码文件无法读取: ") + FromStd(password.Reason());
     }
   }
   return {};

@@ -1,6 +1,7 @@
 #include "ui/main_dialog/window_sampling.h"
 
 #include <optional>
+#include <utility>
 
 #include "core/thread_name.h"
 #include "publish/payload_format.h"
@@ -11,25 +12,24 @@ namespace {
 constexpr std::chrono::milliseconds kGatePollInterval{1};
 }  // namespace
 
-bool PublishConfigFrom(const MqttSettings& s, PublishConfig* c, std::string* error) {
-  const auto url = ParseBrokerUrl(s.broker, error);
-  if (!url) return false;
-  c->broker = *url;
-  c->topicPrefix = s.topicPrefix;
-  const std::optional<PayloadFormat> format = ParsePayloadFormat(s.format);
-  if (!format) {
-    *error = "the format '" + s.format + "' is none of " + PayloadFormatNameList();
-    return false;
+Result<PublishConfig> PublishConfigFrom(const MqttSettings& s, PublishConfig c) {
+  const Result<BrokerUrl> url = ParseBrokerUrl(s.broker);
+  if (!url) return url.GetProblem();
+  c.broker = *url;
+  c.topicPrefix = s.topicPrefix;
+  const Result<PayloadFormat> format = ParsePayloadFormat(s.format);
+  if (!format) return format.GetProblem();
+  c.format = *format;
+  c.qos = s.qos;
+  c.user = s.user;
+  if (!s.passwordFile.empty()) {
+    Result<std::string> password = ReadPasswordFile(s.passwordFile);
+    if (!password) return password.GetProblem();
+    c.password = std::move(*password);
   }
-  c->format = *format;
-  c->qos = s.qos;
-  c->user = s.user;
-  if (!s.passwordFile.empty() && !ReadPasswordFile(s.passwordFile, &c->password, error)) {
-    return false;
-  }
-  c->caFile = s.caFile;
-  c->spoolDir = s.spoolDir;
-  return true;
+  c.caFile = s.caFile;
+  c.spoolDir = s.spoolDir;
+  return c;
 }
 
 WindowSampling::WindowSampling(const Tables& tables, SamplingGate gate, MessageSink& sink)
@@ -67,35 +67,29 @@ bool WindowSampling::PublishingStopped() const {
   return !publishing_ && stopDone_.load(std::memory_order_acquire);
 }
 
-bool WindowSampling::StartPublishing(const PublishConfig& config, float rate, bool everyFrame,
-                                     std::string* error) {
-  if (publishing_) return true;
-  if (!PublishingStopped()) {
-    error->clear();
-    return false;
-  }
+Status WindowSampling::StartPublishing(const PublishConfig& config, float rate, bool everyFrame) {
+  if (publishing_) return Done();
+  if (!PublishingStopped()) return Fail("the previous publishing is still ending");
   JoinStopper();
   const bool shared = sampler_.Running();
   // The sampler's own checks, before the publisher starts connecting.
   if (!shared) {
     if (const StartResult checked = CheckSampleRate(rate, everyFrame); !checked.Started()) {
-      *error = checked.messageBox;
-      return false;
+      return Fail(checked.reason);
     }
   }
-  if (!publisher_.Start(config, error)) return false;
+  if (Status started = publisher_.Start(config); !started) return started;
   publisherGate_.Gate().Open();
   if (!shared) {
     const StartResult started = sampler_.Start(rate, everyFrame);
     if (!started.Started()) {
-      *error = started.messageBox;
       publisherGate_.Gate().Close();
       publisher_.Stop();  // nothing was offered
-      return false;
+      return Fail(started.reason);
     }
   }
   publishing_ = true;
-  return true;
+  return Done();
 }
 
 void WindowSampling::StopPublishing() {

@@ -33,10 +33,11 @@
 
 namespace fbg::ui {
 
-// The publishing settings of config.ini as the publisher's configuration,
-// with the password read from its file. false with *error (naming the file
-// and the system's reason, or the bad address) when they cannot be used.
-bool PublishConfigFrom(const MqttSettings& settings, PublishConfig* config, std::string* error);
+// The publishing settings of config.ini added to config (which brings the
+// sensor table) as the publisher's configuration, with the password read
+// from its file. Fails (naming the file and the system's reason, or the bad
+// address) when they cannot be used.
+Result<PublishConfig> PublishConfigFrom(const MqttSettings& settings, PublishConfig config);
 
 class WindowSampling {
  public:
@@ -64,12 +65,10 @@ class WindowSampling {
   RecordingSummary RecordingFigures() const;
 
   // Starts the publisher, then the sampler at rate (Hz; not used with
-  // everyFrame) unless the recording already runs it. false when either
-  // cannot start (*error: the reason, a start's text or the system's) or the
-  // previous run is still stopping (*error empty; see PublishingStopped):
-  // nothing runs then.
-  bool StartPublishing(const PublishConfig& config, float rate, bool everyFrame,
-                       std::string* error);
+  // everyFrame) unless the recording already runs it. Fails when either
+  // cannot start (the publisher's reason or the sampler's) or the previous
+  // run is still stopping (see PublishingStopped): nothing runs then.
+  Status StartPublishing(const PublishConfig& config, float rate, bool everyFrame);
   // Returns at once: the publisher gets no sample after this, then stops (on
   // its thread).
   void StopPublishing();
