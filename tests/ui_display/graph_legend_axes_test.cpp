@@ -198,8 +198,7 @@ TEST_F(LegendAxes, SingleSensorLabelsCountTheSamplesAcrossThePlot) {
   Render();
   EXPECT_EQ(O().GraphXSpan, T().TrendRowLengthNow());
   // Labels along X are not all "0": round counts up to the span.
-  const std::vector<XLabel> labels =
-      XLabels(QFontMetrics(GraphFont()), kH, Plot(), O().GraphXSpan);
+  const std::vector<XLabel> labels = XLabels(QFontMetrics(GraphFont()), kH, Plot(), O().GraphXSpan);
   ASSERT_GE(labels.size(), 4u);
   EXPECT_EQ(labels[1].text, QStringLiteral("2000"));
   EXPECT_EQ(labels.back().text, QStringLiteral("12288"));

@@ -216,8 +216,8 @@ std::vector<std::pair<int, QString>> Labelled(const std::vector<QString>& texts)
 
 // Milliseconds of the local time of day a clock label ("hh:mm:ss.z") names.
 int64_t ClockMs(const QString& text) {
-  const QTime t = QTime::fromString(text, text.size() > 8 ? QStringLiteral("hh:mm:ss.z")
-                                                          : QStringLiteral("hh:mm:ss"));
+  const QTime t = QTime::fromString(
+      text, text.size() > 8 ? QStringLiteral("hh:mm:ss.z") : QStringLiteral("hh:mm:ss"));
   EXPECT_TRUE(t.isValid()) << text.toStdString();
   return t.msecsSinceStartOfDay();
 }
@@ -253,8 +253,9 @@ TEST_F(GraphReadoutTest, TimeAxisLabelsFromKnownReceiveTimes) {
   ASSERT_GE(times.size(), 3u);
   for (size_t k = 0; k < times.size(); ++k) {
     SCOPED_TRACE(times[k].second.toStdString());
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(times[k].second).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(times[k].second)
+                    .hasMatch());
     if (k > 0) {
       EXPECT_EQ(ClockMs(times[k].second) - ClockMs(times[k - 1].second),
                 static_cast<int64_t>(step * 1000));

@@ -45,12 +45,23 @@ TEST(NiceTicks, TimeStepsAreRoundSecondsMinutesAndHours) {
     int64_t step;
   };
   const Case cases[] = {
-      {12 * kS, 8, 2 * kS},       {12 * kS, 12, kS},          {3 * kS, 10, 500 * kMs},
-      {100 * kMs, 10, 10 * kMs},  {7 * kMs, 10, kMs},         {40 * kS, 8, 5 * kS},
-      {100 * kS, 8, 15 * kS},      {4 * kMin, 8, 30 * kS},     {9 * kMin, 8, 2 * kMin},
-      {70 * kMin, 8, 10 * kMin},  {100 * kMin, 8, 15 * kMin}, {5 * kH, 8, kH},
-      {20 * kH, 8, 3 * kH},       {60 * kH, 8, 12 * kH},      {30 * 24 * kH, 8, 5 * 24 * kH},
-      {0, 8, kMs},                {kS, 0, kMs},
+      {12 * kS, 8, 2 * kS},
+      {12 * kS, 12, kS},
+      {3 * kS, 10, 500 * kMs},
+      {100 * kMs, 10, 10 * kMs},
+      {7 * kMs, 10, kMs},
+      {40 * kS, 8, 5 * kS},
+      {100 * kS, 8, 15 * kS},
+      {4 * kMin, 8, 30 * kS},
+      {9 * kMin, 8, 2 * kMin},
+      {70 * kMin, 8, 10 * kMin},
+      {100 * kMin, 8, 15 * kMin},
+      {5 * kH, 8, kH},
+      {20 * kH, 8, 3 * kH},
+      {60 * kH, 8, 12 * kH},
+      {30 * 24 * kH, 8, 5 * 24 * kH},
+      {0, 8, kMs},
+      {kS, 0, kMs},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NiceTimeStepNs(c.span, c.maxSteps), c.step) << c.span << " / " << c.maxSteps;
@@ -79,7 +90,7 @@ TEST(NiceTicks, LabelsLoseTheirFractionOnlyWhenEveryOneIsWhole) {
   for (const Case& c : cases) EXPECT_EQ(EveryFractionZero(c.texts), c.whole);
 
   const std::pair<std::string_view, std::string_view> trimmed[] = {
-      {"12.00", "12"}, {"-0.00", "0"}, {"-0", "0"}, {"12.50", "12.50"},
+      {"12.00", "12"}, {"-0.00", "0"},   {"-0", "0"},     {"12.50", "12.50"},
       {"7", "7"},      {"-4.000", "-4"}, {"100.", "100"},
   };
   for (const auto& [in, out] : trimmed) EXPECT_EQ(WithoutZeroFraction(in), out) << in;

@@ -42,7 +42,8 @@ std::vector<LiveTick> LiveXTicks(const PlotArea& plot, int xSpan) {
     return ticks;
   }
   const int64_t step = NiceStep(xSpan, std::max(1, plot.width / kXLabelPixels));
-  for (int64_t v = 0; v <= xSpan; v += step) ticks.push_back(LiveTick{v, SampleToX(v, xSpan, plot)});
+  for (int64_t v = 0; v <= xSpan; v += step)
+    ticks.push_back(LiveTick{v, SampleToX(v, xSpan, plot)});
   return ticks;
 }
 

@@ -14,11 +14,10 @@ constexpr int64_t kNsPerDay = 24 * kNsPerHour;
 
 // From a second on, the steps a clock is read in.
 constexpr std::array<int64_t, 17> kClockSteps = {
-    kNsPerSecond,      2 * kNsPerSecond,  5 * kNsPerSecond,  10 * kNsPerSecond,
-    15 * kNsPerSecond, 30 * kNsPerSecond, kNsPerMinute,      2 * kNsPerMinute,
-    5 * kNsPerMinute,  10 * kNsPerMinute, 15 * kNsPerMinute, 30 * kNsPerMinute,
-    kNsPerHour,        2 * kNsPerHour,    3 * kNsPerHour,    6 * kNsPerHour,
-    12 * kNsPerHour,
+    kNsPerSecond,      2 * kNsPerSecond,  5 * kNsPerSecond, 10 * kNsPerSecond, 15 * kNsPerSecond,
+    30 * kNsPerSecond, kNsPerMinute,      2 * kNsPerMinute, 5 * kNsPerMinute,  10 * kNsPerMinute,
+    15 * kNsPerMinute, 30 * kNsPerMinute, kNsPerHour,       2 * kNsPerHour,    3 * kNsPerHour,
+    6 * kNsPerHour,    12 * kNsPerHour,
 };
 
 // span / step <= maxSteps, without overflow.

@@ -117,8 +117,8 @@ std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
     if (!latest || *times[k] > *latest) latest = times[k];
   }
   if (!earliest) return texts;
-  const int64_t step = NiceTimeStepNs(*latest - *earliest,
-                                      std::max(1, layout.plot.width / kTimeLabelPixels));
+  const int64_t step =
+      NiceTimeStepNs(*latest - *earliest, std::max(1, layout.plot.width / kTimeLabelPixels));
   // Ticks fall where the time (seconds before the newest sample, or the local
   // clock) is a whole multiple of the step.
   int64_t shift = -*newest;
@@ -132,7 +132,8 @@ std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
     if (!times[k]) continue;
     const int64_t at = *times[k] + shift;
     // The first multiple the time reached at this column.
-    const int64_t tick = before ? FirstMultipleFrom(*before + 1, step) : FirstMultipleFrom(at, step);
+    const int64_t tick =
+        before ? FirstMultipleFrom(*before + 1, step) : FirstMultipleFrom(at, step);
     before = at;
     if (tick > at) continue;
     texts[k] = TimeText(o.XAxis, tick - shift, *newest, static_cast<double>(step) / kNsPerSecond);
