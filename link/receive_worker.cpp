@@ -200,6 +200,37 @@ class Worker {
     PostStatusFormat(params_.sink, kSystemDropsFormat, static_cast<unsigned long long>(dropped));
   }
 
+  // One outcome of a read, datagram by datagram in arrival order.
+  void Handle(UdpLink& udp, const UdpReceive& r, const uint8_t* bytes) {
+    LinkState& s = params_.state;
+    // A datagram carries the drop count as it stood when it was queued: a
+    // full buffer read after the drops says none. Ask the socket too.
+    if (r.status == UdpReceiveStatus::Timeout || ++readsSinceDropCount_ >= kReadsPerDropCount) {
+      readsSinceDropCount_ = 0;
+      udp.RefreshDropCount();
+    }
+    NoteSystemDrops(udp, false);
+    switch (r.status) {
+      case UdpReceiveStatus::Datagram:
+        NoteSource(r.sourceIpv4);
+        if (r.length > 0) Deliver(bytes, r.length);
+        break;
+      case UdpReceiveStatus::Foreign:
+        lastForeign_ = r.sourceIpv4;
+        s.ForeignDatagrams.store(s.ForeignDatagrams.load(kRelaxed) + 1, kRelaxed);
+        ReportForeign();
+        break;
+      case UdpReceiveStatus::Timeout:
+        if (filter_) ReportForeign();
+        break;
+      case UdpReceiveStatus::Failed:
+        s.ReceiveErrors.store(s.ReceiveErrors.load(kRelaxed) + 1, kRelaxed);
+        PostStatusFormat(params_.sink, kRecvFromFailedFormat, r.error);
+        if (r.error != EMSGSIZE) PauseWhileRunning(kErrorPause);
+        break;
+    }
+  }
+
   void RunUdp() {
     UdpLink udp;
     if (!udp.OpenUdp(params_.receivePort, params_.sink)) return;
@@ -208,7 +239,8 @@ class Worker {
     LinkState& s = params_.state;
     foreignAtOpen_ = foreignReported_ = s.ForeignDatagrams.load(kRelaxed);
     dropsAtOpen_ = dropsPublished_ = dropsSaid_ = s.SystemDrops.load(kRelaxed);
-    auto area = std::make_unique<uint8_t[]>(kUdpDatagramCapacity);
+    // Allocated once: every read below reuses it.
+    auto batch = std::make_unique<UdpBatch>();
     const int granted = udp.ReceiveBufferBytes();
     s.UdpReceiveBufferBytes.store(granted, kRelaxed);
     AnnounceOpen();
@@ -217,33 +249,10 @@ class Worker {
       PostStatusFormat(params_.sink, kSmallUdpBufferFormat, granted, kUdpReceiveBufferRequest);
     }
     while (Running()) {
-      const UdpReceive r = udp.ReceiveUdp(area.get(), kReadWaitMs);
-      // A datagram carries the drop count as it stood when it was queued: a
-      // full buffer read after the drops says none. Ask the socket too.
-      if (r.status == UdpReceiveStatus::Timeout || ++readsSinceDropCount_ >= kReadsPerDropCount) {
-        readsSinceDropCount_ = 0;
-        udp.RefreshDropCount();
-      }
-      NoteSystemDrops(udp, false);
-      switch (r.status) {
-        case UdpReceiveStatus::Datagram:
-          NoteSource(r.sourceIpv4);
-          if (r.length > 0) Deliver(area.get(), r.length);
-          break;
-        case UdpReceiveStatus::Foreign:
-          lastForeign_ = r.sourceIpv4;
-          s.ForeignDatagrams.store(s.ForeignDatagrams.load(kRelaxed) + 1, kRelaxed);
-          ReportForeign();
-          break;
-        case UdpReceiveStatus::Timeout:
-          if (filter_) ReportForeign();
-          break;
-        case UdpReceiveStatus::Failed:
-          s.ReceiveErrors.store(s.ReceiveErrors.load(kRelaxed) + 1, kRelaxed);
-          PostStatusFormat(params_.sink, kRecvFromFailedFormat, r.error);
-          if (r.error != EMSGSIZE) PauseWhileRunning(kErrorPause);
-          break;
-      }
+      // Everything queued at once: a busy sender wakes this thread once per
+      // batch instead of once per datagram.
+      udp.ReceiveUdpBatch(*batch, kReadWaitMs);
+      for (int k = 0; k < batch->Count(); ++k) Handle(udp, batch->Result(k), batch->Bytes(k));
     }
     udp.CloseUdp();  // takes the last drop count first
     NoteSystemDrops(udp, true);

@@ -71,6 +71,44 @@ bool UdpLink::OpenUdp(int32_t port, MessageSink& sink, int receiveBufferRequest)
   return true;
 }
 
+UdpBatch::UdpBatch() {
+  for (int k = 0; k < kUdpBatchCapacity; ++k) {
+    payloads_[k] = iovec{areas_[k], kUdpDatagramCapacity};
+    messages_[k] = mmsghdr{};
+    msghdr& m = messages_[k].msg_hdr;
+    m.msg_name = &sources_[k];
+    m.msg_iov = &payloads_[k];
+    m.msg_iovlen = 1;
+    m.msg_control = control_[k];
+  }
+}
+
+void UdpLink::TakeDropCount(msghdr& message) noexcept {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+      uint32_t count = 0;
+      std::memcpy(&count, CMSG_DATA(c), sizeof count);
+      NoteDropCount(count);
+    }
+  }
+}
+
+UdpReceive UdpLink::Classify(ssize_t n, const sockaddr_in& source) const {
+  UdpReceive result;
+  result.sourceIpv4 = source.sin_addr.s_addr;
+  if (filter_ && *filter_ != result.sourceIpv4) {
+    result.status = UdpReceiveStatus::Foreign;
+  } else if (static_cast<size_t>(n) > kUdpDatagramCapacity) {
+    // MSG_TRUNC gave the real size: the datagram did not fit and is lost.
+    result.status = UdpReceiveStatus::Failed;
+    result.error = EMSGSIZE;
+  } else {
+    result.status = UdpReceiveStatus::Datagram;
+    result.length = static_cast<size_t>(n);
+  }
+  return result;
+}
+
 UdpReceive UdpLink::ReceiveUdp(uint8_t* area, int timeoutMs) {
   UdpReceive result;
   if (fd_ < 0) return result;
@@ -89,25 +127,8 @@ UdpReceive UdpLink::ReceiveUdp(uint8_t* area, int timeoutMs) {
     message.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(fd_, &message, MSG_DONTWAIT | MSG_TRUNC);
     if (n >= 0) {
-      for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-          uint32_t count = 0;
-          std::memcpy(&count, CMSG_DATA(c), sizeof count);
-          NoteDropCount(count);
-        }
-      }
-      result.sourceIpv4 = from.sin_addr.s_addr;
-      if (filter_ && *filter_ != result.sourceIpv4) {
-        result.status = UdpReceiveStatus::Foreign;
-      } else if (static_cast<size_t>(n) > kUdpDatagramCapacity) {
-        // MSG_TRUNC gave the real size: the datagram did not fit and is lost.
-        result.status = UdpReceiveStatus::Failed;
-        result.error = EMSGSIZE;
-      } else {
-        result.status = UdpReceiveStatus::Datagram;
-        result.length = static_cast<size_t>(n);
-      }
-      return result;
+      TakeDropCount(message);
+      return Classify(n, from);
     }
     const int e = errno;
     if (e == EINTR) return result;
@@ -122,6 +143,43 @@ UdpReceive UdpLink::ReceiveUdp(uint8_t* area, int timeoutMs) {
     }
   }
   return result;
+}
+
+void UdpLink::ReceiveUdpBatch(UdpBatch& batch, int timeoutMs) {
+  batch.count_ = 1;
+  batch.results_[0] = UdpReceive{};
+  if (fd_ < 0) return;
+  // As ReceiveUdp: take what is queued first, wait only when nothing is.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int k = 0; k < kUdpBatchCapacity; ++k) {
+      // The system rewrites these lengths on every read.
+      msghdr& m = batch.messages_[k].msg_hdr;
+      m.msg_namelen = sizeof batch.sources_[k];
+      m.msg_controllen = UdpBatch::kControlBytes;
+      m.msg_flags = 0;
+    }
+    const int n =
+        ::recvmmsg(fd_, batch.messages_, kUdpBatchCapacity, MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    if (n > 0) {
+      batch.count_ = n;
+      for (int k = 0; k < n; ++k) {
+        TakeDropCount(batch.messages_[k].msg_hdr);
+        batch.results_[k] = Classify(batch.messages_[k].msg_len, batch.sources_[k]);
+      }
+      return;
+    }
+    const int e = n == 0 ? EAGAIN : errno;
+    if (e == EINTR) return;
+    if (e != EAGAIN && e != EWOULDBLOCK) {
+      batch.results_[0].status = UdpReceiveStatus::Failed;
+      batch.results_[0].error = e;
+      return;
+    }
+    if (attempt == 0) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, timeoutMs) <= 0) return;
+    }
+  }
 }
 
 void UdpLink::NoteDropCount(uint32_t systemCount) noexcept {

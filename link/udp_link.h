@@ -5,6 +5,9 @@
 // the system dropped because that buffer was full. One owner thread (the
 // receive worker).
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +35,39 @@ struct UdpReceive {
   int error = 0;
 };
 
+// Datagrams one batched read takes from the socket at most: a burst costs one
+// system call per this many datagrams instead of one each.
+inline constexpr int kUdpBatchCapacity = 32;
+
+// The room of a batched read: the datagrams' bytes, their outcomes and the
+// system's per-datagram bookkeeping, all of fixed size. The reader allocates
+// one before its loop (about 400 KiB: not on a stack) and reuses it for every
+// read, so the receive path allocates nothing.
+class UdpBatch {
+ public:
+  UdpBatch();
+  UdpBatch(const UdpBatch&) = delete;
+  UdpBatch& operator=(const UdpBatch&) = delete;
+
+  // Outcomes of the last read, in arrival order: Count() of them, at least one.
+  int Count() const { return count_; }
+  const UdpReceive& Result(int k) const { return results_[k]; }
+  // The bytes of datagram k (Result(k).length of them when it is a Datagram).
+  const uint8_t* Bytes(int k) const { return areas_[k]; }
+
+ private:
+  friend class UdpLink;
+  static constexpr size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t));
+
+  int count_ = 0;
+  UdpReceive results_[kUdpBatchCapacity];
+  mmsghdr messages_[kUdpBatchCapacity];
+  iovec payloads_[kUdpBatchCapacity];
+  sockaddr_in sources_[kUdpBatchCapacity];
+  alignas(cmsghdr) unsigned char control_[kUdpBatchCapacity][kControlBytes];
+  uint8_t areas_[kUdpBatchCapacity][kUdpDatagramCapacity];
+};
+
 class UdpLink {
  public:
   UdpLink() = default;
@@ -52,6 +88,14 @@ class UdpLink {
   // Takes one datagram, waiting at most timeoutMs when none is queued.
   // area must hold kUdpDatagramCapacity bytes.
   UdpReceive ReceiveUdp(uint8_t* area, int timeoutMs);
+
+  // Takes every queued datagram up to kUdpBatchCapacity in one system call,
+  // waiting at most timeoutMs when none is queued. Each datagram gets the
+  // outcome ReceiveUdp would have given it, in arrival order, and its drop
+  // count is taken as there. Nothing queued: one Timeout outcome; an error
+  // before the first datagram: one Failed outcome (an error after some is
+  // reported by the next read). Allocates nothing.
+  void ReceiveUdpBatch(UdpBatch& batch, int timeoutMs);
 
   // Reads the socket's drop count from the system now (one system call). A
   // datagram only carries the count as it stood when it was queued, so drops
@@ -78,6 +122,10 @@ class UdpLink {
   int fd_ = -1;
   // Takes the system's running drop count (32 bits, wrapping) into dropped_.
   void NoteDropCount(uint32_t systemCount) noexcept;
+  // The drop count a received message carries, if any.
+  void TakeDropCount(msghdr& message) noexcept;
+  // The outcome of a datagram of n bytes (as MSG_TRUNC reports it) from source.
+  UdpReceive Classify(ssize_t n, const sockaddr_in& source) const;
 
   int receiveBufferBytes_ = 0;
   int32_t boundPort_ = 0;

@@ -1,6 +1,7 @@
 // bench_link_udp: the highest rate at which the station's UDP link decodes
 // every frame the simulator sends, for a large and a small v1.1 frame, and
-// where the receive worker's time goes (socket, copy, decoder).
+// where the receive worker's time goes (socket, one datagram per call and in
+// batches as the worker reads, copy, decoder).
 //
 // The highest lossless rate comes from a ladder that doubles the rate until a
 // run loses and then halves the step (bench/lossless_ladder.h), so the figure
@@ -270,6 +271,7 @@ void MeasureBreakdown(const FrameShape& shape) {
   // Socket: taking queued datagrams of this size out of the kernel.
   fbg::UdpLink udp;
   double receiveNs = 0.0;
+  double batchedNs = 0.0;
   if (udp.OpenUdp(0, sink)) {
     const int tx = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
@@ -277,31 +279,52 @@ void MeasureBreakdown(const FrameShape& shape) {
     to.sin_port = htons(static_cast<uint16_t>(udp.BoundPort()));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     auto rx = std::make_unique<uint8_t[]>(fbg::kUdpDatagramCapacity);
+    auto batch = std::make_unique<fbg::UdpBatch>();
     long received = 0;
+    long receivedBatched = 0;
     double seconds = 0.0;
-    for (int round = 0; round < 20; ++round) {
+    double secondsBatched = 0.0;
+    const auto queue = [&] {
       int queued = 0;
       for (int i = 0; i < 1000; ++i) {
         if (::sendto(tx, frame.data(), frame.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
                      sizeof to) > 0)
           ++queued;
       }
+      return queued;
+    };
+    for (int round = 0; round < 20; ++round) {
+      // One datagram per call, as the worker read before it batched.
+      int queued = queue();
       t0 = Clock::now();
       for (int i = 0; i < queued; ++i) {
         if (udp.ReceiveUdp(rx.get(), 0).status != fbg::UdpReceiveStatus::Datagram) break;
         ++received;
       }
       seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+      // Batches, as the worker reads now.
+      queued = queue();
+      t0 = Clock::now();
+      for (int taken = 0; taken < queued;) {
+        udp.ReceiveUdpBatch(*batch, 0);
+        if (batch->Result(0).status != fbg::UdpReceiveStatus::Datagram) break;
+        taken += batch->Count();
+        receivedBatched += batch->Count();
+      }
+      secondsBatched += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     ::close(tx);
     receiveNs = received > 0 ? seconds * 1e9 / static_cast<double>(received) : 0.0;
+    batchedNs =
+        receivedBatched > 0 ? secondsBatched * 1e9 / static_cast<double>(receivedBatched) : 0.0;
     std::printf("socket_receive_buffer: %d bytes\n", udp.ReceiveBufferBytes());
   }
   std::printf("%s_frame_size: %zu bytes\n", shape.name, frame.size());
   std::printf("%s_socket_receive: %.0f ns/frame\n", shape.name, receiveNs);
+  std::printf("%s_socket_receive_batched: %.0f ns/frame\n", shape.name, batchedNs);
   std::printf("%s_copy: %.0f ns/frame\n", shape.name, copyNs);
   std::printf("%s_reassembly_and_decode: %.0f ns/frame\n", shape.name, decodeNs);
-  std::printf("%s_worker_bound: %.0f frames/s\n", shape.name, 1e9 / (receiveNs + decodeNs));
+  std::printf("%s_worker_bound: %.0f frames/s\n", shape.name, 1e9 / (batchedNs + decodeNs));
   std::fflush(stdout);
 }
 

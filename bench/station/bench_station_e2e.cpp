@@ -2,7 +2,8 @@
 // operated through its controls, receives fbg-sim's 32 channels x 30 sensors
 // over UDP on 127.0.0.1 for 20 s at each frame rate. Prints per rate the CPU
 // share of the whole process and of each of its threads (by name, share of
-// one core), the refresh passes per second (field 1015) and the frames
+// one core), the receive thread's share on its own line, the refresh passes
+// per second (field 1015), the window thread's CPU per pass, and the frames
 // received (field 1012, one frame per datagram) against those sent.
 //
 // Meant for a real display or Xvfb (bench/station/run-bench-station.sh);
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "core/tables.h"
+#include "core/thread_name.h"
 #include "tests/e2e/station_operator.h"
 #include "tests/e2e/work_dir.h"
 #include "tests/recording/child_process.h"
@@ -134,17 +136,25 @@ bool RunRate(int rate, int seconds) {
 
   const std::string p = "station_" + std::to_string(rate) + "fps";
   double all = 0;
+  double receive = 0;
+  double gui = 0;
   for (const auto& [name, s1] : cpu1) {
     const auto before = cpu0.find(name);
     const double used = s1 - (before != cpu0.end() ? before->second : 0.0);
     all += used;
+    if (name == fbg::kReceiveThreadName) receive += used;
+    if (name.rfind("gui (", 0) == 0) gui += used;
     if (used / wall >= 0.001)
       Print(p + "_cpu_thread[" + name + "]", 100.0 * used / wall, "% of a core");
   }
   Print(p + "_cpu_process", 100.0 * all / wall, "% of a core");
+  Print(p + "_cpu_receive_thread", 100.0 * receive / wall, "% of a core");
   Print(p + "_passes", static_cast<double>(passes) / wall, "passes/s");
+  Print(p + "_gui_cpu_per_pass", passes > 0 ? 1e3 * gui / static_cast<double>(passes) : 0.0,
+        "ms/pass");
   Print(p + "_frames_sent", static_cast<double>(sent), "frames");
   Print(p + "_frames_received", static_cast<double>(received), "frames");
+  Print(p + "_frames_lost", static_cast<double>(sent - received), "frames");
   op.Click(ids::kOpenClose);
   dialog.close();
   return true;

@@ -5,6 +5,12 @@
 # BUILD defaults to build. With BASELINE_BUILD (a build of an older tree
 # holding the same bench) that build's figures follow in the same run, each
 # name prefixed "baseline_". The machine's load is printed before each run.
+# Per rate (1,000 and 10,000 frames/s unless --rates says otherwise) it
+# prints the whole station's CPU, the receive thread's, the refresh passes
+# per second, the window thread's CPU per pass and the frames sent, received
+# and lost. A bench too old to print the receive thread's share, the CPU per
+# pass or the frames lost on their own lines gets them worked out here from
+# its per-thread lines, so two builds compare line by line.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -24,6 +30,26 @@ run() {
   [ -x "$bench" ] || { echo "run-bench-station: $bench missing (build target bench_station_e2e)" >&2; exit 1; }
   echo "load: $(uptime)"
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" "$bench" "$@" |
+    awk '
+      { print; fflush() }
+      match($0, /^station_[0-9]+fps_/) {
+        rate = substr($0, 1, RLENGTH - 1)
+        for (i = 1; i <= NF; i++) if ($i ~ /:$/) { value = $(i + 1); break }
+        if (index($0, "_cpu_thread[fbg-receive]:")) receive[rate] = value
+        if (index($0, "_cpu_thread[gui (")) gui[rate] = value
+        if (index($0, "_passes:")) passes[rate] = value
+        if (index($0, "_frames_sent:")) sent[rate] = value
+        if (index($0, "_frames_received:")) {
+          received[rate] = value
+          if (!(rate in said)) derive(rate)
+        }
+        if (index($0, "_cpu_receive_thread:") || index($0, "_gui_cpu_per_pass:")) said[rate] = 1
+      }
+      function derive(rate) {
+        printf "%s_cpu_receive_thread: %.3f %% of a core\n", rate, receive[rate] + 0
+        if (passes[rate] > 0) printf "%s_gui_cpu_per_pass: %.3f ms/pass\n", rate, 10 * gui[rate] / passes[rate]
+        printf "%s_frames_lost: %.3f frames\n", rate, sent[rate] - received[rate]
+      }' |
     sed "s/^station_/${prefix}station_/"
 }
 

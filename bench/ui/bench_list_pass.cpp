@@ -7,11 +7,19 @@
 // is that repaint in the same run with the stock item painter, every text
 // shaped on every paint, and the whole range of changed rows repainted (the
 // list before cells were painted from kept, shaped texts).
+//
+// "list_refresh_{full,compact}_*" is the list's share of the window's refresh passes,
+// one every 16 ms as the dialog runs them, with every value cell changing
+// before every pass: "_paced" with the list rewritten as the
+// dialog paces it (ListPacing), "_every_pass" with the list pass and its
+// repaint in every refresh pass (the dialog before the pacing). Both are the
+// mean CPU time per refresh pass; "_ratio" is the one over the other.
 #include <QApplication>
 #include <QStyledItemDelegate>
 #include <memory>
 
 #include "bench/ui/bench_support.h"
+#include "ui/list/list_pacing.h"
 #include "ui/list/readings_list.h"
 
 namespace {
@@ -23,6 +31,62 @@ constexpr int kListWidth = 1180;
 constexpr int kListHeight = 200;
 
 enum class Painting { kOurs, kBaseline };
+
+// The dialog's refresh period.
+constexpr auto kRefreshPeriod = std::chrono::milliseconds(16);
+// Refresh passes measured: 30 list passes' worth when paced.
+constexpr int kRefreshPasses = 300;
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (const double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+// Beside a new reading, new extremes, steps and windows for every sensor, so
+// that every value cell of the full layout changes its text.
+void ChangeEveryCell(fbg::Tables& t, int64_t time) {
+  constexpr auto r = std::memory_order_relaxed;
+  auto& st = t.sensors;
+  const float wobble = static_cast<float>(time % 89) + 1.0f;
+  for (int i = 0; i < fbg::kSensorSlotCount; ++i) {
+    const float wl = st.LastWavelength[i].load(r);
+    const float value = st.SensorValue[i].load(r);
+    st.MinWavelengthSeen[i].store(wl - 10.0f * wobble, r);
+    st.MaxWavelengthSeen[i].store(wl + 7.0f * wobble, r);
+    st.MinValueSeen[i].store(value - 0.37f * wobble, r);
+    st.MaxValueSeen[i].store(value + 0.53f * wobble, r);
+    st.WavelengthStep[i].store(3.0f * wobble, r);
+    st.ValueStep[i].store(0.03f * wobble, r);
+    st.MinWL[i].store(wl - 1000.0f - wobble, r);
+    st.MaxWL[i].store(wl + 1000.0f + 0.25f * wobble, r);
+  }
+}
+
+// The list's CPU per refresh pass of the full layout, every value cell
+// changing before every pass; paced as the dialog does, or in every pass.
+double RefreshPasses(fbg::Tables& tables, int64_t& time, bool compact, bool paced) {
+  fbg::ui::ReadingsList list;
+  list.resize(kListWidth, kListHeight);
+  list.show();
+  list.RebuildLayout(compact);
+  fbg::ui::DisplayOptions options;
+  options.CompactList = compact;
+  QApplication::processEvents();
+  fbg::ui::ListPacing pacing;
+  auto now = fbg::ui::ListPacing::Clock::now();
+  std::vector<double> cpu;
+  for (int p = 0; p < kWarmPasses + kRefreshPasses; ++p) {
+    fbg::bench::WriteReading(tables, ++time);
+    ChangeEveryCell(tables, time);
+    now += kRefreshPeriod;
+    const fbg::bench::Stopwatch sw;
+    list.ListPass(tables, options, !paced || pacing.Due(now, true));
+    QApplication::processEvents();  // the repaint the pass asked for
+    if (p >= kWarmPasses) cpu.push_back(sw.CpuMs());
+  }
+  return Mean(cpu);
+}
 
 void Run(const char* layout, bool compact, fbg::Tables& tables, int64_t& time, Painting painting) {
   fbg::ui::ReadingsList list;
@@ -79,6 +143,15 @@ int main(int argc, char** argv) {
   int64_t time = 0;
   // Every sensor gets a new reading before every pass.
   fbg::bench::Print("sensors_present", fbg::kSensorSlotCount, "sensors");
+  for (const bool compact : {false, true}) {
+    const std::string l = compact ? "compact" : "full";
+    const double everyPass = RefreshPasses(*tables, time, compact, false);
+    const double paced = RefreshPasses(*tables, time, compact, true);
+    fbg::bench::Print(("list_refresh_" + l + "_every_pass_cpu_mean").c_str(), everyPass, "ms/pass");
+    fbg::bench::Print(("list_refresh_" + l + "_paced_cpu_mean").c_str(), paced, "ms/pass");
+    fbg::bench::Print(("list_refresh_" + l + "_paced_ratio").c_str(),
+                      everyPass > 0 ? paced / everyPass : 0, "of every pass");
+  }
   Run("full", false, *tables, time, Painting::kOurs);
   Run("full", false, *tables, time, Painting::kBaseline);
   Run("compact", true, *tables, time, Painting::kOurs);

@@ -213,6 +213,132 @@ TEST(UdpLinkDrops, TheWorkerPublishesAndSaysWhatTheSystemDropped) {
   EXPECT_EQ(rig.link.Close(), ToggleOutcome::Closed);
 }
 
+// One batched read takes every queued datagram, up to the batch's capacity,
+// each with the outcome a single read gives it, in the order they were sent.
+TEST(UdpLinkBatch, OneReadTakesTheQueuedDatagramsInOrderEachWithItsOutcome) {
+  NullMessageSink quiet;
+  UdpLink udp;
+  ASSERT_TRUE(udp.OpenUdp(0, quiet));
+  auto batch = std::make_unique<UdpBatch>();
+  UdpSender device(udp.BoundPort());
+  // Sizes sent, in order; an oversized one is lost with EMSGSIZE in its place.
+  const size_t sizes[] = {7, 0, kUdpDatagramCapacity, kUdpDatagramCapacity + 1, 1, 300};
+  for (size_t k = 0; k < std::size(sizes); ++k) {
+    ASSERT_TRUE(device.Send(Bytes(sizes[k], static_cast<uint8_t>(k + 1))));
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    udp.ReceiveUdpBatch(*batch, 20);
+    return batch->Result(0).status != UdpReceiveStatus::Timeout;
+  }));
+  // Loopback queues them all before the first read.
+  ASSERT_EQ(batch->Count(), static_cast<int>(std::size(sizes)));
+  for (int k = 0; k < batch->Count(); ++k) {
+    SCOPED_TRACE(k);
+    const UdpReceive& r = batch->Result(k);
+    if (sizes[k] > kUdpDatagramCapacity) {
+      EXPECT_EQ(r.status, UdpReceiveStatus::Failed);
+      EXPECT_EQ(r.error, EMSGSIZE);
+      continue;
+    }
+    EXPECT_EQ(r.status, UdpReceiveStatus::Datagram);
+    ASSERT_EQ(r.length, sizes[k]);
+    EXPECT_EQ(r.sourceIpv4, htonl(INADDR_LOOPBACK));
+    if (r.length > 0) {
+      EXPECT_EQ(batch->Bytes(k)[0], k + 1);
+      EXPECT_EQ(batch->Bytes(k)[r.length - 1], k + 1);
+    }
+  }
+  // Nothing queued: one timeout after the wait.
+  udp.ReceiveUdpBatch(*batch, 20);
+  ASSERT_EQ(batch->Count(), 1);
+  EXPECT_EQ(batch->Result(0).status, UdpReceiveStatus::Timeout);
+
+  // More than a batch holds: the rest comes with the next read.
+  constexpr int kMore = kUdpBatchCapacity + 5;
+  for (int k = 0; k < kMore; ++k) ASSERT_TRUE(device.Send(Bytes(1, static_cast<uint8_t>(k))));
+  std::vector<int> seen;
+  ASSERT_TRUE(WaitFor([&] {
+    udp.ReceiveUdpBatch(*batch, 20);
+    for (int k = 0; k < batch->Count(); ++k) {
+      if (batch->Result(k).status == UdpReceiveStatus::Datagram) seen.push_back(batch->Bytes(k)[0]);
+    }
+    return seen.size() >= static_cast<size_t>(kMore);
+  }));
+  std::vector<int> expected(kMore);
+  for (int k = 0; k < kMore; ++k) expected[k] = k;
+  EXPECT_EQ(seen, expected);
+}
+
+// Notes the newest wavelength of sensor 1 of channel 1 after every decoded
+// frame, holding the worker inside the first one until released, so that
+// the frames sent meanwhile queue up behind it.
+class SequenceObserver final : public FrameObserver {
+ public:
+  explicit SequenceObserver(const Tables& tables, size_t capacity) : tables_(tables) {
+    seen_.reserve(capacity);  // the worker must not allocate
+  }
+  void FrameDecoded() noexcept override {
+    std::unique_lock lock(mutex_);
+    if (seen_.size() < seen_.capacity())
+      seen_.push_back(tables_.sensors.LastWavelength[SensorIndex(0, 0)].load());
+    paused_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+  }
+  bool WaitPaused() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kWaitLimit, [&] { return paused_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<float> Seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  const Tables& tables_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<float> seen_;
+  bool paused_ = false;
+  bool released_ = false;
+};
+
+// A burst far faster than the worker wakes: every frame of it is decoded, in
+// the order sent, and counted once.
+TEST(UdpLinkBatch, ABurstQueuedBehindTheWorkerIsDecodedWholeAndInOrder) {
+  constexpr int kFrames = 500;  // many batches' worth
+  LinkRig rig;
+  SequenceObserver observer(*rig.tables, kFrames + 1);  // outlives the rig's worker
+  rig.link.AddFrameObserver(observer);
+  const int32_t port = FreeUdpPort();
+  ASSERT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Started);
+  ASSERT_TRUE(rig.WaitOpen());
+  UdpSender device(port);
+  const auto frame = [](int k) { return V1Frame({{static_cast<uint16_t>(100 + k)}}); };
+  ASSERT_TRUE(device.Send(frame(0)));
+  if (!observer.WaitPaused()) {
+    observer.Release();
+    FAIL() << "the first frame was not decoded";
+  }
+  for (int k = 1; k <= kFrames; ++k) ASSERT_TRUE(device.Send(frame(k)));
+  observer.Release();
+  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() == kFrames + 1u; })) << rig.Decoded();
+  const LinkState& s = rig.link.State();
+  EXPECT_EQ(s.ReceiveCount.load(), kFrames + 1);
+  EXPECT_EQ(s.SystemDrops.load(), 0u);
+  const std::vector<float> seen = observer.Seen();
+  ASSERT_EQ(seen.size(), kFrames + 1u);
+  for (int k = 0; k <= kFrames; ++k) {
+    ASSERT_EQ(seen[k], seen[0] + static_cast<float>(k)) << "frame " << k;
+  }
+  EXPECT_EQ(rig.link.Close(), ToggleOutcome::Closed);
+}
+
 TEST(UdpLinkLifecycle, OperatorMistakesAreRefusedWithTheirMessageBox) {
   LinkRig rig;
   rig.tables->modes.ProtocolVersion = kProtocolV10;

@@ -6,9 +6,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "tests/ui/dialog_fixture.h"
 #include "ui/graph/graph_view.h"
+#include "ui/list/list_pacing.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/control_ids.h"
 
@@ -141,6 +144,37 @@ TEST_F(RefreshPassTest, HiddenChannelsGetNoNewValuesInTheCompactList) {
   DataArrives();
   dialog->RefreshPass();
   EXPECT_EQ(list->CellText(0, 1), "1550000.00");
+}
+
+// Values arriving every pass reach the list at most ten times a second (a
+// number changing 60 times a second is read by nobody, and rewriting it costs
+// more than the rest of the pass); after the data stop, the newest values are
+// shown all the same.
+TEST_F(RefreshPassTest, TheListFollowsDataAtMostTenTimesASecondAndEndsOnTheNewest) {
+  auto* list = Control<ui::ReadingsList>(kReadingsList);
+  const int k = SensorIndex(0, 0);
+  tables->sensors.SensorPresent[k] = 1;
+  tables->ChannelPresent[0] = 1;
+  constexpr int kPasses = 40;
+  int changes = 0;
+  QString shown;
+  float newest = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPasses; ++i) {
+    newest = 1550000.0f + static_cast<float>(i);
+    float step = 0;
+    tables->trend.Append(k, newest, tables->TrendRowLengthNow(), &step);
+    DataArrives();
+    dialog->RefreshPass();
+    if (list->CellText(0, 1) != shown) ++changes;
+    shown = list->CellText(0, 1);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(changes, 1 + static_cast<int>(elapsed / ui::kListPassInterval)) << changes;
+  // No more data: the pass owed is made up once its time has come.
+  std::this_thread::sleep_for(ui::kListPassInterval);
+  dialog->RefreshPass();
+  EXPECT_EQ(list->CellText(0, 1), QString::number(newest, 'f', 2));
 }
 
 TEST_F(RefreshPassTest, HeldDisplayKeepsPictureAndListWhileTheHistoryAdvances) {

@@ -197,22 +197,72 @@ TEST_F(LegendAxes, SingleSensorLabelsCountTheSamplesAcrossThePlot) {
   O().GraphXSpan = 0;
   Render();
   EXPECT_EQ(O().GraphXSpan, T().TrendRowLengthNow());
-  // Labels along X are not all "0": the last major tick reads about the span.
-  EXPECT_EQ(XTickLabelValue(O().GraphXSpan, 300), 12047);
+  // Labels along X are not all "0": round counts up to the span.
+  const std::vector<XLabel> labels = XLabels(QFontMetrics(GraphFont()), kH, Plot(), O().GraphXSpan);
+  ASSERT_GE(labels.size(), 4u);
+  EXPECT_EQ(labels[1].text, QStringLiteral("2000"));
+  EXPECT_EQ(labels.back().text, QStringLiteral("12288"));
+}
+
+// Round counts at the positions of their samples, as a person reads an
+// axis; no tick or label past the arrow's tip, where the legend begins.
+TEST_F(LegendAxes, XLabelsAreRoundCountsAndStopAtTheArrow) {
+  struct Case {
+    int span;
+    std::vector<const char*> texts;  // the span label last
+  } cases[] = {
+      // On a plot of 978 pixels: at most 15 steps of 64 pixels. The last
+      // round count gives way to the span label when they would touch.
+      {12288,
+       {"0", "1000", "2000", "3000", "4000", "5000", "6000", "7000", "8000", "9000", "10000",
+        "11000", "12288"}},
+      {768, {"0", "100", "200", "300", "400", "500", "600", "700", "768"}},
+      {3000,
+       {"0", "200", "400", "600", "800", "1000", "1200", "1400", "1600", "1800", "2000", "2200",
+        "2400", "2600", "2800", "3000"}},
+  };
+  const QFontMetrics fm(GraphFont());
+  for (const Case& c : cases) {
+    O().GraphXSpan = c.span;
+    for (int w : {660, 1200}) {
+      SCOPED_TRACE(testing::Message() << c.span << " on " << w);
+      const PlotArea plot = PlotBetween(w, 72, 150);  // a legend beside the plot
+      const std::vector<XLabel> labels = XLabels(fm, kH, plot, c.span);
+      for (const XLabel& label : labels) EXPECT_LE(label.rect.right(), plot.Right());
+      if (w != 1200) continue;
+      std::vector<QString> texts, want;
+      for (const XLabel& label : labels) texts.push_back(label.text);
+      for (const char* t : c.texts) want.push_back(QString::fromLatin1(t));
+      EXPECT_EQ(texts, want);
+      // Each label starts at its count's sample.
+      for (size_t k = 0; k + 1 < labels.size(); ++k) {
+        EXPECT_EQ(labels[k].rect.left(), SampleToX(labels[k].text.toLongLong(), c.span, plot));
+      }
+    }
+  }
+  // Drawn: nothing grey beside the axis past the arrow's tip.
+  O().GraphXSpan = 12288;
+  AddSensor(0, 0, std::vector<float>(40, 100.0f));
+  Render();
+  const int axisY = AxisY(kH);
+  EXPECT_EQ(Count(QRect(Plot().Right() + 1, axisY - kXMajorTickLength, kW - Plot().Right() - 1,
+                        kXMajorTickLength),
+                  QColor(128, 128, 128)),
+            0);
 }
 
 TEST_F(LegendAxes, WavelengthsCarryTheirUnitAndStandClearOfTheAxis) {
   AddSensor(0, 0, std::vector<float>(40, 100.0f));
   Render();
-  // The top label "200.00 pm" ends left of the axis and its ticks and starts
-  // further left than "200.00" alone would.
+  // The top label "200 pm" (whole labels lose their ".00") ends left of the
+  // axis and its ticks and starts further left than "200" alone would.
   const QFontMetrics fm(GraphFont());
   const QRect withUnit = YLabelRects(fm, kH, Plot(), 0, 200, QStringLiteral("pm")).back();
-  const int plain = fm.horizontalAdvance(QStringLiteral("200.00"));
+  const int plain = fm.horizontalAdvance(QStringLiteral("200"));
   ASSERT_GT(withUnit.width(), plain);
   const QRect start(withUnit.left(), withUnit.top(), withUnit.width() - plain, withUnit.height());
   EXPECT_GT(Count(start, QColor(0, 0, 0)), 0);
-  // Spectra have no unit: nothing left of "200.00".
+  // Spectra have no unit: nothing left of "200".
   T().modes.DeviceMode.store(kSpectrumMode);
   Render();
   const QRect bare = YLabelRects(fm, kH, Plot(), 0, 200, QString()).back();

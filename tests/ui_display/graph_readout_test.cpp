@@ -204,38 +204,61 @@ double SecondsOf(const QString& text) {
   return text.chopped(2).toDouble();
 }
 
+// The labelled columns of a time axis (one text per plot column): the
+// column's offset from the Y axis and its text.
+std::vector<std::pair<int, QString>> Labelled(const std::vector<QString>& texts) {
+  std::vector<std::pair<int, QString>> out;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    if (!texts[k].isEmpty()) out.emplace_back(static_cast<int>(k), texts[k]);
+  }
+  return out;
+}
+
+// Milliseconds of the local time of day a clock label ("hh:mm:ss.z") names.
+int64_t ClockMs(const QString& text) {
+  const QTime t = QTime::fromString(
+      text, text.size() > 8 ? QStringLiteral("hh:mm:ss.z") : QStringLiteral("hh:mm:ss"));
+  EXPECT_TRUE(t.isValid()) << text.toStdString();
+  return t.msecsSinceStartOfDay();
+}
+
 TEST_F(GraphReadoutTest, TimeAxisLabelsFromKnownReceiveTimes) {
   ReceiveFrames(kFrames);
   O().XAxis = XAxisKind::kSecondsBefore;
   const GraphLayout l = Render();
   const std::vector<QString> before = TimeAxisTexts(T(), l, O());
-  ASSERT_FALSE(before.empty());
-  // The oldest sample under tick 0 came 767 frames of 10 ms before the newest;
-  // about 0.3 s between labelled ticks: one decimal.
-  EXPECT_EQ(before[0], QStringLiteral("-7.7 s"));
-  double previous = -1e9;
-  int labelled = 0;
-  for (size_t k = 0; k < before.size(); ++k) {
-    if (before[k].isEmpty()) continue;
-    ++labelled;
-    const double s = SecondsOf(before[k]);
-    EXPECT_GT(s, previous) << k;
-    EXPECT_LE(s, 0.0) << k;
-    previous = s;
+  ASSERT_EQ(before.size(), static_cast<size_t>(l.plot.width) + 1);
+  // 7.7 s over the plot, a label per 100 pixels at most: at whole seconds
+  // before the newest sample (a round step apart, the newest "0 s"), each
+  // under the sample of its time.
+  const std::vector<std::pair<int, QString>> seconds = Labelled(before);
+  ASSERT_GE(seconds.size(), 3u);
+  const double step = SecondsOf(seconds[1].second) - SecondsOf(seconds[0].second);
+  EXPECT_TRUE(step == 1.0 || step == 2.0 || step == 5.0) << step;
+  EXPECT_EQ(seconds.back().second, QStringLiteral("0 s"));
+  for (size_t k = 0; k < seconds.size(); ++k) {
+    SCOPED_TRACE(seconds[k].second.toStdString());
+    if (k > 0) {
+      EXPECT_DOUBLE_EQ(SecondsOf(seconds[k].second) - SecondsOf(seconds[k - 1].second), step);
+    }
+    const double sample = std::floor(SampleAtX(l, l.plot.left + seconds[k].first) + 0.5);
+    EXPECT_NEAR((sample - (kRow - 1)) * 0.01, SecondsOf(seconds[k].second), 0.015);
   }
-  EXPECT_GT(labelled, 20);
-  EXPECT_GT(previous, -0.5);  // the last labelled tick is near the newest sample
 
+  // The clock labels fall on whole seconds of the clock, with the same step.
   O().XAxis = XAxisKind::kClockTime;
   const std::vector<QString> clock = TimeAxisTexts(T(), l, O());
   ASSERT_EQ(clock.size(), before.size());
-  const QDateTime first = QDateTime::fromMSecsSinceEpoch((kT0 + kScrolled * kFrameNs) / 1000000);
-  EXPECT_EQ(clock[0], first.toString(QStringLiteral("hh:mm:ss.z")).left(10));
-  for (const QString& text : clock) {
-    if (!text.isEmpty()) {
-      EXPECT_TRUE(
-          QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d$")).match(text).hasMatch())
-          << text.toStdString();
+  const std::vector<std::pair<int, QString>> times = Labelled(clock);
+  ASSERT_GE(times.size(), 3u);
+  for (size_t k = 0; k < times.size(); ++k) {
+    SCOPED_TRACE(times[k].second.toStdString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(times[k].second)
+                    .hasMatch());
+    if (k > 0) {
+      EXPECT_EQ(ClockMs(times[k].second) - ClockMs(times[k - 1].second),
+                static_cast<int64_t>(step * 1000));
     }
   }
 }
@@ -247,8 +270,10 @@ TEST_F(GraphReadoutTest, TimeAxisLeavesTicksWithoutTimeAndFallsBackToSamples) {
   const GraphLayout l = Render();
   const std::vector<QString> texts = TimeAxisTexts(T(), l, O());
   ASSERT_FALSE(texts.empty());
-  EXPECT_FALSE(texts.front().isEmpty());
-  EXPECT_TRUE(texts.back().isEmpty());
+  const std::vector<std::pair<int, QString>> labelled = Labelled(texts);
+  ASSERT_FALSE(labelled.empty());
+  EXPECT_EQ(SecondsOf(labelled.back().second), 0.0);  // the newest sample's column
+  EXPECT_LE(l.plot.left + labelled.back().first, SampleToX(299, kRow, l.plot) + 1);
 
   // Sample numbers: the samples axis, spectra, and curves no frame stamped.
   O().XAxis = XAxisKind::kSamples;
@@ -273,6 +298,7 @@ TEST_F(GraphReadoutTest, AZoomedViewLabelsItsTicksWithTheTimesOfTheirFrames) {
     bool beyondNewest;
   } views[] = {{500, 600, false}, {kFrames - 50, kFrames + 150, true}};
   for (const auto& v : views) {
+    SCOPED_TRACE(v.from);
     O() = DisplayOptions{};
     O().View.zoomed = true;
     O().View.xFirst = static_cast<double>(first) + v.from;
@@ -282,38 +308,45 @@ TEST_F(GraphReadoutTest, AZoomedViewLabelsItsTicksWithTheTimesOfTheirFrames) {
     O().XAxis = XAxisKind::kSecondsBefore;
     QImage seconds(kW, kH, QImage::Format_RGB32);
     const GraphLayout l = RenderGraph(seconds, T(), O()).layout;
-    const XTicks ticks = ZoomedViewTicks(l.plot, O().View);
     const std::vector<QString> before = TimeAxisTexts(T(), l, O());
-    ASSERT_EQ(before.size(), static_cast<size_t>(ticks.count)) << v.from;
+    ASSERT_EQ(before.size(), static_cast<size_t>(l.plot.width) + 1);
     O().XAxis = XAxisKind::kClockTime;
     QImage clockImage(kW, kH, QImage::Format_RGB32);
     RenderGraph(clockImage, T(), O());
     const std::vector<QString> clock = TimeAxisTexts(T(), l, O());
     ASSERT_EQ(clock.size(), before.size());
-    int unlabelled = 0;
-    for (int k = 0; k < ticks.count; ++k) {
-      const int64_t frame = ticks.first + k * ticks.step;
+    bool beyond = false;
+    for (size_t k = 0; k < before.size(); ++k) {
+      const auto frame =
+          static_cast<int64_t>(std::floor(SampleAtX(l, l.plot.left + static_cast<int>(k)) + 0.5));
       if (frame > newest) {  // no sample there yet
         EXPECT_TRUE(before[k].isEmpty()) << frame;
         EXPECT_TRUE(clock[k].isEmpty()) << frame;
-        ++unlabelled;
+        beyond = true;
         continue;
       }
-      EXPECT_NEAR(SecondsOf(before[k]), static_cast<double>(frame - newest) * 0.01, 0.051)
-          << before[k].toStdString();
-      const QDateTime at = QDateTime::fromMSecsSinceEpoch(receivedAt(frame) / 1000000);
-      EXPECT_TRUE(clock[k].startsWith(at.toString(QStringLiteral("hh:mm:ss"))))
-          << clock[k].toStdString();
+      if (!before[k].isEmpty()) {
+        // A round time, reached by the frame under its column.
+        EXPECT_NEAR(SecondsOf(before[k]), static_cast<double>(frame - newest) * 0.01, 0.011)
+            << before[k].toStdString();
+      }
+      if (!clock[k].isEmpty()) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(receivedAt(frame) / 1000000);
+        EXPECT_TRUE(clock[k].startsWith(at.toString(QStringLiteral("hh:mm:ss"))))
+            << clock[k].toStdString();
+      }
     }
-    EXPECT_EQ(unlabelled > 0, v.beyondNewest);
-    // The labels drawn are those texts, at the ticks; only they change.
+    EXPECT_EQ(beyond, v.beyondNewest);
+    // The labels drawn are those texts, at their columns; only the axis's
+    // ticks and labels change.
     const std::vector<XLabel> labels =
         ZoomedXLabels(QFontMetrics(GraphFont()), kW, kH, l.plot, O().View, clock);
     ASSERT_GE(labels.size(), v.beyondNewest ? 1u : 3u);
-    for (const XLabel& label : labels)
-      EXPECT_TRUE(std::find(clock.begin(), clock.end(), label.text) != clock.end());
-    const int labelsTop = AxisY(kH) + kXLabelGap;
-    EXPECT_EQ(seconds.copy(0, 0, kW, labelsTop), clockImage.copy(0, 0, kW, labelsTop));
+    for (const XLabel& label : labels) {
+      EXPECT_EQ(clock[static_cast<size_t>(label.rect.left() - l.plot.left)], label.text);
+    }
+    const int ticksTop = AxisY(kH) - kXMajorTickLength;
+    EXPECT_EQ(seconds.copy(0, 0, kW, ticksTop), clockImage.copy(0, 0, kW, ticksTop));
     EXPECT_NE(seconds, clockImage);
   }
   // A view where no sample has a time keeps sample numbers.
@@ -330,8 +363,9 @@ TEST_F(GraphReadoutTest, TimeLabelsChangeOnlyTheLabelsUnderTheAxisAndNeverOverla
   O().XAxis = XAxisKind::kClockTime;
   QImage times(kW, kH, QImage::Format_RGB32);
   const GraphLayout l = RenderGraph(times, T(), O()).layout;
-  const int labelsTop = AxisY(kH) + kXLabelGap;
-  EXPECT_EQ(samples.copy(0, 0, kW, labelsTop), times.copy(0, 0, kW, labelsTop));
+  // Above the axis's ticks, which stand at round times now, nothing changes.
+  const int ticksTop = AxisY(kH) - kXMajorTickLength;
+  EXPECT_EQ(samples.copy(0, 0, kW, ticksTop), times.copy(0, 0, kW, ticksTop));
   EXPECT_NE(samples, times);
 
   const std::vector<QString> texts = TimeAxisTexts(T(), l, O());
@@ -340,7 +374,7 @@ TEST_F(GraphReadoutTest, TimeLabelsChangeOnlyTheLabelsUnderTheAxisAndNeverOverla
   QRect previous;
   for (const QRect& r : rects) {
     if (r.isNull()) continue;
-    EXPECT_LT(r.right(), kW);
+    EXPECT_LE(r.right(), l.plot.Right());  // not past the arrow's tip
     if (!previous.isNull()) {
       EXPECT_GT(r.left(), previous.right());
     }

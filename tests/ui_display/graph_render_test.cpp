@@ -91,12 +91,17 @@ TEST_F(GraphRender, PassWritesStatusAndDrawsAxesOnWhite) {
   const QColor grey(128, 128, 128);
   // No curve, no legend: the plot ends kGraphMargin before the right edge.
   EXPECT_EQ(plot_.Right(), kW - kGraphMargin);
-  EXPECT_EQ(XTickStep(plot_), 2);
-  EXPECT_EQ(At(plot_.left, 80), grey);                 // Y axis, between two labels
-  EXPECT_EQ(At(300, 230), grey);                       // X axis
-  EXPECT_EQ(At(XTickPosition(10, plot_), 225), grey);  // X tick j = 10, 10 long
-  EXPECT_EQ(At(XTickPosition(5, plot_), 227), grey);   // minor tick j = 5, 5 long
-  EXPECT_EQ(At(XTickPosition(5, plot_), 224), QColor(Qt::white));
+  EXPECT_EQ(At(plot_.left, 80), grey);  // Y axis, between two labels
+  EXPECT_EQ(At(300, 230), grey);        // X axis
+  // X ticks at round counts of the span, placed as the samples are: 2000 of
+  // 12288 on this plot, 10 long, and a minor one halfway, 5 long.
+  ASSERT_EQ(O().GraphXSpan, kTrendRowCapacity);
+  const int major = SampleToX(2000, kTrendRowCapacity, plot_);
+  const int minor = SampleToX(1000, kTrendRowCapacity, plot_);
+  EXPECT_EQ(At(major, 225), grey);
+  EXPECT_EQ(At(major, 221), grey);
+  EXPECT_EQ(At(minor, 227), grey);
+  EXPECT_EQ(At(minor, 224), QColor(Qt::white));
   EXPECT_EQ(At(plot_.left - 8, 190), grey);      // labelled Y tick j = 5 crosses the axis
   EXPECT_EQ(At(plot_.Right() - 10, 225), grey);  // X arrow head
   EXPECT_EQ(O().GraphXSpan, 12288);              // wavelength mode, whatever the divisor

@@ -7,6 +7,7 @@
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
+#include "ui/graph/nice_ticks.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -22,7 +23,93 @@ QRect TextRect(const QFontMetrics& fm, int x, int top, const QString& text) {
   return QRect(x, top, fm.horizontalAdvance(text), fm.height());
 }
 
-QString XLabelText(int xSpan, int j) { return IntText(XTickLabelValue(xSpan, j)).ToQString(); }
+// The live axis offers one labelled tick per this many pixels at most.
+constexpr int kXLabelPixels = 64;
+
+// A labelled tick of the live axis: the sample count it stands for and where.
+struct LiveTick {
+  int64_t value;
+  int x;
+};
+
+// The labelled ticks of the live axis: round counts from 0 to xSpan, spread
+// over the plot as its samples are (xSpan at the arrow's tip), so that none
+// lies past the arrow. Without a span, only 0 on the Y axis.
+std::vector<LiveTick> LiveXTicks(const PlotArea& plot, int xSpan) {
+  std::vector<LiveTick> ticks;
+  if (xSpan <= 0 || plot.width <= 0) {
+    ticks.push_back(LiveTick{0, plot.left});
+    return ticks;
+  }
+  const int64_t step = NiceStep(xSpan, std::max(1, plot.width / kXLabelPixels));
+  for (int64_t v = 0; v <= xSpan; v += step)
+    ticks.push_back(LiveTick{v, SampleToX(v, xSpan, plot)});
+  return ticks;
+}
+
+// The step between labelled live ticks (1 for fewer than two ticks).
+int64_t LiveXStep(const std::vector<LiveTick>& ticks) {
+  return ticks.size() > 1 ? ticks[1].value - ticks[0].value : 1;
+}
+
+}  // namespace
+
+std::vector<XLabel> XLabels(const QFontMetrics& fm, int h, const PlotArea& plot, int xSpan) {
+  const int top = AxisY(h) + kXLabelGap;
+  const QString spanText = IntText(xSpan).ToQString();
+  // At the axis's end, but ending at the arrow's tip at the latest.
+  const int spanWidth = fm.horizontalAdvance(spanText);
+  const QRect span = TextRect(
+      fm, std::min(plot.Right() - kGraphMargin, plot.Right() + 1 - spanWidth), top, spanText);
+  std::vector<XLabel> labels;
+  QRect previous;
+  for (const LiveTick& tick : LiveXTicks(plot, xSpan)) {
+    const QString text = IntText(tick.value).ToQString();
+    const QRect r = TextRect(fm, tick.x, top, text);
+    const QRect room = r.adjusted(-kXLabelSpacing, 0, kXLabelSpacing, 0);
+    if (room.intersects(span) || (!previous.isNull() && room.intersects(previous))) continue;
+    // Nothing beyond the arrow's tip, where the legend begins.
+    if (r.right() > plot.Right()) continue;
+    labels.push_back(XLabel{r, text});
+    previous = r;
+  }
+  labels.push_back(XLabel{span, spanText});
+  return labels;
+}
+
+namespace {
+
+// The time labels (one text per plot column from the Y axis on, empty where
+// none): their rectangles and texts, overlapping ones and ones running past
+// the arrow's tip left out.
+std::vector<XLabel> ColumnTextLabels(const QFontMetrics& fm, int h, const PlotArea& plot,
+                                     const std::vector<QString>& xTexts) {
+  const int top = AxisY(h) + kXLabelGap;
+  std::vector<XLabel> labels;
+  QRect previous;
+  for (size_t k = 0; k < xTexts.size(); ++k) {
+    const int x = plot.left + static_cast<int>(k);
+    if (x > plot.Right()) break;
+    if (xTexts[k].isEmpty()) continue;
+    const QRect r = TextRect(fm, x, top, xTexts[k]);
+    if (r.right() > plot.Right()) continue;
+    if (!previous.isNull() && r.adjusted(-kXLabelSpacing, 0, 0, 0).intersects(previous)) continue;
+    labels.push_back(XLabel{r, xTexts[k]});
+    previous = r;
+  }
+  return labels;
+}
+
+// Major ticks at the columns that carry a time text.
+void DrawColumnTextTicks(QPainter& p, int h, const PlotArea& plot,
+                         const std::vector<QString>& xTexts) {
+  const int axisY = AxisY(h);
+  for (size_t k = 0; k < xTexts.size(); ++k) {
+    const int x = plot.left + static_cast<int>(k);
+    if (x > plot.Right()) break;
+    if (!xTexts[k].isEmpty()) p.drawLine(x, axisY, x, axisY - kXMajorTickLength);
+  }
+}
 
 XTicks ZoomedTicksOf(const PlotArea& plot, const GraphViewport& view) {
   return ZoomedViewTicks(plot, view);
@@ -40,67 +127,58 @@ void DrawZoomedXTicks(QPainter& p, int w, int h, const PlotArea& plot, const Gra
 
 std::vector<QRect> XLabelRects(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
                                int xSpan) {
-  const int top = AxisY(h) + kXLabelGap;
-  const QRect span = TextRect(fm, plot.Right() - kGraphMargin, top, IntText(xSpan).ToQString());
+  (void)w;
   std::vector<QRect> rects;
-  QRect previous;
-  for (int j = 0; j < kXTickCount; j += kXMajorTickEvery) {
-    // The 306 ticks may overrun the axis; a label there would name a sample
-    // beyond the span, under the legend.
-    if (XTickPosition(j, plot) > plot.Right()) break;
-    const QRect r = TextRect(fm, XTickPosition(j, plot), top, XLabelText(xSpan, j));
-    const QRect room = r.adjusted(-kXLabelSpacing, 0, kXLabelSpacing, 0);
-    if (room.intersects(span) || (!previous.isNull() && room.intersects(previous))) continue;
-    if (r.right() >= w) continue;
-    rects.push_back(r);
-    previous = r;
-  }
-  rects.push_back(span);
+  for (const XLabel& label : XLabels(fm, h, plot, xSpan)) rects.push_back(label.rect);
   return rects;
 }
 
 std::vector<QRect> XTextLabelRects(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
                                    const std::vector<QString>& xTexts) {
-  const int top = AxisY(h) + kXLabelGap;
+  (void)w;
   std::vector<QRect> rects(xTexts.size());
-  QRect previous;
-  for (size_t k = 0; k < xTexts.size(); ++k) {
-    const int x = XTickPosition(static_cast<int>(k) * kXMajorTickEvery, plot);
-    if (x > plot.Right()) break;
-    if (xTexts[k].isEmpty()) continue;
-    const QRect r = TextRect(fm, x, top, xTexts[k]);
-    if (r.right() >= w) continue;
-    if (!previous.isNull() && r.adjusted(-kXLabelSpacing, 0, 0, 0).intersects(previous)) continue;
-    rects[k] = r;
-    previous = r;
+  for (const XLabel& label : ColumnTextLabels(fm, h, plot, xTexts)) {
+    rects[static_cast<size_t>(label.rect.left() - plot.left)] = label.rect;
   }
   return rects;
 }
 
 namespace {
-void DrawXTextLabels(QPainter& p, const QFontMetrics& fm, int w, int h, const PlotArea& plot,
-                     const std::vector<QString>& xTexts) {
-  const std::vector<QRect> rects = XTextLabelRects(fm, w, h, plot, xTexts);
-  for (size_t k = 0; k < rects.size(); ++k) {
-    if (!rects[k].isNull()) DrawTextAt(p, rects[k].left(), rects[k].top(), xTexts[k]);
+// The Y labels with the decimals asked for; trimmed: without a fraction when
+// none of them has one.
+std::vector<QString> FormatYLabels(float ymin, float ymax, const QString& yUnit, int decimals,
+                                   bool trimmed) {
+  constexpr int kLabels = kYTickCount / kYLabelEvery + 1;
+  NumberText numbers[kLabels];
+  std::string_view views[kLabels];
+  for (int k = 0; k < kLabels; ++k) {
+    numbers[k] = FixedText(YTickLabelValue(ymin, ymax, k * kYLabelEvery), decimals);
+    views[k] = numbers[k].View();
   }
+  // "1550000.00" says no more than "1550000" when no label has a fraction.
+  if (trimmed && EveryFractionZero(views)) {
+    for (std::string_view& v : views) v = WithoutZeroFraction(v);
+  }
+  std::vector<QString> texts;
+  for (int k = 0; k < kLabels; ++k) {
+    QString text = QString::fromLatin1(views[k].data(), static_cast<qsizetype>(views[k].size()));
+    if (k == kLabels - 1 && !yUnit.isEmpty()) text += QLatin1Char(' ') + yUnit;
+    texts.push_back(text);
+  }
+  return texts;
 }
 }  // namespace
 
 std::vector<QString> YLabelTexts(float ymin, float ymax, const QString& yUnit, int decimals) {
-  std::vector<QString> texts;
-  for (int j = 0; j <= kYTickCount; j += kYLabelEvery) {
-    QString text = FixedText(YTickLabelValue(ymin, ymax, j), decimals).ToQString();
-    if (j == kYTickCount && !yUnit.isEmpty()) text += QLatin1Char(' ') + yUnit;
-    texts.push_back(text);
-  }
-  return texts;
+  return FormatYLabels(ymin, ymax, yUnit, decimals, true);
 }
 
 int YLabelMargin(const QFontMetrics& fm, float ymin, float ymax, const QString& yUnit,
                  int decimals) {
   int widest = 0;
-  for (const QString& text : YLabelTexts(ymin, ymax, yUnit, decimals)) {
+  // Room for the labels with their decimals, trimmed or not: the plot stays
+  // put while a changing range makes its labels whole and not.
+  for (const QString& text : FormatYLabels(ymin, ymax, yUnit, decimals, false)) {
     widest = std::max(widest, fm.horizontalAdvance(text));
   }
   // One pixel more: a label's rectangle ends one left of the gap.
@@ -131,15 +209,16 @@ std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& pl
   return rects;
 }
 
-void DrawGrid(QPainter& p, int h, const PlotArea& plot) {
+void DrawGrid(QPainter& p, int h, const PlotArea& plot, int xSpan) {
   p.save();
   p.setPen(ThinPen(kGridColour));
   const int m = kGraphMargin;
   const int axisY = AxisY(h);
-  for (int j = kXMajorTickEvery; j < kXTickCount; j += kXMajorTickEvery) {
-    const int x = XTickPosition(j, plot);
-    if (x >= plot.Right()) break;
-    p.drawLine(x, m, x, axisY - 1);
+  // Without a span of its own (single-sensor mode) the grid keeps the
+  // wavelength span's.
+  for (const LiveTick& tick : LiveXTicks(plot, xSpan > 0 ? xSpan : kTrendRowCapacity)) {
+    if (tick.x <= plot.left || tick.x >= plot.Right()) continue;
+    p.drawLine(tick.x, m, tick.x, axisY - 1);
   }
   for (int j = kYLabelEvery; j <= kYTickCount; j += kYLabelEvery) {
     const int y = YTickPosition(j, h);
@@ -163,27 +242,33 @@ void DrawAxes(QPainter& p, int w, int h, const PlotArea& plot, const DisplayOpti
   p.drawLine(left, m, left, axisY);
   p.drawLine(left, axisY, right, axisY);
 
-  for (int j = 0; j < kXTickCount && !o.View.zoomed; ++j) {
-    const int x = XTickPosition(j, plot);
-    if (j % kXMajorTickEvery == 0) {
-      p.drawLine(x, axisY, x, axisY - kXMajorTickLength);
-    } else if (j % kXMinorTickEvery == 0) {
-      p.drawLine(x, axisY, x, axisY - kXMinorTickLength);
+  if (!xTexts.empty()) {
+    // The time axis: ticks at its round times, live or zoomed.
+    DrawColumnTextTicks(p, h, plot, xTexts);
+    p.setPen(kLabelColour);
+    for (const XLabel& label : ColumnTextLabels(fm, h, plot, xTexts)) {
+      DrawTextAt(p, label.rect.left(), label.rect.top(), label.text);
     }
-  }
-  p.setPen(kLabelColour);
-  if (o.View.zoomed) {
+  } else if (o.View.zoomed) {
+    p.setPen(kLabelColour);
     DrawZoomedXTicks(p, w, h, plot, o.View, xTexts);
-  } else if (!xTexts.empty()) {
-    DrawXTextLabels(p, fm, w, h, plot, xTexts);
   } else {
-    const std::vector<QRect> xLabels = XLabelRects(fm, w, h, plot, o.GraphXSpan);
-    for (size_t k = 0; k + 1 < xLabels.size(); ++k) {
-      const QRect& r = xLabels[k];
-      const int j = (r.left() - left) / std::max(1, XTickStep(plot));
-      DrawTextAt(p, r.left(), r.top(), XLabelText(o.GraphXSpan, j));
+    // Major ticks at the labelled counts, minor ones halfway when the step
+    // splits evenly.
+    const std::vector<LiveTick> ticks = LiveXTicks(plot, o.GraphXSpan);
+    const int64_t step = LiveXStep(ticks);
+    for (const LiveTick& tick : ticks) {
+      p.drawLine(tick.x, axisY, tick.x, axisY - kXMajorTickLength);
+      const int64_t half = tick.value + step / 2;
+      if (step % 2 == 0 && half <= o.GraphXSpan) {
+        const int x = SampleToX(half, o.GraphXSpan, plot);
+        p.drawLine(x, axisY, x, axisY - kXMinorTickLength);
+      }
     }
-    DrawTextAt(p, xLabels.back().left(), xLabels.back().top(), IntText(o.GraphXSpan).ToQString());
+    p.setPen(kLabelColour);
+    for (const XLabel& label : XLabels(fm, h, plot, o.GraphXSpan)) {
+      DrawTextAt(p, label.rect.left(), label.rect.top(), label.text);
+    }
   }
 
   for (int j = 0; j <= kYTickCount; ++j) {
@@ -223,6 +308,8 @@ int YLabelDecimals(const DisplayOptions& shown) {
 
 std::vector<XLabel> ZoomedXLabels(const QFontMetrics& fm, int w, int h, const PlotArea& plot,
                                   const GraphViewport& view, const std::vector<QString>& xTexts) {
+  (void)w;
+  if (!xTexts.empty()) return ColumnTextLabels(fm, h, plot, xTexts);
   std::vector<XLabel> labels;
   const XTicks ticks = ZoomedTicksOf(plot, view);
   const int top = AxisY(h) + kXLabelGap;
@@ -231,15 +318,10 @@ std::vector<XLabel> ZoomedXLabels(const QFontMetrics& fm, int w, int h, const Pl
     const int64_t sample = ticks.first + k * ticks.step;
     const int x = ZoomedTickX(plot, view, static_cast<double>(sample));
     if (x < plot.left || x > plot.Right()) continue;
-    QString text;
-    if (xTexts.empty()) {
-      text = IntText(sample).ToQString();
-    } else if (static_cast<size_t>(k) < xTexts.size()) {
-      text = xTexts[static_cast<size_t>(k)];
-    }
-    if (text.isEmpty()) continue;
+    const QString text = IntText(sample).ToQString();
     const QRect r = TextRect(fm, x, top, text);
-    if (r.right() >= w) break;
+    // Nothing beyond the arrow's tip, where the legend begins.
+    if (r.right() > plot.Right()) break;
     if (!previous.isNull() && r.adjusted(-kXLabelSpacing, 0, 0, 0).intersects(previous)) continue;
     labels.push_back(XLabel{r, text});
     previous = r;

@@ -68,9 +68,14 @@ constexpr int kFrozenMarkLeft = 2 * kArrowHalfWidth;
 constexpr int kFrozenMarkTop = 4;
 const QColor kFrozenMarkColour(176, 96, 0);
 
-void DrawGridOf(QPainter& painter, int h, const PlotArea& plot, const DisplayOptions& o) {
+void DrawGridOf(QPainter& painter, int h, const PlotArea& plot, const DisplayOptions& o,
+                const Tables& t) {
   if (o.View.zoomed) {
     DrawZoomedGrid(painter, h, plot, o.View);
+  } else if (o.SingleSensorMode) {
+    // At the ticks the X labels of this pass get: the curves set GraphXSpan
+    // only after the grid is drawn.
+    DrawGrid(painter, h, plot, t.TrendRowLengthNow());
   } else {
     DrawGrid(painter, h, plot);
   }
@@ -154,7 +159,7 @@ GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& optio
   painter.setFont(GraphFont());
   const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, drawing};
   std::vector<LegendEntry>& legend = PassLegend();
-  DrawGridOf(painter, h, plot, options);
+  DrawGridOf(painter, h, plot, options, tables);
   if (single) {
     DrawSingleSensor(ctx, extremes, legend);
   } else {
@@ -203,7 +208,7 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   const CurveContext ctx{painter, pixels,  plot,     h,
                          tables,  options, spectrum, CurveDrawing::kPerColumn};
   std::vector<LegendEntry>& legend = PassLegend();
-  DrawGridOf(painter, h, plot, options);
+  DrawGridOf(painter, h, plot, options, tables);
   if (options.SingleSensorMode) {
     DrawSingleSensor(ctx, extremes, legend);
   } else {

@@ -6,6 +6,7 @@
 
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_zoom.h"
+#include "ui/graph/nice_ticks.h"
 #include "ui/graph/view_csv.h"
 
 namespace fbg::ui {
@@ -13,6 +14,9 @@ namespace {
 
 constexpr double kNsPerSecond = 1e9;
 constexpr int64_t kNsPerMs = 1000000;
+// The time axis offers one labelled tick per this many pixels at most: its
+// texts ("-12.5 s", "12:04:05") are wider than sample counts.
+constexpr int kTimeLabelPixels = 100;
 
 int SecondsDecimals(double stepSeconds) {
   if (stepSeconds >= 1.0) return 0;
@@ -95,37 +99,45 @@ std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
                                    const DisplayOptions& o) {
   std::vector<QString> texts;
   if (o.XAxis == XAxisKind::kSamples || layout.spectrum || !layout.drawn) return texts;
+  if (layout.plot.width <= 0) return texts;
   const RowAtPass ref = TimeReferenceRow(t, o);
   const std::optional<int64_t> newest = NewestDrawnTime(t, o);
   if (ref.slot < 0 || !newest) return texts;
-  std::vector<std::optional<int64_t>> times;
-  auto timeOf = [&](double sample) -> std::optional<int64_t> {
+  // The time under every plot column, live or zoomed alike.
+  const size_t columns = static_cast<size_t>(layout.plot.width) + 1;
+  std::vector<std::optional<int64_t>> times(columns);
+  std::optional<int64_t> earliest, latest;
+  for (size_t k = 0; k < columns; ++k) {
+    const double sample = SampleAtX(layout, layout.plot.left + static_cast<int>(k));
     const int32_t i = ref.IndexOf(layout, sample);
-    return i < 0 ? std::nullopt : t.frameTimes.SampleTime(ref.newestFrame, ref.row, i);
-  };
-  if (o.View.zoomed) {
-    // A zoomed view labels its own ticks, at whole samples.
-    const XTicks ticks = ZoomedViewTicks(layout.plot, o.View);
-    for (int k = 0; k < ticks.count; ++k)
-      times.push_back(timeOf(static_cast<double>(ticks.first + k * ticks.step)));
-  } else {
-    for (int j = 0; j < kXTickCount; j += kXMajorTickEvery)
-      times.push_back(timeOf(SampleAtX(layout, XTickPosition(j, layout.plot))));
+    if (i < 0) continue;
+    times[k] = t.frameTimes.SampleTime(ref.newestFrame, ref.row, i);
+    if (!times[k]) continue;
+    if (!earliest || *times[k] < *earliest) earliest = times[k];
+    if (!latest || *times[k] > *latest) latest = times[k];
   }
-  // The decimals follow the time between neighbouring labelled ticks.
-  double step = 0.0;
-  for (size_t k = 1; k < times.size(); ++k) {
-    if (times[k - 1] && times[k]) {
-      step = static_cast<double>(*times[k] - *times[k - 1]) / kNsPerSecond;
-      break;
-    }
+  if (!earliest) return texts;
+  const int64_t step =
+      NiceTimeStepNs(*latest - *earliest, std::max(1, layout.plot.width / kTimeLabelPixels));
+  // Ticks fall where the time (seconds before the newest sample, or the local
+  // clock) is a whole multiple of the step.
+  int64_t shift = -*newest;
+  if (o.XAxis == XAxisKind::kClockTime) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(*newest / kNsPerMs);
+    shift = static_cast<int64_t>(at.offsetFromUtc()) * static_cast<int64_t>(kNsPerSecond);
   }
-  bool any = false;
-  for (const std::optional<int64_t>& ns : times) {
-    texts.push_back(ns ? TimeText(o.XAxis, *ns, *newest, std::fabs(step)) : QString());
-    any = any || ns.has_value();
+  texts.resize(columns);
+  std::optional<int64_t> before;  // shifted time of the last column with one
+  for (size_t k = 0; k < columns; ++k) {
+    if (!times[k]) continue;
+    const int64_t at = *times[k] + shift;
+    // The first multiple the time reached at this column.
+    const int64_t tick =
+        before ? FirstMultipleFrom(*before + 1, step) : FirstMultipleFrom(at, step);
+    before = at;
+    if (tick > at) continue;
+    texts[k] = TimeText(o.XAxis, tick - shift, *newest, static_cast<double>(step) / kNsPerSecond);
   }
-  if (!any) texts.clear();
   return texts;
 }
 

@@ -48,11 +48,14 @@ RowAtPass TimeReferenceRow(const Tables& t, const DisplayOptions& o);
 // "hh:mm:ss" (local clock; with decimals below one-second steps).
 QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSeconds);
 
-// The X labels of the time axis, one per labelled tick (every
-// kXMajorTickEvery ticks from tick 0; in a zoomed view, every tick of
-// ZoomedViewTicks): the time of the reference row's sample under the tick,
-// empty where that sample has none. Empty as a whole (sample numbers are
-// shown then) for the samples axis, for spectra, and when no tick has a time.
+// The X labels of the time axis, one text per plot column from the Y axis on
+// (index 0 at plot.left), empty except at the columns where the time of the
+// reference row's sample reaches a round value: a multiple of a step of 1, 2
+// or 5 tenths, seconds, 10, 15 or 30 seconds, minutes, hours (NiceTimeStepNs)
+// chosen for about one label per 100 pixels, counted in seconds before the
+// newest sample or on the local clock. The same for a zoomed view. Empty as
+// a whole (sample numbers are shown then) for the samples axis, for spectra,
+// and when no column has a time.
 std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
                                    const DisplayOptions& o);
 

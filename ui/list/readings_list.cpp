@@ -159,7 +159,7 @@ void ReadingsList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
 }
 int ReadingsList::ColumnCount() const { return model_->columnCount(); }
 
-ListPassReport ReadingsList::ListPass(const Tables& t, DisplayOptions& o) {
+ListPassReport ReadingsList::ListPass(const Tables& t, DisplayOptions& o, bool writeCells) {
   ListPassReport report;
   if (o.StatusCode != shownStatusCode_) {
     shownStatusCode_ = o.StatusCode;
@@ -167,6 +167,12 @@ ListPassReport ReadingsList::ListPass(const Tables& t, DisplayOptions& o) {
     report.statusText = HexStatusText(o.StatusCode).ToQString();
   }
 
+  if (!writeCells) {
+    // The graph shows this span in single-sensor mode until a multi-sensor
+    // graph pass computes its own.
+    if (!o.SingleSensorMode) o.GraphXSpan = 0;
+    return report;
+  }
   const SensorTable& st = t.sensors;
   rowsFilled_ = 0;
   const bool spectrum = t.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;

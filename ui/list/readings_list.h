@@ -63,7 +63,9 @@ class ReadingsList : public QTableView {
   // options.GraphXSpan to 0 (the graph shows that in single-sensor mode).
   // Spectrum mode writes no cell. The layout is the list's own (the one the
   // last RebuildLayout built). The report says when field 1053 must change.
-  ListPassReport ListPass(const Tables& tables, DisplayOptions& options);
+  // Without writeCells (a pass between two paced list passes, ListPacing)
+  // only the status field and GraphXSpan are looked after.
+  ListPassReport ListPass(const Tables& tables, DisplayOptions& options, bool writeCells = true);
 
   // Full layout only (a compact layout ignores it): formats value and writes
   // it into the cell if its text differs. Returns true when the cell changed.

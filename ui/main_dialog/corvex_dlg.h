@@ -24,6 +24,7 @@
 #include "core/tables.h"
 #include "link/link_controller.h"
 #include "link/modbus_group.h"
+#include "ui/list/list_pacing.h"
 #include "ui/main_dialog/pending_messages.h"
 #include "ui/main_dialog/refresh_watchdog.h"
 #include "ui/main_dialog/user_prompts.h"
@@ -227,6 +228,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // The graph and list passes of one refresh; skipped while the display is
   // held, and run once when the hold is released.
   void DrawPasses(bool dataArrived);
+  // The list pass, writing the cells or, between two paced list passes, only
+  // what a pass keeps for the graph and the status field.
+  void ListPassNow(bool writeCells);
   void OnDisplayPausedChanged(bool paused);
   // "保存图像...": PNG at scale x the area, or SVG when the name ends .svg.
   void OnSaveGraphImage(int scale);
@@ -261,6 +265,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   std::string configPath_;
   DisplayOptions options_;
   RefreshWatchdog watchdog_;
+  ListPacing listPacing_;
   ModbusGroupState modbus_;
   int tickCount_ = 0;
   int shownReceiveCount_ = 0;

@@ -17,15 +17,18 @@ namespace fbg::ui {
 void CCorvexDlg::OnSingleSensor() {
   options_.SingleSensorMode = singleSensor_->isChecked();
   list_->SingleSensorRows(options_.SingleSensorMode);
+  listPacing_.Hurry();
 }
 
 void CCorvexDlg::OnCompactList() {
   options_.CompactList = compactList_->isChecked();
   list_->RebuildLayout(options_.CompactList);
+  listPacing_.Hurry();
 }
 
 void CCorvexDlg::OnChannelBox(int channel) {
   options_.ChannelShown[channel] = channelBoxes_[channel]->isChecked() ? 1 : 0;
+  listPacing_.Hurry();
 }
 
 void CCorvexDlg::OnHideAllChannels() {
@@ -33,6 +36,7 @@ void CCorvexDlg::OnHideAllChannels() {
     options_.ChannelShown[c] = 0;
     channelBoxes_[c]->setChecked(false);
   }
+  listPacing_.Hurry();
 }
 
 void CCorvexDlg::OnShowAllChannels() {
@@ -113,6 +117,7 @@ void CCorvexDlg::ReturnGraphToLive() {
 
 void CCorvexDlg::ResetAllWithRows() {
   list_->TableResetRows();
+  listPacing_.Hurry();
   const std::string problem = ResetAll(tables_, configPath_);
   if (!problem.empty()) OnStatusText(QString::fromStdString(problem));
 }

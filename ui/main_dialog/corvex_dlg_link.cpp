@@ -10,6 +10,7 @@
 
 #include "link/link_request.h"
 #include "ui/float_edit/float_edit.h"
+#include "ui/graph/graph_view.h"
 #include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/link_state_mark.h"
@@ -50,6 +51,12 @@ void CCorvexDlg::OnOpenClose() {
       break;
     case ToggleOutcome::Closed:
       refreshTimer_.stop();
+      // The list keeps its content while closed: the newest values, not
+      // those of the last paced list pass.
+      if (listPacing_.Owed() && !graph_->DisplayPaused()) {
+        listPacing_.Ran(ListPacing::Clock::now());
+        ListPassNow(true);
+      }
       openClose_->setText(tr("打开"));
       SetLinkControlsEnabled(true);
       ShowLinkState();

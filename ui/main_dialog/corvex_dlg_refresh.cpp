@@ -76,6 +76,11 @@ void CCorvexDlg::RefreshPass() {
     } else {
       DrawPasses(dataArrived);
     }
+  } else if (!graph_->DisplayPaused() &&
+             listPacing_.Due(ListPacing::Clock::now(), /*wanted=*/false)) {
+    // The list pass skipped last, made up now that the data stopped.
+    SyncOptionsFromControls();
+    ListPassNow(true);
   }
 
   ShowLinkState();
@@ -94,7 +99,11 @@ void CCorvexDlg::DrawPasses(bool dataArrived) {
   const GraphPassReport graph = graph_->GraphPass(tables_, options_);
   if (graph.statusWritten) statusCode_->setText(graph.statusText);
   if (graph.rangeShown) ShowRange(graph.yMinText, graph.yMaxText);
-  const ListPassReport listed = list_->ListPass(tables_, options_);
+  ListPassNow(listPacing_.Due(ListPacing::Clock::now(), /*wanted=*/true));
+}
+
+void CCorvexDlg::ListPassNow(bool writeCells) {
+  const ListPassReport listed = list_->ListPass(tables_, options_, writeCells);
   if (listed.statusChanged) statusCode_->setText(listed.statusText);
 }
 
@@ -104,6 +113,7 @@ void CCorvexDlg::OnDisplayPausedChanged(bool paused) {
   if (paused) PlaceHoldMark();
   if (paused || destroyed_) return;
   // Released: what arrived during the hold is shown now, not a tick later.
+  listPacing_.Hurry();
   if (passDueWhilePaused_) DrawPasses(dataWhilePaused_);
   passDueWhilePaused_ = false;
   dataWhilePaused_ = false;
