@@ -12,7 +12,7 @@
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/column_summary.h"
 #include "ui/graph/graph_geometry.h"
-#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_picture.h"
 #include "ui/graph/row_pixels.h"
 
 namespace fbg::ui::test {
@@ -92,7 +92,7 @@ class GraphIncremental : public DisplayTest {
       }
       if (!keep) ForgetColumnSummaries();
       QImage image(step.w, step.h, QImage::Format_RGB32);
-      RenderGraph(image, T(), O(), CurveDrawing::kPerColumn);
+      RenderWholeGraph(image, T(), O(), CurveDrawing::kPerColumn);
       pictures.push_back(image);
     }
     return pictures;
@@ -192,7 +192,7 @@ class GraphSavings : public GraphIncremental {
   }
   void Pass() {
     QImage image(683, kH, QImage::Format_RGB32);
-    RenderGraph(image, T(), O());
+    RenderWholeGraph(image, T(), O());
   }
   static constexpr int kSlot = SensorIndex(0, 0);
 };
@@ -241,7 +241,7 @@ TEST_F(GraphSavings, APassMapsOnlyTheReadingsAppendedSinceTheLast) {
   O().GraphYMax = 120;  // another range: every reading again
   EXPECT_EQ(pass(), n);
   QImage taller(683, kH + 20, QImage::Format_RGB32);
-  RenderGraph(taller, T(), O());
+  RenderWholeGraph(taller, T(), O());
   EXPECT_EQ(KeptRowPixels(kSlot).LastMapped(), n);
   T().trend.MarkEmpty(kSlot);
   Append(1);

@@ -1,4 +1,4 @@
-#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -349,7 +349,7 @@ TEST_F(GraphRender, PerColumnDrawingSetsTheSamePixelsAsEverySegment) {
     const DisplayOptions before = O();
 
     QImage reduced(c.w, c.h, QImage::Format_RGB32);
-    RenderGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
+    RenderWholeGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
     const DisplayOptions afterReduced = O();
     O() = before;
     QImage full(c.w, c.h, QImage::Format_RGB32);
@@ -416,7 +416,7 @@ TEST_F(GraphRender, DenseNoisyCurvesPerColumnDifferInAtMostAHalfPercentOfThePlot
     const DisplayOptions before = O();
 
     QImage reduced(w, h, QImage::Format_RGB32);
-    RenderGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
+    RenderWholeGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
     const DisplayOptions afterReduced = O();
     O() = before;
     QImage full(w, h, QImage::Format_RGB32);
