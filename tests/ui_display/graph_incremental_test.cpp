@@ -59,6 +59,7 @@ class GraphIncremental : public DisplayTest {
   std::vector<QImage> Run(const Scenario& sc, bool keep) {
     DisplayTest::SetUp();
     ForgetColumnSummaries();
+    ForgetRowPixels();
     rng_.seed(11);
     for (int s = 0; s < kSensors; ++s) {
       walk_[s] = 1550000.0f + 30.0f * static_cast<float>(s);
@@ -90,7 +91,10 @@ class GraphIncremental : public DisplayTest {
         O().GraphYMin = (step.physical ? -40.0f : 1549980.0f) + step.rangeShift;
         O().GraphYMax = (step.physical ? 80.0f : 1550160.0f) + step.rangeShift;
       }
-      if (!keep) ForgetColumnSummaries();
+      if (!keep) {
+        ForgetColumnSummaries();
+        ForgetRowPixels();
+      }
       QImage image(step.w, step.h, QImage::Format_RGB32);
       RenderWholeGraph(image, T(), O(), CurveDrawing::kPerColumn);
       pictures.push_back(image);
@@ -179,6 +183,7 @@ class GraphSavings : public GraphIncremental {
     GraphIncremental::SetUp();
     T().modes.TrendDivisor.store(4);  // rows of 3,072 over 623 columns
     ForgetColumnSummaries();
+    ForgetRowPixels();
     O().GraphYMin = 0;
     O().GraphYMax = 100;
     T().ChannelPresent[0].store(1);

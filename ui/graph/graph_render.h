@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/tables.h"
+#include "ui/graph/curve_context.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_layout.h"
 #include "ui/view_state/display_options.h"
@@ -35,15 +36,6 @@ struct GraphPassReport {
   // Where the pass put the samples, values and legend lines (drawn: false
   // when nothing was drawn).
   GraphLayout layout;
-};
-
-enum class CurveDrawing {
-  // A curve with more samples than its plot has pixel columns is drawn as the
-  // first, minimum, maximum and last point of each column: the same pixels,
-  // far fewer segments.
-  kPerColumn,
-  // Every segment (the reference the per-column drawing is checked against).
-  kEverySegment,
 };
 
 // One whole graph pass drawn from nothing into image (its size is the graph area; any format,

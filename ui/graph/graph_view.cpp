@@ -23,7 +23,7 @@ GraphView::GraphView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // A click on the graph gives it the keys (Space holds the picture).
   setFocusPolicy(Qt::StrongFocus);
-  pointer_ = new GraphPointer(this);
+  pointer_ = new GraphPointer(this, this);
   connect(pointer_, &GraphPointer::LegendClicked, this, &GraphView::LegendLineClicked);
 }
 

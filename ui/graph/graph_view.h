@@ -12,15 +12,14 @@
 #include "core/tables.h"
 #include "ui/graph/graph_layout.h"
 #include "ui/graph/graph_picture.h"
+#include "ui/graph/graph_pointer.h"
 #include "ui/view_state/display_options.h"
 
 class QRubberBand;
 
 namespace fbg::ui {
 
-class GraphPointer;
-
-class GraphView : public QWidget {
+class GraphView : public QWidget, public PointedPicture {
   Q_OBJECT
 
  public:
@@ -37,9 +36,9 @@ class GraphView : public QWidget {
   // Where the picture shown put things (drawn: false before the first pass
   // and while a stretched old picture is shown), and the tables and options
   // it was drawn from (no tables before the first pass).
-  const GraphLayout& LastLayout() const { return layout_; }
-  const Tables* LastTables() const { return tables_; }
-  const DisplayOptions& LastOptions() const { return axesOptions_; }
+  const GraphLayout& LastLayout() const override { return layout_; }
+  const Tables* LastTables() const override { return tables_; }
+  const DisplayOptions& LastOptions() const override { return axesOptions_; }
   // The cross-hair read-out and the legend clicks.
   const GraphPointer& Pointer() const { return *pointer_; }
 

@@ -1,5 +1,7 @@
 #include "ui/graph/shown_curves.h"
 
+#include <algorithm>
+
 namespace fbg::ui {
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
@@ -27,6 +29,20 @@ int PossibleCurveCount(const Tables& t, const DisplayOptions& o) {
   int count = 0;
   ForEachShown(t, o, [&count](const ShownCurve&) { ++count; });
   return count;
+}
+
+std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options) {
+  std::vector<ViewCurve> curves;
+  if (options.SingleSensorMode) {
+    const ViewCurve v{std::clamp(options.SelectedChannel, 0, kChannelCount - 1),
+                      std::clamp(options.SelectedSensor, 0, kSensorsPerChannel - 1)};
+    if (!options.CurveHidden[SensorIndex(v.channel, v.sensor)]) curves.push_back(v);
+    return curves;
+  }
+  ForEachShown(tables, options, [&curves](const ShownCurve& c) {
+    if (!c.hidden) curves.push_back(ViewCurve{c.channel, c.sensor});
+  });
+  return curves;
 }
 
 }  // namespace fbg::ui

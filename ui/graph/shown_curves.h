@@ -28,4 +28,15 @@ void ListShownCurves(const Tables& t, const DisplayOptions& o, std::vector<Shown
 // the legend needs at most this many lines.
 int PossibleCurveCount(const Tables& t, const DisplayOptions& o);
 
+struct ViewCurve {
+  int channel;  // 0-based
+  int sensor;   // 0-based
+};
+
+// The curves the graph draws (and the read-out, the time axis and the
+// view's CSV read) for the tables and options as they stand, in
+// drawing order: the chosen sensor, or every present sensor of every present,
+// shown channel; none switched off from its legend line.
+std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options);
+
 }  // namespace fbg::ui
