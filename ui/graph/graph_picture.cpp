@@ -19,6 +19,8 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr QImage::Format kPictureFormat = QImage::Format_RGB32;
 // Automatic ranging after the multi-sensor drawing shows two decimals.
 constexpr int kMultiRangeDecimals = 2;
+// The range a new spectrum is drawn with (as the whole pass takes it).
+constexpr float kSpectrumDrawMax = 5000.0f;
 
 bool SameEntries(const std::vector<LegendEntry>& a, const std::vector<LegendEntry>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -55,6 +57,12 @@ GraphPassReport GraphPicture::Pass(Tables& tables, DisplayOptions& options, QSiz
     report.statusWritten = true;
     report.statusText = HexStatusText(options.StatusCode).ToQString();
     report.drawn = true;
+    if (tables.modes.SpectrumRangeReset.exchange(0, kRelaxed) != 0) {
+      // Set on entering spectrum mode: the spectrum's range, as the whole
+      // pass takes it.
+      options.GraphYMin = 0.0f;
+      options.GraphYMax = kSpectrumDrawMax;
+    }
     if (KeptPass(tables, options, size, false, report)) return report;
   }
   Forget();
@@ -70,23 +78,17 @@ GraphLayout GraphPicture::Redraw(const Tables& tables, DisplayOptions options, Q
   if (LiveStripCase(tables, options)) {
     GraphPassReport report;
     // The tables are only read: no reset flag is taken without a pass.
-    if (KeptPass(const_cast<Tables&>(tables), options, size, true, report)) return report.layout;
+    if (KeptPass(tables, options, size, true, report)) return report.layout;
   }
   Forget();
   image_ = QImage(size, kPictureFormat);
   return RedrawGraph(image_, tables, options);
 }
 
-bool GraphPicture::KeptPass(Tables& tables, DisplayOptions& options, QSize size, bool redraw,
+bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize size, bool redraw,
                             GraphPassReport& report) {
   const int w = size.width();
   const int h = size.height();
-  if (!redraw && tables.modes.SpectrumRangeReset.exchange(0, kRelaxed) != 0) {
-    // Set on entering spectrum mode: the spectrum's range, as the whole pass
-    // takes it.
-    options.GraphYMin = 0.0f;
-    options.GraphYMax = 5000.0f;
-  }
   const CurveQuantity quantity = CurveQuantity::Of(tables, options);
   const PlotKey pk{w,
                    h,

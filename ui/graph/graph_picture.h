@@ -44,7 +44,7 @@ class GraphPicture {
  private:
   // The live multi-sensor pass; false when the picture cannot hold it (too
   // small an area).
-  bool KeptPass(Tables& tables, DisplayOptions& options, QSize size, bool redraw,
+  bool KeptPass(const Tables& tables, DisplayOptions& options, QSize size, bool redraw,
                 GraphPassReport& report);
   void DrawLayers(QSize size, const PlotArea& plot, const DisplayOptions& shown,
                   const QString& unit, const std::vector<LegendEntry>& legend,
