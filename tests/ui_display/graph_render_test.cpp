@@ -1,5 +1,3 @@
-#include "ui/graph/graph_picture.h"
-
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -10,6 +8,7 @@
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_legend.h"
+#include "ui/graph/graph_picture.h"
 #include "ui/graph/graph_range.h"
 #include "ui/graph/graph_style.h"
 
