@@ -64,16 +64,15 @@ bool LiveStrip::UpdateMarks(const Tables& t, const Row& r, bool sameKey, const K
   return same;
 }
 
-LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t first,
-                                   int64_t last, int64_t from, const FrameColumns& fc,
-                                   int64_t leftColumn, const Key& key, StripLayer& layer) {
+LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t last,
+                                   int64_t from, const FrameColumns& fc, int64_t leftColumn,
+                                   const Key& key, StripLayer& layer) {
   Ends e;
   const int64_t to = std::min(r.Newest(), fc.FirstFrame(last + 1) - 1);
   if (from > to) return e;
   const int n = Read(t, r, from, to, key);
   ValuesToY(values_.data(), ys_.data(), n, key.ymin, key.ymax, key.h);
   e.firstSkipped = !InRange(values_[0], key.ymin, key.ymax);
-  (void)first;
   int64_t column = fc.ColumnOf(from);
   int64_t nextStart = fc.FirstFrame(column + 1);
   bool prev = false;
@@ -238,7 +237,7 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
       if (r.curve.hidden) continue;
       const int64_t from = std::max(r.start, pass_.full ? shownFrom : fc.FirstFrame(first) - 1);
       const Ends e =
-          DrawRow(t, r, LayerColour(l.colour), first, lastColumn, from, fc, leftColumn, key, layer);
+          DrawRow(t, r, LayerColour(l.colour), lastColumn, from, fc, leftColumn, key, layer);
       drawnNewest_[static_cast<size_t>(r.curve.slot)] = r.Newest();
       if (!e.any) continue;
       const QPoint firstPoint(plot.left + e.firstX, kGraphMargin + e.firstY);

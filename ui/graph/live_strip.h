@@ -102,12 +102,12 @@ class LiveStrip {
   // Brings the marks of a row up to date; false when the row changed other
   // than by appends numbered one frame after another.
   bool UpdateMarks(const Tables& t, const Row& r, bool sameKey, const Key& key);
-  // Values start .. end (frames) of a row, converted, with their rows.
+  // Values of frames from .. to of a row into values_, converted.
   int Read(const Tables& t, const Row& r, int64_t from, int64_t to, const Key& key);
-  // Draws the row's columns first .. last (absolute) into the layer.
-  Ends DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t first, int64_t last,
-               int64_t from, const FrameColumns& fc, int64_t leftColumn, const Key& key,
-               StripLayer& layer);
+  // Draws the row's samples from frame `from` through the last frame of
+  // column `last` (absolute) into the layer, within its clip.
+  Ends DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t last, int64_t from,
+               const FrameColumns& fc, int64_t leftColumn, const Key& key, StripLayer& layer);
 
   bool valid_ = false;
   Key key_;
