@@ -11,13 +11,12 @@
 // segments the baseline draws per pass.
 //
 // "_full" and "_steady16" are the live case: 16 new readings per row before
-// each pass, drawn with every row mapped and reduced in full (the kept
-// summaries and pixel rows dropped before the pass) and with them kept from
-// the pass before; "_steady16_speedup" divides the first by the second. A
-// full row scrolls with every reading, so its every column is summarised
-// again either way; "graph_pass_960x6144_of_12288" is the same drawing while
-// the rows still grow (half full), where a pass summarises only the columns
-// new readings reach.
+// each pass, drawn with the whole picture drawn again (the view's kept
+// picture forgotten before the pass) and with the picture kept from the pass
+// before, which scrolls it and draws only the columns new readings reach;
+// "_steady16_speedup" divides the first by the second.
+// "graph_pass_960x6144_of_12288" is the same drawing while the rows still
+// grow (half full).
 //
 // "graph_zoom8_*", "graph_zoom64_*" and "graph_pan8_*" are steps of a zoomed
 // view of full rows (960 and 32 rows of 12,288): 1/8 and 1/64 of the
@@ -37,8 +36,7 @@
 #include <vector>
 
 #include "bench/ui/bench_support.h"
-#include "ui/graph/column_summary.h"
-#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_picture.h"
 #include "ui/graph/graph_zoom.h"
 
 namespace {
@@ -63,7 +61,7 @@ struct Load {
 };
 
 // One reading appended to each of the first `sensors` slots, as the receive
-// worker appends them.
+// worker appends them: numbered by their frame.
 void AppendReading(fbg::Tables& t, int sensors, int64_t time) {
   const int rowLength = t.TrendRowLengthNow();
   for (int i = 0; i < sensors; ++i) {
@@ -73,6 +71,7 @@ void AppendReading(fbg::Tables& t, int sensors, int64_t time) {
     t.ChannelPresent[c].store(1);
     t.sensors.SensorPresent[slot].store(1);
     float step = 0;
+    t.trend.NoteFrame(slot, static_cast<uint64_t>(time));
     t.trend.Append(slot, fbg::bench::SyntheticWavelength(c, s, time), rowLength, &step);
   }
 }
@@ -107,18 +106,25 @@ int64_t BaselineSegments(const fbg::Tables& t) {
 enum class Summaries { kKept, kDropped };
 
 // Renders warm-up passes, then `count` timed ones within budgetMs; before
-// each, prepare(p) (not timed) does what the station does between passes
+// each, prepare(p, picture) (not timed) does what the station does between passes
 // and gives the options the pass draws with.
 template <typename Prepare>
 fbg::bench::Timings TimedPasses(fbg::Tables& t, fbg::ui::CurveDrawing d, int count, double budgetMs,
                                 Prepare prepare) {
   QImage image(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
+  // The view's picture, kept from pass to pass as the window keeps it.
+  fbg::ui::GraphPicture picture;
+  const QSize size(kGraphWidth, kGraphHeight);
   fbg::bench::Timings timings;
   double spent = 0;
   for (int p = 0; p < kWarmPasses + count && spent < budgetMs; ++p) {
-    fbg::ui::DisplayOptions o = prepare(p);
+    fbg::ui::DisplayOptions o = prepare(p, picture);
     fbg::bench::Stopwatch sw;
-    fbg::ui::RenderGraph(image, t, o, d);
+    if (d == fbg::ui::CurveDrawing::kPerColumn) {
+      picture.Pass(t, o, size);
+    } else {
+      fbg::ui::RenderGraph(image, t, o, d);
+    }
     if (p >= kWarmPasses) {
       timings.Add(sw);
       spent += timings.wall.back();
@@ -131,10 +137,10 @@ fbg::bench::Timings Passes(fbg::Tables& t, const fbg::ui::DisplayOptions& start,
                            fbg::ui::CurveDrawing d, int count, double budgetMs, const Load& load,
                            int64_t& time, int readings = 1,
                            Summaries summaries = Summaries::kKept) {
-  return TimedPasses(t, d, count, budgetMs, [&](int) {
+  return TimedPasses(t, d, count, budgetMs, [&](int, fbg::ui::GraphPicture& picture) {
     // New readings before each pass, as in the running station.
     for (int k = 0; k < readings && load.sensors > 0; ++k) AppendReading(t, load.sensors, ++time);
-    if (summaries == Summaries::kDropped) fbg::ui::ForgetColumnSummaries();
+    if (summaries == Summaries::kDropped) picture.Forget();
     return start;
   });
 }
@@ -159,7 +165,7 @@ fbg::bench::Timings ZoomPasses(fbg::Tables& t, const fbg::ui::DisplayOptions& st
   view.zoomed = true;
   view.xFirst = middle - span / 2;
   view.xLast = middle + span / 2;
-  return TimedPasses(t, d, count, budgetMs, [&](int p) {
+  return TimedPasses(t, d, count, budgetMs, [&](int p, fbg::ui::GraphPicture&) {
     if (load.pan) {
       view = fbg::ui::PannedBy(view, plot, kGraphHeight, kPanStepPixels, 0);
     } else {
@@ -216,7 +222,6 @@ int main(int argc, char** argv) {
         Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load, time);
     Report(name + "_ours", ours);
     if (load.sensors > 0 && !oursOnly) {
-      fbg::ui::ForgetColumnSummaries();
       const auto full = Passes(t, o, fbg::ui::CurveDrawing::kPerColumn, kOursPasses, 1e12, load,
                                time, kSteadyReadings, Summaries::kDropped);
       Report(name + "_full", full);

@@ -22,7 +22,7 @@
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_legend.h"
-#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_picture.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_view.h"
 #include "ui/main_dialog/control_ids.h"

@@ -12,7 +12,7 @@
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/column_summary.h"
 #include "ui/graph/graph_geometry.h"
-#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_picture.h"
 #include "ui/graph/row_pixels.h"
 
 namespace fbg::ui::test {
@@ -59,6 +59,7 @@ class GraphIncremental : public DisplayTest {
   std::vector<QImage> Run(const Scenario& sc, bool keep) {
     DisplayTest::SetUp();
     ForgetColumnSummaries();
+    ForgetRowPixels();
     rng_.seed(11);
     for (int s = 0; s < kSensors; ++s) {
       walk_[s] = 1550000.0f + 30.0f * static_cast<float>(s);
@@ -90,9 +91,12 @@ class GraphIncremental : public DisplayTest {
         O().GraphYMin = (step.physical ? -40.0f : 1549980.0f) + step.rangeShift;
         O().GraphYMax = (step.physical ? 80.0f : 1550160.0f) + step.rangeShift;
       }
-      if (!keep) ForgetColumnSummaries();
+      if (!keep) {
+        ForgetColumnSummaries();
+        ForgetRowPixels();
+      }
       QImage image(step.w, step.h, QImage::Format_RGB32);
-      RenderGraph(image, T(), O(), CurveDrawing::kPerColumn);
+      RenderWholeGraph(image, T(), O(), CurveDrawing::kPerColumn);
       pictures.push_back(image);
     }
     return pictures;
@@ -179,6 +183,7 @@ class GraphSavings : public GraphIncremental {
     GraphIncremental::SetUp();
     T().modes.TrendDivisor.store(4);  // rows of 3,072 over 623 columns
     ForgetColumnSummaries();
+    ForgetRowPixels();
     O().GraphYMin = 0;
     O().GraphYMax = 100;
     T().ChannelPresent[0].store(1);
@@ -192,7 +197,7 @@ class GraphSavings : public GraphIncremental {
   }
   void Pass() {
     QImage image(683, kH, QImage::Format_RGB32);
-    RenderGraph(image, T(), O());
+    RenderWholeGraph(image, T(), O());
   }
   static constexpr int kSlot = SensorIndex(0, 0);
 };
@@ -241,7 +246,7 @@ TEST_F(GraphSavings, APassMapsOnlyTheReadingsAppendedSinceTheLast) {
   O().GraphYMax = 120;  // another range: every reading again
   EXPECT_EQ(pass(), n);
   QImage taller(683, kH + 20, QImage::Format_RGB32);
-  RenderGraph(taller, T(), O());
+  RenderWholeGraph(taller, T(), O());
   EXPECT_EQ(KeptRowPixels(kSlot).LastMapped(), n);
   T().trend.MarkEmpty(kSlot);
   Append(1);

@@ -16,7 +16,7 @@
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_geometry.h"
-#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_picture.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/time_axis.h"

@@ -1,5 +1,3 @@
-#include "ui/graph/graph_render.h"
-
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -10,6 +8,7 @@
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_legend.h"
+#include "ui/graph/graph_picture.h"
 #include "ui/graph/graph_range.h"
 #include "ui/graph/graph_style.h"
 
@@ -354,7 +353,7 @@ TEST_F(GraphRender, PerColumnDrawingSetsTheSamePixelsAsEverySegment) {
     const DisplayOptions before = O();
 
     QImage reduced(c.w, c.h, QImage::Format_RGB32);
-    RenderGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
+    RenderWholeGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
     const DisplayOptions afterReduced = O();
     O() = before;
     QImage full(c.w, c.h, QImage::Format_RGB32);
@@ -421,7 +420,7 @@ TEST_F(GraphRender, DenseNoisyCurvesPerColumnDifferInAtMostAHalfPercentOfThePlot
     const DisplayOptions before = O();
 
     QImage reduced(w, h, QImage::Format_RGB32);
-    RenderGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
+    RenderWholeGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
     const DisplayOptions afterReduced = O();
     O() = before;
     QImage full(w, h, QImage::Format_RGB32);

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "tests/ui_display/display_fixture.h"
-#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_picture.h"
 
 namespace fbg::ui::test {
 namespace {
@@ -290,7 +290,7 @@ TEST_F(GraphZoom, PerColumnDrawingOfAViewSetsTheSamePixelsAsEverySegment) {
     const DisplayOptions before = O();
 
     QImage reduced(c.w, h, QImage::Format_RGB32);
-    RenderGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
+    RenderWholeGraph(reduced, T(), O(), CurveDrawing::kPerColumn);
     O() = before;
     QImage full(c.w, h, QImage::Format_RGB32);
     RenderGraph(full, T(), O(), CurveDrawing::kEverySegment);
@@ -329,8 +329,10 @@ TEST_F(GraphZoom, AViewOfTheLiveSamplesDrawsTheLiveCurve) {
     AddSensor(0, 0, samples);
     O().GraphYMin = 0;
     O().GraphYMax = 200;
+    // The live picture drawn whole, sample by sample position as the zoomed
+    // view places them (the kept live picture bins them by frame instead).
     QImage live(w, h, QImage::Format_RGB32);
-    const PlotArea plot = RenderGraph(live, T(), O()).plot;
+    const PlotArea plot = RenderWholeGraph(live, T(), O()).plot;
     O().View = LiveViewport(T(), O());
     O().View.zoomed = true;
     QImage zoomed(w, h, QImage::Format_RGB32);

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "ui/graph/kept_per_slot.h"
-#include "ui/graph/row_pixels.h"
 
 namespace fbg::ui {
 const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& history,
@@ -69,9 +68,6 @@ void RowSummaries::Summarise(const TrendRowView& row, int fromColumn, int count,
 
 RowSummaries& KeptSummaries(int slot) { return KeptForSlot<RowSummaries>(slot); }
 
-void ForgetColumnSummaries() {
-  ForgetKeptPerSlot<RowSummaries>();
-  ForgetRowPixels();
-}
+void ForgetColumnSummaries() { ForgetKeptPerSlot<RowSummaries>(); }
 
 }  // namespace fbg::ui

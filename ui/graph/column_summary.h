@@ -171,9 +171,8 @@ class RowSummaries {
 
 // The kept summaries of a slot, on the calling thread.
 RowSummaries& KeptSummaries(int slot);
-// Drops every kept summary and pixel row (row_pixels.h) of the calling
-// thread: the next pass maps and reduces every row in full (benchmarks
-// measure the full pass with it).
+// Drops every kept summary of the calling thread: the next whole-picture
+// pass reduces every row in full (ForgetRowPixels drops the pixel rows).
 void ForgetColumnSummaries();
 
 }  // namespace fbg::ui

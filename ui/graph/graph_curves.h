@@ -8,44 +8,13 @@
 #include <vector>
 
 #include "core/tables.h"
+#include "ui/graph/curve_context.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_legend.h"
-#include "ui/graph/graph_render.h"
 #include "ui/graph/segment_raster.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
-
-// Lowest and highest value drawn in a pass, for automatic ranging. `fresh`:
-// the next value replaces both (the first value of the pass). NaN values are
-// ignored, so one undefined quantity cannot poison the range.
-struct PassExtremes {
-  float lo = 0.0f;
-  float hi = 0.0f;
-  bool fresh = true;
-
-  void Take(float v) {
-    if (v != v) return;
-    if (fresh) {
-      lo = hi = v;
-      fresh = false;
-      return;
-    }
-    if (v < lo) lo = v;
-    if (v > hi) hi = v;
-  }
-};
-
-struct CurveContext {
-  QPainter& painter;
-  PixelTarget pixels;  // the painter's image, for segments written directly
-  PlotArea plot;       // the plot's columns within the image
-  int h;
-  const Tables& tables;
-  DisplayOptions& options;
-  bool spectrum;  // DeviceMode read once for the pass
-  CurveDrawing drawing;
-};
 
 // Curve of SelectedChannel/SelectedSensor in red, with automatic widening of
 // the range while drawing (check box 1023, wavelength mode); sets GraphXSpan

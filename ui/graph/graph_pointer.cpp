@@ -9,7 +9,6 @@
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_readout.h"
 #include "ui/graph/graph_style.h"
-#include "ui/graph/graph_view.h"
 
 namespace fbg::ui {
 
@@ -27,7 +26,7 @@ constexpr int kLabelPad = 3;
 // each time a pass repaints the graph.
 class ReadoutOverlay : public QWidget {
  public:
-  explicit ReadoutOverlay(GraphView* view) : QWidget(view), view_(view) {
+  ReadoutOverlay(QWidget* view, const PointedPicture* picture) : QWidget(view), picture_(picture) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(view->rect());
@@ -44,15 +43,15 @@ class ReadoutOverlay : public QWidget {
     update();
   }
   Readout Now() const {
-    if (!active_ || view_->LastTables() == nullptr) return Readout{};
-    return ReadoutAt(*view_->LastTables(), view_->LastLayout(), view_->LastOptions(), at_);
+    if (!active_ || picture_->LastTables() == nullptr) return Readout{};
+    return ReadoutAt(*picture_->LastTables(), picture_->LastLayout(), picture_->LastOptions(), at_);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     const Readout r = Now();
     if (!r.shown) return;
-    const GraphLayout& l = view_->LastLayout();
+    const GraphLayout& l = picture_->LastLayout();
     QPainter p(this);
     QPen cross = ThinPen(kCrossColour);
     cross.setStyle(Qt::DashLine);
@@ -83,13 +82,13 @@ class ReadoutOverlay : public QWidget {
   }
 
  private:
-  GraphView* view_;
+  const PointedPicture* picture_;
   bool active_ = false;
   QPoint at_;
 };
 
-GraphPointer::GraphPointer(GraphView* view)
-    : QObject(view), view_(view), overlay_(new ReadoutOverlay(view)) {
+GraphPointer::GraphPointer(QWidget* view, const PointedPicture* picture)
+    : QObject(view), view_(view), picture_(picture), overlay_(new ReadoutOverlay(view, picture)) {
   view->setMouseTracking(true);
   view->installEventFilter(this);
 }
@@ -97,8 +96,8 @@ GraphPointer::GraphPointer(GraphView* view)
 QString GraphPointer::ReadoutText() const { return overlay_->Now().text; }
 
 bool GraphPointer::LegendPress(QPoint at) {
-  if (view_->LastTables() == nullptr || !view_->LastLayout().drawn) return false;
-  for (const LegendHit& hit : view_->LastLayout().legend) {
+  if (picture_->LastTables() == nullptr || !picture_->LastLayout().drawn) return false;
+  for (const LegendHit& hit : picture_->LastLayout().legend) {
     if (hit.rect.contains(at)) {
       emit LegendClicked(hit.channel, hit.sensor);
       return true;

@@ -12,18 +12,36 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QWidget>
+
+#include "core/tables.h"
+#include "ui/graph/graph_layout.h"
+#include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
 
-class GraphView;
 class ReadoutOverlay;
+
+// What the pointer reads of the picture it points into (the graph view).
+class PointedPicture {
+ public:
+  // Where the picture shown put things, and what it was drawn from (no
+  // tables before the first pass).
+  virtual const GraphLayout& LastLayout() const = 0;
+  virtual const Tables* LastTables() const = 0;
+  virtual const DisplayOptions& LastOptions() const = 0;
+
+ protected:
+  ~PointedPicture() = default;
+};
 
 class GraphPointer : public QObject {
   Q_OBJECT
 
  public:
-  // Watches view (which owns it) and lays its overlay over it.
-  explicit GraphPointer(GraphView* view);
+  // Watches view (which owns it and shows picture) and lays its overlay
+  // over it.
+  GraphPointer(QWidget* view, const PointedPicture* picture);
 
   // The label's text now; empty while no read-out is shown.
   QString ReadoutText() const;
@@ -38,7 +56,8 @@ class GraphPointer : public QObject {
  private:
   bool LegendPress(QPoint at);
 
-  GraphView* view_;
+  QWidget* view_;
+  const PointedPicture* picture_;
   ReadoutOverlay* overlay_;
 };
 

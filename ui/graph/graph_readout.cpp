@@ -7,8 +7,8 @@
 
 #include "core/physical_value.h"
 #include "ui/graph/graph_geometry.h"
+#include "ui/graph/shown_curves.h"
 #include "ui/graph/time_axis.h"
-#include "ui/graph/view_csv.h"
 
 namespace fbg::ui {
 namespace {

@@ -8,6 +8,7 @@
 #include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
+#include "ui/graph/shown_curves.h"
 #include "ui/graph/time_axis.h"
 #include "ui/view_state/number_text.h"
 
@@ -35,21 +36,6 @@ std::vector<LegendEntry>& PassLegend() {
 // Wavelengths are in pm; physical quantities and spectra have no fixed unit.
 QString AxisUnit(bool spectrum, const DisplayOptions& o) {
   return spectrum || o.DrawPhysical ? QString() : QStringLiteral("pm");
-}
-
-// Curves a pass may draw, each with a legend line: the chosen sensor, or
-// every present sensor of every present, shown channel. A curve out of range
-// draws nothing, so the legend needs at most this many lines.
-int PossibleCurves(const Tables& t, const DisplayOptions& o) {
-  if (o.SingleSensorMode) return 1;
-  int count = 0;
-  for (int c = 0; c < kChannelCount; ++c) {
-    if (!t.ChannelPresent[c].load(kRelaxed) || !o.ChannelShown[c]) continue;
-    for (int s = 0; s < kSensorsPerChannel; ++s) {
-      count += t.sensors.SensorPresent[SensorIndex(c, s)].load(kRelaxed) ? 1 : 0;
-    }
-  }
-  return count;
 }
 
 PlotArea PlotFor(int w, int h, int curves, bool spectrumLegend, const DisplayOptions& o,
@@ -91,9 +77,8 @@ void DrawFrozenViewMark(QPainter& painter, const PlotArea& plot, const DisplayOp
   painter.restore();
 }
 
-// The live view's layout: every sample of the row length (or, for the
-// spectra of many channels, of GraphXSpan) across the plot, in the range the
-// curves were drawn with.
+}  // namespace
+
 GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, const DisplayOptions& o,
                        bool spectrum, std::vector<LegendHit>&& legend) {
   GraphLayout l;
@@ -113,6 +98,8 @@ GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, cons
   return l;
 }
 
+namespace {
+
 void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
   report.rangeShown = true;
   report.yMinText = FixedText(o.GraphYMin, decimals).ToQString();
@@ -121,8 +108,8 @@ void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
 
 }  // namespace
 
-GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& options,
-                            CurveDrawing drawing) {
+GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& options,
+                                 CurveDrawing drawing) {
   GraphPassReport report;
   if (!options.CurveRefresh) return report;
   report.statusWritten = true;
@@ -243,7 +230,7 @@ void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
 
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options) {
   const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
-  return PlotFor(w, h, PossibleCurves(tables, options), spectrum && !options.SingleSensorMode,
+  return PlotFor(w, h, PossibleCurveCount(tables, options), spectrum && !options.SingleSensorMode,
                  options, AxisUnit(spectrum, options));
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/tables.h"
+#include "ui/graph/curve_context.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_layout.h"
 #include "ui/view_state/display_options.h"
@@ -37,23 +38,16 @@ struct GraphPassReport {
   GraphLayout layout;
 };
 
-enum class CurveDrawing {
-  // A curve with more samples than its plot has pixel columns is drawn as the
-  // first, minimum, maximum and last point of each column: the same pixels,
-  // far fewer segments.
-  kPerColumn,
-  // Every segment (the reference the per-column drawing is checked against).
-  kEverySegment,
-};
-
-// One whole graph pass into image (its size is the graph area; any format,
+// One whole graph pass drawn from nothing into image (its size is the graph area; any format,
 // fastest in Format_RGB32 or Format_ARGB32_Premultiplied): status text,
 // white background, spectrum range reset, curves, automatic ranging, axes.
 // CurveRefresh 0 returns a report with drawn = false and leaves image,
 // options and tables untouched; an empty image gives only the status text.
 // Clears SpectrumRangeReset/SpectrumAxisReset in tables when it acts on them.
-GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& options,
-                            CurveDrawing drawing = CurveDrawing::kPerColumn);
+// GraphPicture keeps the live picture between passes instead; this draws
+// what it does not keep, and the every-segment reference.
+GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& options,
+                                 CurveDrawing drawing = CurveDrawing::kPerColumn);
 
 // The picture of the last pass again, at the image's size: curves and axes
 // from the tables as they stand, with options as that pass left them. Changes
@@ -71,6 +65,12 @@ void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
 // right one for the legend columns of every curve that may be drawn, so that
 // neither labels nor legend ever lie on the plot.
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options);
+
+// The live view's layout: every sample of the row length (or, for the
+// spectra of many channels, of GraphXSpan) across the plot, in the range the
+// curves were drawn with.
+GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, const DisplayOptions& o,
+                       bool spectrum, std::vector<LegendHit>&& legend);
 
 // A zoomed view's part of the layout: the samples and values at the plot's
 // edges (absolute sample numbers for wavelength rows).

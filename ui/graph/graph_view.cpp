@@ -23,7 +23,7 @@ GraphView::GraphView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // A click on the graph gives it the keys (Space holds the picture).
   setFocusPolicy(Qt::StrongFocus);
-  pointer_ = new GraphPointer(this);
+  pointer_ = new GraphPointer(this, this);
   connect(pointer_, &GraphPointer::LegendClicked, this, &GraphView::LegendLineClicked);
 }
 
@@ -84,7 +84,8 @@ void GraphView::OpenMenu(const QPoint& globalPos) {
 void GraphView::CopyPicture() const { QGuiApplication::clipboard()->setImage(Picture(1)); }
 
 QImage GraphView::Picture(int scale) const {
-  if (scale <= 1 && !image_.isNull() && image_.size() == size()) return image_;
+  const QImage& image = picture_.Image();
+  if (scale <= 1 && !image.isNull() && image.size() == size()) return image;
   const int s = scale < 1 ? 1 : scale;
   QImage out(size() * s, kGraphImageFormat);
   out.setDevicePixelRatio(s);
@@ -121,11 +122,9 @@ bool GraphView::SaveSvg(const QString& path) const {
 GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
   frozen_ = !options.CurveRefresh;
   if (frozen_) return GraphPassReport{};
-  // A new picture each pass, drawn completely before it replaces the shown one.
-  QImage next(size(), kGraphImageFormat);
-  GraphPassReport report = RenderGraph(next, tables, options);
+  // The picture is brought up to date completely before the area shows it.
+  GraphPassReport report = picture_.Pass(tables, options, size());
   if (report.drawn) {
-    image_ = std::move(next);
     axesOptions_ = options;
     tables_ = &tables;
     NoteLayout(report.layout, report.plot);
@@ -135,25 +134,23 @@ GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
 }
 
 void GraphView::DrawAgain() {
-  QImage again(size(), kGraphImageFormat);
-  const GraphLayout drawn = RedrawGraph(again, *tables_, axesOptions_);
-  image_ = std::move(again);
+  const GraphLayout drawn = picture_.Redraw(*tables_, axesOptions_, size());
   NoteLayout(drawn, drawn.plot);
 }
 
 void GraphView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (!image_.isNull() && image_.size() != size()) {
+  if (!picture_.Image().isNull() && picture_.Image().size() != size()) {
     if (frozen_) {
-      painter.drawImage(rect(), image_);
+      painter.drawImage(rect(), picture_.Image());
       layout_.drawn = false;  // stretched: nothing lies where the layout says
       return;
     }
     // Resized between passes: the same graph at the new size, at once.
     DrawAgain();
   }
-  if (!image_.isNull()) {
-    painter.drawImage(event->rect(), image_, event->rect());
+  if (!picture_.Image().isNull()) {
+    painter.drawImage(event->rect(), picture_.Image(), event->rect());
     return;
   }
   // No pass yet (start-up): the axes of the start-up range on white.

@@ -1,7 +1,8 @@
 #pragma once
 // The graph area (group box 1018): shows the last finished picture of the
-// trend or spectrum graph. GraphPass draws a whole new picture off-screen and
-// swaps it in, so the area never shows a half-drawn graph.
+// trend or spectrum graph. It owns the picture (GraphPicture), which a pass
+// brings up to date off-screen before the area is repainted from it, so the
+// area never shows a half-drawn graph.
 //
 // Threads: window thread only.
 
@@ -10,16 +11,15 @@
 
 #include "core/tables.h"
 #include "ui/graph/graph_layout.h"
-#include "ui/graph/graph_render.h"
+#include "ui/graph/graph_picture.h"
+#include "ui/graph/graph_pointer.h"
 #include "ui/view_state/display_options.h"
 
 class QRubberBand;
 
 namespace fbg::ui {
 
-class GraphPointer;
-
-class GraphView : public QWidget {
+class GraphView : public QWidget, public PointedPicture {
   Q_OBJECT
 
  public:
@@ -32,13 +32,13 @@ class GraphView : public QWidget {
   GraphPassReport GraphPass(Tables& tables, DisplayOptions& options);
 
   // The picture shown now (null before the first pass).
-  const QImage& LastImage() const { return image_; }
+  const QImage& LastImage() const { return picture_.Image(); }
   // Where the picture shown put things (drawn: false before the first pass
   // and while a stretched old picture is shown), and the tables and options
   // it was drawn from (no tables before the first pass).
-  const GraphLayout& LastLayout() const { return layout_; }
-  const Tables* LastTables() const { return tables_; }
-  const DisplayOptions& LastOptions() const { return axesOptions_; }
+  const GraphLayout& LastLayout() const override { return layout_; }
+  const Tables* LastTables() const override { return tables_; }
+  const DisplayOptions& LastOptions() const override { return axesOptions_; }
   // The cross-hair read-out and the legend clicks.
   const GraphPointer& Pointer() const { return *pointer_; }
 
@@ -115,7 +115,7 @@ class GraphView : public QWidget {
   QRubberBand* band_ = nullptr;  // the box being drawn
   GraphViewport liveView_;       // the live picture's samples and range, as a view
 
-  QImage image_;
+  GraphPicture picture_;
   GraphLayout layout_;
   GraphPointer* pointer_ = nullptr;
   // Options and tables of the last pass that drew: a resized area is drawn

@@ -154,6 +154,7 @@ AbsoluteRow ReadAbsoluteRow(const TrendHistory& history, int slot) {
     const auto last = static_cast<int64_t>(out.row.last);
     out.start = out.newestFrame > 0 ? static_cast<int64_t>(out.newestFrame) - last
                                     : static_cast<int64_t>(after.appends) - (last + 1);
+    out.changes = after;
     if (before == after) break;
   }
   return out;

@@ -91,7 +91,8 @@ int ZoomedYDecimals(float ymin, float ymax);
 struct AbsoluteRow {
   TrendRowView row;
   int64_t start = 0;
-  uint64_t newestFrame = 0;  // TrendHistory::NewestFrame; 0: numbered by appends
+  uint64_t newestFrame = 0;       // TrendHistory::NewestFrame; 0: numbered by appends
+  TrendHistory::Changes changes;  // counted after the row was read
 };
 AbsoluteRow ReadAbsoluteRow(const TrendHistory& history, int slot);
 

@@ -12,7 +12,7 @@
 #include <QRect>
 
 #include "core/trend_history.h"
-#include "ui/graph/graph_curves.h"
+#include "ui/graph/curve_context.h"
 
 namespace fbg::ui {
 

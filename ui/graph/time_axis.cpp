@@ -7,7 +7,7 @@
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/nice_ticks.h"
-#include "ui/graph/view_csv.h"
+#include "ui/graph/shown_curves.h"
 
 namespace fbg::ui {
 namespace {

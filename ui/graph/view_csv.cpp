@@ -21,26 +21,6 @@ constexpr int kValueDigits = 9;
 constexpr int64_t kNsPerMs = 1000000;
 }  // namespace
 
-std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options) {
-  std::vector<ViewCurve> curves;
-  if (options.SingleSensorMode) {
-    const ViewCurve v{std::clamp(options.SelectedChannel, 0, kChannelCount - 1),
-                      std::clamp(options.SelectedSensor, 0, kSensorsPerChannel - 1)};
-    if (!options.CurveHidden[SensorIndex(v.channel, v.sensor)]) curves.push_back(v);
-    return curves;
-  }
-  for (int c = 0; c < kChannelCount; ++c) {
-    if (!tables.ChannelPresent[c].load(kRelaxed) || !options.ChannelShown[c]) continue;
-    for (int s = 0; s < kSensorsPerChannel; ++s) {
-      const int k = SensorIndex(c, s);
-      if (tables.sensors.SensorPresent[k].load(kRelaxed) && !options.CurveHidden[k]) {
-        curves.push_back(ViewCurve{c, s});
-      }
-    }
-  }
-  return curves;
-}
-
 bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOptions& options,
                   QString* error) {
   const std::vector<ViewCurve> curves = ViewCurves(tables, options);

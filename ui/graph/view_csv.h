@@ -10,19 +10,10 @@
 #include <vector>
 
 #include "core/tables.h"
+#include "ui/graph/shown_curves.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
-
-struct ViewCurve {
-  int channel;  // 0-based
-  int sensor;   // 0-based
-};
-
-// The curves the graph draws for the tables and options as they stand, in
-// drawing order: the chosen sensor, or every present sensor of every present,
-// shown channel; none switched off from its legend line.
-std::vector<ViewCurve> ViewCurves(const Tables& tables, const DisplayOptions& options);
 
 // Writes the header "time,sample,CH1-S1,..." and one line per sample: the
 // receive time of the sample (local ISO 8601 with milliseconds, taken from

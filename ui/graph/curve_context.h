@@ -1,0 +1,57 @@
+#pragma once
+// What the whole-picture curve drawings (graph_curves, graph_zoom_curve)
+// share: the pass's painter, image and plot, the tables and options, and the
+// extremes automatic ranging gathers.
+//
+// Threads: window thread. The tables are read without a lock.
+
+#include <QPainter>
+
+#include "core/tables.h"
+#include "ui/graph/graph_geometry.h"
+#include "ui/graph/segment_raster.h"
+#include "ui/view_state/display_options.h"
+
+namespace fbg::ui {
+
+enum class CurveDrawing {
+  // A curve with more samples than its plot has pixel columns is drawn as the
+  // first, minimum, maximum and last point of each column: the same pixels,
+  // far fewer segments.
+  kPerColumn,
+  // Every segment (the reference the per-column drawing is checked against).
+  kEverySegment,
+};
+
+// Lowest and highest value drawn in a pass, for automatic ranging. `fresh`:
+// the next value replaces both (the first value of the pass). NaN values are
+// ignored, so one undefined quantity cannot poison the range.
+struct PassExtremes {
+  float lo = 0.0f;
+  float hi = 0.0f;
+  bool fresh = true;
+
+  void Take(float v) {
+    if (v != v) return;
+    if (fresh) {
+      lo = hi = v;
+      fresh = false;
+      return;
+    }
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+};
+
+struct CurveContext {
+  QPainter& painter;
+  PixelTarget pixels;  // the painter's image, for segments written directly
+  PlotArea plot;       // the plot's columns within the image
+  int h;
+  const Tables& tables;
+  DisplayOptions& options;
+  bool spectrum;  // DeviceMode read once for the pass
+  CurveDrawing drawing;
+};
+
+}  // namespace fbg::ui

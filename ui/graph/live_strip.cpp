@@ -1,0 +1,260 @@
+#include "ui/graph/live_strip.h"
+
+#include <algorithm>
+
+#include "ui/graph/frame_columns.h"
+#include "ui/graph/graph_style.h"
+#include "ui/graph/graph_zoom.h"
+
+namespace fbg::ui {
+namespace {
+
+bool InRange(float v, float ymin, float ymax) { return ymin <= v && v <= ymax; }
+
+bool SameLegend(const std::vector<LegendEntry>& a, const std::vector<LegendEntry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const LegendEntry& x, const LegendEntry& y) {
+                      return x.colour == y.colour && x.channel == y.channel &&
+                             x.sensor == y.sensor && x.hidden == y.hidden;
+                    });
+}
+
+uint32_t LayerColour(int colour) { return 0xFF000000u | CurveColours()[colour].rgb(); }
+
+}  // namespace
+
+int LiveStrip::Read(const Tables& t, const Row& r, int64_t from, int64_t to, const Key& key) {
+  const int i0 = static_cast<int>(from - r.start);
+  const int i1 = static_cast<int>(to - r.start) + 1;
+  const int n = std::max(i1 - i0, 0);
+  values_.resize(static_cast<size_t>(n));
+  ys_.resize(static_cast<size_t>(n));
+  if (n == 0) return 0;
+  CopyRow(r.samples, i0, i1, values_.data());
+  key.quantity.Convert(t, r.curve.channel, r.curve.sensor, values_.data(), n);
+  return n;
+}
+
+bool LiveStrip::UpdateMarks(const Tables& t, const Row& r, bool sameKey, const Key& key) {
+  Marks& m = marks_[static_cast<size_t>(r.curve.slot)];
+  const TrendHistory::Changes ch = changes_[static_cast<size_t>(r.curve.slot)];
+  const int64_t newest = r.Newest();
+  // Appends numbered one frame after another: the frames kept their samples.
+  const bool same = m.valid && sameKey && ch.rewrites == m.rewrites && newest >= m.newest &&
+                    static_cast<uint64_t>(newest - m.newest) == ch.appends - m.appends;
+  int64_t from = r.start;
+  if (same) {
+    from = std::max(m.newest + 1, r.start);
+  } else {
+    m.lastInRange = INT64_MIN;
+    m.lastSkipped = INT64_MIN;
+  }
+  const int n = Read(t, r, from, newest, key);
+  for (int k = 0; k < n; ++k) {
+    if (InRange(values_[k], key.ymin, key.ymax)) {
+      m.lastInRange = from + k;
+    } else {
+      m.lastSkipped = from + k;
+    }
+  }
+  m.valid = true;
+  m.rewrites = ch.rewrites;
+  m.appends = ch.appends;
+  m.newest = newest;
+  return same;
+}
+
+LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t last,
+                                   int64_t from, const FrameColumns& fc, int64_t leftColumn,
+                                   const Key& key, StripLayer& layer) {
+  Ends e;
+  const int64_t to = std::min(r.Newest(), fc.FirstFrame(last + 1) - 1);
+  if (from > to) return e;
+  const int n = Read(t, r, from, to, key);
+  ValuesToY(values_.data(), ys_.data(), n, key.ymin, key.ymax, key.h);
+  e.firstSkipped = !InRange(values_[0], key.ymin, key.ymax);
+  int64_t column = fc.ColumnOf(from);
+  int64_t nextStart = fc.FirstFrame(column + 1);
+  bool prev = false;
+  int pj = 0, py = 0, lo = 0, hi = 0;
+  bool touched = false;  // the open column is part of a segment
+  for (int k = 0; k < n; ++k) {
+    const int64_t f = from + k;
+    while (f >= nextStart) {
+      ++column;
+      nextStart = fc.FirstFrame(column + 1);
+    }
+    const float v = values_[k];
+    if (!InRange(v, key.ymin, key.ymax)) continue;
+    const int j = static_cast<int>(column - leftColumn);
+    const int y = ys_[k] - kGraphMargin;
+    if (!e.any) {
+      e.any = true;
+      e.firstX = j;
+      e.firstY = y;
+    }
+    if (!prev) {
+      lo = hi = y;  // the pen's first point: alone it draws nothing
+      touched = false;
+    } else if (j == pj) {
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+      touched = true;
+    } else {
+      layer.Span(pj, lo, hi, colour);
+      layer.Line(pj + 1, py, j, y, colour);
+      lo = hi = y;
+      touched = true;
+    }
+    prev = true;
+    pj = j;
+    py = y;
+  }
+  if (prev && touched) layer.Span(pj, lo, hi, colour);
+  e.lastX = pj;
+  e.lastY = py;
+  return e;
+}
+
+const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const PlotArea& plot,
+                                int h, CurveQuantity quantity, bool extremes, StripLayer& layer) {
+  pass_.legend.clear();
+  pass_.joins.clear();
+  pass_.joinColours.clear();
+  pass_.any = false;
+  pass_.full = false;
+  pass_.columnsDrawn = 0;
+  const int w = plot.width;
+  const int rows = PlotHeight(h) + 1;
+  const int64_t frames = std::max(t.TrendRowLengthNow(), 1);
+  const Key key{w, h, plot.left, o.GraphYMin, o.GraphYMax, frames, quantity, t.trend.Instance()};
+  const bool sameKey = valid_ && key == key_;
+  bool keep = sameKey && layer.Columns() == w && layer.Rows() == rows;
+
+  ListShownCurves(t, o, curves_);
+  rows_.clear();
+  int64_t newest = INT64_MIN;
+  int64_t oldest = INT64_MAX;
+  for (const ShownCurve& c : curves_) {
+    Row r;
+    r.curve = c;
+    if (c.hidden) {
+      r.count = t.trend.Row(c.slot).Empty() ? 0 : 1;  // named only
+    } else {
+      const AbsoluteRow a = ReadAbsoluteRow(t.trend, c.slot);
+      changes_[static_cast<size_t>(c.slot)] = a.changes;
+      r.samples = a.row;
+      r.count = a.row.last < 0 ? 0 : std::min<int32_t>(a.row.last + 1, kTrendRowCapacity);
+      // A row filled without frames (the receive worker always notes them)
+      // counts its appends for the tables' life, which differ from row to
+      // row: such rows start at frame 0, so that they line up sample for
+      // sample (a full one then never scrolls: it is drawn whole each pass).
+      r.start = a.newestFrame == 0 ? 0 : a.start;
+      if (r.count > 0) {
+        newest = std::max(newest, r.Newest());
+        oldest = std::min(oldest, r.start);
+        if (!UpdateMarks(t, r, sameKey, key)) keep = false;
+      } else {
+        marks_[static_cast<size_t>(c.slot)].valid = false;
+      }
+    }
+    rows_.push_back(r);
+  }
+  if (newest == INT64_MIN) newest = oldest = 0;
+  // The frames shown: the row length up to the newest, or from the oldest
+  // while the rows fill.
+  const int64_t shownFrom = std::max(oldest, newest - frames + 1);
+  const FrameColumns fc{frames, std::max(w, 1)};
+  const int64_t emptyColumn = fc.ColumnOf(shownFrom);
+  const int64_t leftColumn = std::max(emptyColumn, fc.ColumnOf(newest) - w + 1);
+  const int64_t firstDrawable = std::max(leftColumn, emptyColumn + 1);
+  const int64_t lastColumn = leftColumn + w - 1;
+
+  int colour = 0;
+  bool skipped = false;
+  for (const Row& r : rows_) {
+    if (r.count == 0) continue;
+    const bool drawn =
+        r.curve.hidden || marks_[static_cast<size_t>(r.curve.slot)].lastInRange >= shownFrom;
+    if (!drawn) continue;
+    pass_.legend.push_back(LegendEntry{colour, r.curve.channel, r.curve.sensor, r.curve.hidden});
+    colour = (colour + 1) % kCurveColourCount;
+    if (!r.curve.hidden && marks_[static_cast<size_t>(r.curve.slot)].lastSkipped >= shownFrom)
+      skipped = true;
+  }
+  if (skipped || !SameLegend(pass_.legend, drawnLegend_)) keep = false;
+
+  if (extremes) {
+    for (const Row& r : rows_) {
+      if (r.curve.hidden || r.count == 0) continue;
+      const int n = Read(t, r, r.start, r.Newest(), key);
+      for (int k = 0; k < n; ++k) {
+        const float v = values_[k];
+        if (v != v) continue;
+        if (!pass_.any) {
+          pass_.lo = pass_.hi = v;
+          pass_.any = true;
+        }
+        pass_.lo = std::min(pass_.lo, v);
+        pass_.hi = std::max(pass_.hi, v);
+      }
+    }
+  }
+
+  int64_t first = firstDrawable;
+  if (keep && leftColumn < leftColumn_) keep = false;
+  if (keep) {
+    layer.Scroll(static_cast<int>(std::min<int64_t>(leftColumn - leftColumn_, w)));
+    layer.ClearColumns(0, static_cast<int>(firstDrawable - leftColumn) - 1);
+    // From the column of each curve's newest sample drawn before: that one
+    // may take more samples, and every later one is new.
+    int64_t dirty = INT64_MAX;
+    size_t entry = 0;
+    for (const Row& r : rows_) {
+      if (r.count == 0 || entry >= pass_.legend.size()) continue;
+      const LegendEntry& l = pass_.legend[entry];
+      if (l.channel != r.curve.channel || l.sensor != r.curve.sensor) continue;
+      ++entry;
+      if (!r.curve.hidden)
+        dirty = std::min(dirty, fc.ColumnOf(drawnNewest_[static_cast<size_t>(r.curve.slot)]));
+    }
+    first = std::max(first, dirty == INT64_MAX ? lastColumn + 1 : dirty);
+  } else {
+    layer.Reset(w, rows);
+    pass_.full = true;
+  }
+  if (first <= lastColumn && w > 0) {
+    const int j0 = static_cast<int>(first - leftColumn);
+    layer.ClearColumns(j0, w - 1);
+    layer.SetClip(j0, w - 1);
+    QPoint pen(0, 0);
+    size_t entry = 0;
+    for (const Row& r : rows_) {
+      if (r.count == 0 || entry >= pass_.legend.size()) continue;
+      const LegendEntry& l = pass_.legend[entry];
+      if (l.channel != r.curve.channel || l.sensor != r.curve.sensor) continue;
+      ++entry;
+      if (r.curve.hidden) continue;
+      const int64_t from = std::max(r.start, pass_.full ? shownFrom : fc.FirstFrame(first) - 1);
+      const Ends e =
+          DrawRow(t, r, LayerColour(l.colour), lastColumn, from, fc, leftColumn, key, layer);
+      drawnNewest_[static_cast<size_t>(r.curve.slot)] = r.Newest();
+      if (!e.any) continue;
+      const QPoint firstPoint(plot.left + e.firstX, kGraphMargin + e.firstY);
+      if (pass_.full && e.firstSkipped) {
+        pass_.joins.emplace_back(pen, firstPoint);
+        pass_.joinColours.push_back(l.colour);
+      }
+      pen = QPoint(plot.left + e.lastX, kGraphMargin + e.lastY);
+    }
+    pass_.columnsDrawn = static_cast<int>(lastColumn - first + 1);
+  }
+  layer.SetClip(0, -1);
+  valid_ = true;
+  key_ = key;
+  leftColumn_ = leftColumn;
+  drawnLegend_ = pass_.legend;
+  return pass_;
+}
+
+}  // namespace fbg::ui
