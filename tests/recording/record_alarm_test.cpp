@@ -41,13 +41,13 @@ TEST(RecordAlarmOptionsTest, Options) {
   ASSERT_EQ(ParseRecordArgs({"--udp", "1", "--out", "a", "--alarm-log", "al.csv", "--alarm-exec",
                              "/bin/notify", "--alarm-exec-timeout", "2.5"},
                             o, error),
-            record::ParseStatus::Run)
+            Parsed::Run)
       << error;
   EXPECT_EQ(o.alarmLogPath, "al.csv");
   EXPECT_EQ(o.alarmExec, "/bin/notify");
   EXPECT_EQ(o.alarmExecTimeoutS, 2.5);
   EXPECT_EQ(ParseRecordArgs({"--udp", "1", "--out", "a", "--alarm-exec-timeout", "0"}, o, error),
-            record::ParseStatus::Error);
+            Parsed::Error);
   EXPECT_NE(error.find("--alarm-exec-timeout"), std::string::npos) << error;
 }
 

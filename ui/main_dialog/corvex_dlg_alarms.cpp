@@ -48,7 +48,9 @@ void CCorvexDlg::CreateAlarms() {
   alarmCount_ = new QLabel(this);
   alarmCount_->setObjectName(QStringLiteral("alarmCount"));
   alarmCount_->setStyleSheet(QStringLiteral("QLabel { color: #C62828; font-weight: bold; }"));
-  // Wide enough for the most raised levels there can be (960 sensors, four levels each).
+  // Measured in its own bold font, so polished first; wide enough for the most
+  // raised levels there can be (960 sensors, four levels each).
+  alarmCount_->ensurePolished();
   AddStateField(alarmCount_, tr(kAlarmCountText).arg(4 * 960));
   alarmCount_->hide();
   connect(alarmLimits_, &QPushButton::clicked, this, &CCorvexDlg::OnAlarmLimits);
