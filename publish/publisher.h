@@ -82,6 +82,9 @@ struct PublisherStatus {
   uint64_t lost = 0;        // could not be written to the spool folder
   uint64_t damaged = 0;     // spooled, then unreadable: spool damaged or deleted
   uint64_t overflowed = 0;  // not taken: the queue was full
+  // Alarm messages not taken: kMaxPendingAlarmMessages already waited for
+  // the publisher's thread.
+  uint64_t alarmsOverflowed = 0;
   uint64_t resumed = 0;     // found in the spool at the start
   uint64_t reconnects = 0;
   // The broker refused the last attempt (user name or password, not
@@ -105,8 +108,10 @@ std::string HostName();
 std::string PublisherStatusText(const PublisherStatus& status);
 
 // Alarm events waiting for the publisher's thread; beyond this they are
-// dropped. A broker that is away does not make them wait here: they go on
-// into the spool at once.
+// dropped and counted (PublisherStatus::alarmsOverflowed). A broker that is
+// away does not make them wait here: they go on into the spool at the
+// thread's next pass, so only a thread held longer than a burst of this many
+// events loses any.
 inline constexpr std::size_t kMaxPendingAlarmMessages = 4096;
 
 class Publisher final : public SampleSink, public AlarmEventSink {
@@ -129,7 +134,8 @@ class Publisher final : public SampleSink, public AlarmEventSink {
     for (uint32_t i = 0; i < batch.Size(); ++i) Offer(batch[i]);
   }
 
-  // The alarm events (AlarmEventSink): queued for the publisher's thread.
+  // The alarm events (AlarmEventSink): queued for the publisher's thread;
+  // beyond kMaxPendingAlarmMessages an event is counted, not queued.
   void AlarmEventHappened(const AlarmEvent& event) override;
   void AlarmStateChanged(std::span<const ActiveAlarm> active, int64_t timeNs) override;
 
@@ -209,6 +215,7 @@ class Publisher final : public SampleSink, public AlarmEventSink {
   std::atomic<uint64_t> offered_{0};
   std::atomic<uint64_t> delivered_{0};
   std::atomic<uint64_t> reconnects_{0};
+  std::atomic<uint64_t> alarmsOverflowed_{0};
   std::atomic<bool> refused_{false};
   std::atomic<bool> tlsRefused_{false};
 
