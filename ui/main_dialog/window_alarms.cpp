@@ -52,10 +52,19 @@ class WindowAlarms::LazyLog final : public AlarmEventSink {
   std::string problem_;
 };
 
-WindowAlarms::WindowAlarms(const Tables& tables, std::string folder)
+namespace {
+std::vector<AlarmEventSink*> Sinks(AlarmEventSink* log, AlarmEventSink* history,
+                                   AlarmEventSink* publisher) {
+  std::vector<AlarmEventSink*> sinks{log, history};
+  if (publisher != nullptr) sinks.push_back(publisher);
+  return sinks;
+}
+}  // namespace
+
+WindowAlarms::WindowAlarms(const Tables& tables, std::string folder, AlarmEventSink* publisher)
     : evaluator_(tables),
       log_(std::make_unique<LazyLog>(std::move(folder))),
-      dispatcher_(tables, evaluator_.Queue(), {log_.get(), &history_}) {
+      dispatcher_(tables, evaluator_.Queue(), Sinks(log_.get(), &history_, publisher)) {
   dispatcher_.Start();
 }
 
