@@ -23,7 +23,8 @@
 // Offer from one producer thread at a time (never blocks, never allocates),
 // and never while Stop runs: stop the producer first (the sampler ends, or
 // the gate in front of the publisher is closed and idle, before it stops); Status from any thread.
-// AlarmEventHappened/AlarmStateChanged from the alarm dispatcher's thread
+// AlarmEventHappened/AlarmStateChanged from one thread at a time (the alarm
+// dispatcher's, or the window's alarm gate as it opens)
 // (a short lock, never the network), and like Offer never while Stop runs.
 // The password is kept only in memory and is never posted or written anywhere.
 
@@ -82,11 +83,11 @@ struct PublisherStatus {
   uint64_t lost = 0;        // could not be written to the spool folder
   uint64_t damaged = 0;     // spooled, then unreadable: spool damaged or deleted
   uint64_t overflowed = 0;  // not taken: the queue was full
+  uint64_t resumed = 0;     // found in the spool at the start
+  uint64_t reconnects = 0;
   // Alarm messages not taken: kMaxPendingAlarmMessages already waited for
   // the publisher's thread.
   uint64_t alarmsOverflowed = 0;
-  uint64_t resumed = 0;     // found in the spool at the start
-  uint64_t reconnects = 0;
   // The broker refused the last attempt (user name or password, not
   // authorised), or its certificate was refused; the reason was posted.
   bool refused = false;

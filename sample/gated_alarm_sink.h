@@ -35,8 +35,8 @@ class GatedAlarmSink final : public AlarmEventSink {
  private:
   AlarmEventSink& inner_;
   mutable std::mutex mutex_;
-  bool open_ = false;         // under mutex_
-  bool stateKnown_ = false;   // under mutex_
+  bool open_ = false;                // under mutex_
+  bool stateKnown_ = false;          // under mutex_
   std::vector<ActiveAlarm> active_;  // under mutex_: the latest list
   int64_t timeNs_ = 0;               // under mutex_
 };

@@ -206,10 +206,8 @@ TEST_F(DialogTest, PublishingSendsTheAlarmEventsJumpsAndRetainedState) {
   // A second excursion: sensor 2 falls back (a jump, HI cleared), then jumps
   // past its limit again.
   ASSERT_EQ(RunExcursion(port), 0);
-  const std::vector<std::string> expected = {"JUMP/event", "HI/cleared", "JUMP/event",
-                                             "HI/raised"};
-  EXPECT_TRUE(
-      WaitFor([&] { return SensorTwoEvents(subscriber.Messages()).size() >= 4; }, 10000));
+  const std::vector<std::string> expected = {"JUMP/event", "HI/cleared", "JUMP/event", "HI/raised"};
+  EXPECT_TRUE(WaitFor([&] { return SensorTwoEvents(subscriber.Messages()).size() >= 4; }, 10000));
   HandleMessages();
   EXPECT_EQ(SensorTwoEvents(subscriber.Messages()), expected);
   EXPECT_TRUE(raisedBoth(lastState())) << lastState();

@@ -45,6 +45,8 @@ class WindowAlarms {
   const AlarmLimits& Limits() const { return limits_; }
 
   void Stop();
+  // Jump monitoring was switched on: jumps are events from the next frame.
+  void JumpsOn() { dispatcher_.Wake(); }
 
   // 0 normal, 1 warning, 2 alarm.
   int Severity(int slot) const { return dispatcher_.Severity(slot); }
