@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -216,11 +217,19 @@ TEST_F(DialogTest, PublishingSendsTheAlarmEventsJumpsAndRetainedState) {
   publish->click();
   ASSERT_FALSE(publish->isChecked());
   ASSERT_TRUE(WaitFor([] { return !ThreadNamed(kPublisherThreadName); }, 15000));
-  const size_t before = subscriber.Messages().size();
+  // Of the alarm topics: the readings and the "offline" of the stop may
+  // still be on their way.
+  const auto alarmMessages = [&] {
+    const auto messages = subscriber.Messages();
+    return std::count_if(messages.begin(), messages.end(), [](const auto& m) {
+      return m.topic == "test/window/alarms" || m.topic == "test/window/alarm-state";
+    });
+  };
+  const auto before = alarmMessages();
   ASSERT_EQ(RunExcursion(port), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(SensorTwoEvents(subscriber.Messages()), expected);
-  EXPECT_EQ(subscriber.Messages().size(), before);
+  EXPECT_EQ(alarmMessages(), before);
   Click(kOpenClose);
 }
 
