@@ -52,9 +52,31 @@ void AlarmDispatcher::Run(std::stop_token stop) {
     }
     if (changed) AnnounceState();
     std::unique_lock lock(wakeMutex_);
-    wake_.wait_for(lock, stop, kPollPeriod, [] { return false; });
+    wake_.wait_for(lock, stop, Idle() ? kIdlePollPeriod : kPollPeriod,
+                   [this] { return wakeRequested_; });
+    wakeRequested_ = false;
   }
   if (Drain()) AnnounceState();
+}
+
+void AlarmDispatcher::SetWatching(bool watching) {
+  watching_.store(watching, kRelaxed);
+  Wake();
+}
+
+void AlarmDispatcher::Wake() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    wakeRequested_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool AlarmDispatcher::Idle() const {
+  // A raised level still needs its STALE check, and clears may be on their
+  // way (limits removed).
+  const bool raised = raised_.load(kRelaxed) != cleared_.load(kRelaxed);
+  return !watching_.load(kRelaxed) && tables_.modes.JumpMonitorOn.load(kRelaxed) == 0 && !raised;
 }
 
 bool AlarmDispatcher::Drain() {

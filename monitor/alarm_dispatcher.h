@@ -35,6 +35,10 @@ class AlarmDispatcher {
   // How long the thread sleeps when there is nothing to do: the most a
   // raised level waits for its line in the log (well inside 50 ms).
   static constexpr std::chrono::milliseconds kPollPeriod{2};
+  // How long it sleeps while no event can come: no limits watched (see
+  // SetWatching), jump monitoring off and no level raised. SetWatching and
+  // Wake end such a sleep at once.
+  static constexpr std::chrono::milliseconds kIdlePollPeriod{250};
 
   AlarmDispatcher(const Tables& tables, AlarmEventQueue& queue, std::vector<AlarmEventSink*> sinks,
                   std::chrono::milliseconds staleAfter = kStaleAfter);
@@ -44,6 +48,15 @@ class AlarmDispatcher {
 
   void Start();
   void Stop();
+
+  // Whether limits are watched, so events may come at any frame (the
+  // default: true). While false, and jump monitoring is off and no level is
+  // raised, the thread sleeps kIdlePollPeriod instead of kPollPeriod. Any
+  // thread; takes effect at once.
+  void SetWatching(bool watching);
+  // Ends the present sleep: something that makes events (jump monitoring)
+  // was switched on. Any thread.
+  void Wake();
 
   struct Counts {
     uint64_t raised = 0;  // levels raised, STALE included
@@ -96,7 +109,11 @@ class AlarmDispatcher {
   std::atomic<uint64_t> cleared_{0};
   std::atomic<uint64_t> jumps_{0};
 
+  bool Idle() const;
+
+  std::atomic<bool> watching_{true};
   std::mutex wakeMutex_;
+  bool wakeRequested_ = false;  // under wakeMutex_
   std::condition_variable_any wake_;
   std::jthread thread_;
 };

@@ -96,6 +96,9 @@ std::string PublisherStatusText(const PublisherStatus& s) {
   if (s.lost > 0) text += ", " + std::to_string(s.lost) + " lost (spool write failed)";
   if (s.damaged > 0) text += ", " + std::to_string(s.damaged) + " lost (spool damaged or deleted)";
   if (s.overflowed > 0) text += ", " + std::to_string(s.overflowed) + " not queued";
+  if (s.alarmsOverflowed > 0) {
+    text += ", " + std::to_string(s.alarmsOverflowed) + " alarm messages not queued";
+  }
   return text;
 }
 
@@ -145,7 +148,7 @@ fbg::Status Publisher::Start(const PublishConfig& config) {
   nextAttempt_ = Clock::now();
   lastError_.clear();
   SetReason({});
-  offered_ = delivered_ = reconnects_ = 0;
+  offered_ = delivered_ = reconnects_ = alarmsOverflowed_ = 0;
   refused_ = tlsRefused_ = false;
   stop_.store(false);
   state_.store(static_cast<uint8_t>(PublisherState::Connecting));
@@ -188,6 +191,7 @@ PublisherStatus Publisher::Status() const {
   s.lost = c.lost;
   s.damaged = c.damaged;
   s.overflowed = queue_.Overflowed();
+  s.alarmsOverflowed = alarmsOverflowed_.load(kRelaxed);
   s.resumed = c.resumed;
   s.reconnects = reconnects_.load(kRelaxed);
   s.refused = refused_.load(kRelaxed);
@@ -477,7 +481,10 @@ void Publisher::SendSensors() {
 void Publisher::AlarmEventHappened(const AlarmEvent& event) {
   std::string message = std::string(kAlarmSpoolMark) + FormatAlarmEventJson(event);
   std::lock_guard lock(alarmMutex_);
-  if (alarmPending_.size() >= kMaxPendingAlarmMessages) return;
+  if (alarmPending_.size() >= kMaxPendingAlarmMessages) {
+    alarmsOverflowed_.fetch_add(1, kRelaxed);
+    return;
+  }
   alarmPending_.push_back(std::move(message));
 }
 

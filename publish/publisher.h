@@ -23,7 +23,8 @@
 // Offer from one producer thread at a time (never blocks, never allocates),
 // and never while Stop runs: stop the producer first (the sampler ends, or
 // the gate in front of the publisher is closed and idle, before it stops); Status from any thread.
-// AlarmEventHappened/AlarmStateChanged from the alarm dispatcher's thread
+// AlarmEventHappened/AlarmStateChanged from one thread at a time (the alarm
+// dispatcher's, or the window's alarm gate as it opens)
 // (a short lock, never the network), and like Offer never while Stop runs.
 // The password is kept only in memory and is never posted or written anywhere.
 
@@ -84,6 +85,9 @@ struct PublisherStatus {
   uint64_t overflowed = 0;  // not taken: the queue was full
   uint64_t resumed = 0;     // found in the spool at the start
   uint64_t reconnects = 0;
+  // Alarm messages not taken: kMaxPendingAlarmMessages already waited for
+  // the publisher's thread.
+  uint64_t alarmsOverflowed = 0;
   // The broker refused the last attempt (user name or password, not
   // authorised), or its certificate was refused; the reason was posted.
   bool refused = false;
@@ -105,8 +109,10 @@ std::string HostName();
 std::string PublisherStatusText(const PublisherStatus& status);
 
 // Alarm events waiting for the publisher's thread; beyond this they are
-// dropped. A broker that is away does not make them wait here: they go on
-// into the spool at once.
+// dropped and counted (PublisherStatus::alarmsOverflowed). A broker that is
+// away does not make them wait here: they go on into the spool at the
+// thread's next pass, so only a thread held longer than a burst of this many
+// events loses any.
 inline constexpr std::size_t kMaxPendingAlarmMessages = 4096;
 
 class Publisher final : public SampleSink, public AlarmEventSink {
@@ -129,7 +135,8 @@ class Publisher final : public SampleSink, public AlarmEventSink {
     for (uint32_t i = 0; i < batch.Size(); ++i) Offer(batch[i]);
   }
 
-  // The alarm events (AlarmEventSink): queued for the publisher's thread.
+  // The alarm events (AlarmEventSink): queued for the publisher's thread;
+  // beyond kMaxPendingAlarmMessages an event is counted, not queued.
   void AlarmEventHappened(const AlarmEvent& event) override;
   void AlarmStateChanged(std::span<const ActiveAlarm> active, int64_t timeNs) override;
 
@@ -209,6 +216,7 @@ class Publisher final : public SampleSink, public AlarmEventSink {
   std::atomic<uint64_t> offered_{0};
   std::atomic<uint64_t> delivered_{0};
   std::atomic<uint64_t> reconnects_{0};
+  std::atomic<uint64_t> alarmsOverflowed_{0};
   std::atomic<bool> refused_{false};
   std::atomic<bool> tlsRefused_{false};
 

@@ -56,10 +56,13 @@ bool ReportPublishing(const PublisherStatus& s, bool spoolOnDisk, bool quiet, st
     if (s.lost > 0) count("mqtt messages lost (spool write failed)", s.lost);
     if (s.damaged > 0) count("mqtt messages lost (spool damaged or deleted)", s.damaged);
     if (s.overflowed > 0) count("mqtt samples not queued (publisher behind)", s.overflowed);
+    if (s.alarmsOverflowed > 0) {
+      count("mqtt alarm messages not queued (publisher behind)", s.alarmsOverflowed);
+    }
   }
   const uint64_t undelivered = spoolOnDisk ? 0 : s.spooled;
-  const bool lost =
-      s.dropped > 0 || s.lost > 0 || s.damaged > 0 || s.overflowed > 0 || undelivered > 0;
+  const bool lost = s.dropped > 0 || s.lost > 0 || s.damaged > 0 || s.overflowed > 0 ||
+                    s.alarmsOverflowed > 0 || undelivered > 0;
   if (s.refused) {
     const char* kept = spoolOnDisk ? ", the messages are kept in the spool" : "";
     if (s.tlsRefused) {
@@ -76,10 +79,11 @@ bool ReportPublishing(const PublisherStatus& s, bool spoolOnDisk, bool quiet, st
         err,
         "fbg-record: messages not published: %llu dropped (spool full), %llu lost "
         "(spool write failed), %llu not queued, %llu undelivered without a spool, %llu "
-        "lost (spool damaged or deleted)\n",
+        "lost (spool damaged or deleted), %llu alarm messages not queued\n",
         static_cast<unsigned long long>(s.dropped), static_cast<unsigned long long>(s.lost),
         static_cast<unsigned long long>(s.overflowed), static_cast<unsigned long long>(undelivered),
-        static_cast<unsigned long long>(s.damaged));
+        static_cast<unsigned long long>(s.damaged),
+        static_cast<unsigned long long>(s.alarmsOverflowed));
   }
   return lost || s.refused;
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -12,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/thread_name.h"
 #include "monitor/alarm_evaluator.h"
 #include "monitor/alarm_log.h"
+#include "sample/gated_alarm_sink.h"
 #include "tests/support/temp_dir.h"
 
 namespace fbg::test {
@@ -59,6 +63,14 @@ class Recorder final : public AlarmEventSink {
   int lastActive_ = -1;
   int stateChanges_ = 0;
 };
+
+bool WaitUntilTrue(const std::function<bool()>& done) {
+  for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(1ms)) {
+    if (done()) return true;
+  }
+  return false;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,6 +149,79 @@ TEST_F(AlarmPipelineTest, ReadingsBecomeEventsInTheLogAndTheSinksInOrderOnceEach
   EXPECT_EQ(rows[2].substr(29), ",1,2,HIHI,raised,25,20");
   EXPECT_EQ(rows[3].substr(29), ",1,2,HIHI,cleared,15,20");
   EXPECT_EQ(rows[4].substr(29), ",1,2,HI,cleared,5,10");
+}
+
+// How often the named thread of this process has gone to sleep so far
+// (the system's count of its voluntary context switches); 0 when none runs.
+uint64_t SleepsOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string taskName;
+    if (!std::getline(comm, taskName) || taskName != name) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:")) return std::stoull(line.substr(24));
+    }
+  }
+  return 0;
+}
+
+// With no limits watched and nothing raised the thread wakes a few times a
+// second, not every kPollPeriod; limits set later wake it, and their events
+// come through as ever.
+TEST_F(AlarmPipelineTest, WithNothingWatchedTheThreadSleepsLongUntilLimitsAreSet) {
+  AlarmDispatcher dispatcher(*tables_, evaluator_.Queue(), {&recorder_});
+  dispatcher.SetWatching(false);
+  dispatcher.Start();
+  std::this_thread::sleep_for(100ms);
+  const uint64_t before = SleepsOfThread(kAlarmThreadName);
+  ASSERT_GT(before, 0u);
+  std::this_thread::sleep_for(2s);
+  // 2 s at kIdlePollPeriod is 8 sleeps; at kPollPeriod it would be hundreds.
+  EXPECT_LT(SleepsOfThread(kAlarmThreadName) - before, 20u);
+
+  AlarmLimits limits;
+  limits.sensors[SensorIndex(1, 4)].hi = 1.0f;
+  evaluator_.SetLimits(limits);
+  dispatcher.SetWatching(evaluator_.Watching());
+  Frame(1, 4, 2.0f);
+  ASSERT_TRUE(recorder_.WaitFor(1));
+  dispatcher.Stop();
+  EXPECT_EQ(recorder_.Events(), (std::vector<std::string>{"2.5 HI raised"}));
+}
+
+// A sink behind a gate (the window's publisher): nothing while closed, the
+// raised list of the moment as it opens, every event while open, nothing
+// once Close has returned.
+TEST_F(AlarmPipelineTest, AGatedSinkGetsThePresentListAtOpeningAndEventsOnlyWhileOpen) {
+  Recorder all;
+  GatedAlarmSink gate(recorder_);
+  // The gate first: once `all` has a list, the gate has it too.
+  AlarmDispatcher dispatcher(*tables_, evaluator_.Queue(), {&gate, &all});
+  dispatcher.Start();
+  AlarmLimits limits;
+  limits.sensors[SensorIndex(0, 0)].hi = 1.0f;
+  limits.sensors[SensorIndex(0, 1)].lo = 0.0f;
+  evaluator_.SetLimits(limits);
+  Frame(0, 0, 2.0f);
+  ASSERT_TRUE(all.WaitFor(1));
+  ASSERT_TRUE(WaitUntilTrue([&] { return all.LastActive() == 1; }));
+  EXPECT_EQ(recorder_.LastActive(), -1);  // never told
+
+  gate.Open();
+  EXPECT_EQ(recorder_.LastActive(), 1);  // at once, on this thread
+  Frame(0, 1, -1.0f);
+  ASSERT_TRUE(recorder_.WaitFor(1));
+  ASSERT_TRUE(WaitUntilTrue([&] { return recorder_.LastActive() == 2; }));
+
+  gate.Close();
+  Frame(0, 0, 0.0f);
+  Frame(0, 1, 1.0f);
+  ASSERT_TRUE(all.WaitFor(4));
+  dispatcher.Stop();
+  EXPECT_EQ(recorder_.Events(), (std::vector<std::string>{"1.2 LO raised"}));
+  EXPECT_EQ(recorder_.LastActive(), 2);
+  EXPECT_EQ(all.LastActive(), 0);
 }
 
 TEST_F(AlarmPipelineTest, NewLimitsTakeEffectAtTheNextFrame) {

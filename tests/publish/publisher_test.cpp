@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -345,6 +347,68 @@ TEST_F(PublisherTest, BrokerNeverReachableKeepsEverythingInTheSpool) {
   Spool spool;
   ASSERT_TRUE(spool.Open(c.spoolDir, kDefaultSpoolMaxBytes, &error));
   EXPECT_EQ(spool.Counts().pending, 120u);
+}
+
+// A sink that holds the thread that posts the first "cannot connect" until
+// told to let go: the publisher's thread, between two of its passes.
+class HoldingSink final : public MessageSink {
+ public:
+  void Post(WindowMessage, std::string_view text) noexcept override {
+    if (text.find("cannot connect") == std::string_view::npos) return;
+    std::unique_lock lock(mutex_);
+    if (held_) return;
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+  }
+  bool WaitUntilHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [this] { return held_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+// More alarm events than may wait while the publisher's thread is held: the
+// first kMaxPendingAlarmMessages go into the spool, the rest are counted and
+// said in the status text, none vanishes.
+TEST_F(PublisherTest, AlarmMessagesBeyondWhatMayWaitAreCounted) {
+  const int port = test::FreeTcpPort();
+  HoldingSink sink;
+  Publisher p(sink);
+  PublishConfig c;
+  c.broker.host = "127.0.0.1";
+  c.broker.port = static_cast<uint16_t>(port);
+  c.topicPrefix = kPrefix;
+  ASSERT_TRUE(Started(p, c));
+  ASSERT_TRUE(sink.WaitUntilHeld());
+  constexpr uint64_t kBeyond = 300;
+  AlarmEvent e;
+  e.level = AlarmLevel::Hi;
+  e.value = 12.5f;
+  e.limit = 10.0f;
+  for (uint64_t i = 0; i < kMaxPendingAlarmMessages + kBeyond; ++i) {
+    e.timeNs = 1'700'000'000'000'000'000 + static_cast<int64_t>(i);
+    p.AlarmEventHappened(e);
+  }
+  EXPECT_EQ(p.Status().alarmsOverflowed, kBeyond);
+  sink.Release();
+  ASSERT_TRUE(WaitUntil([&] { return p.Status().spooled == kMaxPendingAlarmMessages; }, 10s))
+      << PublisherStatusText(p.Status());
+  const PublisherStatus s = p.Status();
+  EXPECT_EQ(s.alarmsOverflowed, kBeyond);
+  EXPECT_NE(PublisherStatusText(s).find(", 300 alarm messages not queued"), std::string::npos)
+      << PublisherStatusText(s);
+  p.Stop();
 }
 
 bool Said(const test::RecordingSink& sink, const std::string& words) {

@@ -2,20 +2,27 @@
 // settings hold a warning for one sensor and an alarm for another; the
 // status row counts them in red, the list colours them, the run's alarm log
 // appears in the working folder, the record dialog lists and acknowledges
-// them; the limits dialog writes once on OK and nothing on Cancel.
+// them; the limits dialog writes once on OK and nothing on Cancel; while
+// "发布到MQTT" is on, the events, the jumps and the retained list of raised
+// levels reach a real mosquitto broker.
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "core/thread_name.h"
 #include "monitor/alarm_limits.h"
 #include "settings/config_batch.h"
+#include "settings/mqtt_settings.h"
 #include "tests/support/free_udp_port.h"
+#include "tests/support/mosquitto_broker.h"
+#include "tests/support/thread_names.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tools/fbg_sim/simulator.h"
 #include "ui/list/cell_alarm.h"
@@ -111,6 +118,118 @@ TEST_F(DialogTest, RaisedLevelsAreCountedColouredLoggedAndAcknowledged) {
   record->close();
   HandleMessages();
   EXPECT_EQ(count->text(), QString::fromUtf8("报警: 2"));
+  Click(kOpenClose);
+}
+
+// One run of the simulator: channel 1 with three sensors; sensor 2 jumps
+// 2,000 pm at frame 40 (past its warning limit), sensor 3 stays past its
+// alarm limit throughout.
+int RunExcursion(uint16_t port) {
+  sim::SimOptions options;
+  options.channels = 1;
+  options.sensorsPerChannel.assign(1, 3);
+  options.baseWavelengthsPm = {1520000.0, 1530000.0, 1540000.0};
+  options.driftPm = 0.0;
+  options.jumps.push_back({0, 1, 40, 2000.0});
+  options.udp = true;
+  options.udpPort = port;
+  options.frames = 100;
+  options.rateHz = 200.0;
+  options.quiet = true;
+  return sim::RunSimulator(options);
+}
+
+// "level/state" of sensor 2's messages on PREFIX/alarms, in arrival order.
+std::vector<std::string> SensorTwoEvents(const std::vector<MqttSubscriber::Message>& messages) {
+  std::vector<std::string> out;
+  for (const auto& m : messages) {
+    if (m.topic != "test/window/alarms" || m.payload.find(R"("ch":1,"s":2,)") == std::string::npos)
+      continue;
+    const auto field = [&](const std::string& name) {
+      const size_t at = m.payload.find("\"" + name + "\":\"") + name.size() + 4;
+      return m.payload.substr(at, m.payload.find('"', at) - at);
+    };
+    out.push_back(field("level") + "/" + field("state"));
+  }
+  return out;
+}
+
+// Levels raised before the publishing starts are on the retained state at
+// once; while it runs every event and jump goes to PREFIX/alarms in order;
+// once it is off nothing more is sent.
+TEST_F(DialogTest, PublishingSendsTheAlarmEventsJumpsAndRetainedState) {
+  if (!MosquittoInstalled()) GTEST_SKIP() << "mosquitto is not installed";
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.Start());
+  WriteConfig(
+      "[ALARMHI]\nCH1_S2=1531000\n[ALARMHIHI]\nCH1_S3=1539000\n"
+      "[ALARMQTY]\nCH1_S2=1\nCH1_S3=1\n");
+  MqttSettings settings;
+  settings.broker = broker.Url();
+  settings.topicPrefix = "test/window";
+  ASSERT_TRUE(SaveMqttSettings(ConfigFile().string(), settings));
+  StartDialog();
+  Control<QLineEdit>(kJumpThreshold)->setText("1000");
+  Click(kJumpMonitor);
+  ASSERT_TRUE(Checked(kJumpMonitor));
+  Click(kUdpRadio);
+  const auto port = static_cast<uint16_t>(FreeUdpPort());
+  Control<QLineEdit>(kReceivePort)->setText(QString::number(port));
+  Click(kOpenClose);
+  ASSERT_TRUE(WaitFor([&] { return dialog->Link().Phase() == LinkPhase::Open; }));
+  auto* count = dialog->findChild<QLabel*>(QStringLiteral("alarmCount"));
+  ASSERT_NE(count, nullptr);
+
+  // Raised while not publishing: nothing is sent.
+  ASSERT_EQ(RunExcursion(port), 0);
+  ASSERT_TRUE(WaitFor([&] { return count->text() == QString::fromUtf8("报警: 2"); }));
+  MqttSubscriber subscriber;
+  ASSERT_TRUE(subscriber.Connect(broker.port(), "test/window/#"));
+
+  auto* publish = dialog->findChild<QCheckBox*>(QStringLiteral("publish"));
+  ASSERT_NE(publish, nullptr);
+  publish->click();
+  ASSERT_TRUE(publish->isChecked()) << prompts.messages.join(" ").toStdString();
+  const auto lastState = [&] {
+    std::string state;
+    for (const auto& m : subscriber.Messages()) {
+      if (m.topic == "test/window/alarm-state") state = m.payload;
+    }
+    return state;
+  };
+  const auto raisedBoth = [](const std::string& state) {
+    return state.find(R"({"ch":1,"s":2,"level":"HI",)") != std::string::npos &&
+           state.find(R"({"ch":1,"s":3,"level":"HIHI",)") != std::string::npos;
+  };
+  EXPECT_TRUE(WaitFor([&] { return raisedBoth(lastState()); }, 10000)) << lastState();
+  EXPECT_TRUE(SensorTwoEvents(subscriber.Messages()).empty());
+
+  // A second excursion: sensor 2 falls back (a jump, HI cleared), then jumps
+  // past its limit again.
+  ASSERT_EQ(RunExcursion(port), 0);
+  const std::vector<std::string> expected = {"JUMP/event", "HI/cleared", "JUMP/event", "HI/raised"};
+  EXPECT_TRUE(WaitFor([&] { return SensorTwoEvents(subscriber.Messages()).size() >= 4; }, 10000));
+  HandleMessages();
+  EXPECT_EQ(SensorTwoEvents(subscriber.Messages()), expected);
+  EXPECT_TRUE(raisedBoth(lastState())) << lastState();
+
+  // Off: the next excursion stays in the window.
+  publish->click();
+  ASSERT_FALSE(publish->isChecked());
+  ASSERT_TRUE(WaitFor([] { return !ThreadNamed(kPublisherThreadName); }, 15000));
+  // Of the alarm topics: the readings and the "offline" of the stop may
+  // still be on their way.
+  const auto alarmMessages = [&] {
+    const auto messages = subscriber.Messages();
+    return std::count_if(messages.begin(), messages.end(), [](const auto& m) {
+      return m.topic == "test/window/alarms" || m.topic == "test/window/alarm-state";
+    });
+  };
+  const auto before = alarmMessages();
+  ASSERT_EQ(RunExcursion(port), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(SensorTwoEvents(subscriber.Messages()), expected);
+  EXPECT_EQ(alarmMessages(), before);
   Click(kOpenClose);
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "monitor/jump_monitor.h"
 #include "ui/list/readings_list.h"
 #include "ui/main_dialog/alarm_limits_dialog.h"
 #include "ui/main_dialog/alarm_record_dialog.h"
@@ -14,6 +15,7 @@
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/find_control.h"
 #include "ui/main_dialog/window_alarms.h"
+#include "ui/main_dialog/window_sampling.h"
 
 namespace fbg::ui {
 
@@ -26,10 +28,15 @@ constexpr const char* kAlarmCountText = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg",
 void CCorvexDlg::AlarmsDeleter::operator()(WindowAlarms* alarms) const { delete alarms; }
 
 void CCorvexDlg::CreateAlarms() {
-  alarms_.reset(new WindowAlarms(tables_));
+  // The events go to the publisher too, while the publishing runs; the
+  // dispatcher is stopped before the pipeline goes (OnDestroy).
+  alarms_.reset(new WindowAlarms(tables_, {}, &sampling_->Alarms()));
   // The link's worker is joined before the alarms go (OnDestroy, and the
   // declaration order).
   link_->AddFrameObserver(alarms_->Evaluator());
+  // Jumps are alarm events too (level JUMP): on PREFIX/alarms while
+  // publishing; the log and the record leave them to the change log.
+  jumpMonitor_->SendJumpsTo(&alarms_->Evaluator());
   list_->SetSensorSeverity([this](int slot) { return alarms_->Severity(slot); });
 
   alarmLimits_ = new QPushButton(tr(kAlarmLimitsCaption), this);

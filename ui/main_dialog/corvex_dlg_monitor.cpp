@@ -13,6 +13,7 @@
 #include "ui/main_dialog/core_texts.h"
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
+#include "ui/main_dialog/window_alarms.h"
 #include "ui/param_dialog/param_dialog.h"
 #include "ui/view_state/number_text.h"
 
@@ -40,6 +41,7 @@ void CCorvexDlg::CloseChangeLog() {
 
 void CCorvexDlg::OnJumpMonitor() {
   tables_.modes.JumpMonitorOn.store(jumpMonitorBox_->isChecked() ? 1 : 0, kRelaxed);
+  if (jumpMonitorBox_->isChecked()) alarms_->JumpsOn();  // its jumps are alarm events too
 }
 
 void CCorvexDlg::OnJumpThresholdEdited() {

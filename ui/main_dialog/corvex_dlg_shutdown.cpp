@@ -145,12 +145,14 @@ void CCorvexDlg::OnDestroy() {
   clockTimer_.stop();
   // The receive worker writes the change log and the tables: joined first.
   if (link_) link_->OnDestroy();
+  // Every alarm event is queued now: the dispatcher hands the last ones to
+  // the log and, while it still runs, the publisher, then ends.
+  StopAlarms();
   StopRecordingAndWait();
   // The publisher delivers what it can for a few seconds, keeps the rest in
   // its spool. The recording's figures stay readable (RecordingEndText).
   if (sampling_) sampling_->FinishPublishing();
   CloseChangeLog();
-  StopAlarms();
 }
 
 }  // namespace fbg::ui

@@ -47,7 +47,7 @@ QString PublishStateText(const PublisherStatus& s) {
       s.state != PublisherState::Stopped) {
     text += QStringLiteral(" (") + QString::fromStdString(s.reason) + QStringLiteral(")");
   }
-  const uint64_t notPublished = s.dropped + s.lost + s.damaged + s.overflowed;
+  const uint64_t notPublished = s.dropped + s.lost + s.damaged + s.overflowed + s.alarmsOverflowed;
   if (notPublished > 0) text += Tr(kNotPublishedText).arg(QString::number(notPublished));
   return text;
 }

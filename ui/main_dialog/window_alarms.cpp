@@ -52,10 +52,20 @@ class WindowAlarms::LazyLog final : public AlarmEventSink {
   std::string problem_;
 };
 
-WindowAlarms::WindowAlarms(const Tables& tables, std::string folder)
+namespace {
+std::vector<AlarmEventSink*> Sinks(AlarmEventSink* log, AlarmEventSink* history,
+                                   AlarmEventSink* publisher) {
+  std::vector<AlarmEventSink*> sinks{log, history};
+  if (publisher != nullptr) sinks.push_back(publisher);
+  return sinks;
+}
+}  // namespace
+
+WindowAlarms::WindowAlarms(const Tables& tables, std::string folder, AlarmEventSink* publisher)
     : evaluator_(tables),
       log_(std::make_unique<LazyLog>(std::move(folder))),
-      dispatcher_(tables, evaluator_.Queue(), {log_.get(), &history_}) {
+      dispatcher_(tables, evaluator_.Queue(), Sinks(log_.get(), &history_, publisher)) {
+  dispatcher_.SetWatching(false);  // until limits are set
   dispatcher_.Start();
 }
 
@@ -73,6 +83,9 @@ void WindowAlarms::SetLimits(const AlarmLimits& limits) {
   limits_ = limits;
   limits_.Index();
   evaluator_.SetLimits(limits_);
+  // Without limits (and without jumps to hand on) the dispatcher sleeps
+  // long; new limits wake it before their first frame can make an event.
+  dispatcher_.SetWatching(evaluator_.Watching());
 }
 
 int WindowAlarms::Raised() const {

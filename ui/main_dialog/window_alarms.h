@@ -26,12 +26,16 @@ namespace fbg::ui {
 class WindowAlarms {
  public:
   // folder: where the alarm log goes; empty: the current directory.
-  explicit WindowAlarms(const Tables& tables, std::string folder = {});
+  // publisher: also told every event and every list of raised levels (the
+  // window's publisher behind its gate); it must outlive Stop.
+  explicit WindowAlarms(const Tables& tables, std::string folder = {},
+                        AlarmEventSink* publisher = nullptr);
   ~WindowAlarms();
   WindowAlarms(const WindowAlarms&) = delete;
   WindowAlarms& operator=(const WindowAlarms&) = delete;
 
-  FrameObserver& Evaluator() { return evaluator_; }
+  // The frame observer for the link, and where the jump monitor sends jumps.
+  AlarmEvaluator& Evaluator() { return evaluator_; }
 
   // Reads the six alarm sections of the file and watches by them at once;
   // returns the sentences of the damaged values (those are no limit).
@@ -41,6 +45,8 @@ class WindowAlarms {
   const AlarmLimits& Limits() const { return limits_; }
 
   void Stop();
+  // Jump monitoring was switched on: jumps are events from the next frame.
+  void JumpsOn() { dispatcher_.Wake(); }
 
   // 0 normal, 1 warning, 2 alarm.
   int Severity(int slot) const { return dispatcher_.Severity(slot); }

@@ -89,12 +89,15 @@ Status WindowSampling::StartPublishing(const PublishConfig& config, float rate, 
     }
   }
   publishing_ = true;
+  publisherAlarms_.Open();
   return Done();
 }
 
 void WindowSampling::StopPublishing() {
   if (!publishing_) return;
   publishing_ = false;
+  // Closed at once: no alarm event reaches the publisher once this returns.
+  publisherAlarms_.Close();
   if (recording_) {
     publisherGate_.Gate().Close();
   } else {

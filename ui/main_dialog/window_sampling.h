@@ -7,6 +7,12 @@
 //   sampler (or receive worker + hand-over, every frame)
 //     --> CsvWriter (rows, banks, follow-up files)
 //     --> gate --> Publisher queue --> "fbg-publish" thread --> spool --> broker
+//   alarm dispatcher ("fbg-alarms", WindowAlarms)
+//     --> alarm gate --> Publisher (PREFIX/alarms, retained PREFIX/alarm-state)
+//
+// The alarm gate is open exactly while the publishing runs; opening it hands
+// the raised levels of the moment to the publisher, so the retained state is
+// the present one from the start.
 //
 // Threads: everything on the GUI thread, except Status and the counters
 // (any thread). Frames() is the receive worker's observer (added once to the
@@ -27,6 +33,7 @@
 #include "recording/csv_recording.h"
 #include "recording/csv_writer.h"
 #include "recording/recording_summary.h"
+#include "sample/gated_alarm_sink.h"
 #include "sample/sampler.h"
 #include "sample/sink_gate.h"
 #include "settings/mqtt_settings.h"
@@ -49,6 +56,9 @@ class WindowSampling {
 
   // The observer to add to the link: the sampler of every-frame runs.
   FrameObserver& Frames() { return sampler_; }
+  // The sink to give the alarm dispatcher: the publisher, behind its gate.
+  // The dispatcher must be stopped before this goes.
+  AlarmEventSink& Alarms() { return publisherAlarms_; }
   // The recording's options and file (columns, immediate writes, save path).
   CsvWriter& Recording() { return csv_; }
 
@@ -91,6 +101,7 @@ class WindowSampling {
   // The sinks go after the sampler, which hands them samples.
   Publisher publisher_;
   GatedSink publisherGate_{publisher_};
+  GatedAlarmSink publisherAlarms_{publisher_};
   CsvWriter csv_;
   Sampler sampler_;
   std::thread stopper_;
