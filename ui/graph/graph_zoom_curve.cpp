@@ -13,6 +13,13 @@
 namespace fbg::ui {
 namespace {
 
+// A zoomed row with its source's numbering read once.
+struct SourceRow {
+  const ZoomedRow& row;
+  int64_t start;
+  int count;
+};
+
 // Where one curve's pixels go. Segments with both ends in the plot are
 // written straight into the image (per-column drawing) or handed to the
 // painter (the every-segment reference, as the live view's); segments across
@@ -105,19 +112,19 @@ const std::vector<int64_t>& ColumnStarts(const ZoomedX& zx) {
 
 // The samples of a row a view needs, from one before its first to one after
 // its last, copied out of the ring (and converted to physical values).
-const std::vector<float>& CopySamples(const CurveContext& ctx, const ZoomedRow& r, int from,
+const std::vector<float>& CopySamples(const CurveContext& ctx, const SourceRow& r, int from,
                                       int to) {
   thread_local std::vector<float> values;
   values.resize(static_cast<size_t>(to - from));
-  CopyRow(r.row, from, to, values.data());
-  if (r.physical) {
-    for (float& v : values) v = PhysicalValue(ctx.tables, r.channel, r.sensor, v);
+  r.row.source->Read(r.start + from, r.start + to, values.data());
+  if (r.row.physical) {
+    for (float& v : values) v = PhysicalValue(ctx.tables, r.row.channel, r.row.sensor, v);
   }
   return values;
 }
 
 // Every segment between samples from .. to - 1.
-void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r,
+void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const SourceRow& r,
                int from, const std::vector<float>& values) {
   const GraphViewport& v = ctx.options.View;
   const int n = static_cast<int>(values.size());
@@ -163,7 +170,7 @@ struct Reduced {
 // The plot columns holding samples of the view: calls take(c, begin, end)
 // for each, with the column's samples begin .. end - 1 counted from `from`.
 template <typename Take>
-void ForEachColumn(const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
+void ForEachColumn(const ZoomedX& zx, const SourceRow& r, int from, int firstVisible,
                    int endVisible, Take take) {
   const int64_t* start = ColumnStarts(zx).data();
   auto logical = [&](int64_t s) {
@@ -191,7 +198,7 @@ void KeepColumn(const ColumnSummaryOf<T>& s, T* four, Reduced& out, int n, int c
 }
 
 // Few samples per column: every one mapped, the rows reduced.
-void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from,
+void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const SourceRow& r, int from,
                 int firstVisible, int endVisible, const std::vector<float>& values, Reduced& out) {
   const GraphViewport& v = ctx.options.View;
   const int count = static_cast<int>(values.size());
@@ -211,7 +218,7 @@ void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, 
 }
 
 // Many samples per column: the values reduced, four of them mapped.
-void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from,
+void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const SourceRow& r, int from,
                   int firstVisible, int endVisible, const std::vector<float>& values,
                   Reduced& out) {
   const GraphViewport& v = ctx.options.View;
@@ -252,7 +259,7 @@ void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r
 // column's last sample to the next one's first: the pixels of every segment
 // between the samples. The samples before and after the view (if any) join
 // it from outside.
-void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r,
+void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const SourceRow& r,
                  int from, int firstVisible, int endVisible, const std::vector<float>& values) {
   thread_local Reduced reduced;
   const size_t most = static_cast<size_t>(zx.plot.width) + 1;
@@ -288,8 +295,9 @@ QRect ZoomedClip(const PlotArea& plot, int w, int h) {
   return rect.intersected(QRect(0, 0, w, h));
 }
 
-bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& r) {
-  if (r.count <= 0) return false;
+bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& zr) {
+  if (zr.source == nullptr || zr.source->Count() <= 0) return false;
+  const SourceRow r{zr, zr.source->FirstFrame(), zr.source->Count()};
   const GraphViewport& v = ctx.options.View;
   const int w = ctx.pixels.bits != nullptr ? ctx.pixels.w : ctx.plot.Right() + 1;
   const QRect clip = ZoomedClip(ctx.plot, w, ctx.h);

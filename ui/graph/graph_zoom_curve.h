@@ -11,18 +11,16 @@
 
 #include <QRect>
 
-#include "core/trend_history.h"
 #include "ui/graph/curve_context.h"
+#include "ui/graph/sample_source.h"
 
 namespace fbg::ui {
 
-// A row of a zoomed view: its logical samples 0 .. count - 1 are the view's
-// samples start .. start + count - 1 (absolute numbers for wavelength rows,
-// 0 for spectra).
+// A row of a zoomed view: its source's frames are the view's samples
+// (absolute numbers for wavelength rows, from 0 for spectra), the same
+// SampleSource the live strip reads; a recording serves one as well.
 struct ZoomedRow {
-  TrendRowView row;
-  int count = 0;
-  int64_t start = 0;
+  const SampleSource* source = nullptr;
   int channel = 0;  // for physical values
   int sensor = 0;
   bool physical = false;
