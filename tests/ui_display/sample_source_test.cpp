@@ -42,6 +42,7 @@ QImage Drawn(const Tables& t, DisplayOptions o, const SampleSource& source, bool
   image.fill(Qt::white);
   QPainter painter(&image);
   const ZoomedRow row{&source, 0, 0, false};
+  ZoomedCurveBuffers zoomed;
   const CurveContext ctx{painter,
                          PixelTarget::Of(image),
                          PlotBetween(w, 60, 30),
@@ -49,7 +50,8 @@ QImage Drawn(const Tables& t, DisplayOptions o, const SampleSource& source, bool
                          t,
                          o,
                          false,
-                         everySegment ? CurveDrawing::kEverySegment : CurveDrawing::kPerColumn};
+                         everySegment ? CurveDrawing::kEverySegment : CurveDrawing::kPerColumn,
+                         zoomed};
   DrawZoomedCurve(ctx, 0, row);
   return image;
 }

@@ -10,6 +10,7 @@
 // Threads: window thread. The tables are read without a lock.
 
 #include <QRect>
+#include <memory>
 
 #include "ui/graph/curve_context.h"
 #include "ui/graph/sample_source.h"
@@ -24,6 +25,23 @@ struct ZoomedRow {
   int channel = 0;  // for physical values
   int sensor = 0;
   bool physical = false;
+};
+
+// What the zoomed curves keep from curve to curve and pass to pass (the
+// columns' first samples of the view, the samples copied out, the reduced
+// columns), so that drawing does not allocate once they have grown. Owned by
+// the picture that draws, reached through CurveContext::zoomed.
+class ZoomedCurveBuffers {
+ public:
+  ZoomedCurveBuffers();
+  ~ZoomedCurveBuffers();
+  ZoomedCurveBuffers(const ZoomedCurveBuffers&) = delete;
+  ZoomedCurveBuffers& operator=(const ZoomedCurveBuffers&) = delete;
+  struct Parts;
+  Parts& parts() { return *parts_; }
+
+ private:
+  std::unique_ptr<Parts> parts_;
 };
 
 // Draws the row in CurveColours()[colour]. Returns whether the row has any
