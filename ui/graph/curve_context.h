@@ -14,6 +14,8 @@
 
 namespace fbg::ui {
 
+class ZoomedCurveBuffers;  // graph_zoom_curve.h
+
 enum class CurveDrawing {
   // A curve with more samples than its plot has pixel columns is drawn as the
   // first, minimum, maximum and last point of each column: the same pixels,
@@ -52,6 +54,9 @@ struct CurveContext {
   DisplayOptions& options;
   bool spectrum;  // DeviceMode read once for the pass
   CurveDrawing drawing;
+  // What zoomed curves keep from curve to curve and pass to pass, owned by
+  // whoever draws (the picture).
+  ZoomedCurveBuffers& zoomed;
 };
 
 }  // namespace fbg::ui

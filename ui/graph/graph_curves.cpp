@@ -10,6 +10,7 @@
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/graph_zoom_curve.h"
+#include "ui/graph/history_source.h"
 #include "ui/graph/wavelength_curve.h"
 
 namespace fbg::ui {
@@ -42,19 +43,13 @@ void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, 
 // to the plot; no curve continues from where the one before it ended.
 DirectCurve ZoomedCurve(const CurveContext& ctx, int channel, int sensor, int colour, QPoint pen) {
   const int slot = SensorIndex(channel, sensor);
+  const HistorySource source = ctx.spectrum ? HistorySource::Spectrum(ctx.tables, slot)
+                                            : HistorySource::Wavelengths(ctx.tables, slot);
   ZoomedRow z;
+  z.source = &source;
   z.channel = channel;
   z.sensor = sensor;
-  if (ctx.spectrum) {
-    z.row = ctx.tables.trend.Row(slot);
-    z.count = std::clamp<int32_t>(z.row.last, 0, kTrendRowCapacity);
-  } else {
-    const AbsoluteRow a = ReadAbsoluteRow(ctx.tables.trend, slot);
-    z.row = a.row;
-    z.start = a.start;
-    z.count = std::min<int32_t>(a.row.last + 1, kTrendRowCapacity);
-    z.physical = ctx.options.DrawPhysical;
-  }
+  z.physical = !ctx.spectrum && ctx.options.DrawPhysical;
   DirectCurve out;
   out.used = true;
   out.pen = pen;

@@ -17,6 +17,7 @@
 #include "core/tables.h"
 #include "ui/graph/graph_layout.h"
 #include "ui/graph/graph_render.h"
+#include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/live_strip.h"
 #include "ui/graph/strip_layer.h"
 #include "ui/view_state/display_options.h"
@@ -57,6 +58,7 @@ class GraphPicture {
   std::vector<LegendHit> hits_;
   StripLayer layer_;
   LiveStrip strip_;
+  ZoomedCurveBuffers zoomed_;  // for the pictures drawn whole
   // What the layers were drawn for.
   struct LayerKey {
     QSize size;

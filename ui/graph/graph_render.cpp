@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <optional>
 
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_curves.h"
 #include "ui/graph/graph_legend.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
+#include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/shown_curves.h"
 #include "ui/graph/time_axis.h"
 #include "ui/view_state/number_text.h"
@@ -109,7 +111,7 @@ void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
 }  // namespace
 
 GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& options,
-                                 CurveDrawing drawing) {
+                                 CurveDrawing drawing, ZoomedCurveBuffers* zoomed) {
   GraphPassReport report;
   if (!options.CurveRefresh) return report;
   report.statusWritten = true;
@@ -144,7 +146,9 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, drawing};
+  std::optional<ZoomedCurveBuffers> own;
+  if (zoomed == nullptr) zoomed = &own.emplace();
+  const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, drawing, *zoomed};
   std::vector<LegendEntry>& legend = PassLegend();
   DrawGridOf(painter, h, plot, options, tables);
   if (single) {
@@ -182,7 +186,7 @@ namespace {
 // The last pass's picture again on any painter of a w x h area: with a null
 // pixel target every segment goes through the painter (scaled images, SVG).
 GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h,
-                       const Tables& tables, DisplayOptions options) {
+                       const Tables& tables, DisplayOptions options, ZoomedCurveBuffers& zoomed) {
   PassExtremes extremes;
   extremes.lo = options.GraphYMin;
   extremes.hi = options.GraphYMax;
@@ -192,8 +196,8 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, pixels,  plot,     h,
-                         tables,  options, spectrum, CurveDrawing::kPerColumn};
+  const CurveContext ctx{
+      painter, pixels, plot, h, tables, options, spectrum, CurveDrawing::kPerColumn, zoomed};
   std::vector<LegendEntry>& legend = PassLegend();
   DrawGridOf(painter, h, plot, options, tables);
   if (options.SingleSensorMode) {
@@ -212,20 +216,24 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
 }
 }  // namespace
 
-GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options) {
+GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options,
+                        ZoomedCurveBuffers* zoomed) {
   if (image.width() <= 0 || image.height() <= 0) return GraphLayout{};
   image.fill(Qt::white);
   // Taken before the painter starts, so the painter draws into these pixels.
   const PixelTarget pixels = PixelTarget::Of(image);
   QPainter painter(&image);
-  return PaintGraph(painter, pixels, image.width(), image.height(), tables, options);
+  std::optional<ZoomedCurveBuffers> own;
+  if (zoomed == nullptr) zoomed = &own.emplace();
+  return PaintGraph(painter, pixels, image.width(), image.height(), tables, options, *zoomed);
 }
 
 void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
                   const DisplayOptions& options) {
   if (area.isEmpty()) return;
   painter.fillRect(QRect(QPoint(0, 0), area), Qt::white);
-  PaintGraph(painter, PixelTarget{}, area.width(), area.height(), tables, options);
+  ZoomedCurveBuffers zoomed;  // an export or a scaled picture: rare
+  PaintGraph(painter, PixelTarget{}, area.width(), area.height(), tables, options, zoomed);
 }
 
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options) {

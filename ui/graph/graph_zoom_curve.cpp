@@ -2,6 +2,8 @@
 
 #include <QLine>
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/physical_value.h"
@@ -11,7 +13,47 @@
 #include "ui/graph/segment_raster.h"
 
 namespace fbg::ui {
+
+struct ZoomedCurveBuffers::Parts {
+  // The columns of one curve, reduced: n columns at plot columns columns[k],
+  // spans[k] when it holds two samples or more, its first, extreme and last
+  // rows in ys[4k .. 4k + 3]; ys[4n] and ys[4n + 1] are the rows of the
+  // samples before and after the view.
+  struct Reduced {
+    int n = 0;
+    std::vector<int> columns;
+    std::vector<uint8_t> spans;
+    std::vector<int> ys;
+  };
+  struct NaNSpan {
+    int k, begin, end;
+  };
+  std::vector<QLine> lines;            // of the curve being drawn, for the painter
+  std::optional<ShortSegments> steps;  // for the images' stride
+  std::vector<int64_t> starts;         // ColumnStarts of forView
+  ZoomedX forView{PlotArea{-1, -1}, 0.0, 0.0};
+  std::vector<float> values;     // the samples copied out
+  std::vector<int> ys;           // their pixel rows (every segment)
+  std::vector<int> rows;         // pixel rows of the reduced samples
+  std::vector<float> fours;      // first, lowest, highest, last per column
+  std::vector<NaNSpan> withNaN;  // columns mapped sample by sample
+  Reduced reduced;
+};
+
+ZoomedCurveBuffers::ZoomedCurveBuffers() : parts_(std::make_unique<Parts>()) {}
+ZoomedCurveBuffers::~ZoomedCurveBuffers() = default;
+
 namespace {
+
+using Buffers = ZoomedCurveBuffers::Parts;
+using Reduced = Buffers::Reduced;
+
+// A zoomed row with its source's numbering read once.
+struct SourceRow {
+  const ZoomedRow& row;
+  int64_t start;
+  int count;
+};
 
 // Where one curve's pixels go. Segments with both ends in the plot are
 // written straight into the image (per-column drawing) or handed to the
@@ -30,9 +72,10 @@ class CurveSink {
         top_(clip.top()),
         bottom_(clip.bottom()),
         pixels_(ctx.pixels.bits != nullptr),
-        direct_(pixels_ && ctx.drawing == CurveDrawing::kPerColumn) {
+        direct_(pixels_ && ctx.drawing == CurveDrawing::kPerColumn),
+        lines_(ctx.zoomed.parts().lines) {
     lines_.clear();
-    if (direct_) steps_ = &Steps(ctx.pixels);
+    if (direct_) steps_ = &Steps(ctx.zoomed.parts(), ctx.pixels);
   }
   ~CurveSink() {
     if (lines_.empty()) return;
@@ -71,13 +114,10 @@ class CurveSink {
   bool Inside(QPoint p) const {
     return p.x() >= left_ && p.x() <= right_ && p.y() >= top_ && p.y() <= bottom_;
   }
-  static const ShortSegments& Steps(const PixelTarget& t) {
-    thread_local ShortSegments steps(t.stride);
-    if (steps.Stride() != t.stride) steps = ShortSegments(t.stride);
-    return steps;
+  static const ShortSegments& Steps(Buffers& b, const PixelTarget& t) {
+    if (!b.steps || b.steps->Stride() != t.stride) b.steps.emplace(t.stride);
+    return *b.steps;
   }
-  // Kept from curve to curve, so a pass does not allocate them anew.
-  static inline thread_local std::vector<QLine> lines_;
 
   const CurveContext& ctx_;
   QColor colour_;
@@ -87,14 +127,16 @@ class CurveSink {
   bool pixels_;
   bool direct_;
   const ShortSegments* steps_ = nullptr;
+  // Kept from curve to curve, so a pass does not allocate them anew.
+  std::vector<QLine>& lines_;
 };
 
 // Absolute first sample of every plot column (column c at x = left + c),
 // and of the column after the last. The same for every row of a pass, so it
 // is kept until the view or the plot change.
-const std::vector<int64_t>& ColumnStarts(const ZoomedX& zx) {
-  thread_local std::vector<int64_t> starts;
-  thread_local ZoomedX forView{PlotArea{-1, -1}, 0.0, 0.0};
+const std::vector<int64_t>& ColumnStarts(Buffers& b, const ZoomedX& zx) {
+  std::vector<int64_t>& starts = b.starts;
+  ZoomedX& forView = b.forView;
   if (forView.plot != zx.plot || forView.first != zx.first || forView.span != zx.span) {
     starts.resize(static_cast<size_t>(zx.plot.width) + 2);
     for (int c = 0; c <= zx.plot.width + 1; ++c) starts[c] = zx.FirstSampleAt(zx.plot.left + c);
@@ -105,28 +147,28 @@ const std::vector<int64_t>& ColumnStarts(const ZoomedX& zx) {
 
 // The samples of a row a view needs, from one before its first to one after
 // its last, copied out of the ring (and converted to physical values).
-const std::vector<float>& CopySamples(const CurveContext& ctx, const ZoomedRow& r, int from,
+const std::vector<float>& CopySamples(const CurveContext& ctx, const SourceRow& r, int from,
                                       int to) {
-  thread_local std::vector<float> values;
+  std::vector<float>& values = ctx.zoomed.parts().values;
   values.resize(static_cast<size_t>(to - from));
-  CopyRow(r.row, from, to, values.data());
-  if (r.physical) {
-    for (float& v : values) v = PhysicalValue(ctx.tables, r.channel, r.sensor, v);
+  r.row.source->Read(r.start + from, r.start + to, values.data());
+  if (r.row.physical) {
+    for (float& v : values) v = PhysicalValue(ctx.tables, r.row.channel, r.row.sensor, v);
   }
   return values;
 }
 
 // Every segment between samples from .. to - 1.
-void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r,
+void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const SourceRow& r,
                int from, const std::vector<float>& values) {
   const GraphViewport& v = ctx.options.View;
   const int n = static_cast<int>(values.size());
-  thread_local std::vector<int> ys;
+  std::vector<int>& ys = ctx.zoomed.parts().ys;
   ys.resize(static_cast<size_t>(n));
   ValuesToRows(values.data(), ys.data(), n, v.yMin, v.yMax, ctx.h);
   // x from the columns' first samples, walked along with the samples,
   // instead of a division per sample; outside the plot from the mapping.
-  const std::vector<int64_t>& starts = ColumnStarts(zx);
+  const std::vector<int64_t>& starts = ColumnStarts(ctx.zoomed.parts(), zx);
   const int64_t* start = starts.data();
   const int64_t end = starts.back();
   int c = 0;
@@ -149,23 +191,11 @@ void DrawChain(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, cons
 // way; the number of values mapped decides which is cheaper.
 constexpr int kRowsReducedUpTo = 4;
 
-// The columns of one curve, reduced: n columns at plot columns columns[k],
-// spans[k] when it holds two samples or more, its first, extreme and last
-// rows in ys[4k .. 4k + 3]; ys[4n] and ys[4n + 1] are the rows of the
-// samples before and after the view. Kept from curve to curve.
-struct Reduced {
-  int n = 0;
-  std::vector<int> columns;
-  std::vector<uint8_t> spans;
-  std::vector<int> ys;
-};
-
 // The plot columns holding samples of the view: calls take(c, begin, end)
 // for each, with the column's samples begin .. end - 1 counted from `from`.
 template <typename Take>
-void ForEachColumn(const ZoomedX& zx, const ZoomedRow& r, int from, int firstVisible,
-                   int endVisible, Take take) {
-  const int64_t* start = ColumnStarts(zx).data();
+void ForEachColumn(const int64_t* start, const ZoomedX& zx, const SourceRow& r, int from,
+                   int firstVisible, int endVisible, Take take) {
   auto logical = [&](int64_t s) {
     return static_cast<int>(std::clamp<int64_t>(s - r.start, firstVisible, endVisible)) - from;
   };
@@ -191,53 +221,53 @@ void KeepColumn(const ColumnSummaryOf<T>& s, T* four, Reduced& out, int n, int c
 }
 
 // Few samples per column: every one mapped, the rows reduced.
-void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from,
+void ReduceRows(const CurveContext& ctx, const ZoomedX& zx, const SourceRow& r, int from,
                 int firstVisible, int endVisible, const std::vector<float>& values, Reduced& out) {
   const GraphViewport& v = ctx.options.View;
   const int count = static_cast<int>(values.size());
-  thread_local std::vector<int> rows;
+  std::vector<int>& rows = ctx.zoomed.parts().rows;
   rows.resize(static_cast<size_t>(count));
   // NaN lands on the bottom edge like any row.
   ValuesToRows(values.data(), rows.data(), count, v.yMin, v.yMax, ctx.h);
   int* y = out.ys.data();
   int n = 0;
-  ForEachColumn(zx, r, from, firstVisible, endVisible, [&](int c, int begin, int end) {
-    KeepColumn(Summarise(rows.data(), begin, end), y + 4 * n, out, n, c, end - begin);
-    ++n;
-  });
+  ForEachColumn(ColumnStarts(ctx.zoomed.parts(), zx).data(), zx, r, from, firstVisible, endVisible,
+                [&](int c, int begin, int end) {
+                  KeepColumn(Summarise(rows.data(), begin, end), y + 4 * n, out, n, c, end - begin);
+                  ++n;
+                });
   y[4 * n] = rows[0];
   y[4 * n + 1] = rows[count - 1];
   out.n = n;
 }
 
 // Many samples per column: the values reduced, four of them mapped.
-void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r, int from,
+void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const SourceRow& r, int from,
                   int firstVisible, int endVisible, const std::vector<float>& values,
                   Reduced& out) {
   const GraphViewport& v = ctx.options.View;
-  thread_local std::vector<float> fours;  // first, lowest, highest, last per column
-  struct Span {
-    int k, begin, end;
-  };
-  thread_local std::vector<Span> withNaN;  // columns mapped sample by sample
+  using Span = Buffers::NaNSpan;
+  std::vector<float>& fours = ctx.zoomed.parts().fours;
+  std::vector<Span>& withNaN = ctx.zoomed.parts().withNaN;
   fours.resize(out.ys.size());
   withNaN.clear();
   const float* p = values.data();
   float* f = fours.data();
   int n = 0;
-  ForEachColumn(zx, r, from, firstVisible, endVisible, [&](int c, int begin, int end) {
-    bool nan = false;
-    const ColumnSummary s = Summarise(p, begin, end, &nan);
-    if (nan) withNaN.push_back(Span{n, begin, end});
-    KeepColumn(s, f + 4 * n, out, n, c, end - begin);
-    ++n;
-  });
+  ForEachColumn(ColumnStarts(ctx.zoomed.parts(), zx).data(), zx, r, from, firstVisible, endVisible,
+                [&](int c, int begin, int end) {
+                  bool nan = false;
+                  const ColumnSummary s = Summarise(p, begin, end, &nan);
+                  if (nan) withNaN.push_back(Span{n, begin, end});
+                  KeepColumn(s, f + 4 * n, out, n, c, end - begin);
+                  ++n;
+                });
   f[4 * n] = p[0];
   f[4 * n + 1] = values.back();
   ValuesToRows(f, out.ys.data(), 4 * n + 2, v.yMin, v.yMax, ctx.h);
   // NaN lands on the bottom edge, which no extreme tells: such a column's
   // span comes from its samples one by one.
-  thread_local std::vector<int> rows;
+  std::vector<int>& rows = ctx.zoomed.parts().rows;
   for (const Span& c : withNaN) {
     rows.resize(static_cast<size_t>(c.end - c.begin));
     ValuesToRows(p + c.begin, rows.data(), c.end - c.begin, v.yMin, v.yMax, ctx.h);
@@ -252,9 +282,9 @@ void ReduceValues(const CurveContext& ctx, const ZoomedX& zx, const ZoomedRow& r
 // column's last sample to the next one's first: the pixels of every segment
 // between the samples. The samples before and after the view (if any) join
 // it from outside.
-void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const ZoomedRow& r,
+void DrawColumns(const CurveContext& ctx, CurveSink& sink, const ZoomedX& zx, const SourceRow& r,
                  int from, int firstVisible, int endVisible, const std::vector<float>& values) {
-  thread_local Reduced reduced;
+  Reduced& reduced = ctx.zoomed.parts().reduced;
   const size_t most = static_cast<size_t>(zx.plot.width) + 1;
   reduced.columns.resize(most);
   reduced.spans.resize(most);
@@ -288,8 +318,9 @@ QRect ZoomedClip(const PlotArea& plot, int w, int h) {
   return rect.intersected(QRect(0, 0, w, h));
 }
 
-bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& r) {
-  if (r.count <= 0) return false;
+bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& zr) {
+  if (zr.source == nullptr || zr.source->Count() <= 0) return false;
+  const SourceRow r{zr, zr.source->FirstFrame(), zr.source->Count()};
   const GraphViewport& v = ctx.options.View;
   const int w = ctx.pixels.bits != nullptr ? ctx.pixels.w : ctx.plot.Right() + 1;
   const QRect clip = ZoomedClip(ctx.plot, w, ctx.h);

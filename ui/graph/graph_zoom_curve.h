@@ -10,22 +10,38 @@
 // Threads: window thread. The tables are read without a lock.
 
 #include <QRect>
+#include <memory>
 
-#include "core/trend_history.h"
 #include "ui/graph/curve_context.h"
+#include "ui/graph/sample_source.h"
 
 namespace fbg::ui {
 
-// A row of a zoomed view: its logical samples 0 .. count - 1 are the view's
-// samples start .. start + count - 1 (absolute numbers for wavelength rows,
-// 0 for spectra).
+// A row of a zoomed view: its source's frames are the view's samples
+// (absolute numbers for wavelength rows, from 0 for spectra), the same
+// SampleSource the live strip reads; a recording serves one as well.
 struct ZoomedRow {
-  TrendRowView row;
-  int count = 0;
-  int64_t start = 0;
+  const SampleSource* source = nullptr;
   int channel = 0;  // for physical values
   int sensor = 0;
   bool physical = false;
+};
+
+// What the zoomed curves keep from curve to curve and pass to pass (the
+// columns' first samples of the view, the samples copied out, the reduced
+// columns), so that drawing does not allocate once they have grown. Owned by
+// the picture that draws, reached through CurveContext::zoomed.
+class ZoomedCurveBuffers {
+ public:
+  ZoomedCurveBuffers();
+  ~ZoomedCurveBuffers();
+  ZoomedCurveBuffers(const ZoomedCurveBuffers&) = delete;
+  ZoomedCurveBuffers& operator=(const ZoomedCurveBuffers&) = delete;
+  struct Parts;
+  Parts& parts() { return *parts_; }
+
+ private:
+  std::unique_ptr<Parts> parts_;
 };
 
 // Draws the row in CurveColours()[colour]. Returns whether the row has any

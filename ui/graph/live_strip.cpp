@@ -4,7 +4,6 @@
 
 #include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_style.h"
-#include "ui/graph/graph_zoom.h"
 
 namespace fbg::ui {
 namespace {
@@ -24,13 +23,11 @@ uint32_t LayerColour(int colour) { return 0xFF000000u | CurveColours()[colour].r
 }  // namespace
 
 int LiveStrip::Read(const Tables& t, const Row& r, int64_t from, int64_t to, const Key& key) {
-  const int i0 = static_cast<int>(from - r.start);
-  const int i1 = static_cast<int>(to - r.start) + 1;
-  const int n = std::max(i1 - i0, 0);
+  const int n = static_cast<int>(std::max<int64_t>(to + 1 - from, 0));
   values_.resize(static_cast<size_t>(n));
   ys_.resize(static_cast<size_t>(n));
   if (n == 0) return 0;
-  CopyRow(r.samples, i0, i1, values_.data());
+  r.samples.Read(from, to + 1, values_.data());
   key.quantity.Convert(t, r.curve.channel, r.curve.sensor, values_.data(), n);
   return n;
 }
@@ -141,15 +138,15 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
     if (c.hidden) {
       r.count = t.trend.Row(c.slot).Empty() ? 0 : 1;  // named only
     } else {
-      const AbsoluteRow a = ReadAbsoluteRow(t.trend, c.slot);
-      changes_[static_cast<size_t>(c.slot)] = a.changes;
-      r.samples = a.row;
-      r.count = a.row.last < 0 ? 0 : std::min<int32_t>(a.row.last + 1, kTrendRowCapacity);
+      r.samples = HistorySource::Wavelengths(t, c.slot);
+      changes_[static_cast<size_t>(c.slot)] = r.samples.Changes();
+      r.count = r.samples.Count();
       // A row filled without frames (the receive worker always notes them)
       // counts its appends for the tables' life, which differ from row to
       // row: such rows start at frame 0, so that they line up sample for
       // sample (a full one then never scrolls: it is drawn whole each pass).
-      r.start = a.newestFrame == 0 ? 0 : a.start;
+      if (!r.samples.Framed()) r.samples.Renumber(0);
+      r.start = r.samples.FirstFrame();
       if (r.count > 0) {
         newest = std::max(newest, r.Newest());
         oldest = std::min(oldest, r.start);

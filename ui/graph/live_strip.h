@@ -24,6 +24,9 @@
 // from where the previous curve ended (or the picture's top-left corner),
 // which the picture draws over the layer (Joins).
 //
+// The rows are read as SampleSources (HistorySource), the same ones the
+// zoomed view draws.
+//
 // Threads: window thread. The tables are read without a lock.
 
 #include <QLine>
@@ -35,6 +38,7 @@
 #include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_legend.h"
+#include "ui/graph/history_source.h"
 #include "ui/graph/shown_curves.h"
 #include "ui/graph/strip_layer.h"
 #include "ui/view_state/display_options.h"
@@ -70,8 +74,8 @@ class LiveStrip {
  private:
   struct Row {
     ShownCurve curve;
-    TrendRowView samples;
-    int64_t start = 0;  // frame of logical sample 0
+    HistorySource samples;
+    int64_t start = 0;  // frame of logical sample 0 (samples.FirstFrame())
     int count = 0;
     int64_t Newest() const { return start + count - 1; }
   };
