@@ -91,6 +91,8 @@ constexpr const char* kLinkStateTip = QT_TRANSLATE_NOOP(
 constexpr const char* kHoldMarkText = QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "暂停");
 constexpr int kLinkMarkSize = 12;
 constexpr int kStateFieldSlack = 8;
+// Between the device's mode and the next label, which would otherwise read as one text.
+constexpr int kStatusGroupGap = 12;
 constexpr const char* kReceiveCounterTip =
     QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "打开连接以来收到的数据包数");
 
@@ -408,6 +410,7 @@ void CCorvexDlg::BuildStatusLines(QVBoxLayout* rows) {
            receiveCounter_, Label(tr("刷新:")), passCounter_, clock_});
   first->setStretch(0, 1);
   first->setStretch(first->count() - 1, 0);
+  first->insertSpacing(first->indexOf(deviceMode_) + 1, kStatusGroupGap);
   rows->addLayout(first);
   // The states, each in a field of its own, with room at the end for more.
   statusStates_ = Row({Label(tr("接收:")), linkMark_, receiveField_});
