@@ -206,15 +206,10 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
     // From the column of each curve's newest sample drawn before: that one
     // may take more samples, and every later one is new.
     int64_t dirty = INT64_MAX;
-    size_t entry = 0;
-    for (const Row& r : rows_) {
-      if (r.count == 0 || entry >= pass_.legend.size()) continue;
-      const LegendEntry& l = pass_.legend[entry];
-      if (l.channel != r.curve.channel || l.sensor != r.curve.sensor) continue;
-      ++entry;
+    ForEachLegendRow([&](const Row& r, const LegendEntry&) {
       if (!r.curve.hidden)
         dirty = std::min(dirty, fc.ColumnOf(drawnNewest_[static_cast<size_t>(r.curve.slot)]));
-    }
+    });
     first = std::max(first, dirty == INT64_MAX ? lastColumn + 1 : dirty);
   } else {
     layer.Reset(w, rows);
@@ -225,25 +220,20 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
     layer.ClearColumns(j0, w - 1);
     layer.SetClip(j0, w - 1);
     QPoint pen(0, 0);
-    size_t entry = 0;
-    for (const Row& r : rows_) {
-      if (r.count == 0 || entry >= pass_.legend.size()) continue;
-      const LegendEntry& l = pass_.legend[entry];
-      if (l.channel != r.curve.channel || l.sensor != r.curve.sensor) continue;
-      ++entry;
-      if (r.curve.hidden) continue;
+    ForEachLegendRow([&](const Row& r, const LegendEntry& l) {
+      if (r.curve.hidden) return;
       const int64_t from = std::max(r.start, pass_.full ? shownFrom : fc.FirstFrame(first) - 1);
       const Ends e =
           DrawRow(t, r, LayerColour(l.colour), lastColumn, from, fc, leftColumn, key, layer);
       drawnNewest_[static_cast<size_t>(r.curve.slot)] = r.Newest();
-      if (!e.any) continue;
+      if (!e.any) return;
       const QPoint firstPoint(plot.left + e.firstX, kGraphMargin + e.firstY);
       if (pass_.full && e.firstSkipped) {
         pass_.joins.emplace_back(pen, firstPoint);
         pass_.joinColours.push_back(l.colour);
       }
       pen = QPoint(plot.left + e.lastX, kGraphMargin + e.lastY);
-    }
+    });
     pass_.columnsDrawn = static_cast<int>(lastColumn - first + 1);
   }
   layer.SetClip(0, -1);

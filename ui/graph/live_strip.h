@@ -113,6 +113,20 @@ class LiveStrip {
   Ends DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t last, int64_t from,
                const FrameColumns& fc, int64_t leftColumn, const Key& key, StripLayer& layer);
 
+  // Calls fn(row, entry) for each row with samples that this pass's legend
+  // lists, in the legend's order.
+  template <typename Fn>
+  void ForEachLegendRow(Fn fn) const {
+    size_t entry = 0;
+    for (const Row& r : rows_) {
+      if (r.count == 0 || entry >= pass_.legend.size()) continue;
+      const LegendEntry& l = pass_.legend[entry];
+      if (l.channel != r.curve.channel || l.sensor != r.curve.sensor) continue;
+      ++entry;
+      fn(r, l);
+    }
+  }
+
   bool valid_ = false;
   Key key_;
   int64_t leftColumn_ = 0;  // the column at the layer's column 0
