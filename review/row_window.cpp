@@ -17,28 +17,33 @@ Status RowWindow::Load(int64_t from, int64_t to) {
     times_.clear();
     return Done();
   }
-  const int64_t count = to - from;
-  std::vector<float> values(static_cast<size_t>(count) * kSeriesCount);
-  std::vector<int64_t> times(static_cast<size_t>(count));
+  const size_t count = static_cast<size_t>(to - from);
+  std::vector<float> values(count * kSeriesCount);
+  std::vector<int64_t> times(count);
   // Keep the overlap with what is held; read the rest before and after it.
   const int64_t keepFrom = std::max(from, From());
   const int64_t keepTo = std::min(to, To());
   if (keepFrom < keepTo) {
-    std::memcpy(values.data() + (keepFrom - from) * kSeriesCount, Values(keepFrom),
-                static_cast<size_t>(keepTo - keepFrom) * kSeriesCount * sizeof(float));
-    std::copy(times_.begin() + (keepFrom - from_), times_.begin() + (keepTo - from_),
-              times.begin() + (keepFrom - from));
+    const size_t kept = static_cast<size_t>(keepTo - keepFrom);
+    const size_t at = static_cast<size_t>(keepFrom - from);
+    const size_t heldAt = static_cast<size_t>(keepFrom - from_);
+    for (size_t s = 0; s < kSeriesCount; ++s) {
+      std::memcpy(values.data() + s * count + at, values_.data() + s * times_.size() + heldAt,
+                  kept * sizeof(float));
+    }
+    std::copy_n(times_.begin() + static_cast<ptrdiff_t>(heldAt), kept,
+                times.begin() + static_cast<ptrdiff_t>(at));
     if (from < keepFrom) {
-      const Status s = ReadRows(from, keepFrom, values.data(), times.data());
+      const Status s = ReadRows(from, keepFrom, values.data(), count, 0, times.data());
       if (!s) return s;
     }
     if (keepTo < to) {
-      const Status s = ReadRows(keepTo, to, values.data() + (keepTo - from) * kSeriesCount,
-                                times.data() + (keepTo - from));
+      const Status s = ReadRows(keepTo, to, values.data(), count,
+                                static_cast<size_t>(keepTo - from), times.data());
       if (!s) return s;
     }
   } else {
-    const Status s = ReadRows(from, to, values.data(), times.data());
+    const Status s = ReadRows(from, to, values.data(), count, 0, times.data());
     if (!s) return s;
   }
   from_ = from;
@@ -48,10 +53,13 @@ Status RowWindow::Load(int64_t from, int64_t to) {
 }
 
 void RowWindow::Read(int series, int64_t from, int64_t to, float* out) const {
-  for (int64_t r = from; r < to; ++r) *out++ = Values(r)[series];
+  std::memcpy(out, &values_[static_cast<size_t>(series) * times_.size() +
+                            static_cast<size_t>(from - from_)],
+              static_cast<size_t>(to - from) * sizeof(float));
 }
 
-Status RowWindow::ReadRows(int64_t from, int64_t to, float* values, int64_t* times) const {
+Status RowWindow::ReadRows(int64_t from, int64_t to, float* values, size_t stride, size_t at,
+                           int64_t* times) const {
   const int64_t perBlock = recording_.RowsPerBlock();
   const size_t block = static_cast<size_t>(from / perBlock);
   if (block >= recording_.BlockCount()) return Fail("row not read yet");
@@ -66,8 +74,9 @@ Status RowWindow::ReadRows(int64_t from, int64_t to, float* values, int64_t* tim
       // The same lines count as rows as in the first reading.
       if (!complete || ParseRowLine(line, timeReader, *parsed) != LineKind::Row) return true;
       if (row >= from) {
-        std::memcpy(values + (row - from) * kSeriesCount, parsed->values, sizeof parsed->values);
-        times[row - from] = recording_.SpreadTime(row, parsed->time);
+        const size_t i = at + static_cast<size_t>(row - from);
+        for (size_t s = 0; s < kSeriesCount; ++s) values[s * stride + i] = parsed->values[s];
+        times[i] = recording_.SpreadTime(row, parsed->time);
       }
       return ++row < to;
     });

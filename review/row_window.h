@@ -7,7 +7,8 @@
 // holds the rows.
 //
 // One window serves every series, so that 960 curves cost one reading of
-// their rows, not 960.
+// their rows, not 960; it keeps them series by series, so that a curve reads
+// its rows side by side.
 //
 // Threads: a window belongs to one thread (the view's); the recording may
 // still be read meanwhile.
@@ -33,9 +34,9 @@ class RowWindow {
 
   int64_t From() const { return from_; }
   int64_t To() const { return from_ + static_cast<int64_t>(times_.size()); }
-  // Every series of row (From() <= row < To()), kSeriesCount values.
-  const float* Values(int64_t row) const {
-    return values_.data() + static_cast<size_t>(row - from_) * kSeriesCount;
+  // One series of a held row (From() <= row < To()).
+  float Value(int64_t row, int series) const {
+    return values_[static_cast<size_t>(series) * times_.size() + static_cast<size_t>(row - from_)];
   }
   // The time of row as the read-out shows it (RecordingReader::SpreadTime).
   int64_t TimeOf(int64_t row) const { return times_[static_cast<size_t>(row - from_)]; }
@@ -43,12 +44,14 @@ class RowWindow {
   void Read(int series, int64_t from, int64_t to, float* out) const;
 
  private:
-  // Reads rows [from, to) into values/times (room for to - from rows).
-  Status ReadRows(int64_t from, int64_t to, float* values, int64_t* times) const;
+  // Reads rows [from, to) into values (series by series, stride rows) at
+  // row index `at`, and their times into times[at..].
+  Status ReadRows(int64_t from, int64_t to, float* values, size_t stride, size_t at,
+                  int64_t* times) const;
 
   const RecordingReader& recording_;
   int64_t from_ = 0;
-  std::vector<float> values_;
+  std::vector<float> values_;  // series by series, times_.size() rows each
   std::vector<int64_t> times_;
 };
 

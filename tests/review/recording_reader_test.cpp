@@ -35,7 +35,7 @@ void ExpectRowsRead(const RecordingReader& reader, const std::vector<std::vector
     ASSERT_TRUE(window.Load(from, from + windowRows));
     for (int64_t r = from; r < window.To(); ++r) {
       for (int s = 0; s < review::kSeriesCount; ++s) {
-        ASSERT_TRUE(SameReading(window.Values(r)[s], expected[static_cast<size_t>(r)][s]))
+        ASSERT_TRUE(SameReading(window.Value(r, s), expected[static_cast<size_t>(r)][s]))
             << "row " << r << " series " << s;
       }
     }

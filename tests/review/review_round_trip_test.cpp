@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -46,13 +47,13 @@ std::vector<float> SeriesBySplit(const std::string& line) {
   return series;
 }
 
-struct Run {
+struct RecorderRun {
   std::vector<std::string> options;
   bool approximate;
 };
 
 TEST(ReviewRoundTripTest, EveryFormatOptionOfTheRecorderOpensAsItsRows) {
-  const Run runs[] = {
+  const RecorderRun runs[] = {
       {{"--rate", "40"}, true},
       {{"--rate", "40", "--header", "--time-format", "ms"}, false},
       {{"--rate", "40", "--time-format", "iso"}, false},
@@ -60,7 +61,7 @@ TEST(ReviewRoundTripTest, EveryFormatOptionOfTheRecorderOpensAsItsRows) {
       {{"--every-frame", "--time-format", "ms"}, false},
       {{"--rate", "40", "--buffered"}, true},
   };
-  for (const Run& run : runs) {
+  for (const RecorderRun& run : runs) {
     SCOPED_TRACE(run.options[1] + (run.options.size() > 2 ? " " + run.options.back() : ""));
     TempDir dir;
     const int port = FreeUdpPort();
@@ -91,14 +92,20 @@ TEST(ReviewRoundTripTest, EveryFormatOptionOfTheRecorderOpensAsItsRows) {
     EXPECT_EQ(reader.TimesApproximate(), run.approximate);
     review::RowWindow window(reader);
     ASSERT_TRUE(window.Load(0, reader.Rows()));
+    int64_t readings = 0;
     for (size_t r = 0; r < lines.size(); ++r) {
       const std::vector<float> expected = SeriesBySplit(lines[r]);
+      readings += std::count_if(expected.begin(), expected.end(), [](float v) { return !std::isnan(v); });
       for (int s = 0; s < review::kSeriesCount; ++s) {
-        ASSERT_TRUE(SameReading(window.Values(static_cast<int64_t>(r))[s], expected[s]))
+        ASSERT_TRUE(SameReading(window.Value(static_cast<int64_t>(r), s), expected[s]))
             << "row " << r << " series " << s << ": " << lines[r].substr(0, 80);
       }
-      if (r > 0) EXPECT_GE(window.TimeOf(static_cast<int64_t>(r)), window.TimeOf(r - 1));
+      if (r > 0) {
+        const int64_t row = static_cast<int64_t>(r);
+        EXPECT_GE(window.TimeOf(row), window.TimeOf(row - 1)) << "row " << r;
+      }
     }
+    EXPECT_GT(readings, static_cast<int64_t>(lines.size()));  // the sensors did read
   }
 }
 
