@@ -171,7 +171,8 @@ Result<std::unique_ptr<ByteStream>> OpenByteStream(const std::string& path) {
 
 Result<uint64_t> FileSizeOf(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return Fail("cannot open " + path + ": " + std::strerror(errno));
+  if (stat(path.c_str(), &st) != 0)
+    return Fail("cannot open " + path + ": " + std::strerror(errno));
   return static_cast<uint64_t>(st.st_size);
 }
 

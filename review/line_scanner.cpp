@@ -31,8 +31,8 @@ const char* VisitLines(const char* begin, const char* end, uint64_t base, bool a
     p = nl + 1;
   }
   if (atEnd && p < end) {
-    visit(std::string_view(p, static_cast<size_t>(end - p)), base + static_cast<uint64_t>(p - begin),
-          false);
+    visit(std::string_view(p, static_cast<size_t>(end - p)),
+          base + static_cast<uint64_t>(p - begin), false);
     return end;
   }
   return p;

@@ -28,7 +28,6 @@ Status ScanLines(const std::string& path, uint64_t from, const LineVisitor& visi
 // The same over a stream of text already open (the first reading, which
 // reports its progress by the stream's bytes).
 class ByteStream;
-Status ScanStream(ByteStream& stream, uint64_t from,
-                  const LineVisitor& visit);
+Status ScanStream(ByteStream& stream, uint64_t from, const LineVisitor& visit);
 
 }  // namespace fbg::review

@@ -22,7 +22,8 @@ void Reset(std::vector<float>& pending) {
 MinMaxSummary::MinMaxSummary(int64_t baseRows) : baseRows_(baseRows) {
   for (Level& level : levels_) {
     level.chunks = std::make_unique<std::atomic<float*>[]>(kMaxChunks);
-    for (size_t i = 0; i < kMaxChunks; ++i) level.chunks[i].store(nullptr, std::memory_order_relaxed);
+    for (size_t i = 0; i < kMaxChunks; ++i)
+      level.chunks[i].store(nullptr, std::memory_order_relaxed);
     level.pending.resize(2 * kSeriesCount);
     Reset(level.pending);
   }
@@ -54,8 +55,7 @@ size_t MinMaxSummary::BytesHeld() const {
 }
 
 const float* MinMaxSummary::Pair(int level, size_t block, int series) const {
-  const float* chunk =
-      levels_[level].chunks[block / kChunkBlocks].load(std::memory_order_acquire);
+  const float* chunk = levels_[level].chunks[block / kChunkBlocks].load(std::memory_order_acquire);
   return chunk + (static_cast<size_t>(series) * kChunkBlocks + block % kChunkBlocks) * 2;
 }
 

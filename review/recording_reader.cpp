@@ -76,8 +76,7 @@ Result<std::unique_ptr<RecordingReader>> RecordingReader::Open(const std::string
   auto first = OpenByteStream(files->front());
   if (!first) return first.GetProblem();
   if (baseRows <= 0) baseRows = BaseRowsFor(MeanLineBytes(files->front()));
-  std::unique_ptr<RecordingReader> reader(
-      new RecordingReader(std::move(*files), baseRows, total));
+  std::unique_ptr<RecordingReader> reader(new RecordingReader(std::move(*files), baseRows, total));
   reader->thread_ = std::thread([r = reader.get()] { r->Run(); });
   return reader;
 }
@@ -137,7 +136,8 @@ void RecordingReader::Run() {
   }
   CloseSecond(Rows());
   // The last second is closed now: its rows' times are spread.
-  if (Rows() > 0) lastTimeNs_.store(SpreadTime(Rows() - 1, lastWritten_), std::memory_order_release);
+  if (Rows() > 0)
+    lastTimeNs_.store(SpreadTime(Rows() - 1, lastWritten_), std::memory_order_release);
   summary_->Finish();
   const LineCounts counts = Counts();
   if (failure_.empty() && counts.rows == 0) {
@@ -156,51 +156,51 @@ Status RecordingReader::ReadFile(uint32_t index, ParsedRow& row) {
   const uint64_t bytesBefore = bytesRead_.load(std::memory_order_relaxed);
   ByteStream& s = **stream;
   bool refused = false;
-  const Status scanned = ScanStream(s, 0, [&](std::string_view line, uint64_t offset,
-                                              bool complete) {
-    if (cancel_.load(std::memory_order_relaxed)) return false;
-    bytesRead_.store(bytesBefore + s.FileBytesRead(), std::memory_order_relaxed);
-    if (!complete) {
-      truncated_.fetch_add(1, std::memory_order_relaxed);
-      return true;
-    }
-    switch (ParseRowLine(line, times_, row)) {
-      case LineKind::Row:
-        break;
-      case LineKind::Header:
-      case LineKind::Empty:
+  const Status scanned =
+      ScanStream(s, 0, [&](std::string_view line, uint64_t offset, bool complete) {
+        if (cancel_.load(std::memory_order_relaxed)) return false;
+        bytesRead_.store(bytesBefore + s.FileBytesRead(), std::memory_order_relaxed);
+        if (!complete) {
+          truncated_.fetch_add(1, std::memory_order_relaxed);
+          return true;
+        }
+        switch (ParseRowLine(line, times_, row)) {
+          case LineKind::Row:
+            break;
+          case LineKind::Header:
+          case LineKind::Empty:
+            return true;
+          case LineKind::Damaged:
+            damaged_.fetch_add(1, std::memory_order_relaxed);
+            return true;
+          case LineKind::NotFixed: {
+            const int64_t n = withoutFixed_.fetch_add(1, std::memory_order_relaxed) + 1;
+            refused = Rows() == 0 && n >= kRefuseAfterRowsWithoutFixedColumns;
+            return !refused;
+          }
+        }
+        const int64_t r = Rows();
+        if (r % summary_->BaseRows() == 0) {
+          const BlockStart start{row.time.epochNs, offset, index, row.time.kind};
+          blocks_.Append(&start);
+        }
+        if (row.time.kind == RowTimeKind::WholeSeconds) {
+          if (!approximate_.load(std::memory_order_relaxed)) {
+            approximate_.store(true, std::memory_order_release);
+          }
+          if (secondFirstRow_ < 0 || row.time.epochNs != secondTime_) {
+            CloseSecond(r);
+            secondTime_ = row.time.epochNs;
+            secondFirstRow_ = r;
+          }
+        } else {
+          CloseSecond(r);
+        }
+        lastWritten_ = row.time;
+        lastTimeNs_.store(SpreadTime(r, row.time), std::memory_order_release);
+        summary_->AddRow(row.values);
         return true;
-      case LineKind::Damaged:
-        damaged_.fetch_add(1, std::memory_order_relaxed);
-        return true;
-      case LineKind::NotFixed: {
-        const int64_t n = withoutFixed_.fetch_add(1, std::memory_order_relaxed) + 1;
-        refused = Rows() == 0 && n >= kRefuseAfterRowsWithoutFixedColumns;
-        return !refused;
-      }
-    }
-    const int64_t r = Rows();
-    if (r % summary_->BaseRows() == 0) {
-      const BlockStart start{row.time.epochNs, offset, index, row.time.kind};
-      blocks_.Append(&start);
-    }
-    if (row.time.kind == RowTimeKind::WholeSeconds) {
-      if (!approximate_.load(std::memory_order_relaxed)) {
-        approximate_.store(true, std::memory_order_release);
-      }
-      if (secondFirstRow_ < 0 || row.time.epochNs != secondTime_) {
-        CloseSecond(r);
-        secondTime_ = row.time.epochNs;
-        secondFirstRow_ = r;
-      }
-    } else {
-      CloseSecond(r);
-    }
-    lastWritten_ = row.time;
-    lastTimeNs_.store(SpreadTime(r, row.time), std::memory_order_release);
-    summary_->AddRow(row.values);
-    return true;
-  });
+      });
   if (!scanned) return scanned;
   if (refused) return Fail(WithoutFixedColumnsText(files_[index]));
   return Done();
@@ -241,7 +241,8 @@ int64_t RecordingReader::ApproxTimeOf(int64_t row) const {
   const size_t blocks = BlockCount();
   if (blocks == 0) return 0;
   const int64_t perBlock = RowsPerBlock();
-  const size_t block = std::min(static_cast<size_t>(std::max<int64_t>(row, 0) / perBlock), blocks - 1);
+  const size_t block =
+      std::min(static_cast<size_t>(std::max<int64_t>(row, 0) / perBlock), blocks - 1);
   const int64_t start = static_cast<int64_t>(block) * perBlock;
   const int64_t t0 = BlockTime(block);
   int64_t t1 = LastTime();

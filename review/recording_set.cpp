@@ -73,7 +73,8 @@ Result<std::vector<std::string>> FindRunFiles(const std::string& path) {
   }
   if (ec || !selfFound) return std::vector<std::string>{path};
   std::sort(files.begin(), files.end(), [](const RunFile& a, const RunFile& b) {
-    return std::tie(a.live, a.stamp, a.attempt, a.path) < std::tie(b.live, b.stamp, b.attempt, b.path);
+    return std::tie(a.live, a.stamp, a.attempt, a.path) <
+           std::tie(b.live, b.stamp, b.attempt, b.path);
   });
   std::vector<std::string> paths;
   for (auto& f : files) paths.push_back(std::move(f.path));

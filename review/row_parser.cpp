@@ -49,7 +49,6 @@ bool IsRowWithoutFixedColumns(const char* p, const char* end) {
   return true;
 }
 
-
 // The channel groups of a row with fixed columns, into row.values; false at
 // the first thing that does not fit them.
 bool ReadFixedGroups(const char* p, const char* end, ParsedRow& row) {

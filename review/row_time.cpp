@@ -6,10 +6,10 @@
 namespace fbg::review {
 namespace {
 
-constexpr size_t kMinuteChars = 16;        // "YYYY-MM-DD hh:mm"
-constexpr size_t kSecondsChars = 19;       // + ":ss"
-constexpr size_t kMillisecondChars = 23;   // + ".mmm"
-constexpr size_t kIsoChars = 27;           // "YYYY-MM-DDThh:mm:ss.uuuuuuZ"
+constexpr size_t kMinuteChars = 16;       // "YYYY-MM-DD hh:mm"
+constexpr size_t kSecondsChars = 19;      // + ":ss"
+constexpr size_t kMillisecondChars = 23;  // + ".mmm"
+constexpr size_t kIsoChars = 27;          // "YYYY-MM-DDThh:mm:ss.uuuuuuZ"
 constexpr size_t kMaxEpochDigits = 19;
 constexpr int64_t kNsPerMillisecond = 1'000'000;
 constexpr int64_t kNsPerMicrosecond = 1'000;
@@ -102,8 +102,8 @@ std::optional<RowTime> RowTimeReader::Read(std::string_view field) {
     cacheValid_ = true;
   }
   const int64_t ns = cachedMinuteNs_ + second * kNsPerSecond + millisecond * kNsPerMillisecond;
-  return RowTime{ns, field.size() == kSecondsChars ? RowTimeKind::WholeSeconds
-                                                   : RowTimeKind::Milliseconds};
+  return RowTime{
+      ns, field.size() == kSecondsChars ? RowTimeKind::WholeSeconds : RowTimeKind::Milliseconds};
 }
 
 }  // namespace fbg::review

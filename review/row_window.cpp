@@ -53,9 +53,10 @@ Status RowWindow::Load(int64_t from, int64_t to) {
 }
 
 void RowWindow::Read(int series, int64_t from, int64_t to, float* out) const {
-  std::memcpy(out, &values_[static_cast<size_t>(series) * times_.size() +
-                            static_cast<size_t>(from - from_)],
-              static_cast<size_t>(to - from) * sizeof(float));
+  std::memcpy(
+      out,
+      &values_[static_cast<size_t>(series) * times_.size() + static_cast<size_t>(from - from_)],
+      static_cast<size_t>(to - from) * sizeof(float));
 }
 
 Status RowWindow::ReadRows(int64_t from, int64_t to, float* values, size_t stride, size_t at,
@@ -70,16 +71,17 @@ Status RowWindow::ReadRows(int64_t from, int64_t to, float* values, size_t strid
   const auto& files = recording_.Files();
   uint64_t offset = start.offset;
   for (size_t f = start.file; f < files.size() && row < to; ++f, offset = 0) {
-    const Status s = ScanLines(files[f], offset, [&](std::string_view line, uint64_t, bool complete) {
-      // The same lines count as rows as in the first reading.
-      if (!complete || ParseRowLine(line, timeReader, *parsed) != LineKind::Row) return true;
-      if (row >= from) {
-        const size_t i = at + static_cast<size_t>(row - from);
-        for (size_t s = 0; s < kSeriesCount; ++s) values[s * stride + i] = parsed->values[s];
-        times[i] = recording_.SpreadTime(row, parsed->time);
-      }
-      return ++row < to;
-    });
+    const Status s =
+        ScanLines(files[f], offset, [&](std::string_view line, uint64_t, bool complete) {
+          // The same lines count as rows as in the first reading.
+          if (!complete || ParseRowLine(line, timeReader, *parsed) != LineKind::Row) return true;
+          if (row >= from) {
+            const size_t i = at + static_cast<size_t>(row - from);
+            for (size_t s = 0; s < kSeriesCount; ++s) values[s * stride + i] = parsed->values[s];
+            times[i] = recording_.SpreadTime(row, parsed->time);
+          }
+          return ++row < to;
+        });
     if (!s) return s;
   }
   if (row < to) return Fail(files[start.file] + ": changed since it was opened");

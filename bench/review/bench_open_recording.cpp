@@ -41,9 +41,9 @@ using fbg::review::RecordingReader;
 constexpr double kDefaultMegabytes = 1024.0;
 constexpr double kDefaultZstdMegabytes = 256.0;
 constexpr double kBytesPerMegabyte = 1048576.0;
-constexpr int kColumns = 1000;        // pixel columns of the plot
-constexpr int kCurves = 960;          // every sensor's wavelength
-constexpr int kStepsPerDepth = 8;     // pan and zoom steps timed at each depth
+constexpr int kColumns = 1000;     // pixel columns of the plot
+constexpr int kCurves = 960;       // every sensor's wavelength
+constexpr int kStepsPerDepth = 8;  // pan and zoom steps timed at each depth
 constexpr int64_t kRowsPerSecond = 1000;
 
 double MsSince(Clock::time_point start) {
@@ -65,9 +65,9 @@ uint64_t WriteRecording(const fs::path& path, double megabytes) {
   uint64_t written = 0;
   for (int64_t n = 0; written < megabytes * kBytesPerMegabyte; ++n) {
     for (int k = 0; k < kSensorSlotCount; ++k) {
-      sample->wavelength[k] = 1520000.0f + 50.0f * static_cast<float>(k % 30) * 33.0f +
-                              20.0f * static_cast<float>(std::sin(static_cast<double>(n) * 1e-3 + k)) +
-                              noise(random);
+      sample->wavelength[k] =
+          1520000.0f + 50.0f * static_cast<float>(k % 30) * 33.0f +
+          20.0f * static_cast<float>(std::sin(static_cast<double>(n) * 1e-3 + k)) + noise(random);
       sample->value[k] = (sample->wavelength[k] - 1520000.0f) * 0.01f;
     }
     sample->time.epochNs = startNs + n * (1'000'000'000 / kRowsPerSecond);
@@ -191,8 +191,8 @@ double ZoomSteps(const RecordingReader& reader, double& deepFirstMs, double& slo
       depthSlowestCpu = std::max(depthSlowestCpu, ThreadCpuMs() - cpuStart);
       depthSlowest = std::max(depthSlowest, MsSince(start));
     }
-    std::printf("open_recording_zoom_step_ms_at_%lld_rows: %.2f ms\n",
-                static_cast<long long>(span), depthSlowest);
+    std::printf("open_recording_zoom_step_ms_at_%lld_rows: %.2f ms\n", static_cast<long long>(span),
+                depthSlowest);
     std::printf("open_recording_zoom_step_cpu_ms_at_%lld_rows: %.2f ms\n",
                 static_cast<long long>(span), depthSlowestCpu);
     slowest = std::max(slowest, depthSlowest);
@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--size") == 0) megabytes = std::atof(argv[i + 1]);
     if (std::strcmp(argv[i], "--zstd-size") == 0) zstdMegabytes = std::atof(argv[i + 1]);
   }
-  const fs::path dir = fs::temp_directory_path() / ("bench_open_recording_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("bench_open_recording_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path plain = dir / "run.csv";
   const double plainMb = static_cast<double>(WriteRecording(plain, megabytes)) / kBytesPerMegabyte;
@@ -242,8 +243,10 @@ int main(int argc, char** argv) {
   // zstd: a file of zstdMegabytes of the same rows, compressed as the recorder does.
   fs::remove(plain);
   const fs::path part = dir / "part.csv";
-  const double partMb = static_cast<double>(WriteRecording(part, zstdMegabytes)) / kBytesPerMegabyte;
-  const fbg::CompressResult compressed = fbg::CompressFile(part.string(), fbg::CompressionKind::Zstd);
+  const double partMb =
+      static_cast<double>(WriteRecording(part, zstdMegabytes)) / kBytesPerMegabyte;
+  const fbg::CompressResult compressed =
+      fbg::CompressFile(part.string(), fbg::CompressionKind::Zstd);
   if (!compressed.ok) {
     std::fprintf(stderr, "%s\n", compressed.error.c_str());
     return 1;

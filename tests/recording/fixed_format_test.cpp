@@ -182,9 +182,9 @@ TEST(FixedFormatTest, ReadingStopsAtTheNumbersEndAndRefusesWhatIsNone) {
     const char* text;
     int length;  // of the number read; -1: none
   };
-  const Case cases[] = {{"12.5,3", 4}, {"-7,", 2},  {"1.,", 2},     {".5,", 2}, {"", -1},
-                        {"-", -1},     {".", -1},   {"abc", -1},    {",1", -1}, {"-,", -1},
-                        {"1e5", 1},    {"inf,", 3}, {"nanx", 3},    {" 1", -1}};
+  const Case cases[] = {{"12.5,3", 4}, {"-7,", 2},  {"1.,", 2},  {".5,", 2}, {"", -1},
+                        {"-", -1},     {".", -1},   {"abc", -1}, {",1", -1}, {"-,", -1},
+                        {"1e5", 1},    {"inf,", 3}, {"nanx", 3}, {" 1", -1}};
   for (const Case& c : cases) {
     float v = 0;
     const char* first = c.text;

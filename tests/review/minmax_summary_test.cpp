@@ -28,7 +28,7 @@ std::vector<std::vector<float>> RandomRows(int64_t count, uint32_t seed) {
   for (auto& row : rows) {
     for (int s = 0; s < kSeriesCount; ++s) {
       const int kind = s % 5;
-      if (kind == 4) continue;                    // never read
+      if (kind == 4) continue;                     // never read
       if (kind == 3 && rng() % 97 != 0) continue;  // rarely read
       row[static_cast<size_t>(s)] = value(rng);
     }
@@ -36,8 +36,8 @@ std::vector<std::vector<float>> RandomRows(int64_t count, uint32_t seed) {
   return rows;
 }
 
-void ExpectRange(const std::vector<std::vector<float>>& rows, int series, int64_t from,
-                 int64_t to, float min, float max, const char* where) {
+void ExpectRange(const std::vector<std::vector<float>>& rows, int series, int64_t from, int64_t to,
+                 float min, float max, const char* where) {
   float lo = std::numeric_limits<float>::infinity(), hi = -lo;
   for (int64_t r = from; r < to; ++r) {
     const float v = rows[static_cast<size_t>(r)][static_cast<size_t>(series)];
@@ -46,7 +46,8 @@ void ExpectRange(const std::vector<std::vector<float>>& rows, int series, int64_
     hi = std::max(hi, v);
   }
   if (lo > hi) {
-    ASSERT_TRUE(std::isnan(min) && std::isnan(max)) << where << " series " << series << " rows " << from;
+    ASSERT_TRUE(std::isnan(min) && std::isnan(max))
+        << where << " series " << series << " rows " << from;
   } else {
     ASSERT_EQ(min, lo) << where << " series " << series << " rows " << from << ".." << to;
     ASSERT_EQ(max, hi) << where << " series " << series << " rows " << from << ".." << to;
@@ -58,7 +59,8 @@ constexpr int64_t kBase = 4;
 
 TEST(MinMaxSummaryTest, EveryLevelMatchesBruteForce) {
   // Enough rows for three full levels and a partial tail on every level.
-  const int64_t count = kBase * review::kLevelFactor * review::kLevelFactor * review::kLevelFactor + 77;
+  const int64_t count =
+      kBase * review::kLevelFactor * review::kLevelFactor * review::kLevelFactor + 77;
   const auto rows = RandomRows(count, 7);
   MinMaxSummary summary(kBase);
   for (int64_t r = 0; r < count; ++r) {

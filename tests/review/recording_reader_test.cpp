@@ -73,7 +73,7 @@ TEST(RecordingReaderTest, EveryFileFormReadsBackRowForRow) {
         RowWindow window(*reader);
         ASSERT_TRUE(window.Load(0, 250));
         for (int64_t r = 0; r < 250; ++r) {
-          const int64_t expectedNs = !whole ? kStartNs + r * 10 * kMs
+          const int64_t expectedNs = !whole    ? kStartNs + r * 10 * kMs
                                      : r < 200 ? kStartNs + r * 10 * kMs
                                                : kStartNs + 2'000 * kMs + (r - 200) * 20 * kMs;
           ASSERT_EQ(window.TimeOf(r), expectedNs) << "row " << r;
@@ -136,8 +136,8 @@ TEST(RecordingReaderTest, ARotatedCompressedRunOpensAsOneInTimeOrder) {
   int64_t row = 0;
   for (const Part& part : parts) {
     const auto samples = Samples(150, kStartNs + row * 5 * kMs, 5 * kMs, {0, 7}, row);
-    const auto rows = WriteRows((dir / part.name).string(), samples,
-                                {RecordTimeFormat::Iso, row == 0, true});
+    const auto rows =
+        WriteRows((dir / part.name).string(), samples, {RecordTimeFormat::Iso, row == 0, true});
     expected.insert(expected.end(), rows.begin(), rows.end());
     row += 150;
     if (part.compress) {

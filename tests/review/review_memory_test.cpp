@@ -77,8 +77,8 @@ TEST(ReviewMemoryTest, ALargeRecordingOpensWithinItsMemoryBound) {
   const double peak = static_cast<double>(usage.ru_maxrss) * 1024.0;  // kB on Linux
   EXPECT_LT(peak, bound) << "peak " << peak / 1048576 << " MB of a " << size / 1048576
                          << " MB file";
-  std::printf("peak %.1f MB for a %.1f MB file (bound %.1f MB)\n", peak / 1048576,
-              size / 1048576, bound / 1048576);
+  std::printf("peak %.1f MB for a %.1f MB file (bound %.1f MB)\n", peak / 1048576, size / 1048576,
+              bound / 1048576);
 }
 
 }  // namespace

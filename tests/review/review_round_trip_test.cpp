@@ -65,8 +65,8 @@ TEST(ReviewRoundTripTest, EveryFormatOptionOfTheRecorderOpensAsItsRows) {
     SCOPED_TRACE(run.options[1] + (run.options.size() > 2 ? " " + run.options.back() : ""));
     TempDir dir;
     const int port = FreeUdpPort();
-    std::vector<std::string> args{"--udp", std::to_string(port), "--match", "order", "--out",
-                                  "run.csv", "--duration", "1.5"};
+    std::vector<std::string> args{"--udp",   std::to_string(port), "--match", "order", "--out",
+                                  "run.csv", "--duration",         "1.5"};
     args.insert(args.end(), run.options.begin(), run.options.end());
     ChildProcess rec(kRecordPath, args, dir.path().string(), (dir / "rec.txt").string());
     const auto linkLine = rec.ReadLine(20s);
@@ -95,7 +95,8 @@ TEST(ReviewRoundTripTest, EveryFormatOptionOfTheRecorderOpensAsItsRows) {
     int64_t readings = 0;
     for (size_t r = 0; r < lines.size(); ++r) {
       const std::vector<float> expected = SeriesBySplit(lines[r]);
-      readings += std::count_if(expected.begin(), expected.end(), [](float v) { return !std::isnan(v); });
+      readings +=
+          std::count_if(expected.begin(), expected.end(), [](float v) { return !std::isnan(v); });
       for (int s = 0; s < review::kSeriesCount; ++s) {
         ASSERT_TRUE(SameReading(window.Value(static_cast<int64_t>(r), s), expected[s]))
             << "row " << r << " series " << s << ": " << lines[r].substr(0, 80);

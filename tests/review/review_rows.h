@@ -27,16 +27,22 @@ inline std::unique_ptr<RecordSample> MakeSample(int64_t epochNs, const std::vect
   const std::time_t seconds = static_cast<std::time_t>(epochNs / 1'000'000'000);
   std::tm tm{};
   localtime_r(&seconds, &tm);
-  s->time = RecordTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                       tm.tm_sec, static_cast<int32_t>(epochNs / 1'000'000 % 1000), epochNs};
+  s->time = RecordTime{tm.tm_year + 1900,
+                       tm.tm_mon + 1,
+                       tm.tm_mday,
+                       tm.tm_hour,
+                       tm.tm_min,
+                       tm.tm_sec,
+                       static_cast<int32_t>(epochNs / 1'000'000 % 1000),
+                       epochNs};
   for (int c : channels) {
     s->channelPresent[c] = 1;
     for (int k = 0; k < kSensorsPerChannel; ++k) {
       const int i = SensorIndex(c, k);
       if ((row + c + k) % 7 == 0) continue;
       const int64_t jitter = rng ? static_cast<int64_t>((*rng)() % 80000) : (row * 13 + k) % 997;
-      s->wavelength[i] = 1510000.0f + static_cast<float>(c * 2000 + k * 60) +
-                         static_cast<float>(jitter) / 8.0f;
+      s->wavelength[i] =
+          1510000.0f + static_cast<float>(c * 2000 + k * 60) + static_cast<float>(jitter) / 8.0f;
       s->value[i] = static_cast<float>(jitter - 400) / 64.0f;
     }
   }
@@ -70,8 +76,6 @@ inline std::string HeaderText(const RecordSample& s) {
 }
 
 // Same float, or both NaN.
-inline bool SameReading(float a, float b) {
-  return (std::isnan(a) && std::isnan(b)) || a == b;
-}
+inline bool SameReading(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
 }  // namespace fbg::test

@@ -92,9 +92,9 @@ TEST(RowParserTest, DamagedAndOtherLinesAreNeverRows) {
       {"", LineKind::Empty},
       {"\r", LineKind::Empty},
       {WithoutLineEnd(HeaderText(*sample)), LineKind::Header},
-      {body.substr(0, body.size() / 2), LineKind::Damaged},        // cut short
+      {body.substr(0, body.size() / 2), LineKind::Damaged},                       // cut short
       {body.substr(0, body.rfind(',', body.size() - 2) + 1), LineKind::Damaged},  // a number short
-      {"2026-13-01 00:00:00," + body.substr(firstComma + 1), LineKind::Damaged},   // no such month
+      {"2026-13-01 00:00:00," + body.substr(firstComma + 1), LineKind::Damaged},  // no such month
       {"yesterday," + body.substr(firstComma + 1), LineKind::Damaged},
       {swappedChannels, LineKind::Damaged},
       {letter, LineKind::Damaged},
