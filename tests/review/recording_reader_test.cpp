@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -199,6 +201,46 @@ TEST(RecordingReaderTest, CancelStopsTheReadingAndKeepsWhatIsRead) {
   ASSERT_FALSE((*opened)->Outcome());
   EXPECT_EQ((*opened)->Outcome().Reason(), "cancelled");
   EXPECT_LT((*opened)->Rows(), 64 * 200);
+}
+
+TEST(RecordingReaderTest, WhatIsReadIsRightWhileTheRestIsStillRead) {
+  TempDir dir;
+  const std::string path = (dir / "filling.csv").string();
+  const auto samples = Samples(4000, kStartNs, kMs, {0, 1, 2, 3});
+  const auto expected = WriteRows(path, samples, {RecordTimeFormat::Milliseconds, false, true});
+  auto opened = RecordingReader::Open(path, 64);
+  ASSERT_TRUE(opened);
+  const RecordingReader& reader = **opened;
+  RowWindow window(reader);
+  const int series = review::SeriesOf(SensorIndex(2, 5), review::Quantity::Value);
+  int looks = 0;
+  bool finished = false;
+  while (!finished) {
+    finished = reader.Finished();  // then one more look at the whole
+    ++looks;
+    const size_t blocks = reader.Summary().Blocks(0);
+    for (size_t b = 0; b < blocks; ++b) {
+      float min = 0, max = 0;
+      reader.Summary().Read(0, series, b, 1, &min, &max);
+      float lo = INFINITY, hi = -INFINITY;
+      for (size_t r = b * 64; r < std::min<size_t>((b + 1) * 64, expected.size()); ++r) {
+        if (std::isnan(expected[r][series])) continue;
+        lo = std::min(lo, expected[r][series]);
+        hi = std::max(hi, expected[r][series]);
+      }
+      ASSERT_EQ(min, lo) << "block " << b;
+      ASSERT_EQ(max, hi) << "block " << b;
+    }
+    const int64_t rows = reader.Rows();
+    if (rows > 0) {
+      ASSERT_TRUE(window.Load(rows - std::min<int64_t>(rows, 50), rows));
+      for (int64_t r = window.From(); r < window.To(); ++r) {
+        ASSERT_TRUE(SameReading(window.Value(r, series), expected[static_cast<size_t>(r)][series]));
+      }
+    }
+  }
+  EXPECT_TRUE(reader.Outcome());
+  EXPECT_GT(looks, 1);
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ int OpenAndBrowse(const std::string& path, int64_t rows) {
 }
 
 TEST(ReviewMemoryTest, ALargeRecordingOpensWithinItsMemoryBound) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory is no measure of the reader's";
+#endif
   TempDir dir;
   const std::string path = (dir / "large.csv").string();
   const int64_t rows = WriteLargeRecording(path);
