@@ -24,7 +24,8 @@ bool EndsWith(const std::string& s, const char* tail) {
 // The open descriptor of a file, closed with the stream.
 class FileReader {
  public:
-  explicit FileReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  explicit FileReader(int fd, std::string path, uint64_t start = 0)
+      : fd_(fd), path_(std::move(path)), bytes_(start) {
     posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   ~FileReader() { close(fd_); }
@@ -62,8 +63,8 @@ class PlainStream final : public ByteStream {
 
 class ZstdStream final : public ByteStream {
  public:
-  ZstdStream(int fd, std::string path)
-      : file_(fd, std::move(path)), ctx_(ZSTD_createDStream()), in_(ZSTD_DStreamInSize()) {}
+  ZstdStream(int fd, std::string path, uint64_t start)
+      : file_(fd, std::move(path), start), ctx_(ZSTD_createDStream()), in_(ZSTD_DStreamInSize()) {}
   ~ZstdStream() override { ZSTD_freeDStream(ctx_); }
 
   Result<size_t> Read(char* out, size_t room) override {
@@ -83,7 +84,11 @@ class ZstdStream final : public ByteStream {
         return Fail(file_.Path() + ": zstd: " + ZSTD_getErrorName(left));
       }
       frameEnded_ = left == 0;
+      if (frameEnded_ && frameObserver_) {
+        frameObserver_(file_.Bytes() - (input_.size - input_.pos), plain_ + output.pos);
+      }
     }
+    plain_ += output.pos;
     return output.pos;
   }
   uint64_t FileBytesRead() const override { return file_.Bytes(); }
@@ -94,6 +99,7 @@ class ZstdStream final : public ByteStream {
   std::vector<char> in_;
   ZSTD_inBuffer input_{nullptr, 0, 0};
   bool frameEnded_ = true;
+  uint64_t plain_ = 0;  // plain bytes handed out
 };
 
 class GzipStream final : public ByteStream {
@@ -151,16 +157,22 @@ Compression CompressionOf(const std::string& path) {
   return Compression::None;
 }
 
-Result<std::unique_ptr<ByteStream>> OpenByteStream(const std::string& path) {
+Result<std::unique_ptr<ByteStream>> OpenByteStream(const std::string& path, uint64_t fileOffset) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail("cannot open " + path + ": " + std::strerror(errno));
+  if (fileOffset > 0 && CompressionOf(path) == Compression::Zstd &&
+      lseek(fd, static_cast<off_t>(fileOffset), SEEK_SET) < 0) {
+    const int e = errno;
+    close(fd);
+    return Fail("cannot read " + path + ": " + std::strerror(e));
+  }
   std::unique_ptr<ByteStream> stream;
   switch (CompressionOf(path)) {
     case Compression::None:
       stream = std::make_unique<PlainStream>(fd, path);
       break;
     case Compression::Zstd:
-      stream = std::make_unique<ZstdStream>(fd, path);
+      stream = std::make_unique<ZstdStream>(fd, path, fileOffset);
       break;
     case Compression::Gzip:
       stream = std::make_unique<GzipStream>(fd, path);

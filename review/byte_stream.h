@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,9 +29,21 @@ class ByteStream {
   // Bytes of the file itself consumed so far (compressed bytes for a
   // compressed file), for progress.
   virtual uint64_t FileBytesRead() const = 0;
+
+  // A zstd stream calls observer at the start of every further frame with
+  // where it starts in the file and in the plain text (counted from where
+  // the stream was opened); a reader can later open the file there.
+  using FrameObserver = std::function<void(uint64_t fileOffset, uint64_t plainOffset)>;
+  void ObserveFrames(FrameObserver observer) { frameObserver_ = std::move(observer); }
+
+ protected:
+  FrameObserver frameObserver_;
 };
 
-Result<std::unique_ptr<ByteStream>> OpenByteStream(const std::string& path);
+// Opens path for reading from its start, or, for a zstd file, from the
+// frame that starts at fileOffset (a place ObserveFrames reported).
+Result<std::unique_ptr<ByteStream>> OpenByteStream(const std::string& path,
+                                                   uint64_t fileOffset = 0);
 
 // Size of the file on disk, or a reason.
 Result<uint64_t> FileSizeOf(const std::string& path);

@@ -84,9 +84,9 @@ Status ScanMapped(const std::string& path, uint64_t from, const LineVisitor& vis
 
 }  // namespace
 
-Status ScanStream(ByteStream& stream, uint64_t from, const LineVisitor& visit) {
+Status ScanStream(ByteStream& stream, uint64_t from, const LineVisitor& visit, uint64_t base) {
   std::vector<char> buffer(kScanBuffer);
-  uint64_t offset = 0;  // plain offset of buffer[0]
+  uint64_t offset = base;  // plain offset of buffer[0]
   size_t held = 0;
   // Pass over the bytes before `from`.
   while (offset < from) {
@@ -133,11 +133,14 @@ Status ScanStream(ByteStream& stream, uint64_t from, const LineVisitor& visit) {
   }
 }
 
-Status ScanLines(const std::string& path, uint64_t from, const LineVisitor& visit) {
-  if (CompressionOf(path) == Compression::None) return ScanMapped(path, from, visit);
-  auto stream = OpenByteStream(path);
+Status ScanLines(const std::string& path, uint64_t from, const LineVisitor& visit,
+                 StreamStart start) {
+  const Compression compression = CompressionOf(path);
+  if (compression == Compression::None) return ScanMapped(path, from, visit);
+  if (compression != Compression::Zstd || start.plainOffset > from) start = {};
+  auto stream = OpenByteStream(path, start.fileOffset);
   if (!stream) return stream.GetProblem();
-  return ScanStream(**stream, from, visit);
+  return ScanStream(**stream, from, visit, start.plainOffset);
 }
 
 }  // namespace fbg::review

@@ -15,6 +15,8 @@ constexpr size_t kBlockChunk = 4096;
 constexpr size_t kMaxBlockChunks = size_t{1} << 16;
 constexpr size_t kSecondChunk = 4096;
 constexpr size_t kMaxSecondChunks = size_t{1} << 16;
+constexpr size_t kFrameChunk = 4096;
+constexpr size_t kMaxFrameChunks = size_t{1} << 12;
 // The first part of the first file, whose lines set the level-0 block.
 constexpr size_t kPeekBytes = size_t{1} << 20;
 // Summary bytes per level-0 block, the coarser levels included (1/8 + 1/64 ...).
@@ -87,7 +89,8 @@ RecordingReader::RecordingReader(std::vector<std::string> files, int64_t baseRow
       totalBytes_(totalBytes),
       summary_(std::make_unique<MinMaxSummary>(baseRows)),
       blocks_(1, kBlockChunk, kMaxBlockChunks),
-      seconds_(2, kSecondChunk, kMaxSecondChunks) {}
+      seconds_(2, kSecondChunk, kMaxSecondChunks),
+      frames_(3, kFrameChunk, kMaxFrameChunks) {}
 
 RecordingReader::~RecordingReader() {
   Cancel();
@@ -119,7 +122,7 @@ LineCounts RecordingReader::Counts() const {
 }
 
 size_t RecordingReader::BytesHeld() const {
-  return summary_->BytesHeld() + blocks_.BytesHeld() + seconds_.BytesHeld();
+  return summary_->BytesHeld() + blocks_.BytesHeld() + seconds_.BytesHeld() + frames_.BytesHeld();
 }
 
 void RecordingReader::Run() {
@@ -155,6 +158,10 @@ Status RecordingReader::ReadFile(uint32_t index, ParsedRow& row) {
   if (!stream) return stream.GetProblem();
   const uint64_t bytesBefore = bytesRead_.load(std::memory_order_relaxed);
   ByteStream& s = **stream;
+  s.ObserveFrames([this, index](uint64_t fileOffset, uint64_t plainOffset) {
+    const uint64_t start[3] = {index, fileOffset, plainOffset};
+    frames_.Append(start);
+  });
   bool refused = false;
   const Status scanned =
       ScanStream(s, 0, [&](std::string_view line, uint64_t offset, bool complete) {
@@ -230,6 +237,24 @@ int64_t RecordingReader::SpreadTime(int64_t row, const RowTime& written) const {
   const int64_t* second = seconds_.Record(lo - 1);
   if (row >= second[0] + second[1]) return written.epochNs;
   return written.epochNs + (row - second[0]) * kNsPerSecond / second[1];
+}
+
+StreamStart RecordingReader::FrameBefore(uint32_t file, uint64_t plainOffset) const {
+  // Entries run in file order, and within a file in plain order.
+  size_t lo = 0, hi = frames_.Size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    const uint64_t* f = frames_.Record(mid);
+    if (f[0] < file || (f[0] == file && f[2] <= plainOffset)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == 0) return {};
+  const uint64_t* f = frames_.Record(lo - 1);
+  if (f[0] != file) return {};
+  return StreamStart{f[1], f[2]};
 }
 
 int64_t RecordingReader::BlockTime(size_t block) const {

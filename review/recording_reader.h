@@ -4,9 +4,9 @@
 // folded into the min/max summary (minmax_summary.h), which is usable while
 // it fills, first rows first. What stays in memory is the summary, the
 // start of every level-0 block (its file, byte offset and time) and the
-// seconds of whole-second times; rows a close view needs are read again from
-// the file (row_window.h). Memory for a file stays near kSummaryShareOfFile
-// of its plain text plus fixed buffers.
+// seconds of whole-second times and the starts of zstd frames; rows a close
+// view needs are read again from the file (row_window.h). Memory for a file stays near
+// kSummaryShareOfFile of its plain text plus fixed buffers.
 //
 // Rows are numbered 0.. in file order across the run. Lines that are not
 // rows are counted and skipped, never guessed at: damaged lines, a last line
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "review/line_scanner.h"
 #include "review/minmax_summary.h"
 #include "review/published_array.h"
 #include "review/row_parser.h"
@@ -97,6 +98,10 @@ class RecordingReader {
   int64_t FirstTime() const { return ApproxTimeOf(0); }
   int64_t LastTime() const { return lastTimeNs_.load(std::memory_order_acquire); }
 
+  // The last zstd frame of file that starts at or before plainOffset, as
+  // the reading found them; the file's start when none is known.
+  StreamStart FrameBefore(uint32_t file, uint64_t plainOffset) const;
+
   // Bytes this reading holds in memory (summary and indexes).
   size_t BytesHeld() const;
 
@@ -114,6 +119,8 @@ class RecordingReader {
   // Seconds of whole-second times that hold more than one row: first row,
   // row count.
   PublishedArray<int64_t> seconds_;
+  // Starts of zstd frames: file index, offset in the file, plain offset.
+  PublishedArray<uint64_t> frames_;
 
   // Reading thread's own state.
   RowTimeReader times_;

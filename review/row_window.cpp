@@ -70,9 +70,12 @@ Status RowWindow::ReadRows(int64_t from, int64_t to, float* values, size_t strid
   auto parsed = std::make_unique<ParsedRow>();
   const auto& files = recording_.Files();
   uint64_t offset = start.offset;
-  for (size_t f = start.file; f < files.size() && row < to; ++f, offset = 0) {
-    const Status s =
-        ScanLines(files[f], offset, [&](std::string_view line, uint64_t, bool complete) {
+  for (uint32_t f = start.file; f < files.size() && row < to; ++f, offset = 0) {
+    // A zstd file is decompressed from the frame before the rows, not its start.
+    const StreamStart frame = recording_.FrameBefore(f, offset);
+    const Status s = ScanLines(
+        files[f], offset,
+        [&](std::string_view line, uint64_t, bool complete) {
           // The same lines count as rows as in the first reading.
           if (!complete || ParseRowLine(line, timeReader, *parsed) != LineKind::Row) return true;
           if (row >= from) {
@@ -81,7 +84,8 @@ Status RowWindow::ReadRows(int64_t from, int64_t to, float* values, size_t strid
             times[i] = recording_.SpreadTime(row, parsed->time);
           }
           return ++row < to;
-        });
+        },
+        frame);
     if (!s) return s;
   }
   if (row < to) return Fail(files[start.file] + ": changed since it was opened");

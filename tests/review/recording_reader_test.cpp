@@ -243,5 +243,23 @@ TEST(RecordingReaderTest, WhatIsReadIsRightWhileTheRestIsStillRead) {
   EXPECT_GT(looks, 1);
 }
 
+TEST(RecordingReaderTest, RowsOfAZstdFileAreReadAgainFromTheFrameBeforeThem) {
+  TempDir dir;
+  const std::string path = (dir / "frames.csv").string();
+  // About three frames of text.
+  const auto samples = Samples(2400, kStartNs, kMs, {0, 1, 2, 3, 4, 5, 6, 7});
+  const auto expected = WriteRows(path, samples, {RecordTimeFormat::EpochNs, false, true});
+  ASSERT_GT(std::filesystem::file_size(path), 2 * kZstdFrameBytes);
+  ASSERT_TRUE(CompressFile(path, CompressionKind::Zstd).ok);
+  const auto reader = OpenAndRead(path + ".zst");
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->Outcome()) << reader->Outcome().Reason();
+  const size_t lastBlock = reader->BlockCount() - 1;
+  const review::StreamStart frame = reader->FrameBefore(0, reader->Block(lastBlock).offset);
+  EXPECT_GE(frame.plainOffset, 2 * kZstdFrameBytes);
+  EXPECT_GT(frame.fileOffset, 0u);
+  ExpectRowsRead(*reader, expected, 333);
+}
+
 }  // namespace
 }  // namespace fbg::test
