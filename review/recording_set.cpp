@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -13,10 +13,52 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// NAME-YYYYMMDD-hhmmss[-N].csv[.zst|.gz]: the stem, stamp, attempt, ending.
-const std::regex& RotatedName() {
-  static const std::regex name(R"(^(.*)-(\d{8}-\d{6})(?:-(\d+))?(\.csv)(\.zst|\.gz)?$)");
+struct RotatedName {
+  std::string stem;
+  std::string stamp;  // "YYYYMMDD-hhmmss"
+  int attempt = 0;
+};
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// name without ".zst"/".gz" at its end.
+std::string_view WithoutCompression(std::string_view name) {
+  for (std::string_view ending : {".zst", ".gz"}) {
+    if (name.ends_with(ending)) return name.substr(0, name.size() - ending.size());
+  }
   return name;
+}
+
+// "NAME-YYYYMMDD-hhmmss[-N].csv[.zst|.gz]", as the recorder names a closed file.
+std::optional<RotatedName> ReadRotatedName(std::string_view name) {
+  constexpr std::string_view kCsv = ".csv";
+  constexpr size_t kStampChars = 15;  // "YYYYMMDD-hhmmss"
+  name = WithoutCompression(name);
+  if (!name.ends_with(kCsv)) return std::nullopt;
+  name.remove_suffix(kCsv.size());
+  RotatedName r;
+  // An attempt number after the stamp: "-N", when what is before it is a stamp.
+  const size_t dash = name.rfind('-');
+  if (dash != std::string_view::npos && dash >= kStampChars + 1 &&
+      AllDigits(name.substr(dash + 1)) && name.substr(dash + 1).size() < 6) {
+    const std::string_view before = name.substr(0, dash);
+    const std::string_view stamp = before.substr(before.size() - kStampChars);
+    if (stamp[8] == '-' && AllDigits(stamp.substr(0, 8)) && AllDigits(stamp.substr(9))) {
+      r.attempt = std::stoi(std::string(name.substr(dash + 1)));
+      name = before;
+    }
+  }
+  if (name.size() < kStampChars + 1) return std::nullopt;
+  const std::string_view stamp = name.substr(name.size() - kStampChars);
+  if (name[name.size() - kStampChars - 1] != '-' || stamp[8] != '-' ||
+      !AllDigits(stamp.substr(0, 8)) || !AllDigits(stamp.substr(9))) {
+    return std::nullopt;
+  }
+  r.stamp = std::string(stamp);
+  r.stem = std::string(name.substr(0, name.size() - kStampChars - 1));
+  return r;
 }
 
 struct RunFile {
@@ -41,15 +83,14 @@ Result<std::vector<std::string>> FindRunFiles(const std::string& path) {
 
   const fs::path file(path);
   const std::string name = file.filename().string();
-  std::smatch m;
   std::string stem;
-  if (std::regex_match(name, m, RotatedName())) {
-    stem = m[1].str();
+  if (const auto rotated = ReadRotatedName(name)) {
+    stem = rotated->stem;
   } else {
     // The live file: "run.csv" (or compressed after the run, "run.csv.zst").
-    static const std::regex live(R"(^(.*)\.csv(\.zst|\.gz)?$)");
-    if (!std::regex_match(name, m, live)) return std::vector<std::string>{path};
-    stem = m[1].str();
+    const std::string_view plain = WithoutCompression(name);
+    if (!plain.ends_with(".csv")) return std::vector<std::string>{path};
+    stem = std::string(plain.substr(0, plain.size() - 4));
   }
 
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -59,9 +100,9 @@ Result<std::vector<std::string>> FindRunFiles(const std::string& path) {
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string sibling = entry.path().filename().string();
     RunFile f;
-    if (std::regex_match(sibling, m, RotatedName()) && m[1].str() == stem) {
-      f.stamp = m[2].str();
-      f.attempt = m[3].matched ? std::stoi(m[3].str()) : 0;
+    if (const auto rotated = ReadRotatedName(sibling); rotated && rotated->stem == stem) {
+      f.stamp = rotated->stamp;
+      f.attempt = rotated->attempt;
     } else if (IsLiveFileOf(sibling, stem)) {
       f.live = true;
     } else {
