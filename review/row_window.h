@@ -3,8 +3,8 @@
 // of every series and the time of each row in [From(), To()). A view asks for
 // the rows it shows; rows it already holds are kept, so a pan or a zoom step
 // reads only what comes into view. Plain files are mapped into memory for
-// the reading, compressed ones decompressed from the start of the file that
-// holds the rows.
+// the reading, zstd files decompressed from the frame before the rows, gzip
+// files from their start.
 //
 // One window serves every series, so that 960 curves cost one reading of
 // their rows, not 960; it keeps them series by series, so that a curve reads
