@@ -74,40 +74,61 @@ void MinMaxSummary::Read(int level, int series, size_t first, size_t count, floa
   }
 }
 
-void MinMaxSummary::ReadColumns(int series, int64_t from, int64_t to, int columns, float* mins,
-                                float* maxs) const {
-  std::fill(mins, mins + columns, kNone);
-  std::fill(maxs, maxs + columns, -kNone);
+void MinMaxSummary::PlanColumns(int64_t from, int64_t to, int columns, ColumnPlan& plan) const {
+  plan.columns = columns;
+  plan.steps.clear();
   const int64_t span = std::max<int64_t>(to - from, 1);
   // The coarsest level whose blocks fit in a column.
   int top = 0;
   while (top + 1 < kSummaryLevels && RowsPerBlock(top + 1) * columns <= span) ++top;
+  int64_t rowsPerBlock[kSummaryLevels];
+  int64_t finished[kSummaryLevels];
+  for (int level = 0; level <= top; ++level) {
+    rowsPerBlock[level] = RowsPerBlock(level);
+    finished[level] = static_cast<int64_t>(Blocks(level));
+  }
   // Walk the rows in the largest finished blocks that start where the walk
   // stands: coarse blocks in the middle, finer ones up to the first coarse
   // boundary and over the tail a coarse level has not finished yet.
   int64_t row = from - from % baseRows_;  // start of the level-0 block holding from
   while (row < to) {
     int level = top;
-    while (level >= 0 && (row % RowsPerBlock(level) != 0 ||
-                          row / RowsPerBlock(level) >= static_cast<int64_t>(Blocks(level)))) {
+    while (level >= 0 &&
+           (row % rowsPerBlock[level] != 0 || row / rowsPerBlock[level] >= finished[level])) {
       --level;
     }
     if (level < 0) break;  // not read yet
-    const int64_t rows = RowsPerBlock(level);
-    const float* pair = Pair(level, static_cast<size_t>(row / rows), series);
+    const int64_t rows = rowsPerBlock[level];
     const int64_t first = std::max(row, from);
     const int64_t last = std::min(row + rows, to) - 1;
     const int c0 = static_cast<int>((first - from) * columns / span);
     const int c1 = std::min(static_cast<int>((last - from) * columns / span), columns - 1);
-    for (int c = c0; c <= c1; ++c) {
+    plan.steps.push_back({level, static_cast<size_t>(row / rows), c0, c1});
+    row += rows;
+  }
+}
+
+void MinMaxSummary::ReadColumns(const ColumnPlan& plan, int series, float* mins,
+                                float* maxs) const {
+  std::fill(mins, mins + plan.columns, kNone);
+  std::fill(maxs, maxs + plan.columns, -kNone);
+  for (const ColumnPlan::Step& step : plan.steps) {
+    const float* pair = Pair(step.level, step.block, series);
+    for (int c = step.firstColumn; c <= step.lastColumn; ++c) {
       if (pair[0] < mins[c]) mins[c] = pair[0];
       if (pair[1] > maxs[c]) maxs[c] = pair[1];
     }
-    row += rows;
   }
-  for (int c = 0; c < columns; ++c) {
+  for (int c = 0; c < plan.columns; ++c) {
     if (mins[c] > maxs[c]) mins[c] = maxs[c] = kNaN;
   }
+}
+
+void MinMaxSummary::ReadColumns(int series, int64_t from, int64_t to, int columns, float* mins,
+                                float* maxs) const {
+  ColumnPlan plan;
+  PlanColumns(from, to, columns, plan);
+  ReadColumns(plan, series, mins, maxs);
 }
 
 void MinMaxSummary::AddRow(const float* values) {

@@ -61,6 +61,23 @@ class MinMaxSummary {
   void ReadColumns(int series, int64_t from, int64_t to, int columns, float* mins,
                    float* maxs) const;
 
+  // The blocks a view reads and the columns each fills, the same for every
+  // series: a view of many curves plans once and reads each curve with it.
+  struct ColumnPlan {
+    struct Step {
+      int level;
+      size_t block;
+      int firstColumn, lastColumn;
+    };
+    int columns = 0;
+    std::vector<Step> steps;
+  };
+  // Plans ReadColumns(series, from, to, columns, ...) over the blocks
+  // finished now.
+  void PlanColumns(int64_t from, int64_t to, int columns, ColumnPlan& plan) const;
+  // mins and maxs: room for plan.columns.
+  void ReadColumns(const ColumnPlan& plan, int series, float* mins, float* maxs) const;
+
   // Writer: one row's series (NaN: no reading).
   void AddRow(const float* values);
   // Writer: closes the partial blocks at the end of the file.

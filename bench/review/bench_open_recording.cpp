@@ -156,9 +156,9 @@ void DrawView(const RecordingReader& reader, fbg::review::RowWindow& window, int
     for (int c = 0; c < kCurves; ++c) window.Read(c * 2, from, window.To(), a.data());
     return;
   }
-  for (int c = 0; c < kCurves; ++c) {
-    reader.Summary().ReadColumns(c * 2, from, to, kColumns, a.data(), b.data());
-  }
+  fbg::review::MinMaxSummary::ColumnPlan plan;
+  reader.Summary().PlanColumns(from, to, kColumns, plan);
+  for (int c = 0; c < kCurves; ++c) reader.Summary().ReadColumns(plan, c * 2, a.data(), b.data());
 }
 
 // Zoom and pan steps at every depth, from the whole file to a few hundred
