@@ -21,6 +21,9 @@ inline constexpr const char* kAlarmExecThreadName = "fbg-alarm-exec";
 // The window's stop of publishing, which may wait for the broker.
 inline constexpr const char* kPublishStopThreadName = "fbg-pub-stop";
 
+// The reading of a recording opened for review.
+inline constexpr const char* kReviewReadThreadName = "fbg-review-read";
+
 void NameThisThread(const char* name);
 
 }  // namespace fbg

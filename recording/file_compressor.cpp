@@ -73,6 +73,7 @@ bool ZstdStream(int in, int out, CompressResult& r) {
   ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, kZstdLevel);
   std::vector<char> inBuf(kReadChunk), outBuf(ZSTD_CStreamOutSize());
   Sink sink(out, r.error);
+  uint64_t inFrame = 0;  // text taken into the frame being written
   for (;;) {
     const ssize_t n = ::read(in, inBuf.data(), inBuf.size());
     if (n < 0 && errno == EINTR) continue;
@@ -81,19 +82,24 @@ bool ZstdStream(int in, int out, CompressResult& r) {
       return false;
     }
     r.bytesIn += static_cast<uint64_t>(n);
+    inFrame += static_cast<uint64_t>(n);
     const bool last = n == 0;
+    // Nothing left for a new frame: the file ends with the frame before.
+    if (last && inFrame == 0 && r.bytesIn > 0) return true;
+    const bool endFrame = last || inFrame >= kZstdFrameBytes;
     ZSTD_inBuffer input{inBuf.data(), static_cast<size_t>(n), 0};
     for (;;) {
       ZSTD_outBuffer output{outBuf.data(), outBuf.size(), 0};
       const size_t left =
-          ZSTD_compressStream2(ctx.get(), &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
+          ZSTD_compressStream2(ctx.get(), &output, &input, endFrame ? ZSTD_e_end : ZSTD_e_continue);
       if (ZSTD_isError(left)) {
         r.error = std::string("zstd: ") + ZSTD_getErrorName(left);
         return false;
       }
       if (!sink.Put(outBuf.data(), output.pos, r.bytesOut)) return false;
-      if (last ? left == 0 : input.pos == input.size) break;
+      if (endFrame ? left == 0 : input.pos == input.size) break;
     }
+    if (endFrame) inFrame = 0;
     if (last) return true;
   }
 }

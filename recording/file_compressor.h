@@ -21,6 +21,10 @@ namespace fbg {
 enum class CompressionKind { Zstd, Gzip };
 
 inline constexpr int kZstdLevel = 3;
+// A ".zst" file is a series of independent zstd frames, each of about this
+// much text (any zstd reader reads them as one stream), so that a reader
+// can start decompressing at a frame near the rows it wants.
+inline constexpr uint64_t kZstdFrameBytes = uint64_t{4} << 20;
 
 struct CompressResult {
   bool ok = false;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 
 namespace fbg {
 namespace fixed_detail {
@@ -17,6 +19,28 @@ char* FormatNonFinite(char* out, bool negative, bool nan) {
   const size_t n = std::strlen(text);
   std::memcpy(out, text, n);
   return out + n;
+}
+
+const char* ParseFixedSlow(const char* first, const char* last, float& value) {
+  const char* p = first;
+  const bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  for (const char* word : {"inf", "nan"}) {
+    const size_t n = std::strlen(word);
+    if (static_cast<size_t>(last - p) >= n && std::memcmp(p, word, n) == 0) {
+      const float special = word[0] == 'i' ? std::numeric_limits<float>::infinity()
+                                           : std::numeric_limits<float>::quiet_NaN();
+      value = negative ? -special : special;
+      return p + n;
+    }
+  }
+  // Long digit runs: the standard library's exact reading. It takes no
+  // exponent here, as the rows never have one.
+  double exact = 0;
+  const auto r = std::from_chars(first, last, exact, std::chars_format::fixed);
+  if (r.ec != std::errc()) return nullptr;
+  value = static_cast<float>(exact);
+  return r.ptr;
 }
 
 }  // namespace fixed_detail

@@ -46,4 +46,15 @@ inline char* FormatUnsigned(char* out, uint64_t value, int minDigits = 1) {
   return fixed_detail::WriteUnsigned(out, value, minDigits);
 }
 
+// Reads back one number as FormatFixed writes it (and the "0" of a missing
+// reading): an optional '-', digits, an optional '.' and digits, or
+// "inf"/"nan" with an optional '-'; "." is the decimal point whatever the
+// locale. The float is the one (float)strtod gives for the text. Returns the
+// end of the number, or nullptr when first does not start with one (value
+// untouched). Stops at the first character that is not part of the number;
+// the caller checks what follows (the row's comma).
+inline const char* ParseFixed(const char* first, const char* last, float& value) {
+  return fixed_detail::ParseFixed(first, last, value);
+}
+
 }  // namespace fbg

@@ -132,3 +132,50 @@ inline char* FormatFixed(char* out, float value) {
 }
 
 }  // namespace fbg::fixed_detail
+
+namespace fbg::fixed_detail {
+
+// Longest run of digits that fits the 64-bit mantissa of the fast path.
+inline constexpr int kMaxFastDigits = 19;
+// Beyond 2^53 a double no longer holds every integer, so the quotient below
+// would round twice.
+inline constexpr uint64_t kMaxExactMantissa = uint64_t{1} << 53;
+
+const char* ParseFixedSlow(const char* first, const char* last, float& value);
+
+inline const char* ParseFixed(const char* first, const char* last, float& value) {
+  const char* p = first;
+  const bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  const char* start = p;
+  while (p < last && static_cast<unsigned>(*p - '0') < 10) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+  }
+  digits = static_cast<int>(p - start);
+  int decimals = 0;
+  if (p < last && *p == '.') {
+    const char* fraction = ++p;
+    while (p < last && static_cast<unsigned>(*p - '0') < 10) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      ++p;
+    }
+    decimals = static_cast<int>(p - fraction);
+    if (digits + decimals == 0) return nullptr;
+  } else if (digits == 0) {
+    return ParseFixedSlow(first, last, value);  // "inf", "nan" or no number at all
+  }
+  if (digits + decimals > kMaxFastDigits || mantissa >= kMaxExactMantissa ||
+      decimals >= static_cast<int>(sizeof kPow10 / sizeof kPow10[0])) {
+    return ParseFixedSlow(first, last, value);
+  }
+  // Both operands are exact doubles, so the quotient is the double nearest the
+  // text, as strtod reads it; the float is then the one strtof-of-strtod gives.
+  const double magnitude = static_cast<double>(mantissa) / static_cast<double>(kPow10[decimals]);
+  value = static_cast<float>(negative ? -magnitude : magnitude);
+  return p;
+}
+
+}  // namespace fbg::fixed_detail

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -141,6 +142,60 @@ TEST(FixedFormatTest, DecimalCommaLocaleDoesNotChangeTheText) {
   unsetenv("LOCPATH");
   EXPECT_EQ(localPrintf, "1550012,7500");  // the locale really took effect
   EXPECT_EQ(ours, "1550012.7500");
+}
+
+// The row format's reader: what FormatFixed wrote reads back as the float
+// strtod-then-float gives for the same text, for every decimal count.
+void ExpectReadsLikeStrtod(const std::string& text) {
+  float ours = -12345.0f;
+  const char* end = ParseFixed(text.data(), text.data() + text.size(), ours);
+  ASSERT_EQ(end, text.data() + text.size()) << text;
+  const float reference = static_cast<float>(std::strtod(text.c_str(), nullptr));
+  if (std::isnan(reference)) {
+    EXPECT_TRUE(std::isnan(ours)) << text;
+    EXPECT_EQ(std::signbit(ours), std::signbit(reference)) << text;
+  } else {
+    EXPECT_EQ(std::bit_cast<uint32_t>(ours), std::bit_cast<uint32_t>(reference)) << text;
+  }
+}
+
+TEST(FixedFormatTest, ReadingBackGivesTheFloatStrtodGives) {
+  std::mt19937 rng(20261213);
+  std::uniform_int_distribution<uint32_t> bits;
+  std::uniform_real_distribution<float> wavelength(1510000.0f, 1575535.0f);
+  std::uniform_real_distribution<float> small(-1000.0f, 1000.0f);
+  for (int i = 0; i < 100000; ++i) {
+    const int decimals = 1 + i % kMaxFixedDecimals;
+    ExpectReadsLikeStrtod(Ours(std::bit_cast<float>(bits(rng)), decimals));
+    ExpectReadsLikeStrtod(Ours(wavelength(rng), kWavelengthDecimals));
+    ExpectReadsLikeStrtod(Ours(small(rng), kValueDecimals));
+  }
+  for (const char* text : {"0", "-0", "0.000000", "-0.000000", "inf", "-inf", "nan", "-nan",
+                           "1550012.0000", "340282346638528859811704183484516925440.000000",
+                           "0.0000001", "123456789012345678901234.5"}) {
+    ExpectReadsLikeStrtod(text);
+  }
+}
+
+TEST(FixedFormatTest, ReadingStopsAtTheNumbersEndAndRefusesWhatIsNone) {
+  struct Case {
+    const char* text;
+    int length;  // of the number read; -1: none
+  };
+  const Case cases[] = {{"12.5,3", 4}, {"-7,", 2},  {"1.,", 2},  {".5,", 2}, {"", -1},
+                        {"-", -1},     {".", -1},   {"abc", -1}, {",1", -1}, {"-,", -1},
+                        {"1e5", 1},    {"inf,", 3}, {"nanx", 3}, {" 1", -1}};
+  for (const Case& c : cases) {
+    float v = 0;
+    const char* first = c.text;
+    const char* end = ParseFixed(first, first + std::strlen(first), v);
+    if (c.length < 0) {
+      EXPECT_EQ(end, nullptr) << c.text;
+    } else {
+      ASSERT_NE(end, nullptr) << c.text;
+      EXPECT_EQ(end - first, c.length) << c.text;
+    }
+  }
 }
 
 }  // namespace

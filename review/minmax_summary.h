@@ -1,0 +1,107 @@
+#pragma once
+// The multi-level min/max summary of every series of a recording: level 0
+// holds, for each block of BaseRows() rows, each series' smallest and largest
+// reading; every further level merges kLevelFactor blocks of the one below.
+// A view that shows many rows per pixel column reads the level whose blocks
+// best fit its columns, so its cost follows its width, not the file's length.
+// Series without a reading in a block read as NaN.
+//
+// Blocks are kept in chunks of kChunkBlocks laid out series by series, so one
+// series' blocks lie side by side for the readers; the chunks never move and
+// the count of finished blocks of each level is published with release.
+//
+// Threads: AddRow and Finish from one writer thread (the reading thread);
+// everything else from any thread, at any time, also while it fills.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "review/row_parser.h"
+
+namespace fbg::review {
+
+inline constexpr int kSummaryLevels = 6;
+inline constexpr int64_t kLevelFactor = 8;
+// The smallest block of level 0; the reader makes it larger for narrow rows,
+// so that the summary stays a small share of the file.
+inline constexpr int64_t kMinBaseRows = 64;
+inline constexpr size_t kChunkBlocks = 64;
+// Chunks a level can hold: 2^16 x 64 blocks of at least 64 rows (2^28 rows).
+inline constexpr size_t kMaxChunks = size_t{1} << 16;
+
+class MinMaxSummary {
+ public:
+  // baseRows: rows of a level-0 block (the reader takes a power of two >=
+  // kMinBaseRows).
+  explicit MinMaxSummary(int64_t baseRows);
+  ~MinMaxSummary();
+  MinMaxSummary(const MinMaxSummary&) = delete;
+  MinMaxSummary& operator=(const MinMaxSummary&) = delete;
+
+  int64_t BaseRows() const { return baseRows_; }
+  int64_t RowsPerBlock(int level) const;
+  // Finished blocks of a level (the last one of each level may hold fewer
+  // rows once Finish ran).
+  size_t Blocks(int level) const;
+
+  // mins and maxs of one series over blocks [first, first + count) of level,
+  // all below Blocks(level).
+  void Read(int level, int series, size_t first, size_t count, float* mins, float* maxs) const;
+
+  // The smallest and largest reading of series over rows [from, to), per
+  // pixel column: column c covers rows from + c * (to - from) / columns. Uses
+  // the coarsest level whose blocks are no wider than a column and the finer
+  // levels for the part a coarse one has not finished yet; a block is taken
+  // by the column its first row falls in, and a block wider than a column
+  // fills every column it spans. Columns without a reading read NaN.
+  void ReadColumns(int series, int64_t from, int64_t to, int columns, float* mins,
+                   float* maxs) const;
+
+  // The blocks a view reads and the columns each fills, the same for every
+  // series: a view of many curves plans once and reads each curve with it.
+  struct ColumnPlan {
+    struct Step {
+      int level;
+      size_t block;
+      int firstColumn, lastColumn;
+    };
+    int columns = 0;
+    std::vector<Step> steps;
+  };
+  // Plans ReadColumns(series, from, to, columns, ...) over the blocks
+  // finished now.
+  void PlanColumns(int64_t from, int64_t to, int columns, ColumnPlan& plan) const;
+  // mins and maxs: room for plan.columns.
+  void ReadColumns(const ColumnPlan& plan, int series, float* mins, float* maxs) const;
+
+  // Writer: one row's series (NaN: no reading).
+  void AddRow(const float* values);
+  // Writer: closes the partial blocks at the end of the file.
+  void Finish();
+
+  // Rows taken so far (AddRow), and rows covered by finished level-0 blocks.
+  int64_t RowsAdded() const { return rowsAdded_.load(std::memory_order_acquire); }
+  size_t BytesHeld() const;
+
+ private:
+  struct Level {
+    std::unique_ptr<std::atomic<float*>[]> chunks;
+    std::atomic<size_t> blocks{0};
+    // Block being merged (writer only): mins then maxs of every series.
+    std::vector<float> pending;
+    int64_t pendingParts = 0;
+  };
+  void CloseBlock(int level);
+  void Merge(int level, const float* mins, const float* maxs);
+  const float* Pair(int level, size_t block, int series) const;
+
+  const int64_t baseRows_;
+  std::array<Level, kSummaryLevels> levels_;
+  std::atomic<int64_t> rowsAdded_{0};
+};
+
+}  // namespace fbg::review
