@@ -1,0 +1,428 @@
+// The live page of every station on the broker: a list of the stations fed
+// by the server's WebSocket, the chosen station's grid of sensors, its
+// trends and its alarm record. Read-only: it only ever asks the server what
+// to send. Every name and text from the server goes in with textContent.
+"use strict";
+
+const SILENT_AFTER_MS = 5000; // online but no readings for longer: "silent"
+const AGE_TICK_MS = 1000; // ages and "silent for N s" are recounted this often
+const TREND_WINDOW_MS = 10 * 60 * 1000; // what the server keeps at 1 s
+const MAX_TRENDS = 16; // the most sensors the server streams trends of
+const TREND_REDRAW_MS = 500; // the chart is redrawn at most this often
+const RECONNECT_MIN_MS = 500;
+const RECONNECT_MAX_MS = 5000;
+
+const language = fbgChooseLanguage(navigator.languages || [navigator.language]);
+const t = (key, ...args) => fbgText(language, key, ...args);
+
+const page = {
+  stations: new Map(), // name -> summary
+  clockSkew: 0, // server time minus this browser's, from the last message
+  watched: "", // the station whose detail is shown
+  detail: null,
+  quantity: "value", // "value" or "wl" in the grid and the trends
+  trends: new Map(), // "ch:s" -> {ch, s, points: [[t, wl, value], ...]}
+  chart: null,
+  chartDirty: false,
+  socket: null,
+  reconnectMs: RECONNECT_MIN_MS,
+};
+
+const $ = (selector) => document.querySelector(selector);
+
+function el(tag, text, className) {
+  const node = document.createElement(tag);
+  if (text !== undefined && text !== null) node.textContent = String(text);
+  if (className) node.className = className;
+  return node;
+}
+
+function serverNow() {
+  return Date.now() + page.clockSkew;
+}
+
+function timeText(ms) {
+  if (ms === null || ms === undefined) return t("never");
+  const d = new Date(ms);
+  const pad = (n, w = 2) => String(n).padStart(w, "0");
+  const today = new Date(serverNow());
+  const clock = `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
+  if (d.toDateString() === today.toDateString()) return clock;
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${clock}`;
+}
+
+function numberText(x, decimals) {
+  return typeof x === "number" && Number.isFinite(x) ? x.toFixed(decimals) : "";
+}
+
+// LO, HI and STALE are warnings (yellow), LOLO and HIHI alarms (red), as in
+// the window's readings list.
+function severityOf(level) {
+  if (!level) return "";
+  return level === "LOLO" || level === "HIHI" ? "alarm" : "warning";
+}
+
+// ---- station states --------------------------------------------------------
+
+function stationState(s) {
+  if (!s.online) return { kind: "offline", text: t("offlineSince", timeText(s.since)) };
+  if (s.lastData === null || s.lastData === undefined) return { kind: "silent", text: t("noData") };
+  const silentS = Math.floor((serverNow() - s.lastData) / 1000);
+  if (serverNow() - s.lastData > SILENT_AFTER_MS) {
+    return { kind: "silent", text: t("silentFor", silentS) };
+  }
+  return { kind: "online", text: t("receiving") };
+}
+
+function ageText(s) {
+  if (s.lastData === null || s.lastData === undefined) return t("never");
+  return t("agoSeconds", Math.max(0, Math.floor((serverNow() - s.lastData) / 1000)));
+}
+
+// Rows are kept per station and only their texts rewritten, so the list
+// ticks every second even with thousands of stations on the broker.
+const stationRows = new Map(); // name -> <tr>
+
+function stationRow(name) {
+  let tr = stationRows.get(name);
+  if (!tr) {
+    tr = el("tr");
+    tr.dataset.station = name;
+    tr.append(el("td", name, "name"), el("td", "", "state"), el("td", "", "alarms"), el("td", "", "age"));
+    tr.addEventListener("click", () => watch(name));
+    stationRows.set(name, tr);
+  }
+  return tr;
+}
+
+function setText(node, text) {
+  const value = String(text);
+  if (node.textContent !== value) node.textContent = value;
+}
+
+function renderStations(membersChanged) {
+  const body = $("#stations tbody");
+  if (membersChanged) {
+    for (const name of stationRows.keys()) if (!page.stations.has(name)) stationRows.delete(name);
+    const names = [...page.stations.keys()].sort();
+    body.replaceChildren(...names.map(stationRow));
+    $("#no-stations").hidden = names.length > 0;
+  }
+  for (const [name, s] of page.stations) {
+    const tr = stationRow(name);
+    const state = stationState(s);
+    tr.dataset.state = state.kind;
+    tr.classList.toggle("chosen", name === page.watched);
+    const [, stateCell, alarmCell, ageCell] = tr.children;
+    setText(stateCell, state.text);
+    setText(alarmCell, s.alarms || 0);
+    alarmCell.classList.toggle("raised", s.alarms > 0);
+    setText(ageCell, ageText(s));
+  }
+  if (page.watched) renderStationState();
+}
+
+function renderStationState() {
+  const s = page.stations.get(page.watched) || page.detail;
+  $("#station-state").textContent = s ? stationState(s).text : "";
+}
+
+// ---- the chosen station ----------------------------------------------------
+
+function watch(name) {
+  if (name === page.watched) return;
+  page.watched = name;
+  page.detail = null;
+  page.trends.clear();
+  drawTrends();
+  history.replaceState(null, "", name ? "#" + encodeURIComponent(name) : location.pathname);
+  $("#station-box").hidden = !name;
+  $("#station-name").textContent = name;
+  send({ watch: name || null });
+  send({ trend: [] });
+  renderStations(false);
+  if (name) {
+    fetchJson("/api/stations/" + encodeURIComponent(name)).then((d) => {
+      if (d && d.name === page.watched && !page.detail) showDetail(d);
+    });
+  }
+}
+
+function showDetail(d) {
+  page.detail = d;
+  renderStationState();
+  renderGrid(d);
+  renderActive(d.active || []);
+  renderEvents(d.events || []);
+}
+
+function renderGrid(d) {
+  const sensors = d.sensors || [];
+  const channels = new Map(); // ch -> Map(s -> sensor)
+  let maxS = 0;
+  for (const c of d.channels || []) {
+    channels.set(c.ch, new Map());
+    maxS = Math.max(maxS, c.sensors || 0);
+  }
+  for (const x of sensors) {
+    if (!channels.has(x.ch)) channels.set(x.ch, new Map());
+    channels.get(x.ch).set(x.s, x);
+    maxS = Math.max(maxS, x.s);
+  }
+  const head = el("tr");
+  head.append(el("th", ""));
+  for (let s = 1; s <= maxS; ++s) head.append(el("th", t("sensorN", s)));
+  $("#grid thead").replaceChildren(head);
+  const decimals = page.quantity === "wl" ? 1 : 3;
+  const rows = [...channels.keys()].sort((a, b) => a - b).map((ch) => {
+    const tr = el("tr");
+    tr.append(el("th", t("channelN", ch)));
+    const row = channels.get(ch);
+    for (let s = 1; s <= maxS; ++s) {
+      const x = row.get(s);
+      const td = el("td", x ? numberText(page.quantity === "wl" ? x.wl : x.value, decimals) : "");
+      td.dataset.ch = ch;
+      td.dataset.s = s;
+      if (x) {
+        const severity = severityOf(x.level);
+        if (severity) td.classList.add(severity);
+        if (x.level) td.dataset.level = x.level;
+        td.title = `${t("channelN", ch)} ${t("sensorN", s)}`;
+        if (page.trends.has(`${ch}:${s}`)) td.classList.add("trended");
+        td.addEventListener("click", () => toggleTrend(ch, s));
+      } else {
+        td.classList.add("none");
+      }
+      tr.append(td);
+    }
+    return tr;
+  });
+  $("#grid tbody").replaceChildren(...rows);
+}
+
+function renderActive(active) {
+  const rows = active.map((a) => {
+    const tr = el("tr");
+    const severity = severityOf(a.level);
+    if (severity) tr.classList.add(severity);
+    tr.append(el("td", a.ch), el("td", a.s), el("td", a.level), el("td", timeText(a.since)));
+    return tr;
+  });
+  $("#active tbody").replaceChildren(...rows);
+}
+
+function renderEvents(events) {
+  const rows = events.map((e) => {
+    const tr = el("tr");
+    const severity = e.state === "raised" ? severityOf(e.level) : "";
+    if (severity) tr.classList.add(severity);
+    tr.append(
+      el("td", timeText(e.time)),
+      el("td", e.ch),
+      el("td", e.s),
+      el("td", e.level),
+      el("td", e.state),
+      el("td", numberText(e.value, 3)),
+      el("td", numberText(e.limit, 3)),
+    );
+    return tr;
+  });
+  $("#events tbody").replaceChildren(...rows);
+}
+
+// ---- trends ----------------------------------------------------------------
+
+function toggleTrend(ch, s) {
+  const key = `${ch}:${s}`;
+  if (page.trends.has(key)) {
+    page.trends.delete(key);
+  } else {
+    if (page.trends.size >= MAX_TRENDS) return;
+    page.trends.set(key, { ch, s, points: [] });
+    const station = page.watched;
+    fetchJson(`/api/stations/${encodeURIComponent(station)}/trend?ch=${ch}&s=${s}`).then((tr) => {
+      const entry = page.trends.get(key);
+      if (!tr || !entry || station !== page.watched) return;
+      // The slow points up to where the full-rate ones start, then those;
+      // points that came over the socket meanwhile are kept after them.
+      const fast = tr.fast || [];
+      const firstFast = fast.length ? fast[0][0] : Infinity;
+      const slow = (tr.slow || []).filter((p) => p[0] < firstFast);
+      const lastKnown = fast.length ? fast[fast.length - 1][0] : slow.length ? slow[slow.length - 1][0] : -Infinity;
+      entry.points = slow.concat(fast, entry.points.filter((p) => p[0] > lastKnown));
+      page.chartDirty = true;
+    });
+  }
+  send({ trend: [...page.trends.values()].map((x) => [x.ch, x.s]) });
+  if (page.detail) renderGrid(page.detail);
+  page.chartDirty = true;
+}
+
+function addTrendPoints(m) {
+  if (m.station !== page.watched) return;
+  const entry = page.trends.get(`${m.ch}:${m.s}`);
+  if (!entry || !Array.isArray(m.points)) return;
+  entry.points.push(...m.points);
+  page.chartDirty = true;
+}
+
+function drawTrends() {
+  page.chartDirty = false;
+  const box = $("#trend");
+  const series = [...page.trends.values()];
+  $("#trend-hint").hidden = series.length > 0;
+  if (!series.length || typeof Dygraph === "undefined") {
+    if (page.chart) page.chart.destroy();
+    page.chart = null;
+    box.replaceChildren();
+    box.hidden = true;
+    return;
+  }
+  box.hidden = false;
+  const from = serverNow() - TREND_WINDOW_MS;
+  const column = page.quantity === "wl" ? 1 : 2;
+  // One row per point, the other series null there; the chart joins each
+  // series across the rows it has no point in.
+  const rows = [];
+  series.forEach((x, i) => {
+    x.points = x.points.filter((p) => p[0] >= from);
+    for (const p of x.points) {
+      const row = new Array(series.length + 1).fill(null);
+      row[0] = new Date(p[0]);
+      row[i + 1] = typeof p[column] === "number" ? p[column] : null;
+      rows.push(row);
+    }
+  });
+  rows.sort((a, b) => a[0] - b[0]);
+  if (!rows.length) rows.push([new Date(serverNow()), ...series.map(() => null)]);
+  const labels = [t("time"), ...series.map((x) => `${t("channelN", x.ch)} ${t("sensorN", x.s)}`)];
+  const options = {
+    labels,
+    connectSeparatedPoints: true,
+    legend: "always",
+    labelsSeparateLines: false,
+    ylabel: page.quantity === "wl" ? t("wavelength") + " (pm)" : t("value"),
+    axes: { y: { axisLabelWidth: 70 } },
+  };
+  if (page.chart && page.chart.numColumns() === labels.length) {
+    page.chart.updateOptions({ file: rows, ...options });
+  } else {
+    if (page.chart) page.chart.destroy();
+    page.chart = new Dygraph(box, rows, options);
+  }
+}
+
+// ---- the server ------------------------------------------------------------
+
+async function fetchJson(path) {
+  try {
+    const answer = await fetch(path, { cache: "no-store" });
+    return answer.ok ? await answer.json() : null;
+  } catch {
+    return null;
+  }
+}
+
+function send(message) {
+  if (page.socket && page.socket.readyState === WebSocket.OPEN) {
+    page.socket.send(JSON.stringify(message));
+  }
+}
+
+function setLink(state) {
+  const link = $("#link");
+  link.dataset.state = state;
+  link.textContent = t({ connecting: "linkConnecting", open: "linkOpen", lost: "linkLost" }[state]);
+}
+
+function onMessage(m) {
+  if (typeof m.now === "number") page.clockSkew = m.now - Date.now();
+  switch (m.type) {
+    case "snapshot":
+      page.stations.clear();
+      for (const s of m.stations || []) if (s && typeof s.name === "string") page.stations.set(s.name, s);
+      renderStations(true);
+      break;
+    case "stations":
+      {
+        const before = page.stations.size;
+        let added = false;
+        for (const s of m.changed || []) {
+          if (!s || typeof s.name !== "string") continue;
+          added ||= !page.stations.has(s.name);
+          page.stations.set(s.name, s);
+        }
+        for (const name of m.removed || []) page.stations.delete(name);
+        renderStations(added || page.stations.size !== before);
+      }
+      break;
+    case "station":
+      if (m.station && m.station.name === page.watched) showDetail(m.station);
+      break;
+    case "trend":
+      addTrendPoints(m);
+      break;
+  }
+}
+
+function connect() {
+  setLink("connecting");
+  const scheme = location.protocol === "https:" ? "wss:" : "ws:";
+  const socket = new WebSocket(`${scheme}//${location.host}/ws`);
+  page.socket = socket;
+  socket.addEventListener("open", () => {
+    page.reconnectMs = RECONNECT_MIN_MS;
+    setLink("open");
+    // A new connection knows nothing of what this page watched.
+    if (page.watched) {
+      send({ watch: page.watched });
+      send({ trend: [...page.trends.values()].map((x) => [x.ch, x.s]) });
+    }
+  });
+  socket.addEventListener("message", (event) => {
+    let m;
+    try {
+      m = JSON.parse(event.data);
+    } catch {
+      return;
+    }
+    if (m && typeof m === "object") onMessage(m);
+  });
+  socket.addEventListener("close", () => {
+    if (page.socket !== socket) return;
+    setLink("lost");
+    setTimeout(connect, page.reconnectMs);
+    page.reconnectMs = Math.min(page.reconnectMs * 2, RECONNECT_MAX_MS);
+  });
+}
+
+// ---- start -----------------------------------------------------------------
+
+function start() {
+  document.documentElement.lang = language === "zh" ? "zh-CN" : "en";
+  document.title = t("title");
+  for (const node of document.querySelectorAll("[data-text]")) node.textContent = t(node.dataset.text);
+  for (const radio of document.querySelectorAll("input[name=quantity]")) {
+    radio.checked = radio.value === page.quantity;
+    radio.addEventListener("change", () => {
+      page.quantity = radio.value;
+      if (page.detail) renderGrid(page.detail);
+      page.chartDirty = true;
+    });
+  }
+  drawTrends();
+  connect();
+  let hashName = "";
+  try {
+    hashName = decodeURIComponent(location.hash.slice(1));
+  } catch {
+    // A hand-made address with a broken escape: start with no station.
+  }
+  if (hashName) watch(hashName);
+  setInterval(() => renderStations(false), AGE_TICK_MS);
+  setInterval(() => {
+    if (page.chartDirty) drawTrends();
+  }, TREND_REDRAW_MS);
+}
+
+start();
