@@ -68,9 +68,9 @@ ok "lintian clean"
 step "the long description keeps the indent of every list item"
 description=$(dpkg-deb -f "$deb" Description)
 items=$(grep -c '^  - ' <<<"$description" || true)
-[ "$items" -eq 3 ] || fail "$items of the description's 3 list items keep their indent:
+[ "$items" -eq 4 ] || fail "$items of the description's 4 list items keep their indent:
 $description"
-ok "3 list items, each indented"
+ok "4 list items, each indented"
 
 step "hardening of the packaged programs (readelf)"
 unpacked="$tmp/unpacked"
@@ -103,7 +103,7 @@ ok "installed: fbg-station ${status##* }"
 step "installed files"
 version=${status##* }
 upstream=${version%-*}
-for program in fbg-station fbg-sim fbg-record; do
+for program in fbg-station fbg-sim fbg-record fbg-web; do
   [ -x "/usr/bin/$program" ] || fail "/usr/bin/$program missing"
   # No display: the station must answer both before it needs one.
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "/usr/bin/$program" --help 2>&1) ||

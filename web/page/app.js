@@ -11,6 +11,7 @@ const MAX_TRENDS = 16; // the most sensors the server streams trends of
 const TREND_REDRAW_MS = 500; // the chart is redrawn at most this often
 const RECONNECT_MIN_MS = 500;
 const RECONNECT_MAX_MS = 5000;
+const QUANTITY_KEY = "fbg-web.quantity"; // the browser's memory of the grid's quantity
 
 const language = fbgChooseLanguage(navigator.languages || [navigator.language]);
 const t = (key, ...args) => fbgText(language, key, ...args);
@@ -20,7 +21,7 @@ const page = {
   clockSkew: 0, // server time minus this browser's, from the last message
   watched: "", // the station whose detail is shown
   detail: null,
-  quantity: "value", // "value" or "wl" in the grid and the trends
+  quantity: "wl", // "wl" or "value" in the grid and the trends
   trends: new Map(), // "ch:s" -> {ch, s, points: [[t, wl, value], ...]}
   chart: null,
   chartDirty: false,
@@ -396,16 +397,39 @@ function connect() {
   });
 }
 
+// A browser that keeps no storage (private windows, some phones) simply
+// forgets the choice.
+function keptSetting(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function keepSetting(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // nothing kept
+  }
+}
+
 // ---- start -----------------------------------------------------------------
 
 function start() {
   document.documentElement.lang = language === "zh" ? "zh-CN" : "en";
   document.title = t("title");
   for (const node of document.querySelectorAll("[data-text]")) node.textContent = t(node.dataset.text);
+  // The quantity chosen last time on this browser; wavelengths, which every
+  // sensor has, until then.
+  const kept = keptSetting(QUANTITY_KEY);
+  if (kept === "wl" || kept === "value") page.quantity = kept;
   for (const radio of document.querySelectorAll("input[name=quantity]")) {
     radio.checked = radio.value === page.quantity;
     radio.addEventListener("change", () => {
       page.quantity = radio.value;
+      keepSetting(QUANTITY_KEY, radio.value);
       if (page.detail) renderGrid(page.detail);
       page.chartDirty = true;
     });
