@@ -273,6 +273,9 @@ async function main() {
     await check("the values of both stations change", async () => {
       await valuesChange(page, "site-b");
       await valuesChange(page, "site-a");
+      // Two trends from here on, for the picture of the guide.
+      await page.click('#grid td[data-ch="1"][data-s="1"]');
+      await page.click('#grid td[data-ch="1"][data-s="2"]');
     });
     await check("an alarm colours its cell and is listed as an event", async () => {
       await choose(page, "site-a");
@@ -284,13 +287,17 @@ async function main() {
       await until("the raised event listed", () => page.evaluate(() =>
         [...document.querySelectorAll("#events tbody tr")].some((tr) =>
           [...tr.children].slice(1, 5).map((td) => td.textContent).join("|") === "1|2|HI|raised")), 5000);
-      await until("one alarm counted in the list", async () => (await rowOf(page, "site-a")).cells[2] === "1", 5000);
+      let count = "";
+      await until("one alarm counted in the list", async () => (count = (await rowOf(page, "site-a")).cells[2]) === "1", 5000)
+        .catch((error) => { throw new Error(`${error.message} (shows ${count})`); });
+    });
+    await check("the chosen sensors' trends are drawn", async () => {
+      await until("two series in the chart's legend", () => page.evaluate(() =>
+        document.querySelectorAll("#trend-legend span").length >= 2 && !!document.querySelector("#trend canvas")), 10000);
     });
     if (args.screenshot) {
       // The picture of the guide: the station with its alarm, two trends.
-      await page.click('#grid td[data-ch="1"][data-s="1"]');
-      await page.click('#grid td[data-ch="1"][data-s="2"]');
-      await page.waitForTimeout(3000);
+      await page.waitForTimeout(1000);
       await page.screenshot({ path: args.screenshot });
       console.log(`screenshot: ${args.screenshot}`);
     }

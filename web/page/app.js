@@ -136,6 +136,13 @@ function watch(name) {
   page.detail = null;
   page.trends.clear();
   drawTrends();
+  // Nothing of the last station stays on view while this one's comes.
+  grid.layout = "";
+  grid.cells.clear();
+  $("#grid thead").replaceChildren();
+  $("#grid tbody").replaceChildren();
+  renderActive([]);
+  renderEvents([]);
   history.replaceState(null, "", name ? "#" + encodeURIComponent(name) : location.pathname);
   $("#station-box").hidden = !name;
   $("#station-name").textContent = name;
@@ -157,6 +164,12 @@ function showDetail(d) {
   renderEvents(d.events || []);
 }
 
+// The grid's cells are built when the station's layout (its channels and
+// how many sensors) changes and only rewritten in place on each update: a
+// cell replaced between the press and the release of a click would lose the
+// click, and updates come up to 10 times a second.
+const grid = { layout: "", cells: new Map() }; // "ch:s" -> <td>
+
 function renderGrid(d) {
   const sensors = d.sensors || [];
   const channels = new Map(); // ch -> Map(s -> sensor)
@@ -170,35 +183,51 @@ function renderGrid(d) {
     channels.get(x.ch).set(x.s, x);
     maxS = Math.max(maxS, x.s);
   }
+  const order = [...channels.keys()].sort((a, b) => a - b);
+  const layout = `${d.name}|${maxS}|${order.join(",")}`;
+  if (layout !== grid.layout) buildGrid(layout, order, maxS);
+  const decimals = page.quantity === "wl" ? 1 : 3;
+  for (const [key, td] of grid.cells) {
+    const [ch, s] = key.split(":").map(Number);
+    const x = channels.get(ch).get(s);
+    setText(td, x ? numberText(page.quantity === "wl" ? x.wl : x.value, decimals) : "");
+    const severity = x ? severityOf(x.level) : "";
+    td.classList.toggle("warning", severity === "warning");
+    td.classList.toggle("alarm", severity === "alarm");
+    td.classList.toggle("none", !x);
+    td.classList.toggle("trended", page.trends.has(key));
+    if (x && x.level) td.dataset.level = x.level;
+    else delete td.dataset.level;
+  }
+}
+
+function buildGrid(layout, order, maxS) {
+  grid.layout = layout;
+  grid.cells.clear();
   const head = el("tr");
   head.append(el("th", ""));
   for (let s = 1; s <= maxS; ++s) head.append(el("th", t("sensorN", s)));
   $("#grid thead").replaceChildren(head);
-  const decimals = page.quantity === "wl" ? 1 : 3;
-  const rows = [...channels.keys()].sort((a, b) => a - b).map((ch) => {
+  const rows = order.map((ch) => {
     const tr = el("tr");
     tr.append(el("th", t("channelN", ch)));
-    const row = channels.get(ch);
     for (let s = 1; s <= maxS; ++s) {
-      const x = row.get(s);
-      const td = el("td", x ? numberText(page.quantity === "wl" ? x.wl : x.value, decimals) : "");
+      const td = el("td");
       td.dataset.ch = ch;
       td.dataset.s = s;
-      if (x) {
-        const severity = severityOf(x.level);
-        if (severity) td.classList.add(severity);
-        if (x.level) td.dataset.level = x.level;
-        td.title = `${t("channelN", ch)} ${t("sensorN", s)}`;
-        if (page.trends.has(`${ch}:${s}`)) td.classList.add("trended");
-        td.addEventListener("click", () => toggleTrend(ch, s));
-      } else {
-        td.classList.add("none");
-      }
+      td.title = `${t("channelN", ch)} ${t("sensorN", s)}`;
+      grid.cells.set(`${ch}:${s}`, td);
       tr.append(td);
     }
     return tr;
   });
   $("#grid tbody").replaceChildren(...rows);
+}
+
+function onGridClick(event) {
+  const td = event.target.closest("td");
+  if (!td || td.classList.contains("none")) return;
+  toggleTrend(Number(td.dataset.ch), Number(td.dataset.s));
 }
 
 function renderActive(active) {
@@ -277,6 +306,7 @@ function drawTrends() {
     page.chart = null;
     box.replaceChildren();
     box.hidden = true;
+    $("#trend-legend").replaceChildren();
     return;
   }
   box.hidden = false;
@@ -297,13 +327,20 @@ function drawTrends() {
   rows.sort((a, b) => a[0] - b[0]);
   if (!rows.length) rows.push([new Date(serverNow()), ...series.map(() => null)]);
   const labels = [t("time"), ...series.map((x) => `${t("channelN", x.ch)} ${t("sensorN", x.s)}`)];
+  // Wavelengths are seven-digit picometres: written out, never as 1.53e+6.
+  const plain = (v) => (typeof v === "number" ? String(Number(v.toFixed(3))) : "");
   const options = {
     labels,
     connectSeparatedPoints: true,
     legend: "always",
+    labelsDiv: $("#trend-legend"),
     labelsSeparateLines: false,
     ylabel: page.quantity === "wl" ? t("wavelength") + " (pm)" : t("value"),
-    axes: { y: { axisLabelWidth: 70 } },
+    yLabelWidth: 16,
+    axes: {
+      x: { axisLabelWidth: 70 },
+      y: { axisLabelWidth: 80, axisLabelFormatter: plain, valueFormatter: plain },
+    },
   };
   if (page.chart && page.chart.numColumns() === labels.length) {
     page.chart.updateOptions({ file: rows, ...options });
@@ -434,6 +471,7 @@ function start() {
       page.chartDirty = true;
     });
   }
+  $("#grid tbody").addEventListener("click", onGridClick);
   drawTrends();
   connect();
   let hashName = "";
