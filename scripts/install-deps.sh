@@ -6,6 +6,7 @@ packages=(cmake ninja-build pkgconf g++ clang clang-format ccache libgtest-dev l
           xvfb xauth fonts-wqy-microhei help2man lintian desktop-file-utils man-db
           libsystemd-dev systemd libzstd-dev zlib1g-dev
           libmosquitto-dev mosquitto mosquitto-clients openssl libssl-dev
+          libcivetweb-dev libcrypt-dev
           faketime)
 missing=()
 for p in "${packages[@]}"; do
