@@ -1,6 +1,7 @@
 #include "apps/web/http_server.h"
 
 #include <civetweb.h>
+#include <dlfcn.h>
 #include <openssl/ssl.h>
 #include <sys/stat.h>
 
@@ -85,6 +86,24 @@ int QueryNumber(const char* query, const char* name) {
   return *end == '\0' && n > 0 && n < 1000 ? static_cast<int>(n) : 0;
 }
 
+// civetweb loads OpenSSL at run time and calls each function it found by
+// name; the Debian build of 1.15 asks for SSL_get_peer_certificate, which
+// OpenSSL 3 has only as a macro, and calls the missing function on the first
+// TLS connection. Refused here rather than crashing there.
+Status CivetwebTlsUsable() {
+  void* ssl = ::dlopen("libssl.so", RTLD_LAZY);
+  if (ssl == nullptr) ssl = ::dlopen("libssl.so.3", RTLD_LAZY);
+  const bool usable = ssl != nullptr && ::dlsym(ssl, "SSL_get_peer_certificate") != nullptr;
+  if (ssl != nullptr) ::dlclose(ssl);
+  if (!usable) {
+    return Fail(
+        "--cert: HTTPS is not available with this system's civetweb and OpenSSL (civetweb "
+        "needs SSL_get_peer_certificate, which OpenSSL 3 no longer exports); serve on "
+        "127.0.0.1 behind a reverse proxy that holds the certificate");
+  }
+  return Done();
+}
+
 }  // namespace
 
 std::optional<std::string> SafePath(const std::string& root, std::string_view path) {
@@ -136,6 +155,9 @@ Status HttpServer::Start(const WebOptions& options, std::optional<AuthFile> auth
                     std::strerror(errno));
       }
     }
+  }
+  if (tls) {
+    if (Status usable = CivetwebTlsUsable(); !usable) return usable;
   }
   mg_init_library(tls ? MG_FEATURES_TLS : 0);
   const std::string ports =
