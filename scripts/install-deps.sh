@@ -9,6 +9,9 @@ packages=(cmake ninja-build pkgconf g++ clang clang-format ccache libgtest-dev l
           libcivetweb-dev libcrypt-dev
           faketime
           libjs-dygraphs chromium)
+# The web page's browser test drives chromium with a driver from npm. A
+# Node.js from elsewhere brings its own npm and refuses Debian's.
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
