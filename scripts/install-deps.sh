@@ -8,8 +8,9 @@ packages=(cmake ninja-build pkgconf g++ clang clang-format ccache libgtest-dev l
           libmosquitto-dev mosquitto mosquitto-clients openssl libssl-dev
           libcivetweb-dev libcrypt-dev
           faketime
-          libjs-dygraphs chromium)
-# The web page's browser test drives chromium with a driver from npm. A
+          libjs-dygraphs chromium curl)
+# The web page's browser test drives chromium with a driver from npm (curl:
+# the package check fetches the installed page). A
 # Node.js from elsewhere brings its own npm and refuses Debian's.
 command -v npm >/dev/null || packages+=(npm)
 missing=()
