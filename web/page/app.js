@@ -83,6 +83,22 @@ function ageText(s) {
 // Rows are kept per station and only their texts rewritten, so the list
 // ticks every second even with thousands of stations on the broker.
 const stationRows = new Map(); // name -> <tr>
+// The rows on screen: the once-a-second recount of ages touches only these,
+// and a row coming into view is brought up to date then.
+const rowsInView = new Set(); // names
+const rowWatcher = new IntersectionObserver((entries) => {
+  const appeared = [];
+  for (const e of entries) {
+    const name = e.target.dataset.station;
+    if (e.isIntersecting) {
+      rowsInView.add(name);
+      appeared.push(name);
+    } else {
+      rowsInView.delete(name);
+    }
+  }
+  if (appeared.length) updateStations({ names: appeared });
+});
 
 function stationRow(name) {
   let tr = stationRows.get(name);
@@ -92,6 +108,7 @@ function stationRow(name) {
     tr.append(el("td", name, "name"), el("td", "", "state"), el("td", "", "alarms"), el("td", "", "age"));
     tr.addEventListener("click", () => watch(name));
     stationRows.set(name, tr);
+    rowWatcher.observe(tr);
   }
   return tr;
 }
@@ -101,18 +118,43 @@ function setText(node, text) {
   if (node.textContent !== value) node.textContent = value;
 }
 
-function renderStations(membersChanged) {
-  const body = $("#stations tbody");
+// What the list still has to show; drawn at most once a frame however many
+// messages came, and then only the rows named: the changed stations, those
+// in view once a second (for the ages), a new row when it comes into view
+// (the watcher's first report).
+const listUpdate = { members: false, names: new Set(), scheduled: false };
+
+function updateStations({ members = false, names = [] }) {
+  listUpdate.members ||= members;
+  for (const name of names) listUpdate.names.add(name);
+  if (listUpdate.scheduled) return;
+  listUpdate.scheduled = true;
+  requestAnimationFrame(() => {
+    const { members: m, names: n } = listUpdate;
+    listUpdate.members = listUpdate.scheduled = false;
+    listUpdate.names = new Set();
+    renderStations(m, n);
+  });
+}
+
+function renderStations(membersChanged, names) {
   if (membersChanged) {
-    for (const name of stationRows.keys()) if (!page.stations.has(name)) stationRows.delete(name);
-    const names = [...page.stations.keys()].sort();
-    body.replaceChildren(...names.map(stationRow));
-    $("#no-stations").hidden = names.length > 0;
+    for (const [name, tr] of stationRows) {
+      if (page.stations.has(name)) continue;
+      rowWatcher.unobserve(tr);
+      rowsInView.delete(name);
+      stationRows.delete(name);
+    }
+    const sorted = [...page.stations.keys()].sort();
+    $("#stations tbody").replaceChildren(...sorted.map(stationRow));
+    $("#no-stations").hidden = sorted.length > 0;
   }
-  for (const [name, s] of page.stations) {
+  for (const name of names) {
+    const s = page.stations.get(name);
+    if (!s) continue;
     const tr = stationRow(name);
     const state = stationState(s);
-    tr.dataset.state = state.kind;
+    if (tr.dataset.state !== state.kind) tr.dataset.state = state.kind;
     tr.classList.toggle("chosen", name === page.watched);
     const [, stateCell, alarmCell, ageCell] = tr.children;
     setText(stateCell, state.text);
@@ -132,6 +174,7 @@ function renderStationState() {
 
 function watch(name) {
   if (name === page.watched) return;
+  const before = page.watched;
   page.watched = name;
   page.detail = null;
   page.trends.clear();
@@ -148,7 +191,7 @@ function watch(name) {
   $("#station-name").textContent = name;
   send({ watch: name || null });
   send({ trend: [] });
-  renderStations(false);
+  updateStations({ names: [before, name] });
   if (name) {
     fetchJson("/api/stations/" + encodeURIComponent(name)).then((d) => {
       if (d && d.name === page.watched && !page.detail) showDetail(d);
@@ -379,19 +422,21 @@ function onMessage(m) {
     case "snapshot":
       page.stations.clear();
       for (const s of m.stations || []) if (s && typeof s.name === "string") page.stations.set(s.name, s);
-      renderStations(true);
+      updateStations({ members: true });
       break;
     case "stations":
       {
         const before = page.stations.size;
         let added = false;
+        const names = [];
         for (const s of m.changed || []) {
           if (!s || typeof s.name !== "string") continue;
           added ||= !page.stations.has(s.name);
           page.stations.set(s.name, s);
+          names.push(s.name);
         }
         for (const name of m.removed || []) page.stations.delete(name);
-        renderStations(added || page.stations.size !== before);
+        updateStations({ members: added || page.stations.size !== before, names });
       }
       break;
     case "station":
@@ -481,7 +526,7 @@ function start() {
     // A hand-made address with a broken escape: start with no station.
   }
   if (hashName) watch(hashName);
-  setInterval(() => renderStations(false), AGE_TICK_MS);
+  setInterval(() => updateStations({ names: rowsInView }), AGE_TICK_MS);
   setInterval(() => {
     if (page.chartDirty) drawTrends();
   }, TREND_REDRAW_MS);
