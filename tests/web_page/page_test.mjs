@@ -1,7 +1,8 @@
 // The web page in a real browser against the real programs: a mosquitto
 // broker on a free loopback port, two fbg-record fed by fbg-sim publishing
 // as two stations, fbg-web serving the page, and Debian's chromium driven by
-// playwright-core. Exit 0: passed, 1: a check failed, 77: skipped (no
+// playwright-core. Then the hostile cases: a station name with markup, and
+// 10,000 stations at once. Exit 0: passed, 1: a check failed, 77: skipped (no
 // browser, or playwright-core could not be installed), always with a line
 // saying why.
 //
@@ -30,6 +31,8 @@ const WARNING_BACKGROUND = "rgb(255, 210, 0)";
 // One topic level: no '/', '+' or '#', but everything a page could mistake
 // for markup.
 const HOSTILE_NAME = `<img src=x onerror="window.pwned=1">&amp;"'`;
+const MANY_STATIONS = 10000;
+const MANY_LISTED_WITHIN_MS = 30000;
 
 const { values: args } = parseArgs({
   options: {
@@ -170,6 +173,41 @@ async function startStation(name, brokerPort, simExtra) {
     "--wavelengths", WAVELENGTHS, "--rate", String(SIM_RATE), ...simExtra,
   ], dir);
   return { record, sim };
+}
+
+// Says "online" for `count` stations named many-00000... in one MQTT
+// connection: the smallest MQTT 3.1.1 client, QoS 0 (mosquitto_pub would
+// take a process per station).
+function announceStations(port, count) {
+  const packet = (type, body) => {
+    const length = [];
+    let n = body.length;
+    do {
+      length.push((n & 0x7f) | (n > 0x7f ? 0x80 : 0));
+      n >>= 7;
+    } while (n > 0);
+    return Buffer.concat([Buffer.from([type, ...length]), body]);
+  };
+  const text = (t) => {
+    const bytes = Buffer.from(t, "utf8");
+    return Buffer.concat([Buffer.from([bytes.length >> 8, bytes.length & 0xff]), bytes]);
+  };
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.on("error", reject);
+    socket.once("data", (connack) => {
+      if (connack[0] !== 0x20 || connack[3] !== 0) return reject(new Error("the broker refused the connection"));
+      const publishes = [];
+      for (let i = 0; i < count; ++i) {
+        const name = `many-${String(i).padStart(5, "0")}`;
+        publishes.push(packet(0x30, Buffer.concat([text(`fbg/${name}/status`), Buffer.from("online")])));
+      }
+      socket.write(Buffer.concat([...publishes, Buffer.from([0xe0, 0x00])]));
+      socket.end();
+    });
+    socket.on("close", resolve);
+    socket.write(packet(0x10, Buffer.concat([text("MQTT"), Buffer.from([4, 0x02, 0, 60]), text("fbg-web-page-test")])));
+  });
 }
 
 // ---- the checks ------------------------------------------------------------
@@ -333,6 +371,17 @@ async function main() {
       const heads = await zh.evaluate(() => [...document.querySelectorAll("#stations th")].map((th) => th.textContent));
       if (heads.join("|") !== "名称|状态|报警|最新数据") throw new Error(`headings ${heads.join("|")}`);
       await chinese.close();
+    });
+    await check(`${MANY_STATIONS} stations are listed and the page still answers`, async () => {
+      await announceStations(brokerPort, MANY_STATIONS);
+      const started = Date.now();
+      await until(`${MANY_STATIONS} more rows`, () => page.evaluate((n) =>
+        document.querySelectorAll("#stations tbody tr").length >= n, MANY_STATIONS + 2), MANY_LISTED_WITHIN_MS);
+      console.log(`${MANY_STATIONS} stations listed after ${Date.now() - started} ms`);
+      const last = `many-${String(MANY_STATIONS - 1).padStart(5, "0")}`;
+      await page.evaluate((n) => [...document.querySelectorAll("#stations tbody tr")].find((r) => r.dataset.station === n).scrollIntoView(), last);
+      await until("the last one shown online without data", async () => (await rowOf(page, last))?.cells[1] === "Silent", 5000);
+      await choose(page, "site-a");
     });
     await check("no script error on the page", async () => {
       if (pageErrors.length) throw new Error(pageErrors.join("; "));
