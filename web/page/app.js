@@ -68,16 +68,24 @@ function severityOf(level) {
 function stationState(s) {
   if (!s.online) return { kind: "offline", text: t("offlineSince", timeText(s.since)) };
   if (s.lastData === null || s.lastData === undefined) return { kind: "silent", text: t("noData") };
-  const silentS = Math.floor((serverNow() - s.lastData) / 1000);
-  if (serverNow() - s.lastData > SILENT_AFTER_MS) {
-    return { kind: "silent", text: t("silentFor", silentS) };
-  }
+  const silentMs = serverNow() - s.lastData;
+  if (silentMs > SILENT_AFTER_MS) return { kind: "silent", text: t("silentFor", durationText(silentMs)) };
   return { kind: "online", text: t("receiving") };
+}
+
+// Seconds up to two minutes, then minutes, hours, days: a station silent
+// since yesterday reads "20 h", not "72000 s".
+function durationText(ms) {
+  const seconds = Math.max(0, Math.floor(ms / 1000));
+  if (seconds < 120) return t("seconds", seconds);
+  if (seconds < 120 * 60) return t("minutes", Math.floor(seconds / 60));
+  if (seconds < 48 * 3600) return t("hours", Math.floor(seconds / 3600));
+  return t("days", Math.floor(seconds / 86400));
 }
 
 function ageText(s) {
   if (s.lastData === null || s.lastData === undefined) return t("never");
-  return t("agoSeconds", Math.max(0, Math.floor((serverNow() - s.lastData) / 1000)));
+  return t("ago", durationText(serverNow() - s.lastData));
 }
 
 // Rows are kept per station and only their texts rewritten, so the list
