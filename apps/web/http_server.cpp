@@ -228,8 +228,15 @@ int HttpServer::Authorize(mg_connection* conn, void* self) {
   auto* server = static_cast<HttpServer*>(self);
   const char* header = mg_get_header(conn, "Authorization");
   if (header != nullptr && server->auth_->Accepts(header)) return 1;
-  Reply(conn, 401, kJsonType, "{\"error\":\"authentication required\"}", "WWW-Authenticate",
-        "Basic realm=\"fbg-web\", charset=\"UTF-8\"");
+  // Written whole: civetweb's response helpers refuse a WebSocket request,
+  // which must be refused as plainly as any other.
+  static constexpr std::string_view kBody = "{\"error\":\"authentication required\"}";
+  mg_printf(conn,
+            "HTTP/1.1 401 Unauthorized\r\n"
+            "WWW-Authenticate: Basic realm=\"fbg-web\", charset=\"UTF-8\"\r\n"
+            "Content-Type: %s\r\nCache-Control: no-store\r\nContent-Length: %zu\r\n"
+            "Connection: close\r\n\r\n%.*s",
+            kJsonType, kBody.size(), static_cast<int>(kBody.size()), kBody.data());
   return 0;
 }
 
