@@ -119,6 +119,13 @@ class WebServerTest : public ::testing::Test {
     ASSERT_TRUE(shared_->web) << ReadFile(dir / "web.txt");
   }
   static void TearDownTestSuite() {
+    if (shared_ != nullptr && shared_->web) {
+      // A clean stop: every client feed and the broker's thread joined (a
+      // sanitizer's report would make the exit status non-zero).
+      shared_->web->Signal(SIGTERM);
+      const std::optional<int> code = shared_->web->Wait(20s);
+      EXPECT_EQ(code, std::optional<int>(0)) << ReadFile(shared_->dir / "web.txt");
+    }
     delete shared_;
     shared_ = nullptr;
   }
@@ -344,7 +351,7 @@ TEST_F(WebServerTest, BasicAuthenticationRefusesAndAccepts) {
   };
   for (const auto& c : cases) {
     const HttpAnswer a = HttpGet(port, "/api/stations", c.header);
-    EXPECT_EQ(a.status, c.status) << c.header;
+    EXPECT_EQ(a.status, c.status) << c.header << "\n" << a.headers;
     if (c.status == 401) {
       EXPECT_NE(a.headers.find("WWW-Authenticate: Basic realm=\"fbg-web\""), std::string::npos);
     }
@@ -352,12 +359,14 @@ TEST_F(WebServerTest, BasicAuthenticationRefusesAndAccepts) {
   const std::string upgrade =
       "GET /ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13";
-  EXPECT_EQ(HttpRequest(port, upgrade, 3s).status, 401);
+  const HttpAnswer refused = HttpRequest(port, upgrade, 5s);
+  EXPECT_EQ(refused.status, 401) << refused.headers;
   EXPECT_EQ(
       HttpRequest(port, upgrade + "\r\nAuthorization: Basic YWxpY2U6czNjcmV0IHdvcmQ=", 3s).status,
       101);
-  // The broker's password is nowhere in what the browser gets.
   EXPECT_EQ(HttpGet(port, "/").status, 401);
+  web->Signal(SIGTERM);
+  EXPECT_EQ(web->Wait(20s), std::optional<int>(0)) << ReadFile(dir / "web-auth.txt");
 }
 
 }  // namespace
