@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <mosquitto.h>
+#include <openssl/ssl.h>
 #include <signal.h>
 
 #include <chrono>
@@ -367,6 +368,83 @@ TEST_F(WebServerTest, BasicAuthenticationRefusesAndAccepts) {
   EXPECT_EQ(HttpGet(port, "/").status, 401);
   web->Signal(SIGTERM);
   EXPECT_EQ(web->Wait(20s), std::optional<int>(0)) << ReadFile(dir / "web-auth.txt");
+}
+
+// GET over TLS, the server's certificate checked against caFile; the whole
+// answer, or "" when the connection or the check failed.
+std::string HttpsGet(int port, const std::string& path, const std::string& caFile) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    SSL_set1_host(ssl, "127.0.0.1");
+    if (SSL_connect(ssl) == 1) {
+      const std::string request =
+          "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+      SSL_write(ssl, request.data(), static_cast<int>(request.size()));
+      char buffer[16384];
+      for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+    }
+    SSL_free(ssl);
+  }
+  ::close(fd);
+  SSL_CTX_free(ctx);
+  return answer;
+}
+
+TEST_F(WebServerTest, HttpsServesTheSameWithTheGivenCertificate) {
+  // Certificates made by the broker helper (its CA, and a certificate for
+  // 127.0.0.1 signed by it); that broker is never started.
+  BrokerOptions tlsOptions;
+  tlsOptions.tls = true;
+  MosquittoBroker certificates(tlsOptions);
+  const auto dir = certificates.dir();
+  const int port = FreeTcpPort();
+  auto web = StartWeb(
+      port, {"--cert", (dir / "server.crt").string(), "--key", (dir / "server.key").string()},
+      shared_->dir / "web-tls.txt");
+  ASSERT_TRUE(web) << ReadFile(shared_->dir / "web-tls.txt");
+  bool held = false;
+  WaitForBody(shared_->webPort, "/api/stations", BothOnline, 30s, &held);
+  ASSERT_TRUE(held);
+  // Just started, it has the retained messages a moment later.
+  std::string list;
+  for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(100ms)) {
+    list = HttpsGet(port, "/api/stations", certificates.CaFile().string());
+    if (list.find(R"({"name":"site-a",)") != std::string::npos) break;
+  }
+  EXPECT_EQ(list.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << list.substr(0, 200);
+  EXPECT_NE(list.find(R"({"name":"site-a",)"), std::string::npos) << list;
+  std::string detail;
+  for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(100ms)) {
+    detail = HttpsGet(port, "/api/stations/site-b", certificates.CaFile().string());
+    if (detail.rfind("HTTP/1.1 200", 0) == 0) break;
+  }
+  EXPECT_EQ(detail.rfind("HTTP/1.1 200", 0), 0u) << detail.substr(0, 300);
+  EXPECT_NE(detail.find(R"({"name":"site-b","online":true,)"), std::string::npos);
+  // Plain HTTP on the TLS port gets nothing.
+  EXPECT_EQ(HttpGet(port, "/api/stations").status, 0);
+  web->Signal(SIGTERM);
+  EXPECT_EQ(web->Wait(20s), std::optional<int>(0)) << ReadFile(shared_->dir / "web-tls.txt");
+
+  // A key that is not the certificate's stops the start with the reason.
+  ChildProcess wrong(
+      kWebPath,
+      {"--mqtt", shared_->broker.Url(), "--listen", "127.0.0.1:" + std::to_string(port), "--cert",
+       (dir / "server.crt").string(), "--key", (dir / "ca.key").string()},
+      shared_->dir.path().string(), (shared_->dir / "web-wrong.txt").string());
+  EXPECT_EQ(wrong.Wait(20s), std::optional<int>(1));
+  EXPECT_NE(ReadFile(shared_->dir / "web-wrong.txt").find("--key: " + (dir / "ca.key").string()),
+            std::string::npos)
+      << ReadFile(shared_->dir / "web-wrong.txt");
 }
 
 }  // namespace
