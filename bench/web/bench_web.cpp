@@ -2,7 +2,9 @@
 // stations of 960 sensors each publishing json readings 10 times a second
 // (published from here with libmosquitto, as fbg-record writes them), and 20
 // WebSocket clients: half of them watch a station's detail and one sensor's
-// trend, half only the list. Prints, each on its own line:
+// trend, half only the list; and one more client that asks for a station's
+// detail and then never reads (its memory must not grow in the server).
+// Prints, each on its own line:
 //   web_cpu_percent: X %        fbg-web's CPU over the measured time (one core = 100)
 //   web_rss_mb_start: X MB      its resident memory after the warm-up
 //   web_rss_mb_end: X MB        and at the end
@@ -11,9 +13,12 @@
 //   web_ws_messages_per_s: X /s messages received by all clients
 // Usage: bench_web [SECONDS] (default 60).
 
+#include <arpa/inet.h>
 #include <mosquitto.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +128,34 @@ double RssMb(pid_t pid) {
   return 0.0;
 }
 
+// A WebSocket client that asks for a station's detail and reads nothing
+// more: the socket is returned, to be closed at the end.
+int StalledClient(int port, const std::string& station) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  // A small receive buffer: the server's writes to it stall soon.
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return fd;
+  const std::string upgrade =
+      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  ::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char c = 0;
+  while (answer.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) answer += c;
+  const std::string request = "{\"watch\":\"" + station + "\"}";
+  std::string frame = {static_cast<char>(0x81), static_cast<char>(0x80 | request.size())};
+  const char mask[4] = {1, 2, 3, 4};
+  frame.append(mask, 4);
+  for (size_t i = 0; i < request.size(); ++i) frame += static_cast<char>(request[i] ^ mask[i % 4]);
+  ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +244,8 @@ int main(int argc, char** argv) {
     clients.push_back(std::move(c));
   }
 
+  const int stalled = StalledClient(port, "bench-0");
+
   std::this_thread::sleep_for(kWarmUp);
   const long long ticksStart = CpuTicks(web);
   const double rssStart = RssMb(web);
@@ -225,6 +260,7 @@ int main(int argc, char** argv) {
   measuring = false;
 
   clients.clear();
+  ::close(stalled);
   running = false;
   for (std::thread& t : publishers) t.join();
   ::kill(web, SIGTERM);

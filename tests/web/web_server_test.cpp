@@ -370,6 +370,46 @@ TEST_F(WebServerTest, BasicAuthenticationRefusesAndAccepts) {
   EXPECT_EQ(web->Wait(20s), std::optional<int>(0)) << ReadFile(dir / "web-auth.txt");
 }
 
+TEST_F(WebServerTest, ThePageAndTheChartLibraryAreServedPathChecked) {
+  const auto page = shared_->dir / "page";
+  std::filesystem::create_directories(page / "lib");
+  std::ofstream(page / "index.html") << "<!DOCTYPE html><title>stations</title>";
+  std::ofstream(page / "app.js") << "console.log(1);";
+  std::ofstream(page / "lib" / "style.css") << "body{}";
+  std::ofstream(page / ".hidden") << "secret";
+  std::ofstream(shared_->dir / "outside.txt") << "outside";
+  const int port = FreeTcpPort();
+  auto web = StartWeb(port, {"--page-dir", page.string()}, shared_->dir / "web-page.txt");
+  ASSERT_TRUE(web) << ReadFile(shared_->dir / "web-page.txt");
+  const HttpAnswer index = HttpGet(port, "/");
+  EXPECT_EQ(index.status, 200);
+  EXPECT_EQ(index.body, "<!DOCTYPE html><title>stations</title>");
+  EXPECT_NE(index.headers.find("Content-Type: text/html"), std::string::npos);
+  const HttpAnswer app = HttpGet(port, "/app.js");
+  EXPECT_EQ(app.status, 200);
+  EXPECT_EQ(app.body, "console.log(1);");
+  EXPECT_NE(app.headers.find("javascript"), std::string::npos) << app.headers;
+  EXPECT_EQ(HttpGet(port, "/lib/style.css").body, "body{}");
+  for (const char* path :
+       {"/.hidden", "/../outside.txt", "/%2e%2e/outside.txt", "/lib/../../outside.txt",
+        "/lib//style.css", "/nothing.js", "/js/../../../etc/passwd",
+        "/js/%2e%2e/%2e%2e/%2e%2e/etc/passwd", "/js/"}) {
+    const HttpAnswer a = HttpGet(port, path);
+    EXPECT_EQ(a.status, 404) << path;
+    EXPECT_EQ(a.body.find("secret"), std::string::npos);
+    EXPECT_EQ(a.body.find("outside"), std::string::npos);
+  }
+  // Debian's chart library, where it is installed.
+  const std::filesystem::path chart = "/usr/share/javascript/dygraphs/dygraph.min.js";
+  if (std::filesystem::exists(chart)) {
+    const HttpAnswer js = HttpGet(port, "/js/dygraphs/dygraph.min.js");
+    EXPECT_EQ(js.status, 200);
+    EXPECT_EQ(js.body, ReadFile(chart));
+  }
+  web->Signal(SIGTERM);
+  EXPECT_EQ(web->Wait(20s), std::optional<int>(0));
+}
+
 // GET over TLS, the server's certificate checked against caFile; the whole
 // answer, or "" when the connection or the check failed.
 std::string HttpsGet(int port, const std::string& path, const std::string& caFile) {
