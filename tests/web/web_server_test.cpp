@@ -278,9 +278,9 @@ TEST_F(WebServerTest, HostileMessagesAndTenThousandStationsNeverBreakTheServer) 
   const std::string markup = "<img src=x onerror=alert(1)>";
   EXPECT_TRUE(publish("fbg/" + markup + "/status", "online"));
   EXPECT_TRUE(publish("fbg/junk/readings", "this is not json"));
-  EXPECT_TRUE(publish("fbg/site-b/readings", std::string(200000, '[')));
-  EXPECT_TRUE(publish("fbg/site-b/sensors", "{\"channels\":[{\"ch\":99}]}"));
-  EXPECT_TRUE(publish("fbg/site-b/alarm-state", "\x01\x02\xff"));
+  EXPECT_TRUE(publish("fbg/site-a/readings", std::string(200000, '[')));
+  EXPECT_TRUE(publish("fbg/site-a/sensors", "{\"channels\":[{\"ch\":99}]}"));
+  EXPECT_TRUE(publish("fbg/site-a/alarm-state", "\x01\x02\xff"));
   for (int i = 0; i < 10000; ++i) {
     ASSERT_TRUE(publish("fbg/many-" + std::to_string(i) + "/status", "online"));
   }
@@ -297,8 +297,11 @@ TEST_F(WebServerTest, HostileMessagesAndTenThousandStationsNeverBreakTheServer) 
   EXPECT_EQ(list.find("<img"), std::string::npos);
   EXPECT_NE(list.find(R"("name":"\u003cimg src=x onerror=alert(1)\u003e")"), std::string::npos);
   EXPECT_EQ(list.find("\"junk\""), std::string::npos);
-  // site-b goes on as before.
-  EXPECT_NE(list.find(R"("name":"site-b","online":true)"), std::string::npos);
+  // site-a goes on as before.
+  EXPECT_NE(list.find(R"("name":"site-a","online":true)"), std::string::npos);
+  EXPECT_NE(HttpGet(shared_->webPort, "/api/stations/site-a")
+                .body.find(R"("channels":[{"ch":1,"sensors":3},{"ch":2,"sensors":3}])"),
+            std::string::npos);
   const HttpAnswer named =
       HttpGet(shared_->webPort, "/api/stations/%3Cimg%20src=x%20onerror=alert(1)%3E");
   EXPECT_EQ(named.status, 200);
@@ -311,21 +314,31 @@ TEST_F(WebServerTest, HostileMessagesAndTenThousandStationsNeverBreakTheServer) 
 }
 
 TEST_F(WebServerTest, AStationWhoseRecorderDiesIsOfflineWithinFiveSeconds) {
+  // A station of its own, so that the others' tests keep theirs.
+  SimulatedStation c("site-c", shared_->broker.Url(), shared_->dir / "c", "", {});
   bool held = false;
-  WaitForBody(shared_->webPort, "/api/stations", BothOnline, 30s, &held);
-  ASSERT_TRUE(held);
-  // Killed: no goodbye, the broker publishes its last will.
-  shared_->b->recorder->Signal(SIGKILL);
-  const auto killed = Clock::now();
-  const std::string list = WaitForBody(
-      shared_->webPort, "/api/stations",
+  WaitForBody(
+      shared_->webPort, "/api/stations/site-c",
       [](const std::string& body) {
-        return body.find(R"({"name":"site-b","online":false)") != std::string::npos;
+        return body.find(R"({"name":"site-c","online":true)") != std::string::npos &&
+               NumberAfter(body, "lastData") > 0;
+      },
+      30s, &held);
+  ASSERT_TRUE(held) << ReadFile(shared_->dir / "c/record.txt");
+  // Killed: no goodbye, the broker publishes its last will.
+  c.recorder->Signal(SIGKILL);
+  const auto killed = Clock::now();
+  const std::string detail = WaitForBody(
+      shared_->webPort, "/api/stations/site-c",
+      [](const std::string& body) {
+        return body.find(R"({"name":"site-c","online":false)") != std::string::npos;
       },
       5s, &held);
-  EXPECT_TRUE(held) << list.substr(0, 1000);
+  EXPECT_TRUE(held) << detail.substr(0, 1000);
   EXPECT_LT(Clock::now() - killed, 5s);
-  EXPECT_NE(list.find(R"({"name":"site-a","online":true)"), std::string::npos);
+  EXPECT_NE(
+      HttpGet(shared_->webPort, "/api/stations").body.find(R"({"name":"site-a","online":true)"),
+      std::string::npos);
 }
 
 TEST_F(WebServerTest, BasicAuthenticationRefusesAndAccepts) {
@@ -452,9 +465,6 @@ TEST_F(WebServerTest, HttpsServesTheSameWithTheGivenCertificate) {
       port, {"--cert", (dir / "server.crt").string(), "--key", (dir / "server.key").string()},
       shared_->dir / "web-tls.txt");
   ASSERT_TRUE(web) << ReadFile(shared_->dir / "web-tls.txt");
-  bool held = false;
-  WaitForBody(shared_->webPort, "/api/stations", BothOnline, 30s, &held);
-  ASSERT_TRUE(held);
   // Just started, it has the retained messages a moment later.
   std::string list;
   for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(100ms)) {
@@ -465,11 +475,11 @@ TEST_F(WebServerTest, HttpsServesTheSameWithTheGivenCertificate) {
   EXPECT_NE(list.find(R"({"name":"site-a",)"), std::string::npos) << list;
   std::string detail;
   for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(100ms)) {
-    detail = HttpsGet(port, "/api/stations/site-b", certificates.CaFile().string());
+    detail = HttpsGet(port, "/api/stations/site-a", certificates.CaFile().string());
     if (detail.rfind("HTTP/1.1 200", 0) == 0) break;
   }
   EXPECT_EQ(detail.rfind("HTTP/1.1 200", 0), 0u) << detail.substr(0, 300);
-  EXPECT_NE(detail.find(R"({"name":"site-b","online":true,)"), std::string::npos);
+  EXPECT_NE(detail.find(R"({"name":"site-a","online":true,)"), std::string::npos);
   // Plain HTTP on the TLS port gets nothing.
   EXPECT_EQ(HttpGet(port, "/api/stations").status, 0);
   web->Signal(SIGTERM);
