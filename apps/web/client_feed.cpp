@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/thread_name.h"
 #include "web/json_cursor.h"
 
 namespace fbg::webapp {
@@ -151,6 +152,7 @@ bool ClientFeed::SendUpdates() {
 }
 
 void ClientFeed::Run(std::stop_token stop) {
+  NameThisThread(kFeedThreadName);
   if (!SendSnapshot()) return;
   auto lastSent = std::chrono::steady_clock::now();
   while (!stop.stop_requested()) {

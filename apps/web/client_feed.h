@@ -28,6 +28,7 @@
 namespace fbg::webapp {
 
 inline constexpr int kMaxUpdatesPerSecond = 10;
+inline constexpr const char* kFeedThreadName = "fbg-web-feed";
 inline constexpr size_t kMaxWatchedTrends = 16;
 inline constexpr size_t kMaxClientRequestBytes = 4096;
 

@@ -1,8 +1,6 @@
 #include "apps/web/http_server.h"
 
 #include <civetweb.h>
-#include <dlfcn.h>
-#include <openssl/ssl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -86,24 +84,6 @@ int QueryNumber(const char* query, const char* name) {
   return *end == '\0' && n > 0 && n < 1000 ? static_cast<int>(n) : 0;
 }
 
-// civetweb loads OpenSSL at run time and calls each function it found by
-// name; the Debian build of 1.15 asks for SSL_get_peer_certificate, which
-// OpenSSL 3 has only as a macro, and calls the missing function on the first
-// TLS connection. Refused here rather than crashing there.
-Status CivetwebTlsUsable() {
-  void* ssl = ::dlopen("libssl.so", RTLD_LAZY);
-  if (ssl == nullptr) ssl = ::dlopen("libssl.so.3", RTLD_LAZY);
-  const bool usable = ssl != nullptr && ::dlsym(ssl, "SSL_get_peer_certificate") != nullptr;
-  if (ssl != nullptr) ::dlclose(ssl);
-  if (!usable) {
-    return Fail(
-        "--cert: HTTPS is not available with this system's civetweb and OpenSSL (civetweb "
-        "needs SSL_get_peer_certificate, which OpenSSL 3 no longer exports); serve on "
-        "127.0.0.1 behind a reverse proxy that holds the certificate");
-  }
-  return Done();
-}
-
 }  // namespace
 
 std::optional<std::string> SafePath(const std::string& root, std::string_view path) {
@@ -142,26 +122,12 @@ Status HttpServer::Start(const WebOptions& options, std::optional<AuthFile> auth
       }
     }
   }
-  certFile_ = options.certFile;
-  keyFile_ = options.keyFile;
-  const bool tls = !certFile_.empty();
-  if (tls) {
-    // Unreadable files are named with their reason before civetweb tries.
-    for (const std::string* f : {&certFile_, &keyFile_}) {
-      if (std::FILE* probe = std::fopen(f->c_str(), "r")) {
-        std::fclose(probe);
-      } else {
-        return Fail((f == &certFile_ ? "--cert: cannot read " : "--key: cannot read ") + *f + ": " +
-                    std::strerror(errno));
-      }
-    }
-  }
-  if (tls) {
-    if (Status usable = CivetwebTlsUsable(); !usable) return usable;
-  }
-  mg_init_library(tls ? MG_FEATURES_TLS : 0);
+  const bool tls = !options.certFile.empty();
+  // With TLS civetweb serves a port of its own on loopback, which only the
+  // TLS front connects to.
   const std::string ports =
-      options.listenAddress + ":" + std::to_string(options.listenPort) + (tls ? "s" : "");
+      tls ? "127.0.0.1:0" : options.listenAddress + ":" + std::to_string(options.listenPort);
+  mg_init_library(0);
   const char* settings[] = {"listening_ports",
                             ports.c_str(),
                             "num_threads",
@@ -175,7 +141,6 @@ Status HttpServer::Start(const WebOptions& options, std::optional<AuthFile> auth
                             nullptr};
   mg_callbacks callbacks{};
   callbacks.log_message = &HttpServer::Log;
-  if (tls) callbacks.init_ssl = &HttpServer::InitTls;
   {
     std::lock_guard lock(gLogMutex);
     gLastLog.clear();
@@ -183,11 +148,24 @@ Status HttpServer::Start(const WebOptions& options, std::optional<AuthFile> auth
   context_ = mg_start(&callbacks, this, settings);
   if (context_ == nullptr) {
     std::lock_guard lock(gLogMutex);
-    std::string reason = !tlsProblem_.empty() ? tlsProblem_
-                         : gLastLog.empty()   ? std::string(std::strerror(errno))
-                                              : gLastLog;
-    return Fail("cannot serve on " + options.listenAddress + ":" +
-                std::to_string(options.listenPort) + ": " + reason);
+    const std::string reason = gLastLog.empty() ? std::string(std::strerror(errno)) : gLastLog;
+    return Fail("cannot serve on " + ports + ": " + reason);
+  }
+  if (tls) {
+    mg_server_port inner{};
+    if (mg_get_server_ports(context_, 1, &inner) != 1 || inner.port <= 0) {
+      Stop();
+      return Fail("cannot serve: no loopback port for the TLS front");
+    }
+    if (Status front = tls_.Start(options.listenAddress, options.listenPort, options.certFile,
+                                  options.keyFile, static_cast<uint16_t>(inner.port));
+        !front) {
+      Stop();
+      return Fail(front.Reason().starts_with("--")
+                      ? front.Reason()
+                      : "cannot serve on " + options.listenAddress + ":" +
+                            std::to_string(options.listenPort) + ": " + front.Reason());
+    }
   }
   if (auth_) mg_set_auth_handler(context_, "/", &HttpServer::Authorize, this);
   mg_set_request_handler(context_, "/", &HttpServer::HandleRequest, this);
@@ -198,6 +176,7 @@ Status HttpServer::Start(const WebOptions& options, std::optional<AuthFile> auth
 }
 
 void HttpServer::Stop() {
+  tls_.Stop();
   if (context_ == nullptr) return;
   mg_stop(context_);
   context_ = nullptr;
@@ -209,27 +188,19 @@ int HttpServer::Log(const mg_connection*, const char* message) {
   return 1;  // not printed by civetweb: the reason comes back from Start
 }
 
-int HttpServer::InitTls(void* sslContext, void* self) {
-  auto* server = static_cast<HttpServer*>(self);
-  auto* ctx = static_cast<SSL_CTX*>(sslContext);
-  if (SSL_CTX_use_certificate_chain_file(ctx, server->certFile_.c_str()) != 1) {
-    server->tlsProblem_ = "--cert: " + server->certFile_ + " is not a PEM certificate";
-    return -1;
-  }
-  if (SSL_CTX_use_PrivateKey_file(ctx, server->keyFile_.c_str(), SSL_FILETYPE_PEM) != 1 ||
-      SSL_CTX_check_private_key(ctx) != 1) {
-    server->tlsProblem_ = "--key: " + server->keyFile_ + " is not the PEM key of the certificate";
-    return -1;
-  }
-  return 1;  // set up here: civetweb needs no file of its own
-}
-
 int HttpServer::Authorize(mg_connection* conn, void* self) {
   auto* server = static_cast<HttpServer*>(self);
   const char* header = mg_get_header(conn, "Authorization");
   if (header != nullptr && server->auth_->Accepts(header)) return 1;
-  Reply(conn, 401, kJsonType, "{\"error\":\"authentication required\"}", "WWW-Authenticate",
-        "Basic realm=\"fbg-web\", charset=\"UTF-8\"");
+  // Written whole: civetweb's response helpers refuse a WebSocket request,
+  // which must be refused as plainly as any other.
+  static constexpr std::string_view kBody = "{\"error\":\"authentication required\"}";
+  mg_printf(conn,
+            "HTTP/1.1 401 Unauthorized\r\n"
+            "WWW-Authenticate: Basic realm=\"fbg-web\", charset=\"UTF-8\"\r\n"
+            "Content-Type: %s\r\nCache-Control: no-store\r\nContent-Length: %zu\r\n"
+            "Connection: close\r\n\r\n%.*s",
+            kJsonType, kBody.size(), static_cast<int>(kBody.size()), kBody.data());
   return 0;
 }
 

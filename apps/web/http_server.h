@@ -11,6 +11,7 @@
 #include <string>
 
 #include "apps/web/auth_file.h"
+#include "apps/web/tls_front.h"
 #include "apps/web/web_options.h"
 #include "core/result.h"
 #include "web/station_model.h"
@@ -44,7 +45,6 @@ class HttpServer {
   static void WebSocketReady(mg_connection* conn, void* self);
   static int WebSocketData(mg_connection* conn, int bits, char* data, size_t length, void* self);
   static void WebSocketClose(const mg_connection* conn, void* self);
-  static int InitTls(void* sslContext, void* self);
   static int Log(const mg_connection* conn, const char* message);
 
   int Answer(mg_connection* conn);
@@ -52,9 +52,9 @@ class HttpServer {
   const web::StationModel& model_;
   std::optional<AuthFile> auth_;
   std::string pageDir_;
-  std::string certFile_, keyFile_;
-  std::string tlsProblem_;
   mg_context* context_ = nullptr;
+  // With --cert: TLS on the public address, civetweb on a loopback port.
+  TlsFront tls_;
   std::mutex clientsMutex_;
   int clients_ = 0;
 };
