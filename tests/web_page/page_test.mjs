@@ -32,6 +32,7 @@ const WARNING_BACKGROUND = "rgb(255, 210, 0)";
 // for markup.
 const HOSTILE_NAME = `<img src=x onerror="window.pwned=1">&amp;"'`;
 const MANY_STATIONS = 10000;
+const PHONE_WIDTH = 390; // CSS pixels of a common phone held upright
 const MANY_LISTED_WITHIN_MS = 30000;
 
 const { values: args } = parseArgs({
@@ -363,13 +364,26 @@ async function main() {
       if (!text.startsWith("Offline since ")) throw new Error(`state '${text}'`);
       console.log(`offline shown after ${Date.now() - killed} ms`);
     });
-    await check("the page is in Chinese for a Chinese browser", async () => {
-      const chinese = await browser.newContext({ locale: "zh-CN", extraHTTPHeaders: { "Accept-Language": "zh-CN,zh" } });
+    await check("the page is in Chinese for a Chinese browser, and fits a phone's width", async () => {
+      const chinese = await browser.newContext({
+        locale: "zh-CN",
+        extraHTTPHeaders: { "Accept-Language": "zh-CN,zh" },
+        viewport: { width: PHONE_WIDTH, height: 844 },
+        isMobile: true,
+        hasTouch: true,
+      });
       const zh = await chinese.newPage();
-      await zh.goto(base + "/");
+      await zh.goto(base + "/#site-a");
       await until("site-a listed", () => rowOf(zh, "site-a"), 10000);
       const heads = await zh.evaluate(() => [...document.querySelectorAll("#stations th")].map((th) => th.textContent));
       if (heads.join("|") !== "名称|状态|报警|最新数据") throw new Error(`headings ${heads.join("|")}`);
+      await until("site-a's grid", () => cellOf(zh, 1, 1), 10000);
+      // The grid and the tables scroll in their own boxes; the page itself
+      // never needs a sideways scroll.
+      // (A phone's browser widens its layout to what overflows, so the
+      // screen's width is the measure, not the window's.)
+      const wide = await zh.evaluate(() => document.documentElement.scrollWidth);
+      if (wide > PHONE_WIDTH) throw new Error(`the page is ${wide} px wide on a ${PHONE_WIDTH} px screen`);
       await chinese.close();
     });
     await check(`${MANY_STATIONS} stations are listed and the page still answers`, async () => {
