@@ -265,16 +265,20 @@ async function main() {
 
   const brokerPort = await startBroker();
   const webPort = await freePort();
-  const web = run("fbg-web", args.web, ["--mqtt", `mqtt://127.0.0.1:${brokerPort}`, "--listen", `127.0.0.1:${webPort}`]);
   const base = `http://127.0.0.1:${webPort}`;
-  await until("fbg-web answers", async () => {
-    if (web.exitCode !== null) throw new Error(`fbg-web ended: ${logOf("fbg-web")}`);
-    try {
-      return (await fetch(`${base}/api/stations`)).ok;
-    } catch {
-      return false;
-    }
-  }, STARTUP_MS);
+  const startWeb = async () => {
+    const web = run("fbg-web", args.web, ["--mqtt", `mqtt://127.0.0.1:${brokerPort}`, "--listen", `127.0.0.1:${webPort}`]);
+    await until("fbg-web answers", async () => {
+      if (web.exitCode !== null) throw new Error(`fbg-web ended: ${logOf("fbg-web")}`);
+      try {
+        return (await fetch(`${base}/api/stations`)).ok;
+      } catch {
+        return false;
+      }
+    }, STARTUP_MS);
+    return web;
+  };
+  let web = await startWeb();
   const siteA = await startStation("site-a", brokerPort, ["--jump", `1:2:${SIM_RATE * JUMP_AFTER_S}:2000`]);
   const siteB = await startStation("site-b", brokerPort, []);
 
@@ -363,6 +367,17 @@ async function main() {
       const text = (await rowOf(page, "site-b")).cells[1];
       if (!text.startsWith("Offline since ")) throw new Error(`state '${text}'`);
       console.log(`offline shown after ${Date.now() - killed} ms`);
+    });
+    await check("the page says when the server is gone and comes back with it", async () => {
+      await choose(page, "site-a");
+      await stop(web);
+      await until("the link shown lost", () => page.evaluate(() => document.querySelector("#link").dataset.state === "lost"), 10000);
+      const before = (await cellOf(page, 1, 1)).text;
+      web = await startWeb();
+      await until("the link shown open", () => page.evaluate(() => document.querySelector("#link").dataset.state === "open"), 15000);
+      await until("site-a online again", async () => (await rowOf(page, "site-a"))?.state === "online", 10000);
+      // The page asks the new server for the station it shows.
+      await until("site-a's readings again", async () => (await cellOf(page, 1, 1))?.text !== before, 10000);
     });
     await check("the page is in Chinese for a Chinese browser, and fits a phone's width", async () => {
       const chinese = await browser.newContext({
