@@ -228,7 +228,7 @@ function rowOf(page, name) {
   return page.evaluate((n) => {
     const tr = [...document.querySelectorAll("#stations tbody tr")].find((r) => r.dataset.station === n);
     if (!tr) return null;
-    return { state: tr.dataset.state, cells: [...tr.children].map((c) => c.textContent), html: tr.children[0].innerHTML };
+    return { state: tr.dataset.state, cells: [...tr.children].map((c) => c.textContent) };
   }, name);
 }
 
@@ -266,10 +266,12 @@ async function main() {
   const brokerPort = await startBroker();
   const webPort = await freePort();
   const base = `http://127.0.0.1:${webPort}`;
+  let webStarts = 0;
   const startWeb = async () => {
-    const web = run("fbg-web", args.web, ["--mqtt", `mqtt://127.0.0.1:${brokerPort}`, "--listen", `127.0.0.1:${webPort}`]);
+    const name = `fbg-web-${++webStarts}`;
+    const web = run(name, args.web, ["--mqtt", `mqtt://127.0.0.1:${brokerPort}`, "--listen", `127.0.0.1:${webPort}`]);
     await until("fbg-web answers", async () => {
-      if (web.exitCode !== null) throw new Error(`fbg-web ended: ${logOf("fbg-web")}`);
+      if (web.exitCode !== null) throw new Error(`fbg-web ended: ${logOf(name)}`);
       try {
         return (await fetch(`${base}/api/stations`)).ok;
       } catch {
