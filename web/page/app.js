@@ -194,6 +194,7 @@ function watch(name) {
   $("#grid tbody").replaceChildren();
   renderActive([]);
   renderEvents([]);
+  alarmLists.active = alarmLists.events = "";
   history.replaceState(null, "", name ? "#" + encodeURIComponent(name) : location.pathname);
   $("#station-box").hidden = !name;
   $("#station-name").textContent = name;
@@ -207,12 +208,28 @@ function watch(name) {
   }
 }
 
+// The lists of alarms are rebuilt only when they changed: a station's
+// detail comes up to 10 times a second, its alarms seldom.
+const alarmLists = { active: "", events: "" };
+
 function showDetail(d) {
   page.detail = d;
   renderStationState();
   renderGrid(d);
-  renderActive(d.active || []);
-  renderEvents(d.events || []);
+  const active = Array.isArray(d.active) ? d.active : [];
+  const events = Array.isArray(d.events) ? d.events : [];
+  const activeKey = JSON.stringify(active);
+  if (activeKey !== alarmLists.active) {
+    alarmLists.active = activeKey;
+    renderActive(active);
+  }
+  // Events are newest first and only ever added: the count and the newest
+  // tell a change.
+  const eventsKey = `${events.length}|${JSON.stringify(events[0] ?? null)}`;
+  if (eventsKey !== alarmLists.events) {
+    alarmLists.events = eventsKey;
+    renderEvents(events);
+  }
 }
 
 // The grid's cells are built when the station's layout (its channels and
