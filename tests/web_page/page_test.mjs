@@ -33,7 +33,8 @@ const WARNING_BACKGROUND = "rgb(255, 210, 0)";
 const HOSTILE_NAME = `<img src=x onerror="window.pwned=1">&amp;"'`;
 const MANY_STATIONS = 10000;
 const PHONE_WIDTH = 390; // CSS pixels of a common phone held upright
-const MANY_LISTED_WITHIN_MS = 30000;
+// Generous: CI shares two cores with other builds.
+const MANY_LISTED_WITHIN_MS = 60000;
 
 const { values: args } = parseArgs({
   options: {

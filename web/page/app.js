@@ -6,11 +6,11 @@
 
 const SILENT_AFTER_MS = 5000; // online but no readings for longer: "silent"
 const AGE_TICK_MS = 1000; // ages and "silent for N s" are recounted this often
-const TREND_WINDOW_MS = 10 * 60 * 1000; // what the server keeps at 1 s
 const MAX_TRENDS = 16; // the most sensors the server streams trends of
 const TREND_REDRAW_MS = 500; // the chart is redrawn at most this often
 const RECONNECT_MIN_MS = 500;
 const RECONNECT_MAX_MS = 5000;
+const LIST_RESORT_MS = 500; // the station list is re-sorted at most this often
 const QUANTITY_KEY = "fbg-web.quantity"; // the browser's memory of the grid's quantity
 
 const language = fbgChooseLanguage(navigator.languages || [navigator.language]);
@@ -130,19 +130,38 @@ function setText(node, text) {
 // messages came, and then only the rows named: the changed stations, those
 // in view once a second (for the ages), a new row when it comes into view
 // (the watcher's first report).
-const listUpdate = { members: false, names: new Set(), scheduled: false };
+// Stations coming or going re-sort the whole list, at most every
+// LIST_RESORT_MS: thousands arriving at once are not sorted ten times a
+// second.
+const listUpdate = { members: false, names: new Set(), scheduled: false, sortedAt: -Infinity, resortTimer: 0 };
 
 function updateStations({ members = false, names = [] }) {
   listUpdate.members ||= members;
   for (const name of names) listUpdate.names.add(name);
   if (listUpdate.scheduled) return;
   listUpdate.scheduled = true;
-  requestAnimationFrame(() => {
-    const { members: m, names: n } = listUpdate;
-    listUpdate.members = listUpdate.scheduled = false;
-    listUpdate.names = new Set();
-    renderStations(m, n);
-  });
+  requestAnimationFrame(flushStations);
+}
+
+function flushStations() {
+  listUpdate.scheduled = false;
+  const sinceSorted = performance.now() - listUpdate.sortedAt;
+  let resort = listUpdate.members;
+  if (resort && sinceSorted < LIST_RESORT_MS) {
+    resort = false;
+    if (!listUpdate.resortTimer) {
+      listUpdate.resortTimer = setTimeout(() => {
+        listUpdate.resortTimer = 0;
+        updateStations({});
+      }, LIST_RESORT_MS - sinceSorted);
+    }
+  } else if (resort) {
+    listUpdate.members = false;
+    listUpdate.sortedAt = performance.now();
+  }
+  const names = listUpdate.names;
+  listUpdate.names = new Set();
+  renderStations(resort, names);
 }
 
 function renderStations(membersChanged, names) {
@@ -341,13 +360,7 @@ function toggleTrend(ch, s) {
     fetchJson(`/api/stations/${encodeURIComponent(station)}/trend?ch=${ch}&s=${s}`).then((tr) => {
       const entry = page.trends.get(key);
       if (!tr || !entry || station !== page.watched) return;
-      // The slow points up to where the full-rate ones start, then those;
-      // points that came over the socket meanwhile are kept after them.
-      const fast = tr.fast || [];
-      const firstFast = fast.length ? fast[0][0] : Infinity;
-      const slow = (tr.slow || []).filter((p) => p[0] < firstFast);
-      const lastKnown = fast.length ? fast[fast.length - 1][0] : slow.length ? slow[slow.length - 1][0] : -Infinity;
-      entry.points = slow.concat(fast, entry.points.filter((p) => p[0] > lastKnown));
+      entry.points = fbgJoinTrend(tr.slow, tr.fast, entry.points);
       page.chartDirty = true;
     });
   }
@@ -359,8 +372,8 @@ function toggleTrend(ch, s) {
 function addTrendPoints(m) {
   if (m.station !== page.watched) return;
   const entry = page.trends.get(`${m.ch}:${m.s}`);
-  if (!entry || !Array.isArray(m.points)) return;
-  entry.points.push(...m.points);
+  if (!entry) return;
+  fbgAppendTrend(entry.points, m.points);
   page.chartDirty = true;
 }
 
@@ -378,13 +391,13 @@ function drawTrends() {
     return;
   }
   box.hidden = false;
-  const from = serverNow() - TREND_WINDOW_MS;
+  const now = serverNow();
   const column = page.quantity === "wl" ? 1 : 2;
   // One row per point, the other series null there; the chart joins each
   // series across the rows it has no point in.
   const rows = [];
   series.forEach((x, i) => {
-    x.points = x.points.filter((p) => p[0] >= from);
+    x.points = fbgThinTrend(x.points, now);
     for (const p of x.points) {
       const row = new Array(series.length + 1).fill(null);
       row[0] = new Date(p[0]);
@@ -393,7 +406,7 @@ function drawTrends() {
     }
   });
   rows.sort((a, b) => a[0] - b[0]);
-  if (!rows.length) rows.push([new Date(serverNow()), ...series.map(() => null)]);
+  if (!rows.length) rows.push([new Date(now), ...series.map(() => null)]);
   const labels = [t("time"), ...series.map((x) => `${t("channelN", x.ch)} ${t("sensorN", x.s)}`)];
   // Wavelengths are seven-digit picometres: written out, never as 1.53e+6.
   const plain = (v) => (typeof v === "number" ? String(Number(v.toFixed(3))) : "");
