@@ -7,8 +7,10 @@
 #      installed with apt-get;
 #   3. the installed programs answer --help and --version with the package's
 #      version and have manual pages, the desktop entry, icon and
-#      documentation are in place, and the installed station shows its
-#      window under Xvfb and saves a picture of it.
+#      documentation are in place, the web page's unit is accepted by
+#      systemd-analyze and fbg-web, started as the unit starts it, serves the
+#      installed page, and the installed station shows its window under Xvfb
+#      and saves a picture of it.
 # Usage: scripts/e2e-check.sh [BUILD_DIR]   (default: build)
 # Safe to run again: the package is reinstalled over itself and every run
 # works in a fresh temporary folder. Every step has a time bound.
@@ -33,7 +35,7 @@ fail() {
 [ -f "$build/CMakeCache.txt" ] || fail "$build is no configured build folder (run ./run-tests first)"
 
 step "building the programs and the driver in $build"
-cmake --build "$build" --target station_e2e fbg_station fbg_sim_exe fbg_record >"$tmp/build.log" 2>&1 ||
+cmake --build "$build" --target station_e2e fbg_station fbg_sim_exe fbg_record fbg_web_exe >"$tmp/build.log" 2>&1 ||
   { tail -n 40 "$tmp/build.log" >&2; fail "build failed"; }
 driver="$build/tests/e2e/station_e2e"
 [ -x "$driver" ] || fail "$driver was not built (Qt missing?)"
@@ -68,9 +70,9 @@ ok "lintian clean"
 step "the long description keeps the indent of every list item"
 description=$(dpkg-deb -f "$deb" Description)
 items=$(grep -c '^  - ' <<<"$description" || true)
-[ "$items" -eq 3 ] || fail "$items of the description's 3 list items keep their indent:
+[ "$items" -eq 4 ] || fail "$items of the description's 4 list items keep their indent:
 $description"
-ok "3 list items, each indented"
+ok "4 list items, each indented"
 
 step "hardening of the packaged programs (readelf)"
 unpacked="$tmp/unpacked"
@@ -103,7 +105,7 @@ ok "installed: fbg-station ${status##* }"
 step "installed files"
 version=${status##* }
 upstream=${version%-*}
-for program in fbg-station fbg-sim fbg-record; do
+for program in fbg-station fbg-sim fbg-record fbg-web; do
   [ -x "/usr/bin/$program" ] || fail "/usr/bin/$program missing"
   # No display: the station must answer both before it needs one.
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "/usr/bin/$program" --help 2>&1) ||
@@ -154,6 +156,42 @@ for link in $links; do
   [ -f "$doc/$link" ] || fail "README.md links to $link, which is not in $doc"
 done
 ok "$doc: copyright, changelog, README.md and the $(wc -w <<<"$links") files it links"
+
+step "the web page's service"
+unit=/lib/systemd/system/fbg-web.service
+for f in "$unit" /etc/fbg-station/web.conf /usr/share/fbg-station/web/index.html \
+         /usr/share/javascript/dygraphs/dygraph.min.js; do
+  [ -f "$f" ] || fail "$f missing"
+done
+# The installed unit as it is, its manual page included.
+remarks=$(systemd-analyze verify --man=yes "$unit" 2>&1) || fail "systemd-analyze verify $unit: $remarks"
+! grep -q "fbg-web" <<<"$remarks" || fail "systemd-analyze verify $unit: $remarks"
+ok "systemd-analyze verify accepts $unit"
+# Started as the unit starts it (no systemd here to ask), on a free port
+# instead of the example's: the page, its chart library and the JSON answer.
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+web_args=$(env -i sh -c '. /etc/fbg-station/web.conf && printf %s "$FBG_WEB_ARGS"')
+web_port=0
+for _ in $(seq 20); do
+  candidate=$((20000 + RANDOM % 20000))
+  (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null || { web_port=$candidate; break; }
+done
+[ "$web_port" -ne 0 ] || fail "no free loopback port for fbg-web"
+# shellcheck disable=SC2086 # the unit's and the file's arguments split as systemd splits them
+${exec_start%\$FBG_WEB_ARGS} $web_args --listen "127.0.0.1:$web_port" >"$tmp/web.log" 2>&1 &
+web_pid=$!
+for _ in $(seq 50); do
+  curl -sf "http://127.0.0.1:$web_port/api/stations" >/dev/null && break
+  sleep 0.2
+done
+curl -sf "http://127.0.0.1:$web_port/" | cmp -s - /usr/share/fbg-station/web/index.html ||
+  { kill "$web_pid"; cat "$tmp/web.log" >&2; fail "the installed fbg-web does not serve the installed page"; }
+curl -sf "http://127.0.0.1:$web_port/js/dygraphs/dygraph.min.js" |
+  cmp -s - /usr/share/javascript/dygraphs/dygraph.min.js ||
+  { kill "$web_pid"; fail "the installed fbg-web does not serve Debian's chart library"; }
+kill "$web_pid"
+wait "$web_pid" || true
+ok "fbg-web as its service starts it serves the installed page and chart library"
 
 step "the installed station under Xvfb"
 picture="$tmp/station.png"

@@ -6,7 +6,13 @@ packages=(cmake ninja-build pkgconf g++ clang clang-format ccache libgtest-dev l
           xvfb xauth fonts-wqy-microhei help2man lintian desktop-file-utils man-db
           libsystemd-dev systemd libzstd-dev zlib1g-dev
           libmosquitto-dev mosquitto mosquitto-clients openssl libssl-dev
-          faketime)
+          libcivetweb-dev libcrypt-dev
+          faketime
+          libjs-dygraphs chromium curl)
+# The web page's browser test drives chromium with a driver from npm (curl:
+# the package check fetches the installed page). A
+# Node.js from elsewhere brings its own npm and refuses Debian's.
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,12 +8,12 @@
 #include <limits>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/number_text.h"
 #include "core/protocol.h"
 #include "link/link_request.h"
-#include "publish/broker_url.h"
 #include "publish/publish_checks.h"
 #include "sample/sampler.h"
 
@@ -48,15 +48,9 @@ enum Id {
   kRotateEvery,
   kRotateSize,
   kCompress,
-  kMqtt,
   kMqttTopic,
   kMqttFormat,
   kMqttQos,
-  kMqttUser,
-  kMqttPasswordFile,
-  kMqttCaFile,
-  kMqttCert,
-  kMqttKey,
   kSpoolDir,
   kSpoolMax,
   kAlarmLog,
@@ -106,18 +100,9 @@ constexpr cli::OptionDef kOptions[] = {
     {"rotate-every", true, kRotateEvery},
     {"rotate-size", true, kRotateSize},
     {"compress", true, kCompress},
-    {"mqtt", true, kMqtt},
     {"mqtt-topic", true, kMqttTopic},
     {"mqtt-format", true, kMqttFormat},
     {"mqtt-qos", true, kMqttQos},
-    {"mqtt-user", true, kMqttUser},
-    {"mqtt-password-file", true, kMqttPasswordFile,
-     "no such option: a password is never taken from the command line; put it on the first "
-     "line of a file readable only by you and give --mqtt-password-file FILE (or set "
-     "FBG_MQTT_PASSWORD)"},
-    {"mqtt-cafile", true, kMqttCaFile},
-    {"mqtt-cert", true, kMqttCert},
-    {"mqtt-key", true, kMqttKey},
     {"spool-dir", true, kSpoolDir},
     {"spool-max", true, kSpoolMax},
     {"alarm-log", true, kAlarmLog},
@@ -135,10 +120,14 @@ Result<ParseStatus> ParseRecordOptions(int argc, const char* const* argv, Record
   bool haveMqttOption = false;  // any --mqtt-* or --spool-* option
   const auto refuse = [](std::string text) -> Status { return Fail(std::move(text)); };
   const auto handle = [&](int id, std::string_view value) -> Status {
-    if (id > kMqtt && id <= kSpoolMax) haveMqttOption = true;
+    if (IsBrokerOption(id)) {
+      if (id != kBrokerUrlOption) haveMqttOption = true;
+      return ParseBrokerOption(id, value, out.mqtt);
+    }
+    if (id >= kMqttTopic && id <= kSpoolMax) haveMqttOption = true;
     // A line break in a name would split the lines that show it; the value
     // is not repeated (it may be a password in the wrong place).
-    if (id > kMqtt && HasControlCharacter(value)) {
+    if (id >= kMqttTopic && HasControlCharacter(value)) {
       const auto def = std::find_if(std::begin(kOptions), std::end(kOptions),
                                     [id](const cli::OptionDef& d) { return d.id == id; });
       return refuse("--" + std::string(def->name) +
@@ -293,14 +282,6 @@ Result<ParseStatus> ParseRecordOptions(int argc, const char* const* argv, Record
           return refuse("--compress: must be zstd or gzip, not '" + std::string(value) + "'");
         }
         return Done();
-      case kMqtt: {
-        // The address is not repeated: a mistyped one might hold a password.
-        if (const Result<BrokerUrl> url = ParseBrokerUrl(value); !url) {
-          return refuse("--mqtt: " + url.Reason());
-        }
-        out.mqttUrl = std::string(value);
-        return Done();
-      }
       case kMqttTopic: {
         // Wildcards and empty levels make no topic one can publish to. The
         // value is not repeated: it may be 64 KiB long.
@@ -328,27 +309,10 @@ Result<ParseStatus> ParseRecordOptions(int argc, const char* const* argv, Record
         }
         out.mqttQos = value[0] - '0';
         return Done();
-      case kMqttUser:
-        if (value.empty()) return refuse("--mqtt-user: the user name is empty");
-        // "--mqtt-user --mqtt-password-file F" would take the option as the
-        // name and F as a stray word.
-        if (value.starts_with("--")) return refuse("--mqtt-user: the user name is missing");
-        out.mqttUser = std::string(value);
-        return Done();
-      case kMqttPasswordFile:
-      case kMqttCaFile:
-      case kMqttCert:
-      case kMqttKey:
-      case kSpoolDir: {
+      case kSpoolDir:
         if (value.empty()) return refuse("an option names an empty file or folder");
-        std::string& target = id == kMqttPasswordFile ? out.mqttPasswordFile
-                              : id == kMqttCaFile     ? out.mqttCaFile
-                              : id == kMqttCert       ? out.mqttCertFile
-                              : id == kMqttKey        ? out.mqttKeyFile
-                                                      : out.spoolDir;
-        target = std::string(value);
+        out.spoolDir = std::string(value);
         return Done();
-      }
       case kSpoolMax: {
         const auto b = ParseWithUnit(value, {{'K', 1LL << 10}, {'M', 1LL << 20}, {'G', 1LL << 30}});
         if (!b || *b < kMinSpoolBytes) {
@@ -386,7 +350,10 @@ Result<ParseStatus> ParseRecordOptions(int argc, const char* const* argv, Record
     }
     return refuse("internal: unhandled option");
   };
-  const Result<cli::CliStatus> parsed = cli::ParseCommandLine(argc, argv, kOptions, handle);
+  std::vector<cli::OptionDef> options(std::begin(kOptions), std::end(kOptions));
+  const std::span<const cli::OptionDef> broker = BrokerOptionDefs();
+  options.insert(options.end(), broker.begin(), broker.end());
+  const Result<cli::CliStatus> parsed = cli::ParseCommandLine(argc, argv, options, handle);
   if (!parsed) return parsed.GetProblem();
   switch (*parsed) {
     case cli::CliStatus::Help:
@@ -402,7 +369,7 @@ Result<ParseStatus> ParseRecordOptions(int argc, const char* const* argv, Record
   if (haveBaud && !haveSerial) {
     return Fail("--baud applies to --serial only");
   }
-  const bool publishes = !out.mqttUrl.empty();
+  const bool publishes = !out.mqtt.url.empty();
   if (out.outPath.empty() && !publishes) {
     return Fail("--out FILE is required (or --mqtt URL)");
   }
@@ -412,12 +379,7 @@ Result<ParseStatus> ParseRecordOptions(int argc, const char* const* argv, Record
   if (out.spoolMax && out.spoolDir.empty()) {
     return Fail("--spool-max needs --spool-dir");
   }
-  if (!out.mqttPasswordFile.empty() && out.mqttUser.empty()) {
-    return Fail("--mqtt-password-file needs --mqtt-user");
-  }
-  if (out.mqttCertFile.empty() != out.mqttKeyFile.empty()) {
-    return Fail("--mqtt-cert and --mqtt-key go together");
-  }
+  if (const Status broker = CheckBrokerOptions(out.mqtt); !broker) return broker.GetProblem();
   if (out.outPath.empty()) {
     if (out.buffered || out.header || out.rotateEveryS || out.rotateSize || out.compress) {
       return Fail("--buffered, --header, --rotate-* and --compress write files: give --out FILE");

@@ -12,6 +12,7 @@
 
 #include "core/result.h"
 #include "core/tables.h"
+#include "publish/broker_options.h"
 #include "publish/payload_format.h"
 #include "recording/file_compressor.h"
 #include "recording/record_row.h"
@@ -58,18 +59,14 @@ struct RecordOptions {
   // error is a terminal, never otherwise. 0 = off.
   std::optional<double> statusIntervalS;
 
-  // Publishing (--mqtt URL and the --mqtt-*/--spool-* options). The password
-  // comes from --mqtt-password-file or the environment variable
-  // kMqttPasswordVariable, never from the command line.
-  std::string mqttUrl;
+  // Publishing (--mqtt URL and the --mqtt-*/--spool-* options). The broker
+  // options are the ones every program shares; the password comes from
+  // --mqtt-password-file or the environment variable kMqttPasswordVariable,
+  // never from the command line.
+  BrokerOptions mqtt;
   std::string mqttTopic;  // empty: fbg/<host name>
   PayloadFormat mqttFormat = PayloadFormat::Json;
   int mqttQos = 1;
-  std::string mqttUser;
-  std::string mqttPasswordFile;
-  std::string mqttCaFile;
-  std::string mqttCertFile;
-  std::string mqttKeyFile;
   std::string spoolDir;             // empty: in memory only
   std::optional<int64_t> spoolMax;  // bytes
 
@@ -79,7 +76,7 @@ struct RecordOptions {
   double alarmExecTimeoutS = 30.0;  // --alarm-exec-timeout S
 };
 
-inline constexpr const char* kMqttPasswordVariable = "FBG_MQTT_PASSWORD";
+using fbg::kMqttPasswordVariable;
 
 inline constexpr double kTerminalStatusInterval = 10.0;
 

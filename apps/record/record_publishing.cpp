@@ -6,34 +6,27 @@
 namespace fbg::record {
 
 Result<PublishConfig> MakePublishConfig(const RecordOptions& o, PublishConfig c) {
-  const Result<BrokerUrl> url = ParseBrokerUrl(o.mqttUrl);
-  if (!url) return Fail("--mqtt: " + url.Reason());
-  c.broker = *url;
+  Result<BrokerConnection> broker = ResolveBrokerOptions(o.mqtt);
+  if (!broker) return broker.GetProblem();
+  c.broker = broker->broker;
   c.topicPrefix = o.mqttTopic;
   c.format = o.mqttFormat;
   c.qos = o.mqttQos;
-  c.user = o.mqttUser;
-  if (!o.mqttPasswordFile.empty()) {
-    Result<std::string> password = ReadPasswordFile(o.mqttPasswordFile);
-    if (!password) return password.GetProblem();
-    c.password = std::move(*password);
-  } else if (const char* pw = std::getenv(kMqttPasswordVariable);
-             pw != nullptr && !o.mqttUser.empty()) {
-    c.password = pw;
-  }
-  c.caFile = o.mqttCaFile;
-  c.certFile = o.mqttCertFile;
-  c.keyFile = o.mqttKeyFile;
+  c.user = std::move(broker->user);
+  c.password = std::move(broker->password);
+  c.caFile = std::move(broker->caFile);
+  c.certFile = std::move(broker->certFile);
+  c.keyFile = std::move(broker->keyFile);
   c.spoolDir = o.spoolDir;
   if (o.spoolMax) c.spoolMaxBytes = static_cast<uint64_t>(*o.spoolMax);
   return c;
 }
 
 std::string PublishingLine(const RecordOptions& o, const std::string& prefix) {
-  std::string line = "publishing: " + o.mqttUrl + " as " + prefix + "/readings, " +
+  std::string line = "publishing: " + o.mqtt.url + " as " + prefix + "/readings, " +
                      std::string(PayloadFormatName(o.mqttFormat)) + ", QoS " +
                      std::to_string(o.mqttQos);
-  if (!o.mqttUser.empty()) line += ", user " + o.mqttUser;
+  if (!o.mqtt.user.empty()) line += ", user " + o.mqtt.user;
   line +=
       o.spoolDir.empty() ? ", no spool folder (messages wait in memory)" : ", spool " + o.spoolDir;
   return line;

@@ -196,7 +196,7 @@ int RunRecording(const RecordOptions& options, const RunSignals& signals, std::F
   if (toStdout) out = err;  // standard output carries the rows
   const std::string filePath = toStdout ? kStandardOutputPath : options.outPath;
   const bool toFile = !options.outPath.empty();
-  const bool publishes = !options.mqttUrl.empty();
+  const bool publishes = !options.mqtt.url.empty();
 
   auto tables = std::make_unique<Tables>();
   const std::string settingsPath = options.configPath.empty() ? ConfigPath() : options.configPath;

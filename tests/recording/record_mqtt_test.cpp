@@ -70,7 +70,7 @@ TEST(RecordMqttOptionsTest, GoodAndBadCommandLines) {
   EXPECT_TRUE(o.outPath.empty());
   EXPECT_EQ(o.mqttFormat, PayloadFormat::Influx);
   EXPECT_EQ(o.mqttQos, 2);
-  EXPECT_EQ(o.mqttPasswordFile, "pw");
+  EXPECT_EQ(o.mqtt.passwordFile, "pw");
   EXPECT_EQ(o.spoolMax, 2LL << 30);
   const struct {
     std::vector<const char*> args;
