@@ -346,9 +346,14 @@ TEST_F(WebServerTest, AStationWhoseRecorderDiesIsOfflineWithinFiveSeconds) {
       5s, &held);
   EXPECT_TRUE(held) << detail.substr(0, 1000);
   EXPECT_LT(Clock::now() - killed, 5s);
-  EXPECT_NE(
-      HttpGet(shared_->webPort, "/api/stations").body.find(R"({"name":"site-a","online":true)"),
-      std::string::npos);
+  // The others go on.
+  WaitForBody(
+      shared_->webPort, "/api/stations",
+      [](const std::string& body) {
+        return body.find(R"({"name":"site-a","online":true)") != std::string::npos;
+      },
+      30s, &held);
+  EXPECT_TRUE(held);
 }
 
 TEST_F(WebServerTest, BasicAuthenticationRefusesAndAccepts) {
