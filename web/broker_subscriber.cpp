@@ -15,10 +15,16 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 constexpr unsigned kReconnectDelayS = 1;
 constexpr unsigned kMaxReconnectDelayS = 10;
-// Subscribed at QoS 0: the view shows the newest state; a reading missed
-// while the connection is down is not worth a queue at the broker.
-constexpr int kSubscribeQos = 0;
-constexpr const char* kLevels[] = {"status", "sensors", "readings", "alarms", "alarm-state"};
+// What a station says of its state (status with its last will, sensors,
+// alarms) must arrive: QoS 1, so that a busy moment at the broker cannot
+// drop it. Readings come ten times a second and the newest wins: QoS 0, so
+// that a broker with a slow subscriber drops old ones instead of queueing.
+struct Subscription {
+  const char* level;
+  int qos;
+};
+constexpr Subscription kSubscriptions[] = {
+    {"status", 1}, {"sensors", 1}, {"readings", 0}, {"alarms", 1}, {"alarm-state", 1}};
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -109,9 +115,9 @@ void BrokerSubscriber::OnConnect(struct mosquitto* m, void* self, int rc) {
   s->lastProblem_.clear();
   s->connected_.store(true, std::memory_order_relaxed);
   s->report_("fbg-web: connected to the broker " + where);
-  for (const char* level : kLevels) {
-    const std::string filter = s->root_ + "/+/" + level;
-    mosquitto_subscribe(m, nullptr, filter.c_str(), kSubscribeQos);
+  for (const Subscription& sub : kSubscriptions) {
+    const std::string filter = s->root_ + "/+/" + sub.level;
+    mosquitto_subscribe(m, nullptr, filter.c_str(), sub.qos);
   }
 }
 

@@ -10,7 +10,7 @@ void SensorTrend::Add(const TrendPoint& p) {
   fast_.Push(p);
   // The slow ring keeps the last reading of each second.
   if (slow_.Size() > 0 && slow_.Back().timeMs / 1000 == p.timeMs / 1000) {
-    slow_.Back() = p;
+    slow_.ReplaceBack(p);
   } else {
     slow_.Push(p);
   }
@@ -31,7 +31,7 @@ void SensorTrend::AppendSlow(std::string& out) const {
   bool first = true;
   out += '[';
   for (size_t i = 0; i < slow_.Size(); ++i) {
-    const TrendPoint& p = slow_.At(i);
+    const TrendPoint p = slow_.At(i);
     if (p.timeMs < newest - kSlowTrendSpanMs) continue;
     if (!first) out += ',';
     first = false;
@@ -46,7 +46,7 @@ int64_t SensorTrend::AppendFast(std::string& out, int64_t afterMs) const {
   int64_t newest = afterMs;
   out += '[';
   for (size_t i = 0; i < fast_.Size(); ++i) {
-    const TrendPoint& p = fast_.At(i);
+    const TrendPoint p = fast_.At(i);
     if (p.timeMs <= afterMs || p.timeMs < from) continue;
     if (!first) out += ',';
     first = false;

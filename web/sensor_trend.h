@@ -7,6 +7,7 @@
 // above). Not thread-safe: the station model's lock guards it.
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,23 +25,56 @@ struct TrendPoint {
   float value = 0.0f;
 };
 
+// Points kept in 12 bytes: the time as milliseconds after the ring's base.
+// A point the base cannot reach (the clock stepped by more than 24 days)
+// starts the ring again from it.
 template <size_t N>
 class TrendRing {
  public:
   void Push(const TrendPoint& p) {
-    points_[(first_ + count_) % N] = p;
+    if (count_ == 0 || !Fits(p.timeMs)) {
+      count_ = 0;
+      first_ = 0;
+      base_ = p.timeMs;
+    }
+    points_[(first_ + count_) % N] = Stored(p);
     if (count_ < N) {
       ++count_;
     } else {
       first_ = (first_ + 1) % N;
     }
   }
+  // The newest point becomes p (only when Size() > 0).
+  void ReplaceBack(const TrendPoint& p) {
+    if (!Fits(p.timeMs)) {
+      Push(p);
+      return;
+    }
+    points_[(first_ + count_ - 1) % N] = Stored(p);
+  }
   size_t Size() const { return count_; }
-  const TrendPoint& At(size_t i) const { return points_[(first_ + i) % N]; }
-  TrendPoint& Back() { return points_[(first_ + count_ - 1) % N]; }
+  TrendPoint At(size_t i) const {
+    const Point& q = points_[(first_ + i) % N];
+    return {base_ + q.afterBaseMs, q.wavelength, q.value};
+  }
+  TrendPoint Back() const { return At(count_ - 1); }
 
  private:
-  std::array<TrendPoint, N> points_{};
+  struct Point {
+    int32_t afterBaseMs = 0;
+    float wavelength = 0.0f;
+    float value = 0.0f;
+  };
+  bool Fits(int64_t timeMs) const {
+    const int64_t d = timeMs - base_;
+    return d >= INT32_MIN && d <= INT32_MAX;
+  }
+  Point Stored(const TrendPoint& p) const {
+    return {static_cast<int32_t>(p.timeMs - base_), p.wavelength, p.value};
+  }
+
+  std::array<Point, N> points_{};
+  int64_t base_ = 0;
   size_t first_ = 0;
   size_t count_ = 0;
 };

@@ -108,6 +108,11 @@ int Serve(const WebOptions& options) {
   // The clients first (their feeds read the model), then the broker's thread.
   server.Stop();
   subscriber.Stop();
+  const web::ModelCounts counts = model.Counts();
+  Say("fbg-web: " + std::to_string(counts.messages) + " messages taken, " +
+      std::to_string(counts.refused) + " not read as a recorder's, " +
+      std::to_string(counts.stationsRefused) + " of stations not taken, " +
+      std::to_string(model.StationCount()) + " stations at the end");
   return kExitOk;
 }
 

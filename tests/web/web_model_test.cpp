@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -201,6 +202,26 @@ TEST_F(StationModelTest, EventsAndTrendsStayBounded) {
   EXPECT_EQ(Count(trend.substr(0, fast), "["), kSlowTrendPoints + 1);
   EXPECT_EQ(Count(trend.substr(fast), "["), kFastTrendPoints + 1);
   EXPECT_NE(trend.find("[1797139199900,1561999,0]]}"), std::string::npos);
+}
+
+TEST(SensorTrendTest, PointsKeepTheirTimeAcrossClockSteps) {
+  SensorTrend trend;
+  const int64_t t0 = 1797138389123;
+  trend.Add({t0, 1.5f, 2.5f});
+  trend.Add({t0 + 400, 1.6f, 2.6f});   // the same second: replaces the slow point
+  trend.Add({t0 - 1000, 1.7f, 2.7f});  // a small step back is kept
+  std::string fast, slow;
+  trend.AppendFast(fast, INT64_MIN);
+  trend.AppendSlow(slow);
+  EXPECT_EQ(fast, "[[1797138389123,1.5,2.5],[1797138389523,1.6,2.6],[1797138388123,1.7,2.7]]");
+  EXPECT_EQ(slow, "[[1797138389523,1.6,2.6],[1797138388123,1.7,2.7]]");
+  // A step of 30 days starts the trend again from the new time.
+  const int64_t later = t0 + 30LL * 86'400'000;
+  trend.Add({later, 9.0f, 9.5f});
+  fast.clear();
+  trend.AppendFast(fast, INT64_MIN);
+  EXPECT_EQ(fast, "[[" + std::to_string(later) + ",9,9.5]]");
+  EXPECT_EQ(trend.NewestMs(), later);
 }
 
 TEST_F(StationModelTest, AStationOfflineForTheForgetTimeIsDroppedAndReported) {

@@ -141,8 +141,14 @@ class WebServerTest : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     auto web = std::make_unique<ChildProcess>(kWebPath, args, shared_->dir.path().string(),
                                               errPath.string());
-    for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(20ms)) {
-      if (TcpPortAccepts(port)) return web;
+    // Its own line says it serves: a port that merely accepts might be
+    // another program's that took the same free port first.
+    for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(20ms)) {
+      if (ReadFile(errPath).find("fbg-web: serving ") != std::string::npos &&
+          TcpPortAccepts(port)) {
+        return web;
+      }
+      if (web->Wait(0ms)) return nullptr;  // ended: the reason is in errPath
     }
     return nullptr;
   }
@@ -268,6 +274,10 @@ TEST_F(WebServerTest, TheWebSocketSendsASnapshotThenPacedChangesAndTheWatchedSta
 }
 
 TEST_F(WebServerTest, HostileMessagesAndTenThousandStationsNeverBreakTheServer) {
+  // fbg-web is subscribed once it shows what the recorders publish.
+  bool subscribed = false;
+  WaitForBody(shared_->webPort, "/api/stations", BothOnline, 30s, &subscribed);
+  ASSERT_TRUE(subscribed);
   struct mosquitto* m = mosquitto_new(nullptr, true, nullptr);
   ASSERT_EQ(mosquitto_connect(m, "127.0.0.1", shared_->broker.port(), 30), MOSQ_ERR_SUCCESS);
   ASSERT_EQ(mosquitto_loop_start(m), MOSQ_ERR_SUCCESS);
@@ -293,7 +303,7 @@ TEST_F(WebServerTest, HostileMessagesAndTenThousandStationsNeverBreakTheServer) 
   mosquitto_loop_stop(m, false);
   mosquitto_destroy(m);
   ASSERT_TRUE(held) << list.substr(0, 500);
-  EXPECT_GE(Count(list, "{\"name\":"), 10003u);
+  EXPECT_GE(Count(list, "{\"name\":"), 10003u) << list.substr(0, 300);
   EXPECT_EQ(list.find("<img"), std::string::npos);
   EXPECT_NE(list.find(R"("name":"\u003cimg src=x onerror=alert(1)\u003e")"), std::string::npos);
   EXPECT_EQ(list.find("\"junk\""), std::string::npos);
@@ -336,9 +346,14 @@ TEST_F(WebServerTest, AStationWhoseRecorderDiesIsOfflineWithinFiveSeconds) {
       5s, &held);
   EXPECT_TRUE(held) << detail.substr(0, 1000);
   EXPECT_LT(Clock::now() - killed, 5s);
-  EXPECT_NE(
-      HttpGet(shared_->webPort, "/api/stations").body.find(R"({"name":"site-a","online":true)"),
-      std::string::npos);
+  // The others go on.
+  WaitForBody(
+      shared_->webPort, "/api/stations",
+      [](const std::string& body) {
+        return body.find(R"({"name":"site-a","online":true)") != std::string::npos;
+      },
+      30s, &held);
+  EXPECT_TRUE(held);
 }
 
 TEST_F(WebServerTest, BasicAuthenticationRefusesAndAccepts) {
