@@ -193,6 +193,23 @@ kill "$web_pid"
 wait "$web_pid" || true
 ok "fbg-web as its service starts it serves the installed page and chart library"
 
+# Started by hand, without the unit's --page-dir, it finds the page beside
+# itself, whatever install prefix the build was configured with.
+# shellcheck disable=SC2086 # the file's arguments split as the unit splits them
+/usr/bin/fbg-web $web_args --listen "127.0.0.1:$web_port" >"$tmp/web-by-hand.log" 2>&1 &
+web_pid=$!
+for _ in $(seq 50); do
+  curl -sf "http://127.0.0.1:$web_port/api/stations" >/dev/null && break
+  sleep 0.2
+done
+curl -sf "http://127.0.0.1:$web_port/" | cmp -s - /usr/share/fbg-station/web/index.html ||
+  { kill "$web_pid"; cat "$tmp/web-by-hand.log" >&2; fail "fbg-web started by hand does not find the installed page"; }
+grep -q "page /usr/bin/../share/fbg-station/web)" "$tmp/web-by-hand.log" ||
+  { kill "$web_pid"; cat "$tmp/web-by-hand.log" >&2; fail "fbg-web started by hand serves a page other than the installed one"; }
+kill "$web_pid"
+wait "$web_pid" || true
+ok "fbg-web started by hand serves the installed page"
+
 step "the installed station under Xvfb"
 picture="$tmp/station.png"
 # Started in an empty folder, so its config.ini lands there; with

@@ -2,9 +2,12 @@
 
 #include <civetweb.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "apps/web/client_feed.h"
 #include "web/json_cursor.h"
@@ -20,9 +23,23 @@ constexpr std::string_view kTrendLevel = "/trend";
 constexpr const char* kServerThreads = "120";
 constexpr const char* kRequestTimeoutMs = "10000";
 
-// Where the page is looked for when --page-dir is not given: installed,
-// then the source tree of a build.
+// Where the page is looked for when --page-dir is not given: beside the
+// program as installed (a package installs under /usr whatever prefix the
+// build was configured with), the configured install folder, then the
+// source tree of a build.
 constexpr const char* kPageDirs[] = {FBG_WEB_INSTALLED_PAGE_DIR, FBG_WEB_SOURCE_PAGE_DIR};
+constexpr std::string_view kPageBesideProgram = "/../share/fbg-station/web";
+
+std::string PageDirBesideProgram() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  std::string dir(exe, static_cast<size_t>(n));
+  const size_t slash = dir.rfind('/');
+  if (slash == std::string::npos) return {};
+  dir.resize(slash);
+  return dir + std::string(kPageBesideProgram);
+}
 
 // Shown until the page is installed.
 constexpr std::string_view kPlaceholderPage =
@@ -115,8 +132,10 @@ Status HttpServer::Start(const WebOptions& options, std::optional<AuthFile> auth
     }
     pageDir_ = options.pageDir;
   } else {
-    for (const char* dir : kPageDirs) {
-      if (IsFile(std::string(dir) + "/index.html")) {
+    std::vector<std::string> candidates{PageDirBesideProgram()};
+    candidates.insert(candidates.end(), std::begin(kPageDirs), std::end(kPageDirs));
+    for (const std::string& dir : candidates) {
+      if (!dir.empty() && IsFile(dir + "/index.html")) {
         pageDir_ = dir;
         break;
       }
