@@ -41,7 +41,7 @@ QImage Drawn(const Tables& t, DisplayOptions o, const SampleSource& source, bool
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  const ZoomedRow row{&source, 0, 0, false};
+  const ZoomedRow row{&source, 0, 0, CurveQuantity{}};
   ZoomedCurveBuffers zoomed;
   const CurveContext ctx{painter,
                          PixelTarget::Of(image),

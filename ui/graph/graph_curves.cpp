@@ -6,6 +6,7 @@
 
 #include "core/physical_value.h"
 #include "ui/graph/curve_polyline.h"
+#include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
@@ -49,7 +50,7 @@ DirectCurve ZoomedCurve(const CurveContext& ctx, int channel, int sensor, int co
   z.source = &source;
   z.channel = channel;
   z.sensor = sensor;
-  z.physical = !ctx.spectrum && ctx.options.DrawPhysical;
+  z.quantity = CurveQuantity::Of(ctx.tables, ctx.options);
   DirectCurve out;
   out.used = true;
   out.pen = pen;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/tables.h"
+#include "ui/graph/curve_columns.h"
 #include "ui/graph/curve_quantity.h"
 #include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_geometry.h"
@@ -140,7 +141,9 @@ class LiveStrip {
   std::vector<ShownCurve> curves_;
   std::vector<Row> rows_;
   std::vector<float> values_;
-  std::vector<int> ys_;
+  std::vector<int64_t> starts_;  // of the columns DrawRow reduces
+  std::vector<int> xs_;
+  CurveColumns reducer_;
   LivePass pass_;
 };
 
