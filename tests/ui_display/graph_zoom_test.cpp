@@ -180,7 +180,7 @@ TEST_F(GraphZoom, EveryRowsSampleOfOneFrameLiesAtTheSameXWhenSensorsBeganApart) 
       if (k == 1 && f < kS2From) continue;
       float step = 0;
       T().trend.NoteFrame(k, T().frameTimes.CurrentFrame());
-      T().trend.Append(k, (f < kStep ? 100.0f : 200.0f) + 20.0f * k, T().TrendRowLengthNow(),
+      T().trend.Append(k, (f < kStep ? 100.0f : 200.0f) + 120.0f * k, T().TrendRowLengthNow(),
                        &step);
     }
   }
@@ -190,21 +190,21 @@ TEST_F(GraphZoom, EveryRowsSampleOfOneFrameLiesAtTheSameXWhenSensorsBeganApart) 
   EXPECT_EQ(b.start, static_cast<int64_t>(first) + kS2From);
   EXPECT_EQ(a.start + a.row.last, b.start + b.row.last);  // both newest: the last frame
   EXPECT_EQ(a.row.At(kStep), 200.0f);
-  EXPECT_EQ(b.row.At(kStep - kS2From), 220.0f);
+  EXPECT_EQ(b.row.At(kStep - kS2From), 320.0f);
 
   // In a view around the step, both curves reach their new level in the
   // same pixel column, that of frame 700 (the joins up to it run over the
   // columns between the samples, and where they cross half way depends on
-  // the rows' rounding).
+  // the rows' rounding). The curves lie apart, so neither hides the other.
   O().GraphYMin = 0;
-  O().GraphYMax = 300;
+  O().GraphYMax = 400;
   const auto f0 = static_cast<double>(first);
-  O().View = View(f0 + kStep - 100, f0 + kStep + 100, 0.0f, 300.0f);
+  O().View = View(f0 + kStep - 100, f0 + kStep + 100, 0.0f, 400.0f);
   constexpr int h = 260;
   QImage image(600, h, QImage::Format_RGB32);
   const PlotArea plot = RenderGraph(image, T(), O()).plot;
-  const int rise1 = LeftmostAbove(image, plot, ValueToY(200.0f, 0, 300, h) + 1, qRgb(255, 0, 0));
-  const int rise2 = LeftmostAbove(image, plot, ValueToY(220.0f, 0, 300, h) + 1, qRgb(0, 0, 255));
+  const int rise1 = LeftmostAbove(image, plot, ValueToY(200.0f, 0, 400, h) + 1, qRgb(255, 0, 0));
+  const int rise2 = LeftmostAbove(image, plot, ValueToY(320.0f, 0, 400, h) + 1, qRgb(0, 0, 255));
   EXPECT_GT(rise1, plot.left + plot.width / 3);
   EXPECT_EQ(rise1, rise2);
 }
