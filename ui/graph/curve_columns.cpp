@@ -12,6 +12,12 @@ namespace {
 // A sample left out of the drawing (outside the range, where such are skipped).
 constexpr int kSkippedRow = INT_MIN;
 
+// Up to this many samples per column on average, every sample is mapped
+// and the rows are reduced; with more, the values are reduced and four of
+// them mapped per column. The same rows either way; the number of values
+// mapped decides which is cheaper.
+constexpr int64_t kRowsFirstUpTo = 4;
+
 bool Inside(float v, float ymin, float ymax) { return ymin <= v && v <= ymax; }
 
 }  // namespace
@@ -24,9 +30,13 @@ int CurveColumns::SampleRows(const CurveSamples& c, int64_t from, int64_t to) {
   c.source->Read(from, to, values_.data());
   c.quantity.Convert(*c.tables, c.channel, c.sensor, values_.data(), n);
   ValuesToY(values_.data(), rowsOf_.data(), n, c.ymin, c.ymax, c.h);
-  for (int k = 0; k < n; ++k) {
-    rowsOf_[k] = c.skipOutside && !Inside(values_[k], c.ymin, c.ymax) ? kSkippedRow
-                                                                      : rowsOf_[k] - kGraphMargin;
+  int* rows = rowsOf_.data();
+  for (int k = 0; k < n; ++k) rows[k] -= kGraphMargin;
+  if (c.skipOutside) {
+    const float* v = values_.data();
+    for (int k = 0; k < n; ++k) {
+      if (!Inside(v[k], c.ymin, c.ymax)) rows[k] = kSkippedRow;
+    }
   }
   return n;
 }
@@ -45,23 +55,58 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
   const int64_t to = clamp(starts[n]);
   if (from >= to) return out;
 
-  if (everySample) {
-    // Every sample its own entry, in the column its frames give it.
+  if (everySample || to - from <= kRowsFirstUpTo * static_cast<int64_t>(n)) {
+    // Few samples per column: every one mapped, the rows reduced per column.
     const int count = SampleRows(c, from, to);
-    out.x.resize(static_cast<size_t>(count));
-    out.rows.resize(4 * static_cast<size_t>(count));
+    const int entries = everySample ? count : n;
+    out.x.resize(static_cast<size_t>(entries));
+    out.rows.resize(4 * static_cast<size_t>(entries));
     out.firstSkipped = rowsOf_[0] == kSkippedRow;
+    const int* rows = rowsOf_.data();
+    int* reduced = out.rows.data();
+    int drawn = 0;
     int k = 0;
-    for (int i = 0; i < count; ++i) {
-      const int64_t f = from + i;
-      while (k + 1 < n && clamp(starts[k + 1]) <= f) ++k;
-      const int y = rowsOf_[i];
-      if (y == kSkippedRow) continue;
+    int begin = 0;
+    for (int e = 0; e < entries; ++e) {
+      int stop;
+      if (everySample) {
+        while (k + 1 < n && clamp(starts[k + 1]) - from <= begin) ++k;
+        stop = begin + 1;
+      } else {
+        k = e;
+        stop = static_cast<int>(clamp(starts[k + 1]) - from);
+      }
+      if (begin >= stop) continue;
+      int* r = &reduced[4 * out.n];
+      if (!c.skipOutside) {
+        const ColumnSummaryOf<int> s = Summarise(rows, begin, stop);
+        r[0] = s.first;
+        r[1] = s.lo;
+        r[2] = s.hi;
+        r[3] = s.last;
+        drawn += stop - begin;
+      } else {
+        bool any = false;
+        for (int i = begin; i < stop; ++i) {
+          const int y = rows[i];
+          if (y == kSkippedRow) continue;
+          if (!any) r[0] = r[1] = r[2] = y;
+          any = true;
+          r[1] = std::min(r[1], y);
+          r[2] = std::max(r[2], y);
+          r[3] = y;
+          ++drawn;
+        }
+        if (!any) {
+          begin = stop;
+          continue;
+        }
+      }
+      begin = stop;
       out.x[out.n] = x[k];
-      std::fill_n(&out.rows[4 * static_cast<size_t>(out.n)], 4, y);
       ++out.n;
     }
-    out.samples = std::min(out.n, 2);
+    out.samples = std::min(drawn, 2);
     return out;
   }
 

@@ -54,19 +54,33 @@ int LayOutEntries(Buffers& b, const ZoomedX& zx, int64_t from, int64_t to, int64
   starts.clear();
   xs.clear();
   const int left = zx.plot.left;
+  const std::vector<int64_t>& columns = ColumnStarts(b, zx);
   if (everySample) {
+    // x from the columns' first samples, walked along with the samples,
+    // instead of a division per sample; outside the plot from the mapping.
+    const int64_t* start = columns.data();
+    const int64_t end = columns.back();
+    int c = 0;
+    starts.resize(static_cast<size_t>(to - from) + 1);
+    xs.resize(static_cast<size_t>(to - from));
     for (int64_t f = from; f < to; ++f) {
-      starts.push_back(f);
-      xs.push_back(zx.X(f) - left);
+      int x;
+      if (f < start[0] || f >= end) {
+        x = zx.X(f) - left;
+      } else {
+        while (start[c + 1] <= f) ++c;
+        x = c;
+      }
+      starts[f - from] = f;
+      xs[f - from] = x;
     }
-    starts.push_back(to);
+    starts.back() = to;
     return static_cast<int>(xs.size());
   }
   if (from < firstVisible) {
     starts.push_back(from);
     xs.push_back(zx.X(from) - left);
   }
-  const std::vector<int64_t>& columns = ColumnStarts(b, zx);
   for (int c = 0; c <= zx.plot.width; ++c) {
     starts.push_back(std::clamp(columns[c], firstVisible, endVisible));
     xs.push_back(c);
@@ -101,7 +115,9 @@ bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& zr) {
   const int64_t to = std::min(endVisible + 1, source.EndFrame());
   if (to - from < 2) return true;  // no segment reaches the view
   Buffers& b = ctx.zoomed.parts();
-  const bool everySample = ctx.drawing == CurveDrawing::kEverySegment;
+  // A view of no more samples than columns: each sample at its own x.
+  const bool everySample =
+      ctx.drawing == CurveDrawing::kEverySegment || to - from <= ctx.plot.width + 1;
   const int n = LayOutEntries(b, zx, from, to, firstVisible, endVisible, everySample);
   const CurveSamples samples{&source, zr.quantity, &ctx.tables, zr.channel, zr.sensor,
                              v.yMin,  v.yMax,      ctx.h,       false};
