@@ -14,7 +14,8 @@
 
 namespace fbg::ui {
 
-class ZoomedCurveBuffers;  // graph_zoom_curve.h
+class ZoomedCurveBuffers;       // graph_zoom_curve.h
+struct WholeCurveBuffers;       // whole_curve_buffers.h
 
 enum class CurveDrawing {
   // A curve with more samples than its plot has pixel columns is drawn as the
@@ -54,9 +55,10 @@ struct CurveContext {
   DisplayOptions& options;
   bool spectrum;  // DeviceMode read once for the pass
   CurveDrawing drawing;
-  // What zoomed curves keep from curve to curve and pass to pass, owned by
-  // whoever draws (the picture).
+  // What zoomed and whole-picture curves keep from curve to curve and pass
+  // to pass, owned by whoever draws (the picture).
   ZoomedCurveBuffers& zoomed;
+  WholeCurveBuffers& whole;
 };
 
 }  // namespace fbg::ui

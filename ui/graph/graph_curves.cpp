@@ -13,6 +13,7 @@
 #include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/history_source.h"
 #include "ui/graph/wavelength_curve.h"
+#include "ui/graph/whole_curve_buffers.h"
 
 namespace fbg::ui {
 namespace {
@@ -30,9 +31,9 @@ void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, 
                    CurvePolyline& poly) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
-  const std::vector<int>& xs = SampleXs(d, ctx.plot, count);
-  thread_local std::vector<float> values;
-  thread_local std::vector<int> ys;
+  const std::vector<int>& xs = SampleXs(ctx.whole, d, ctx.plot, count);
+  std::vector<float>& values = ctx.whole.values;
+  std::vector<int>& ys = ctx.whole.ys;
   values.resize(count);
   ys.resize(count);
   for (int i = 0; i < count; ++i) values[i] = row.At(i);

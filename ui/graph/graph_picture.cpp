@@ -70,7 +70,7 @@ GraphPassReport GraphPicture::Pass(Tables& tables, DisplayOptions& options, QSiz
     image_ = QImage(size, kPictureFormat);
   lastFull_ = true;
   lastColumns_ = 0;
-  return RenderWholeGraph(image_, tables, options, CurveDrawing::kPerColumn, &zoomed_);
+  return RenderWholeGraph(image_, tables, options, CurveDrawing::kPerColumn, &zoomed_, &whole_);
 }
 
 GraphLayout GraphPicture::Redraw(const Tables& tables, DisplayOptions options, QSize size) {
@@ -82,7 +82,7 @@ GraphLayout GraphPicture::Redraw(const Tables& tables, DisplayOptions options, Q
   }
   Forget();
   image_ = QImage(size, kPictureFormat);
-  return RedrawGraph(image_, tables, options, &zoomed_);
+  return RedrawGraph(image_, tables, options, &zoomed_, &whole_);
 }
 
 bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize size, bool redraw,

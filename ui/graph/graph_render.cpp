@@ -12,6 +12,7 @@
 #include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/shown_curves.h"
 #include "ui/graph/time_axis.h"
+#include "ui/graph/whole_curve_buffers.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -28,11 +29,10 @@ constexpr int kMultiRangeDecimals = 2;
 constexpr int kRangeDecimals = 2;
 
 // The legend entries of a pass, kept between passes so that a pass does not
-// allocate them anew. Window thread only.
-std::vector<LegendEntry>& PassLegend() {
-  thread_local std::vector<LegendEntry> legend;
-  legend.clear();
-  return legend;
+// allocate them anew.
+std::vector<LegendEntry>& PassLegend(WholeCurveBuffers& b) {
+  b.legend.clear();
+  return b.legend;
 }
 
 // Wavelengths are in pm; physical quantities and spectra have no fixed unit.
@@ -111,7 +111,8 @@ void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
 }  // namespace
 
 GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& options,
-                                 CurveDrawing drawing, ZoomedCurveBuffers* zoomed) {
+                                 CurveDrawing drawing, ZoomedCurveBuffers* zoomed,
+                                 WholeCurveBuffers* whole) {
   GraphPassReport report;
   if (!options.CurveRefresh) return report;
   report.statusWritten = true;
@@ -148,8 +149,11 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   painter.setFont(GraphFont());
   std::optional<ZoomedCurveBuffers> own;
   if (zoomed == nullptr) zoomed = &own.emplace();
-  const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, drawing, *zoomed};
-  std::vector<LegendEntry>& legend = PassLegend();
+  std::optional<WholeCurveBuffers> ownWhole;
+  if (whole == nullptr) whole = &ownWhole.emplace();
+  const CurveContext ctx{painter, pixels,  plot,    h,     tables,
+                         options, spectrum, drawing, *zoomed, *whole};
+  std::vector<LegendEntry>& legend = PassLegend(*whole);
   DrawGridOf(painter, h, plot, options, tables);
   if (single) {
     DrawSingleSensor(ctx, extremes, legend);
@@ -186,7 +190,8 @@ namespace {
 // The last pass's picture again on any painter of a w x h area: with a null
 // pixel target every segment goes through the painter (scaled images, SVG).
 GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h,
-                       const Tables& tables, DisplayOptions options, ZoomedCurveBuffers& zoomed) {
+                       const Tables& tables, DisplayOptions options, ZoomedCurveBuffers& zoomed,
+                       WholeCurveBuffers& whole) {
   PassExtremes extremes;
   extremes.lo = options.GraphYMin;
   extremes.hi = options.GraphYMax;
@@ -196,9 +201,9 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{
-      painter, pixels, plot, h, tables, options, spectrum, CurveDrawing::kPerColumn, zoomed};
-  std::vector<LegendEntry>& legend = PassLegend();
+  const CurveContext ctx{painter, pixels,   plot, h, tables, options, spectrum, CurveDrawing::kPerColumn,
+                         zoomed,  whole};
+  std::vector<LegendEntry>& legend = PassLegend(whole);
   DrawGridOf(painter, h, plot, options, tables);
   if (options.SingleSensorMode) {
     DrawSingleSensor(ctx, extremes, legend);
@@ -217,7 +222,7 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
 }  // namespace
 
 GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options,
-                        ZoomedCurveBuffers* zoomed) {
+                        ZoomedCurveBuffers* zoomed, WholeCurveBuffers* whole) {
   if (image.width() <= 0 || image.height() <= 0) return GraphLayout{};
   image.fill(Qt::white);
   // Taken before the painter starts, so the painter draws into these pixels.
@@ -225,15 +230,20 @@ GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions opti
   QPainter painter(&image);
   std::optional<ZoomedCurveBuffers> own;
   if (zoomed == nullptr) zoomed = &own.emplace();
-  return PaintGraph(painter, pixels, image.width(), image.height(), tables, options, *zoomed);
+  std::optional<WholeCurveBuffers> ownWhole;
+  if (whole == nullptr) whole = &ownWhole.emplace();
+  return PaintGraph(painter, pixels, image.width(), image.height(), tables, options, *zoomed,
+                    *whole);
 }
 
 void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
                   const DisplayOptions& options) {
   if (area.isEmpty()) return;
   painter.fillRect(QRect(QPoint(0, 0), area), Qt::white);
-  ZoomedCurveBuffers zoomed;  // an export or a scaled picture: rare
-  PaintGraph(painter, PixelTarget{}, area.width(), area.height(), tables, options, zoomed);
+  // An export or a scaled picture: rare, with buffers of its own.
+  ZoomedCurveBuffers zoomed;
+  WholeCurveBuffers whole;
+  PaintGraph(painter, PixelTarget{}, area.width(), area.height(), tables, options, zoomed, whole);
 }
 
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options) {
