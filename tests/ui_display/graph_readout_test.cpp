@@ -175,7 +175,7 @@ TEST_F(GraphReadoutTest, SpectrumSampleAndIntensityWithoutTime) {
   O().GraphYMin = 0.0f;
   O().GraphYMax = 4096.0f;
   const GraphLayout l = Render();
-  ASSERT_TRUE(l.spectrum);
+  ASSERT_TRUE(l.quantity.Spectrum());
   const int span = O().GraphXSpan;  // 1010 samples across the plot
   const QPoint p(SampleToX(450, span, l.plot), ValueToY(400.0f, l.yMin, l.yMax, l.h));
   const Readout r = ReadoutAt(T(), l, O(), p);
@@ -280,7 +280,7 @@ TEST_F(GraphReadoutTest, TimeAxisLeavesTicksWithoutTimeAndFallsBackToSamples) {
   EXPECT_TRUE(TimeAxisTexts(T(), l, O()).empty());
   O().XAxis = XAxisKind::kClockTime;
   GraphLayout spectrum = l;
-  spectrum.spectrum = true;
+  spectrum.quantity = CurveQuantity{CurveQuantity::Kind::kSpectrum};
   EXPECT_TRUE(TimeAxisTexts(T(), spectrum, O()).empty());
   ClearAllTables(T());
   AddSensor(9, 0, std::vector<float>(200, 1540000.0f));  // never stamped

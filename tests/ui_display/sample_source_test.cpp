@@ -51,7 +51,7 @@ QImage Drawn(const Tables& t, DisplayOptions o, const SampleSource& source, bool
                          h,
                          t,
                          o,
-                         false,
+                         CurveQuantity{},
                          everySegment ? CurveDrawing::kEverySegment : CurveDrawing::kPerColumn,
                          zoomed,
                          whole};

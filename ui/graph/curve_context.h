@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "core/tables.h"
+#include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/segment_raster.h"
 #include "ui/view_state/display_options.h"
@@ -53,7 +54,7 @@ struct CurveContext {
   int h;
   const Tables& tables;
   DisplayOptions& options;
-  bool spectrum;  // DeviceMode read once for the pass
+  CurveQuantity quantity;  // what the curves plot, read once for the pass
   CurveDrawing drawing;
   // What zoomed and whole-picture curves keep from curve to curve and pass
   // to pass, owned by whoever draws (the picture).

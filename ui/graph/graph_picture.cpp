@@ -123,7 +123,7 @@ bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize
 
   // The layout with the legend of the layers drawn last; the axes' time
   // labels need it before the layers are known to be current.
-  report.layout = LiveLayout(w, h, plot, tables, options, false, std::vector<LegendHit>(hits_));
+  report.layout = LiveLayout(w, h, plot, tables, options, quantity, std::vector<LegendHit>(hits_));
   const std::vector<QString> xTexts = TimeAxisTexts(tables, report.layout, options);
   const DisplayOptions shown = WithShownRange(options);
   const QString unit = quantity.Unit();

@@ -35,11 +35,6 @@ std::vector<LegendEntry>& PassLegend(WholeCurveBuffers& b) {
   return b.legend;
 }
 
-// Wavelengths are in pm; physical quantities and spectra have no fixed unit.
-QString AxisUnit(bool spectrum, const DisplayOptions& o) {
-  return spectrum || o.DrawPhysical ? QString() : QStringLiteral("pm");
-}
-
 PlotArea PlotFor(int w, int h, int curves, bool spectrumLegend, const DisplayOptions& o,
                  const QString& unit) {
   const QFontMetrics fm(GraphFont());
@@ -82,14 +77,14 @@ void DrawFrozenViewMark(QPainter& painter, const PlotArea& plot, const DisplayOp
 }  // namespace
 
 GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, const DisplayOptions& o,
-                       bool spectrum, std::vector<LegendHit>&& legend) {
+                       CurveQuantity quantity, std::vector<LegendHit>&& legend) {
+  const bool spectrum = quantity.Spectrum();
   GraphLayout l;
   l.drawn = true;
   l.w = w;
   l.h = h;
   l.plot = plot;
-  l.spectrum = spectrum;
-  l.physical = o.DrawPhysical && !spectrum;
+  l.quantity = quantity;
   l.single = o.SingleSensorMode;
   l.xFirst = 0.0;
   l.xLast = spectrum && !o.SingleSensorMode ? o.GraphXSpan : t.TrendRowLengthNow();
@@ -135,7 +130,8 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   extremes.hi = options.GraphYMax;
   extremes.fresh = false;
 
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const CurveQuantity quantity = CurveQuantity::Of(tables, options);
+  const bool spectrum = quantity.Spectrum();
   const bool single = options.SingleSensorMode;
   // Laid out with the range the curves are drawn in; the labels of a range
   // that automatic ranging widens below still end left of the plot.
@@ -152,7 +148,7 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   std::optional<WholeCurveBuffers> ownWhole;
   if (whole == nullptr) whole = &ownWhole.emplace();
   const CurveContext ctx{painter, pixels,  plot,    h,     tables,
-                         options, spectrum, drawing, *zoomed, *whole};
+                         options, quantity, drawing, *zoomed, *whole};
   std::vector<LegendEntry>& legend = PassLegend(*whole);
   DrawGridOf(painter, h, plot, options, tables);
   if (single) {
@@ -162,7 +158,7 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   }
   std::vector<LegendHit> hits;
   DrawLegendBlock(painter, w, h, legend, spectrum && !single, &hits);
-  report.layout = LiveLayout(w, h, plot, tables, options, spectrum, std::move(hits));
+  report.layout = LiveLayout(w, h, plot, tables, options, quantity, std::move(hits));
 
   // A zoomed view stays where the operator put it: no automatic ranging
   // (the live range is taken up again on return to the live view).
@@ -180,7 +176,7 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
     ShowRange(report, options, kRangeDecimals);
   }
   if (options.View.zoomed) FillZoomedLayout(report.layout, options.View, spectrum);
-  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options),
+  DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(),
            TimeAxisTexts(tables, report.layout, options));
   DrawFrozenViewMark(painter, plot, options);
   return report;
@@ -196,12 +192,13 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   extremes.lo = options.GraphYMin;
   extremes.hi = options.GraphYMax;
   extremes.fresh = false;
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const CurveQuantity quantity = CurveQuantity::Of(tables, options);
+  const bool spectrum = quantity.Spectrum();
   const PlotArea plot = GraphPlotArea(w, h, tables, options);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, pixels,   plot, h, tables, options, spectrum, CurveDrawing::kPerColumn,
+  const CurveContext ctx{painter, pixels,   plot, h, tables, options, quantity, CurveDrawing::kPerColumn,
                          zoomed,  whole};
   std::vector<LegendEntry>& legend = PassLegend(whole);
   DrawGridOf(painter, h, plot, options, tables);
@@ -212,9 +209,9 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   }
   std::vector<LegendHit> hits;
   DrawLegendBlock(painter, w, h, legend, spectrum && !options.SingleSensorMode, &hits);
-  GraphLayout layout = LiveLayout(w, h, plot, tables, options, spectrum, std::move(hits));
+  GraphLayout layout = LiveLayout(w, h, plot, tables, options, quantity, std::move(hits));
   if (options.View.zoomed) FillZoomedLayout(layout, options.View, spectrum);
-  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options),
+  DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(),
            TimeAxisTexts(tables, layout, options));
   DrawFrozenViewMark(painter, plot, options);
   return layout;
@@ -247,14 +244,14 @@ void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
 }
 
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options) {
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
-  return PlotFor(w, h, PossibleCurveCount(tables, options), spectrum && !options.SingleSensorMode,
-                 options, AxisUnit(spectrum, options));
+  const CurveQuantity quantity = CurveQuantity::Of(tables, options);
+  return PlotFor(w, h, PossibleCurveCount(tables, options),
+                 quantity.Spectrum() && !options.SingleSensorMode, options, quantity.Unit());
 }
 
 void DrawAxesOnly(QImage& image, const DisplayOptions& options) {
   // No curves yet, so no legend beside the plot.
-  const QString unit = AxisUnit(false, options);
+  const QString unit = CurveQuantity::OfOptions(options).Unit();
   const PlotArea plot = PlotFor(image.width(), image.height(), 0, false, options, unit);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);

@@ -13,6 +13,7 @@
 
 #include "core/tables.h"
 #include "ui/graph/curve_context.h"
+#include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_layout.h"
 #include "ui/view_state/display_options.h"
@@ -75,7 +76,7 @@ PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions&
 // spectra of many channels, of GraphXSpan) across the plot, in the range the
 // curves were drawn with.
 GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, const DisplayOptions& o,
-                       bool spectrum, std::vector<LegendHit>&& legend);
+                       CurveQuantity quantity, std::vector<LegendHit>&& legend);
 
 // A zoomed view's part of the layout: the samples and values at the plot's
 // edges (absolute sample numbers for wavelength rows).

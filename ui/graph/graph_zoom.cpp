@@ -1,5 +1,7 @@
 #include "ui/graph/graph_zoom.h"
 
+#include "ui/graph/curve_quantity.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -162,7 +164,7 @@ AbsoluteRow ReadAbsoluteRow(const TrendHistory& history, int slot) {
 
 GraphViewport LiveViewport(const Tables& tables, const DisplayOptions& o) {
   GraphViewport v;
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const bool spectrum = CurveQuantity::Of(tables, o).Spectrum();
   const int n = tables.TrendRowLengthNow();
   if (spectrum) {
     v.xFirst = 0;

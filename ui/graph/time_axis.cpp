@@ -43,7 +43,7 @@ int32_t RowAtPass::IndexOf(const GraphLayout& layout, double s) const {
   if (layout.absoluteX) i -= static_cast<double>(start);
   // A spectrum row publishes its count, a wavelength row its newest index.
   const int32_t last =
-      std::min<int32_t>(layout.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
+      std::min<int32_t>(layout.quantity.Spectrum() ? row.last - 1 : row.last, kTrendRowCapacity - 1);
   if (i < 0.0 || i > static_cast<double>(last)) return -1;
   return static_cast<int32_t>(i);
 }
@@ -98,7 +98,7 @@ QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSecond
 std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
                                    const DisplayOptions& o) {
   std::vector<QString> texts;
-  if (o.XAxis == XAxisKind::kSamples || layout.spectrum || !layout.drawn) return texts;
+  if (o.XAxis == XAxisKind::kSamples || layout.quantity.Spectrum() || !layout.drawn) return texts;
   if (layout.plot.width <= 0) return texts;
   const RowAtPass ref = TimeReferenceRow(t, o);
   const std::optional<int64_t> newest = NewestDrawnTime(t, o);

@@ -15,7 +15,6 @@
 
 namespace fbg::ui {
 namespace {
-constexpr auto kRelaxed = std::memory_order_relaxed;
 // Enough digits to give back the float drawn.
 constexpr int kValueDigits = 9;
 constexpr int64_t kNsPerMs = 1000000;
@@ -24,12 +23,12 @@ constexpr int64_t kNsPerMs = 1000000;
 bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOptions& options,
                   QString* error) {
   const std::vector<ViewCurve> curves = ViewCurves(tables, options);
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
-  const bool physical = options.DrawPhysical && !spectrum;
+  const CurveQuantity quantity = CurveQuantity::Of(tables, options);
+  const bool spectrum = quantity.Spectrum();
   // The samples as the graph numbers them: by frame in a zoomed view of
   // wavelengths, by index otherwise.
   GraphLayout layout;
-  layout.spectrum = spectrum;
+  layout.quantity = quantity;
   layout.absoluteX = options.View.zoomed && !spectrum;
   std::vector<RowAtPass> rows;
   int64_t lo = std::numeric_limits<int64_t>::max();
@@ -71,7 +70,7 @@ bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOption
       const int32_t i = rows[k].IndexOf(layout, sample);
       if (i < 0) continue;
       float v = rows[k].row.At(i);
-      if (physical) v = PhysicalValue(tables, curves[k].channel, curves[k].sensor, v);
+      quantity.Convert(tables, curves[k].channel, curves[k].sensor, &v, 1);
       // QByteArray::number never uses the desktop's decimal comma.
       text += QByteArray::number(static_cast<double>(v), 'g', kValueDigits);
     }

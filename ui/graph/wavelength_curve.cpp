@@ -392,7 +392,7 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor,
   const DisplayOptions& o = ctx.options;
   const float ymin = o.GraphYMin;
   const float ymax = o.GraphYMax;
-  const bool physical = o.DrawPhysical;
+  const bool physical = ctx.quantity.Physical();
   const bool autoRange = o.AutoRange;
 
   const int pw = ctx.plot.width;
