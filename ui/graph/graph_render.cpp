@@ -10,6 +10,7 @@
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/graph_zoom_curve.h"
+#include "ui/graph/live_strip.h"
 #include "ui/graph/shown_curves.h"
 #include "ui/graph/time_axis.h"
 #include "ui/graph/whole_curve_buffers.h"
@@ -183,6 +184,31 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
 }
 
 namespace {
+// The live multi-sensor curves on a painter: the kept picture's frame
+// columns, reducer and raster, as lines (a scaled picture or an SVG draws
+// them at its own resolution).
+void PaintLiveCurves(QPainter& painter, const Tables& t, DisplayOptions& o, const PlotArea& plot,
+                     int h, CurveQuantity quantity, std::vector<LegendEntry>& legend) {
+  LiveStrip strip;
+  const LivePass& p = strip.DrawLines(t, o, plot, h, quantity);
+  painter.save();
+  painter.setClipRect(QRect(p.firstX, kGraphMargin, plot.Right() - p.firstX, PlotHeight(h) + 1));
+  for (size_t k = 0; k < p.lines.size();) {
+    size_t end = k;
+    while (end < p.lines.size() && p.lineColours[end] == p.lineColours[k]) ++end;
+    painter.setPen(ThinPen(CurveColours()[p.lineColours[k]]));
+    painter.drawLines(p.lines.data() + k, static_cast<int>(end - k));
+    k = end;
+  }
+  painter.restore();
+  for (size_t k = 0; k < p.joins.size(); ++k) {
+    painter.setPen(ThinPen(CurveColours()[p.joinColours[k]]));
+    painter.drawLine(p.joins[k]);
+  }
+  legend.assign(p.legend.begin(), p.legend.end());
+  o.GraphXSpan = kTrendRowCapacity;
+}
+
 // The last pass's picture again on any painter of a w x h area: with a null
 // pixel target every segment goes through the painter (scaled images, SVG).
 GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h,
@@ -204,6 +230,8 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   DrawGridOf(painter, h, plot, options, tables);
   if (options.SingleSensorMode) {
     DrawSingleSensor(ctx, extremes, legend);
+  } else if (!options.View.zoomed && !spectrum) {
+    PaintLiveCurves(painter, tables, options, plot, h, quantity, legend);
   } else {
     DrawMultiSensor(ctx, extremes, legend);
   }

@@ -61,7 +61,7 @@ bool LiveStrip::UpdateMarks(const Tables& t, const Row& r, bool sameKey, const K
   return same;
 }
 
-LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t last,
+LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, int colour, int64_t last,
                                    int64_t from, const FrameColumns& fc, int64_t leftColumn,
                                    const Key& key, StripLayer& layer) {
   Ends e;
@@ -79,8 +79,15 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colou
   const CurveSamples samples{&r.samples, key.quantity, &t,       r.curve.channel, r.curve.sensor,
                              key.ymin,   key.ymax,     key.h, true};
   const ReducedCurve& reduced = reducer_.Reduce(samples, starts_.data(), xs_.data(), n);
-  LayerSink sink{layer, colour};
-  const CurveEnds ends = RasterCurve(reduced, sink);
+  CurveEnds ends;
+  if (lines_) {
+    LinesSink sink{pass_.lines, key.left, kGraphMargin};
+    ends = RasterCurve(reduced, sink);
+    pass_.lineColours.resize(pass_.lines.size(), colour);
+  } else {
+    LayerSink sink{layer, LayerColour(colour)};
+    ends = RasterCurve(reduced, sink);
+  }
   e.any = ends.any;
   e.firstSkipped = reduced.firstSkipped;
   e.firstX = ends.firstX;
@@ -98,6 +105,8 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   pass_.any = false;
   pass_.full = false;
   pass_.columnsDrawn = 0;
+  pass_.lines.clear();
+  pass_.lineColours.clear();
   const int w = plot.width;
   const int rows = PlotHeight(h) + 1;
   const int64_t frames = std::max(t.TrendRowLengthNow(), 1);
@@ -194,14 +203,14 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   }
   if (first <= lastColumn && w > 0) {
     const int j0 = static_cast<int>(first - leftColumn);
+    pass_.firstX = plot.left + j0;
     layer.ClearColumns(j0, w - 1);
     layer.SetClip(j0, w - 1);
     QPoint pen(0, 0);
     ForEachLegendRow([&](const Row& r, const LegendEntry& l) {
       if (r.curve.hidden) return;
       const int64_t from = std::max(r.start, pass_.full ? shownFrom : fc.FirstFrame(first) - 1);
-      const Ends e =
-          DrawRow(t, r, LayerColour(l.colour), lastColumn, from, fc, leftColumn, key, layer);
+      const Ends e = DrawRow(t, r, l.colour, lastColumn, from, fc, leftColumn, key, layer);
       drawnNewest_[static_cast<size_t>(r.curve.slot)] = r.Newest();
       if (!e.any) return;
       const QPoint firstPoint(plot.left + e.firstX, kGraphMargin + e.firstY);
@@ -218,6 +227,17 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   key_ = key;
   leftColumn_ = leftColumn;
   drawnLegend_ = pass_.legend;
+  return pass_;
+}
+
+const LivePass& LiveStrip::DrawLines(const Tables& t, const DisplayOptions& o,
+                                     const PlotArea& plot, int h, CurveQuantity quantity) {
+  StripLayer unused;  // a full pass into lines draws nothing into it
+  valid_ = false;
+  lines_ = true;
+  Draw(t, o, plot, h, quantity, false, unused);
+  lines_ = false;
+  valid_ = false;
   return pass_;
 }
 
