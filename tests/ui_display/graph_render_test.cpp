@@ -316,8 +316,12 @@ TEST_F(GraphRender, AScaledLivePictureBindsSamplesToFramesAsTheLivePicture) {
   const FrameColumns fc{d, plot.width};
   const int64_t leftColumn = fc.ColumnOf(newest) - plot.width + 1;
   int64_t step = newest - d / 2;
-  auto frameX = [&](int64_t f) { return plot.left + static_cast<int>(fc.ColumnOf(f) - leftColumn); };
-  auto indexX = [&](int64_t f) { return SampleToX(static_cast<int>(f - (newest - d + 1)), d, plot); };
+  auto frameX = [&](int64_t f) {
+    return plot.left + static_cast<int>(fc.ColumnOf(f) - leftColumn);
+  };
+  auto indexX = [&](int64_t f) {
+    return SampleToX(static_cast<int>(f - (newest - d + 1)), d, plot);
+  };
   while (frameX(step) == indexX(step)) ++step;
   fill(step);
 

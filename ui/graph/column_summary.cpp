@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-
 namespace fbg::ui {
 const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& history,
                                                        const TrendRowView& row,
                                                        TrendHistory::Changes changes, int count,
-                                                       int d, int w,
-                                                       const std::vector<int>& starts,
+                                                       int d, int w, const std::vector<int>& starts,
                                                        std::vector<float>& copy) {
   const bool sameLayout = instance_ == history.Instance() && d == d_ && w == w_ &&
                           changes.rewrites == changes_.rewrites && row.first == first_ &&

@@ -156,8 +156,8 @@ class RowSummaries {
 
  private:
   // copy: room for the row's samples.
-  void Summarise(const TrendRowView& row, int fromColumn, int count,
-                 const std::vector<int>& starts, std::vector<float>& copy);
+  void Summarise(const TrendRowView& row, int fromColumn, int count, const std::vector<int>& starts,
+                 std::vector<float>& copy);
 
   std::vector<ColumnSummary> columns_;
   // What the summaries were made of.
@@ -170,6 +170,5 @@ class RowSummaries {
   int w_ = -1;
   int lastSummarised_ = 0;
 };
-
 
 }  // namespace fbg::ui

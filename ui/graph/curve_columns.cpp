@@ -41,8 +41,8 @@ int CurveColumns::SampleRows(const CurveSamples& c, int64_t from, int64_t to) {
   return n;
 }
 
-const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* starts,
-                                         const int* x, int n, bool everySample) {
+const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* starts, const int* x,
+                                         int n, bool everySample) {
   ReducedCurve& out = out_;
   out.n = 0;
   out.samples = 0;

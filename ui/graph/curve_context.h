@@ -15,8 +15,8 @@
 
 namespace fbg::ui {
 
-class ZoomedCurveBuffers;       // graph_zoom_curve.h
-struct WholeCurveBuffers;       // whole_curve_buffers.h
+class ZoomedCurveBuffers;  // graph_zoom_curve.h
+struct WholeCurveBuffers;  // whole_curve_buffers.h
 
 enum class CurveDrawing {
   // A curve with more samples than its plot has pixel columns is drawn as the

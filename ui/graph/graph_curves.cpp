@@ -45,8 +45,9 @@ void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, 
 // to the plot; no curve continues from where the one before it ended.
 DirectCurve ZoomedCurve(const CurveContext& ctx, int channel, int sensor, int colour, QPoint pen) {
   const int slot = SensorIndex(channel, sensor);
-  const HistorySource source = ctx.quantity.Spectrum() ? HistorySource::Spectrum(ctx.tables, slot)
-                                            : HistorySource::Wavelengths(ctx.tables, slot);
+  const HistorySource source = ctx.quantity.Spectrum()
+                                   ? HistorySource::Spectrum(ctx.tables, slot)
+                                   : HistorySource::Wavelengths(ctx.tables, slot);
   ZoomedRow z;
   z.source = &source;
   z.channel = channel;

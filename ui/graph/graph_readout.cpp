@@ -43,7 +43,8 @@ std::optional<Nearest> NearestCurve(const Tables& t, const GraphLayout& l, const
     float value = r.row.At(i);
     l.quantity.Convert(t, v.channel, v.sensor, &value, 1);
     if (std::isnan(value)) continue;
-    const bool skipped = !l.quantity.Spectrum() && !l.single && !(l.yMin <= value && value <= l.yMax);
+    const bool skipped =
+        !l.quantity.Spectrum() && !l.single && !(l.yMin <= value && value <= l.yMax);
     if (skipped) continue;
     const int y = ValueToY(value, l.yMin, l.yMax, l.h);
     const int distance = std::abs(y - p.y());

@@ -148,7 +148,7 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   if (zoomed == nullptr) zoomed = &own.emplace();
   std::optional<WholeCurveBuffers> ownWhole;
   if (whole == nullptr) whole = &ownWhole.emplace();
-  const CurveContext ctx{painter, pixels,  plot,    h,     tables,
+  const CurveContext ctx{painter, pixels,   plot,    h,       tables,
                          options, quantity, drawing, *zoomed, *whole};
   std::vector<LegendEntry>& legend = PassLegend(*whole);
   DrawGridOf(painter, h, plot, options, tables);
@@ -224,8 +224,8 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  const CurveContext ctx{painter, pixels,   plot, h, tables, options, quantity, CurveDrawing::kPerColumn,
-                         zoomed,  whole};
+  const CurveContext ctx{
+      painter, pixels, plot, h, tables, options, quantity, CurveDrawing::kPerColumn, zoomed, whole};
   std::vector<LegendEntry>& legend = PassLegend(whole);
   DrawGridOf(painter, h, plot, options, tables);
   if (options.SingleSensorMode) {

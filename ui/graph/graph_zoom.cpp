@@ -1,9 +1,9 @@
 #include "ui/graph/graph_zoom.h"
 
-#include "ui/graph/curve_quantity.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "ui/graph/curve_quantity.h"
 
 namespace fbg::ui {
 namespace {

@@ -76,8 +76,9 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, int colour, in
   for (int k = 1; k < n; ++k) starts_[k] = fc.FirstFrame(c0 + k);
   starts_[n] = to + 1;
   for (int k = 0; k < n; ++k) xs_[k] = static_cast<int>(c0 + k - leftColumn);
-  const CurveSamples samples{&r.samples, key.quantity, &t,       r.curve.channel, r.curve.sensor,
-                             key.ymin,   key.ymax,     key.h, true};
+  const CurveSamples samples{&r.samples,      key.quantity,   &t,
+                             r.curve.channel, r.curve.sensor, key.ymin,
+                             key.ymax,        key.h,          true};
   const ReducedCurve& reduced = reducer_.Reduce(samples, starts_.data(), xs_.data(), n);
   CurveEnds ends;
   if (lines_) {
@@ -230,8 +231,8 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   return pass_;
 }
 
-const LivePass& LiveStrip::DrawLines(const Tables& t, const DisplayOptions& o,
-                                     const PlotArea& plot, int h, CurveQuantity quantity) {
+const LivePass& LiveStrip::DrawLines(const Tables& t, const DisplayOptions& o, const PlotArea& plot,
+                                     int h, CurveQuantity quantity) {
   StripLayer unused;  // a full pass into lines draws nothing into it
   valid_ = false;
   lines_ = true;

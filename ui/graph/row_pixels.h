@@ -87,5 +87,4 @@ class RowPixels {
   int lastMapped_ = 0;
 };
 
-
 }  // namespace fbg::ui

@@ -42,8 +42,8 @@ int32_t RowAtPass::IndexOf(const GraphLayout& layout, double s) const {
   double i = std::floor(s + 0.5);
   if (layout.absoluteX) i -= static_cast<double>(start);
   // A spectrum row publishes its count, a wavelength row its newest index.
-  const int32_t last =
-      std::min<int32_t>(layout.quantity.Spectrum() ? row.last - 1 : row.last, kTrendRowCapacity - 1);
+  const int32_t last = std::min<int32_t>(layout.quantity.Spectrum() ? row.last - 1 : row.last,
+                                         kTrendRowCapacity - 1);
   if (i < 0.0 || i > static_cast<double>(last)) return -1;
   return static_cast<int32_t>(i);
 }

@@ -67,8 +67,7 @@ namespace {
 // First sample of every plot column for D samples over the plot, up to the
 // column holding sample `count` - 1, plus the end. The same for every curve of
 // a pass, so it is computed once and kept until D or the plot's width change.
-const std::vector<int>& ColumnStarts(WholeCurveBuffers& b, int d, const PlotArea& plot,
-                                     int count) {
+const std::vector<int>& ColumnStarts(WholeCurveBuffers& b, int d, const PlotArea& plot, int count) {
   const int w = plot.width;
   std::vector<int>& starts = b.columnStarts;
   int& forD = b.columnStartsForD;
@@ -273,8 +272,8 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
     if (begin >= end) continue;
     ColumnValues col;
     if constexpr (kPhysical) {
-      col = InRange<kAutoRange>((*summaries)[c], [&converted](int i) { return converted[i]; }, begin, end,
-                                ymin, ymax, extremes);
+      col = InRange<kAutoRange>((*summaries)[c], [&converted](int i) { return converted[i]; },
+                                begin, end, ymin, ymax, extremes);
     } else {
       col = InRange<kAutoRange>((*summaries)[c], [&row](int i) { return row.At(i); }, begin, end,
                                 ymin, ymax, extremes);
