@@ -94,18 +94,24 @@ TEST_F(GraphRender, PassWritesStatusAndDrawsAxesOnWhite) {
   EXPECT_EQ(plot_.Right(), kW - kGraphMargin);
   EXPECT_EQ(At(plot_.left, 80), grey);  // Y axis, between two labels
   EXPECT_EQ(At(300, 230), grey);        // X axis
-  // X ticks at round counts of the span, placed as the samples are: 2000 of
-  // 12288 on this plot, 10 long, and a minor one halfway, 5 long.
-  ASSERT_EQ(O().GraphXSpan, kTrendRowCapacity);
-  const int major = SampleToX(2000, kTrendRowCapacity, plot_);
-  const int minor = SampleToX(1000, kTrendRowCapacity, plot_);
+  // X ticks at round counts of the span, the row length of the divisor,
+  // placed as the samples are: the second label's count, 10 long, and a
+  // minor one halfway, 5 long.
+  const int span = T().TrendRowLengthNow();
+  ASSERT_EQ(O().GraphXSpan, span);
+  const std::vector<XLabel> labels = XLabels(QFontMetrics(GraphFont()), kH, plot_, span);
+  ASSERT_GE(labels.size(), 3u);
+  const int step = labels[1].text.toInt();
+  ASSERT_EQ(step % 2, 0);
+  const int major = SampleToX(step, span, plot_);
+  const int minor = SampleToX(step / 2, span, plot_);
   EXPECT_EQ(At(major, 225), grey);
   EXPECT_EQ(At(major, 221), grey);
   EXPECT_EQ(At(minor, 227), grey);
   EXPECT_EQ(At(minor, 224), QColor(Qt::white));
   EXPECT_EQ(At(plot_.left - 8, 190), grey);      // labelled Y tick j = 5 crosses the axis
   EXPECT_EQ(At(plot_.Right() - 10, 225), grey);  // X arrow head
-  EXPECT_EQ(O().GraphXSpan, 12288);              // wavelength mode, whatever the divisor
+  EXPECT_EQ(O().GraphXSpan, span);  // wavelength mode: 12288 / divisor readings
 }
 
 TEST_F(GraphRender, OutOfRangePointsAreSkippedWithoutBreakingTheLine) {
@@ -351,6 +357,27 @@ TEST_F(GraphRender, AScaledLivePictureBindsSamplesToFramesAsTheLivePicture) {
   const int rise = leftmostAt(scaled, 2 * high - 1, 2 * high + 1);
   EXPECT_GE(rise, 2 * frameX(step) - 1);
   EXPECT_LE(rise, 2 * frameX(step));
+}
+
+// The live X axis counts the readings across the plot: the row length of
+// the refresh divisor (12288 / divisor), its labels at round counts up to it.
+TEST_F(GraphRender, TheLiveXAxisSpansTheRowLengthOfTheDivisor) {
+  for (const uint32_t divisor : {1u, 4u, 16u}) {
+    SCOPED_TRACE(divisor);
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(divisor);
+    AddSensor(0, 0, std::vector<float>(100, 50.0f));
+    O().GraphYMin = 0;
+    O().GraphYMax = 100;
+    const int d = kTrendRowCapacity / static_cast<int>(divisor);
+    ASSERT_EQ(T().TrendRowLengthNow(), d);
+    QImage live(640, 240, QImage::Format_RGB32);
+    RenderGraph(live, T(), O());
+    EXPECT_EQ(O().GraphXSpan, d);
+    QImage whole(640, 240, QImage::Format_RGB32);
+    RenderGraph(whole, T(), O(), CurveDrawing::kEverySegment);
+    EXPECT_EQ(O().GraphXSpan, d);
+  }
 }
 
 TEST_F(GraphRender, FarOutsideValuesAreClippedNotFatal) {

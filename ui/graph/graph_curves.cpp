@@ -61,6 +61,8 @@ DirectCurve ZoomedCurve(const CurveContext& ctx, int channel, int sensor, int co
 }
 
 int ComputeXSpan(const Tables& t, bool spectrum) {
+  // Wavelengths: the readings across the plot, the row length.
+  if (!spectrum) return t.TrendRowLengthNow();
   int span = 0;
   if (spectrum) {
     for (int c = 0; c < kChannelCount; ++c) {

@@ -108,7 +108,8 @@ bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize
   const LivePass& live = strip_.Draw(tables, options, plot, h, quantity, extremes, layer_);
   lastFull_ = live.full;
   lastColumns_ = live.columnsDrawn;
-  options.GraphXSpan = kTrendRowCapacity;
+  // The labels count the readings across the plot: the row length.
+  options.GraphXSpan = tables.TrendRowLengthNow();
 
   if (extremes) {
     // The labels of this pass show the new range; its curves used the old one.
@@ -163,7 +164,7 @@ void GraphPicture::DrawLayers(QSize size, const PlotArea& plot, const DisplayOpt
   {
     QPainter painter(&ground_);
     PreparePainter(painter);
-    DrawGrid(painter, h, plot);
+    DrawGrid(painter, h, plot, shown.GraphXSpan, xTexts);
   }
   axes_ = ground_.copy();
   hits_.clear();

@@ -73,7 +73,7 @@ Readout ReadoutAt(const Tables& t, const GraphLayout& l, const DisplayOptions& o
     const RowAtPass ref = near ? near->row : TimeReferenceRow(t, o);
     const int32_t i = near ? near->index : ref.IndexOf(l, sample);
     std::optional<int64_t> ns;
-    if (i >= 0) ns = t.frameTimes.SampleTime(ref.newestFrame, ref.row, i);
+    if (i >= 0) ns = ref.TimeAt(i);
     const std::optional<int64_t> newest = NewestDrawnTime(t, o);
     if (ns.has_value() && newest.has_value()) {
       lines << TimeText(XAxisKind::kClockTime, *ns, *newest, kNoStep) + QStringLiteral("  (") +

@@ -56,9 +56,9 @@ void DrawGridOf(QPainter& painter, int h, const PlotArea& plot, const DisplayOpt
                 const Tables& t) {
   if (o.View.zoomed) {
     DrawZoomedGrid(painter, h, plot, o.View);
-  } else if (o.SingleSensorMode) {
-    // At the ticks the X labels of this pass get: the curves set GraphXSpan
-    // only after the grid is drawn.
+  } else if (o.SingleSensorMode || !CurveQuantity::Of(t, o).Spectrum()) {
+    // At the ticks the X labels of this pass get, the row length: the
+    // curves set GraphXSpan only after the grid is drawn.
     DrawGrid(painter, h, plot, t.TrendRowLengthNow());
   } else {
     DrawGrid(painter, h, plot);
@@ -206,7 +206,7 @@ void PaintLiveCurves(QPainter& painter, const Tables& t, DisplayOptions& o, cons
     painter.drawLine(p.joins[k]);
   }
   legend.assign(p.legend.begin(), p.legend.end());
-  o.GraphXSpan = kTrendRowCapacity;
+  o.GraphXSpan = t.TrendRowLengthNow();
 }
 
 // The last pass's picture again on any painter of a w x h area: with a null

@@ -59,7 +59,7 @@ bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOption
     const double sample = static_cast<double>(s);
     const int32_t at = ref.IndexOf(layout, sample);
     const std::optional<int64_t> ns =
-        at < 0 ? std::nullopt : tables.frameTimes.SampleTime(ref.newestFrame, ref.row, at);
+        at < 0 ? std::nullopt : ref.TimeAt(at);
     if (ns) {
       text += QDateTime::fromMSecsSinceEpoch(*ns / kNsPerMs).toString(Qt::ISODateWithMs).toLatin1();
     }
