@@ -111,7 +111,7 @@ TEST_F(GraphRender, PassWritesStatusAndDrawsAxesOnWhite) {
   EXPECT_EQ(At(minor, 224), QColor(Qt::white));
   EXPECT_EQ(At(plot_.left - 8, 190), grey);      // labelled Y tick j = 5 crosses the axis
   EXPECT_EQ(At(plot_.Right() - 10, 225), grey);  // X arrow head
-  EXPECT_EQ(O().GraphXSpan, span);  // wavelength mode: 12288 / divisor readings
+  EXPECT_EQ(O().GraphXSpan, span);               // wavelength mode: 12288 / divisor readings
 }
 
 TEST_F(GraphRender, OutOfRangePointsAreSkippedWithoutBreakingTheLine) {

@@ -58,8 +58,7 @@ bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOption
   for (int64_t s = lo; s < hi; ++s) {
     const double sample = static_cast<double>(s);
     const int32_t at = ref.IndexOf(layout, sample);
-    const std::optional<int64_t> ns =
-        at < 0 ? std::nullopt : ref.TimeAt(at);
+    const std::optional<int64_t> ns = at < 0 ? std::nullopt : ref.TimeAt(at);
     if (ns) {
       text += QDateTime::fromMSecsSinceEpoch(*ns / kNsPerMs).toString(Qt::ISODateWithMs).toLatin1();
     }
