@@ -95,6 +95,8 @@ class ImageSink {
     for (int y = y0; y <= y1; ++y, pixel += stride) *reinterpret_cast<QRgb*>(pixel) = rgb;
   }
   void Join(int px, int py, int x, int y) {
+    // Above or below the clip at both ends: nothing of it is seen.
+    if ((py < rowFirst_ && y < rowFirst_) || (py > rowLast_ && y > rowLast_)) return;
     ForEachLineRun(px + 1, py, x, y, first_, last_,
                    [this](int cx, int a, int b) { Span(cx, std::min(a, b), std::max(a, b)); });
   }
