@@ -22,6 +22,19 @@ struct ZoomedCurveBuffers::Parts {
   // plot's columns, the sample after it.
   std::vector<int64_t> starts;
   std::vector<int> xs;
+  // What they were laid out for: the rows of a pass mostly share their
+  // frames, so the next curve takes them as they are.
+  struct LaidOut {
+    ZoomedX view{PlotArea{-1, -1}, 0.0, 0.0};
+    int64_t from = 0, to = 0, firstVisible = 0, endVisible = 0;
+    bool everySample = false;
+    bool operator==(const LaidOut& o) const {
+      return view.plot == o.view.plot && view.first == o.view.first && view.span == o.view.span &&
+             from == o.from && to == o.to && firstVisible == o.firstVisible &&
+             endVisible == o.endVisible && everySample == o.everySample;
+    }
+  };
+  LaidOut laidOut;
   CurveColumns reducer;
   std::vector<QLine> lines;  // of the curve being drawn, for a painter
 };
@@ -49,6 +62,9 @@ const std::vector<int64_t>& ColumnStarts(Buffers& b, const ZoomedX& zx) {
 // sample its own entry for the reference drawing.
 int LayOutEntries(Buffers& b, const ZoomedX& zx, int64_t from, int64_t to, int64_t firstVisible,
                   int64_t endVisible, bool everySample) {
+  const Buffers::LaidOut key{zx, from, to, firstVisible, endVisible, everySample};
+  if (key == b.laidOut) return static_cast<int>(b.xs.size());
+  b.laidOut = key;
   std::vector<int64_t>& starts = b.starts;
   std::vector<int>& xs = b.xs;
   starts.clear();
