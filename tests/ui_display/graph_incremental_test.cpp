@@ -14,6 +14,7 @@
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_picture.h"
 #include "ui/graph/row_pixels.h"
+#include "ui/graph/whole_curve_buffers.h"
 
 namespace fbg::ui::test {
 namespace {
@@ -58,8 +59,7 @@ class GraphIncremental : public DisplayTest {
 
   std::vector<QImage> Run(const Scenario& sc, bool keep) {
     DisplayTest::SetUp();
-    ForgetColumnSummaries();
-    ForgetRowPixels();
+    whole_.Forget();
     rng_.seed(11);
     for (int s = 0; s < kSensors; ++s) {
       walk_[s] = 1550000.0f + 30.0f * static_cast<float>(s);
@@ -91,12 +91,9 @@ class GraphIncremental : public DisplayTest {
         O().GraphYMin = (step.physical ? -40.0f : 1549980.0f) + step.rangeShift;
         O().GraphYMax = (step.physical ? 80.0f : 1550160.0f) + step.rangeShift;
       }
-      if (!keep) {
-        ForgetColumnSummaries();
-        ForgetRowPixels();
-      }
+      if (!keep) whole_.Forget();
       QImage image(step.w, step.h, QImage::Format_RGB32);
-      RenderWholeGraph(image, T(), O(), CurveDrawing::kPerColumn);
+      RenderWholeGraph(image, T(), O(), CurveDrawing::kPerColumn, nullptr, &whole_);
       pictures.push_back(image);
     }
     return pictures;
@@ -104,6 +101,7 @@ class GraphIncremental : public DisplayTest {
 
   std::mt19937 rng_;
   float walk_[kSensors] = {};
+  WholeCurveBuffers whole_;  // what the passes keep, as a view's picture does
 };
 
 TEST_F(GraphIncremental, KeptSummariesDrawWhatAFullReductionDraws) {
@@ -182,8 +180,7 @@ class GraphSavings : public GraphIncremental {
   void SetUp() override {
     GraphIncremental::SetUp();
     T().modes.TrendDivisor.store(4);  // rows of 3,072 over 623 columns
-    ForgetColumnSummaries();
-    ForgetRowPixels();
+    whole_.Forget();
     O().GraphYMin = 0;
     O().GraphYMax = 100;
     T().ChannelPresent[0].store(1);
@@ -197,7 +194,7 @@ class GraphSavings : public GraphIncremental {
   }
   void Pass() {
     QImage image(683, kH, QImage::Format_RGB32);
-    RenderWholeGraph(image, T(), O());
+    RenderWholeGraph(image, T(), O(), CurveDrawing::kPerColumn, nullptr, &whole_);
   }
   static constexpr int kSlot = SensorIndex(0, 0);
 };
@@ -206,7 +203,7 @@ TEST_F(GraphSavings, APassSummarisesOnlyTheColumnsNewReadingsReach) {
   O().AutoRange = true;
   auto pass = [&] {
     Pass();
-    return KeptSummaries(kSlot).LastSummarised();
+    return whole_.summaries[kSlot].LastSummarised();
   };
   const int n = T().TrendRowLengthNow();
   const int columns = GraphPlotArea(683, kH, T(), O()).width;
@@ -227,7 +224,7 @@ TEST_F(GraphSavings, APassSummarisesOnlyTheColumnsNewReadingsReach) {
 TEST_F(GraphSavings, APassMapsOnlyTheReadingsAppendedSinceTheLast) {
   auto pass = [&] {
     Pass();
-    return KeptRowPixels(kSlot).LastMapped();
+    return whole_.pixels[kSlot].LastMapped();
   };
   const int n = T().TrendRowLengthNow();
   Append(1000);
@@ -246,8 +243,8 @@ TEST_F(GraphSavings, APassMapsOnlyTheReadingsAppendedSinceTheLast) {
   O().GraphYMax = 120;  // another range: every reading again
   EXPECT_EQ(pass(), n);
   QImage taller(683, kH + 20, QImage::Format_RGB32);
-  RenderWholeGraph(taller, T(), O());
-  EXPECT_EQ(KeptRowPixels(kSlot).LastMapped(), n);
+  RenderWholeGraph(taller, T(), O(), CurveDrawing::kPerColumn, nullptr, &whole_);
+  EXPECT_EQ(whole_.pixels[kSlot].LastMapped(), n);
   T().trend.MarkEmpty(kSlot);
   Append(1);
   EXPECT_EQ(pass(), 1);

@@ -175,7 +175,7 @@ TEST_F(GraphReadoutTest, SpectrumSampleAndIntensityWithoutTime) {
   O().GraphYMin = 0.0f;
   O().GraphYMax = 4096.0f;
   const GraphLayout l = Render();
-  ASSERT_TRUE(l.spectrum);
+  ASSERT_TRUE(l.quantity.Spectrum());
   const int span = O().GraphXSpan;  // 1010 samples across the plot
   const QPoint p(SampleToX(450, span, l.plot), ValueToY(400.0f, l.yMin, l.yMax, l.h));
   const Readout r = ReadoutAt(T(), l, O(), p);
@@ -263,6 +263,38 @@ TEST_F(GraphReadoutTest, TimeAxisLabelsFromKnownReceiveTimes) {
   }
 }
 
+TEST_F(GraphReadoutTest, UnderTheTimeAxisTheGridStandsAtItsLabelledColumns) {
+  ReceiveFrames(kFrames);
+  O().XAxis = XAxisKind::kSecondsBefore;
+  QImage image(kW, kH, QImage::Format_RGB32);
+  const GraphLayout l = RenderGraph(image, T(), O()).layout;
+  const std::vector<QString> texts = TimeAxisTexts(T(), l, O());
+  std::vector<int> labelled;
+  for (const auto& [k, text] : Labelled(texts)) {
+    if (k > 0 && k < l.plot.width) labelled.push_back(l.plot.left + k);
+  }
+  ASSERT_GE(labelled.size(), 2u);
+  // A row of the plot between horizontal grid lines, without curves: its
+  // grid pixels are the vertical lines.
+  int checked = 0;
+  for (int y = kGraphMargin + 1; y < AxisY(kH); ++y) {
+    std::vector<int> grid;
+    bool other = false;
+    for (int x = l.plot.left + 1; x < l.plot.Right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (p == kGridColour.rgb()) {
+        grid.push_back(x);
+      } else if (p != qRgb(255, 255, 255)) {
+        other = true;
+      }
+    }
+    if (other || grid.size() > labelled.size() + 2) continue;
+    EXPECT_EQ(grid, labelled) << "row " << y;
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
 TEST_F(GraphReadoutTest, TimeAxisLeavesTicksWithoutTimeAndFallsBackToSamples) {
   // A row not yet full: no time right of its newest sample.
   ReceiveFrames(300);
@@ -280,7 +312,7 @@ TEST_F(GraphReadoutTest, TimeAxisLeavesTicksWithoutTimeAndFallsBackToSamples) {
   EXPECT_TRUE(TimeAxisTexts(T(), l, O()).empty());
   O().XAxis = XAxisKind::kClockTime;
   GraphLayout spectrum = l;
-  spectrum.spectrum = true;
+  spectrum.quantity = CurveQuantity{CurveQuantity::Kind::kSpectrum};
   EXPECT_TRUE(TimeAxisTexts(T(), spectrum, O()).empty());
   ClearAllTables(T());
   AddSensor(9, 0, std::vector<float>(200, 1540000.0f));  // never stamped
@@ -363,9 +395,27 @@ TEST_F(GraphReadoutTest, TimeLabelsChangeOnlyTheLabelsUnderTheAxisAndNeverOverla
   O().XAxis = XAxisKind::kClockTime;
   QImage times(kW, kH, QImage::Format_RGB32);
   const GraphLayout l = RenderGraph(times, T(), O()).layout;
-  // Above the axis's ticks, which stand at round times now, nothing changes.
+  // Above the axis's ticks, which stand at round times now, nothing changes
+  // but the grid's vertical lines, which follow them.
   const int ticksTop = AxisY(kH) - kXMajorTickLength;
-  EXPECT_EQ(samples.copy(0, 0, kW, ticksTop), times.copy(0, 0, kW, ticksTop));
+  const QRgb white = qRgb(255, 255, 255);
+  const QRgb grid = kGridColour.rgb();
+  int other = 0;
+  int moved = 0;
+  for (int y = 0; y < ticksTop; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const QRgb a = samples.pixel(x, y);
+      const QRgb b = times.pixel(x, y);
+      if (a == b) continue;
+      if ((a == white || a == grid) && (b == white || b == grid)) {
+        ++moved;
+      } else {
+        ++other;
+      }
+    }
+  }
+  EXPECT_EQ(other, 0);
+  EXPECT_GT(moved, 0);
   EXPECT_NE(samples, times);
 
   const std::vector<QString> texts = TimeAxisTexts(T(), l, O());

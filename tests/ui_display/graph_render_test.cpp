@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <cmath>
 #include <random>
 
 #include "tests/ui_display/display_fixture.h"
+#include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_legend.h"
@@ -92,18 +94,24 @@ TEST_F(GraphRender, PassWritesStatusAndDrawsAxesOnWhite) {
   EXPECT_EQ(plot_.Right(), kW - kGraphMargin);
   EXPECT_EQ(At(plot_.left, 80), grey);  // Y axis, between two labels
   EXPECT_EQ(At(300, 230), grey);        // X axis
-  // X ticks at round counts of the span, placed as the samples are: 2000 of
-  // 12288 on this plot, 10 long, and a minor one halfway, 5 long.
-  ASSERT_EQ(O().GraphXSpan, kTrendRowCapacity);
-  const int major = SampleToX(2000, kTrendRowCapacity, plot_);
-  const int minor = SampleToX(1000, kTrendRowCapacity, plot_);
+  // X ticks at round counts of the span, the row length of the divisor,
+  // placed as the samples are: the second label's count, 10 long, and a
+  // minor one halfway, 5 long.
+  const int span = T().TrendRowLengthNow();
+  ASSERT_EQ(O().GraphXSpan, span);
+  const std::vector<XLabel> labels = XLabels(QFontMetrics(GraphFont()), kH, plot_, span);
+  ASSERT_GE(labels.size(), 3u);
+  const int step = labels[1].text.toInt();
+  ASSERT_EQ(step % 2, 0);
+  const int major = SampleToX(step, span, plot_);
+  const int minor = SampleToX(step / 2, span, plot_);
   EXPECT_EQ(At(major, 225), grey);
   EXPECT_EQ(At(major, 221), grey);
   EXPECT_EQ(At(minor, 227), grey);
   EXPECT_EQ(At(minor, 224), QColor(Qt::white));
   EXPECT_EQ(At(plot_.left - 8, 190), grey);      // labelled Y tick j = 5 crosses the axis
   EXPECT_EQ(At(plot_.Right() - 10, 225), grey);  // X arrow head
-  EXPECT_EQ(O().GraphXSpan, 12288);              // wavelength mode, whatever the divisor
+  EXPECT_EQ(O().GraphXSpan, span);               // wavelength mode: 12288 / divisor readings
 }
 
 TEST_F(GraphRender, OutOfRangePointsAreSkippedWithoutBreakingTheLine) {
@@ -281,6 +289,95 @@ TEST_F(GraphRender, AllChannelsHiddenShowsOnlyAxesButSpectraStillSetTheSpan) {
   Render();
   EXPECT_EQ(O().GraphXSpan, 310);
   EXPECT_TRUE(AllWhite(QRect(80, 31, 500, 185)));
+}
+
+// A scaled picture (and an SVG, through the same painter) places the live
+// curves' samples by frame, as the kept live picture does: a step at a frame
+// whose column differs from the one its place in the row would give rises
+// in the live picture's column, at twice the scale.
+TEST_F(GraphRender, AScaledLivePictureBindsSamplesToFramesAsTheLivePicture) {
+  constexpr int w = 640;
+  constexpr int h = 240;
+  const uint32_t divisor = T().modes.TrendDivisor.load();
+  const int d = T().TrendRowLengthNow();
+  const int64_t newest = d + 517;  // the rows have wrapped
+  auto fill = [&](int64_t step) {
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(divisor);
+    const int slot = SensorIndex(0, 0);
+    T().ChannelPresent[0].store(1);
+    T().sensors.SensorPresent[slot].store(1);
+    for (int64_t f = 1; f <= newest; ++f) {
+      T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
+      float change = 0;
+      T().trend.Append(slot, f >= step ? 150.0f : 50.0f, d, &change);
+    }
+    O().GraphYMin = 0;
+    O().GraphYMax = 200;
+  };
+  fill(newest + 1);
+  QImage probe(w, h, QImage::Format_RGB32);
+  const PlotArea plot = RenderGraph(probe, T(), O()).plot;
+  // A frame in the middle whose frame column is not the column of its index.
+  const FrameColumns fc{d, plot.width};
+  const int64_t leftColumn = fc.ColumnOf(newest) - plot.width + 1;
+  int64_t step = newest - d / 2;
+  auto frameX = [&](int64_t f) {
+    return plot.left + static_cast<int>(fc.ColumnOf(f) - leftColumn);
+  };
+  auto indexX = [&](int64_t f) {
+    return SampleToX(static_cast<int>(f - (newest - d + 1)), d, plot);
+  };
+  while (frameX(step) == indexX(step)) ++step;
+  fill(step);
+
+  const int high = ValueToY(150.0f, 0, 200, h);
+  auto leftmostAt = [](const QImage& image, int y0, int y1) {
+    for (int x = 0; x < image.width(); ++x) {
+      for (int y = y0; y <= y1; ++y) {
+        if (image.pixel(x, y) == qRgb(255, 0, 0)) return x;
+      }
+    }
+    return -1;
+  };
+  QImage live(w, h, QImage::Format_RGB32);
+  RenderGraph(live, T(), O());
+
+  EXPECT_EQ(leftmostAt(live, high, high), frameX(step));
+
+  QImage scaled(2 * w, 2 * h, QImage::Format_RGB32);
+  scaled.setDevicePixelRatio(2);
+  {
+    QPainter painter(&scaled);
+    PaintGraphOn(painter, QSize(w, h), T(), O());
+  }
+  // The join reaches the new level at the step's point: device column 2x,
+  // or the one before it as the painter rounds; a place by index lies a
+  // whole column (two device columns) off.
+  const int rise = leftmostAt(scaled, 2 * high - 1, 2 * high + 1);
+  EXPECT_GE(rise, 2 * frameX(step) - 1);
+  EXPECT_LE(rise, 2 * frameX(step));
+}
+
+// The live X axis counts the readings across the plot: the row length of
+// the refresh divisor (12288 / divisor), its labels at round counts up to it.
+TEST_F(GraphRender, TheLiveXAxisSpansTheRowLengthOfTheDivisor) {
+  for (const uint32_t divisor : {1u, 4u, 16u}) {
+    SCOPED_TRACE(divisor);
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(divisor);
+    AddSensor(0, 0, std::vector<float>(100, 50.0f));
+    O().GraphYMin = 0;
+    O().GraphYMax = 100;
+    const int d = kTrendRowCapacity / static_cast<int>(divisor);
+    ASSERT_EQ(T().TrendRowLengthNow(), d);
+    QImage live(640, 240, QImage::Format_RGB32);
+    RenderGraph(live, T(), O());
+    EXPECT_EQ(O().GraphXSpan, d);
+    QImage whole(640, 240, QImage::Format_RGB32);
+    RenderGraph(whole, T(), O(), CurveDrawing::kEverySegment);
+    EXPECT_EQ(O().GraphXSpan, d);
+  }
 }
 
 TEST_F(GraphRender, FarOutsideValuesAreClippedNotFatal) {

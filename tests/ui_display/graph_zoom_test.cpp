@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 
 #include "tests/ui_display/display_fixture.h"
+#include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_picture.h"
+#include "ui/graph/graph_style.h"
 
 namespace fbg::ui::test {
 namespace {
@@ -177,7 +180,7 @@ TEST_F(GraphZoom, EveryRowsSampleOfOneFrameLiesAtTheSameXWhenSensorsBeganApart) 
       if (k == 1 && f < kS2From) continue;
       float step = 0;
       T().trend.NoteFrame(k, T().frameTimes.CurrentFrame());
-      T().trend.Append(k, (f < kStep ? 100.0f : 200.0f) + 20.0f * k, T().TrendRowLengthNow(),
+      T().trend.Append(k, (f < kStep ? 100.0f : 200.0f) + 120.0f * k, T().TrendRowLengthNow(),
                        &step);
     }
   }
@@ -187,18 +190,21 @@ TEST_F(GraphZoom, EveryRowsSampleOfOneFrameLiesAtTheSameXWhenSensorsBeganApart) 
   EXPECT_EQ(b.start, static_cast<int64_t>(first) + kS2From);
   EXPECT_EQ(a.start + a.row.last, b.start + b.row.last);  // both newest: the last frame
   EXPECT_EQ(a.row.At(kStep), 200.0f);
-  EXPECT_EQ(b.row.At(kStep - kS2From), 220.0f);
+  EXPECT_EQ(b.row.At(kStep - kS2From), 320.0f);
 
-  // In a view around the step, both curves rise in the same pixel columns.
+  // In a view around the step, both curves reach their new level in the
+  // same pixel column, that of frame 700 (the joins up to it run over the
+  // columns between the samples, and where they cross half way depends on
+  // the rows' rounding). The curves lie apart, so neither hides the other.
   O().GraphYMin = 0;
-  O().GraphYMax = 300;
+  O().GraphYMax = 400;
   const auto f0 = static_cast<double>(first);
-  O().View = View(f0 + kStep - 100, f0 + kStep + 100, 0.0f, 300.0f);
+  O().View = View(f0 + kStep - 100, f0 + kStep + 100, 0.0f, 400.0f);
   constexpr int h = 260;
   QImage image(600, h, QImage::Format_RGB32);
   const PlotArea plot = RenderGraph(image, T(), O()).plot;
-  const int rise1 = LeftmostAbove(image, plot, ValueToY(150.0f, 0, 300, h), qRgb(255, 0, 0));
-  const int rise2 = LeftmostAbove(image, plot, ValueToY(170.0f, 0, 300, h), qRgb(0, 0, 255));
+  const int rise1 = LeftmostAbove(image, plot, ValueToY(200.0f, 0, 400, h) + 1, qRgb(255, 0, 0));
+  const int rise2 = LeftmostAbove(image, plot, ValueToY(320.0f, 0, 400, h) + 1, qRgb(0, 0, 255));
   EXPECT_GT(rise1, plot.left + plot.width / 3);
   EXPECT_EQ(rise1, rise2);
 }
@@ -300,46 +306,74 @@ TEST_F(GraphZoom, PerColumnDrawingOfAViewSetsTheSamePixelsAsEverySegment) {
   }
 }
 
-// The red pixels of the plot (the curve, not the legend).
-std::vector<QPoint> RedInPlot(const QImage& image, const PlotArea& plot, int h) {
-  std::vector<QPoint> red;
-  for (int y = kGraphMargin; y <= AxisY(h); ++y) {
-    for (int x = plot.left; x <= plot.Right(); ++x) {
-      if (image.pixel(x, y) == qRgb(255, 0, 0)) red.emplace_back(x, y);
+// Per pixel of columns x0 .. x1 of the plot's rows above the X axis, which
+// curve colour it has (-1: none).
+std::vector<int> CurvePixels(const QImage& image, int x0, int x1, int h) {
+  std::vector<int> out;
+  for (int y = kGraphMargin; y < AxisY(h); ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const QRgb p = image.pixel(x, y);
+      int colour = -1;
+      for (int c = 0; c < kCurveColourCount; ++c) {
+        if (CurveColours()[c].rgb() == p) colour = c;
+      }
+      out.push_back(colour);
     }
   }
-  return red;
+  return out;
 }
 
-TEST_F(GraphZoom, AViewOfTheLiveSamplesDrawsTheLiveCurve) {
-  // Whole values over a range of as many values as the plot has rows: both
-  // mappings put them on the same rows.
-  constexpr int w = 660;
+TEST_F(GraphZoom, AViewOfTheLiveFramesDrawsTheLivePicturesCurves) {
+  // The kept live picture and a zoomed view of the frames it shows, in its
+  // columns (column c of the live strip holds frames c * D / W ...; the view
+  // starts at the first frame of its leftmost column and spans D frames),
+  // go through the one reducer and raster: the same curve pixels. W is 768
+  // columns, so that the view's start is exact in a double.
+  constexpr int kColumns = 768;
   constexpr int h = 260;
-  for (const uint32_t divisor :
-       {32u, 8u, 1u}) {  // fewer samples than columns, some more, many more
+  for (const uint32_t divisor : {32u, 8u, 1u}) {  // 1/2, 2 and 16 frames a column
     SCOPED_TRACE(divisor);
     DisplayTest::SetUp();
     T().modes.TrendDivisor.store(divisor);
-    const int n = T().TrendRowLengthNow();
+    const int d = T().TrendRowLengthNow();
     std::mt19937 rng(divisor);
     std::uniform_int_distribution<int> value(20, 180);
-    std::vector<float> samples(n + 100);
-    for (float& v : samples) v = static_cast<float>(value(rng));
-    AddSensor(0, 0, samples);
+    const int64_t frames = d + 100 + divisor;  // the rows have wrapped
+    for (int64_t f = 1; f <= frames; ++f) {
+      for (int k = 0; k < 3; ++k) {
+        const int slot = SensorIndex(0, k);
+        T().ChannelPresent[0].store(1);
+        T().sensors.SensorPresent[slot].store(1);
+        T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
+        float step = 0;
+        T().trend.Append(slot, static_cast<float>(value(rng) + 20 * k), d, &step);
+      }
+    }
     O().GraphYMin = 0;
-    O().GraphYMax = 200;
-    // The live picture drawn whole, sample by sample position as the zoomed
-    // view places them (the kept live picture bins them by frame instead).
+    O().GraphYMax = 250;
+    O().AutoRange = false;
+    // An area whose plot is kColumns wide.
+    int w = 900;
+    QImage probe(w, h, QImage::Format_RGB32);
+    w += kColumns - RenderGraph(probe, T(), O()).plot.width;
     QImage live(w, h, QImage::Format_RGB32);
-    const PlotArea plot = RenderWholeGraph(live, T(), O()).plot;
-    O().View = LiveViewport(T(), O());
-    O().View.zoomed = true;
+    const PlotArea plot = RenderGraph(live, T(), O()).plot;
+    ASSERT_EQ(plot.width, kColumns);
+
+    const FrameColumns fc{d, kColumns};
+    const int64_t emptyColumn = fc.ColumnOf(frames - d + 1);
+    const int64_t leftColumn = std::max(emptyColumn, fc.ColumnOf(frames) - kColumns + 1);
+    const double first = static_cast<double>(leftColumn) * d / kColumns;
+    O().View = View(first, first + d, 0, 250);
     QImage zoomed(w, h, QImage::Format_RGB32);
     EXPECT_EQ(RenderGraph(zoomed, T(), O()).plot, plot);
-    const std::vector<QPoint> red = RedInPlot(live, plot, h);
-    EXPECT_GT(red.size(), 300u);
-    EXPECT_EQ(RedInPlot(zoomed, plot, h), red);
+
+    // From the first column the live picture draws (its oldest is empty) to
+    // its newest.
+    const int x0 = plot.left + static_cast<int>(emptyColumn + 1 - leftColumn);
+    const std::vector<int> a = CurvePixels(live, x0, plot.left + kColumns - 1, h);
+    EXPECT_EQ(CurvePixels(zoomed, x0, plot.left + kColumns - 1, h), a);
+    EXPECT_GT(std::count_if(a.begin(), a.end(), [](int c) { return c >= 0; }), 3 * kColumns);
   }
 }
 

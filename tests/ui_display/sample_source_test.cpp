@@ -14,6 +14,7 @@
 #include "tests/ui_display/display_fixture.h"
 #include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/history_source.h"
+#include "ui/graph/whole_curve_buffers.h"
 
 namespace fbg::ui::test {
 namespace {
@@ -41,17 +42,19 @@ QImage Drawn(const Tables& t, DisplayOptions o, const SampleSource& source, bool
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  const ZoomedRow row{&source, 0, 0, false};
+  const ZoomedRow row{&source, 0, 0, CurveQuantity{}};
   ZoomedCurveBuffers zoomed;
+  WholeCurveBuffers whole;
   const CurveContext ctx{painter,
                          PixelTarget::Of(image),
                          PlotBetween(w, 60, 30),
                          h,
                          t,
                          o,
-                         false,
+                         CurveQuantity{},
                          everySegment ? CurveDrawing::kEverySegment : CurveDrawing::kPerColumn,
-                         zoomed};
+                         zoomed,
+                         whole};
   DrawZoomedCurve(ctx, 0, row);
   return image;
 }

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/graph/kept_per_slot.h"
-
 namespace fbg::ui {
 const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& history,
                                                        const TrendRowView& row,
                                                        TrendHistory::Changes changes, int count,
-                                                       int d, int w,
-                                                       const std::vector<int>& starts) {
+                                                       int d, int w, const std::vector<int>& starts,
+                                                       std::vector<float>& copy) {
   const bool sameLayout = instance_ == history.Instance() && d == d_ && w == w_ &&
                           changes.rewrites == changes_.rewrites && row.first == first_ &&
                           count >= count_;
@@ -31,7 +29,7 @@ const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& histo
            1;
     from = std::max(from, 0);
   }
-  Summarise(row, from, count, starts);
+  Summarise(row, from, count, starts, copy);
   instance_ = history.Instance();
   changes_ = changes;
   first_ = row.first;
@@ -43,7 +41,7 @@ const std::vector<ColumnSummary>& RowSummaries::Update(const TrendHistory& histo
 }
 
 void RowSummaries::Summarise(const TrendRowView& row, int fromColumn, int count,
-                             const std::vector<int>& starts) {
+                             const std::vector<int>& starts, std::vector<float>& copy) {
   int columns = 0;
   while (columns + 1 < static_cast<int>(starts.size()) && starts[columns] < count) ++columns;
   columns_.resize(static_cast<size_t>(columns));
@@ -52,7 +50,6 @@ void RowSummaries::Summarise(const TrendRowView& row, int fromColumn, int count,
   // The samples are copied out with one tight run of atomic loads per piece
   // of the ring, then summarised in the copy, where loads combine with the
   // comparisons.
-  thread_local std::vector<float> copy;
   const int base = starts[fromColumn];
   copy.resize(static_cast<size_t>(count - base));
   const float* out = copy.data();
@@ -65,9 +62,5 @@ void RowSummaries::Summarise(const TrendRowView& row, int fromColumn, int count,
     if (begin < end) columns_[c] = fbg::ui::Summarise(out, begin - base, end - base);
   }
 }
-
-RowSummaries& KeptSummaries(int slot) { return KeptForSlot<RowSummaries>(slot); }
-
-void ForgetColumnSummaries() { ForgetKeptPerSlot<RowSummaries>(); }
 
 }  // namespace fbg::ui

@@ -8,8 +8,8 @@
 // range is applied when the curve is drawn (graph_curves.cpp), so changing it
 // costs no new reduction.
 //
-// Threads: window thread (one set of kept summaries per thread). The tables
-// are read without a lock.
+// Threads: the owner's (the picture that keeps them). The tables are read
+// without a lock.
 
 #include <atomic>
 #include <cstdint>
@@ -148,14 +148,16 @@ class RowSummaries {
   // d and w.
   const std::vector<ColumnSummary>& Update(const TrendHistory& history, const TrendRowView& row,
                                            TrendHistory::Changes changes, int count, int d, int w,
-                                           const std::vector<int>& starts);
+                                           const std::vector<int>& starts,
+                                           std::vector<float>& copy);
   // Columns summarised by the last Update, for tests: the whole row, or the
   // few a new sample touched.
   int LastSummarised() const { return lastSummarised_; }
 
  private:
-  void Summarise(const TrendRowView& row, int fromColumn, int count,
-                 const std::vector<int>& starts);
+  // copy: room for the row's samples.
+  void Summarise(const TrendRowView& row, int fromColumn, int count, const std::vector<int>& starts,
+                 std::vector<float>& copy);
 
   std::vector<ColumnSummary> columns_;
   // What the summaries were made of.
@@ -168,11 +170,5 @@ class RowSummaries {
   int w_ = -1;
   int lastSummarised_ = 0;
 };
-
-// The kept summaries of a slot, on the calling thread.
-RowSummaries& KeptSummaries(int slot);
-// Drops every kept summary of the calling thread: the next whole-picture
-// pass reduces every row in full (ForgetRowPixels drops the pixel rows).
-void ForgetColumnSummaries();
 
 }  // namespace fbg::ui

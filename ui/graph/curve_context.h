@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "core/tables.h"
+#include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/segment_raster.h"
 #include "ui/view_state/display_options.h"
@@ -15,6 +16,7 @@
 namespace fbg::ui {
 
 class ZoomedCurveBuffers;  // graph_zoom_curve.h
+struct WholeCurveBuffers;  // whole_curve_buffers.h
 
 enum class CurveDrawing {
   // A curve with more samples than its plot has pixel columns is drawn as the
@@ -52,11 +54,12 @@ struct CurveContext {
   int h;
   const Tables& tables;
   DisplayOptions& options;
-  bool spectrum;  // DeviceMode read once for the pass
+  CurveQuantity quantity;  // what the curves plot, read once for the pass
   CurveDrawing drawing;
-  // What zoomed curves keep from curve to curve and pass to pass, owned by
-  // whoever draws (the picture).
+  // What zoomed and whole-picture curves keep from curve to curve and pass
+  // to pass, owned by whoever draws (the picture).
   ZoomedCurveBuffers& zoomed;
+  WholeCurveBuffers& whole;
 };
 
 }  // namespace fbg::ui

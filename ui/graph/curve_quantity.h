@@ -26,6 +26,12 @@ struct CurveQuantity {
   static CurveQuantity Of(const Tables& t, const DisplayOptions& o) {
     if (t.modes.DeviceMode.load(std::memory_order_relaxed) == kSpectrumMode)
       return {Kind::kSpectrum};
+    return OfOptions(o);
+  }
+
+  // The quantity the options ask for where no spectrum is drawn (the axes
+  // before any pass).
+  static CurveQuantity OfOptions(const DisplayOptions& o) {
     return {o.DrawPhysical ? Kind::kPhysical : Kind::kWavelength};
   }
 

@@ -209,16 +209,25 @@ std::vector<QRect> YLabelRects(const QFontMetrics& fm, int h, const PlotArea& pl
   return rects;
 }
 
-void DrawGrid(QPainter& p, int h, const PlotArea& plot, int xSpan) {
+void DrawGrid(QPainter& p, int h, const PlotArea& plot, int xSpan,
+              const std::vector<QString>& xTexts) {
   p.save();
   p.setPen(ThinPen(kGridColour));
   const int m = kGraphMargin;
   const int axisY = AxisY(h);
-  // Without a span of its own (single-sensor mode) the grid keeps the
-  // wavelength span's.
-  for (const LiveTick& tick : LiveXTicks(plot, xSpan > 0 ? xSpan : kTrendRowCapacity)) {
-    if (tick.x <= plot.left || tick.x >= plot.Right()) continue;
-    p.drawLine(tick.x, m, tick.x, axisY - 1);
+  auto vertical = [&](int x) {
+    if (x > plot.left && x < plot.Right()) p.drawLine(x, m, x, axisY - 1);
+  };
+  if (!xTexts.empty()) {
+    // Under the time axis: at its round times.
+    for (size_t k = 0; k < xTexts.size(); ++k) {
+      if (!xTexts[k].isEmpty()) vertical(plot.left + static_cast<int>(k));
+    }
+  } else {
+    // Without a span of its own (single-sensor mode) the grid keeps the
+    // wavelength span's.
+    for (const LiveTick& tick : LiveXTicks(plot, xSpan > 0 ? xSpan : kTrendRowCapacity))
+      vertical(tick.x);
   }
   for (int j = kYLabelEvery; j <= kYTickCount; j += kYLabelEvery) {
     const int y = YTickPosition(j, h);

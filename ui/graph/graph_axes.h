@@ -37,8 +37,10 @@ std::vector<QRect> XTextLabelRects(const QFontMetrics& fm, int w, int h, const P
                                    const std::vector<QString>& xTexts);
 
 // The grid inside the plot at the labelled ticks of the live X axis for
-// xSpan (the wavelength span unless told), drawn before the curves.
-void DrawGrid(QPainter& painter, int h, const PlotArea& plot, int xSpan = kTrendRowCapacity);
+// xSpan (the wavelength span unless told), or, given the time axis's texts
+// (xTexts of DrawAxes), at its labelled columns; drawn before the curves.
+void DrawGrid(QPainter& painter, int h, const PlotArea& plot, int xSpan = kTrendRowCapacity,
+              const std::vector<QString>& xTexts = {});
 
 // Where the X labels go for an area of width w, its plot and the given span:
 // the rectangles of the labels drawn, the span label last. Pure layout, so

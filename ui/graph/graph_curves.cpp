@@ -6,12 +6,14 @@
 
 #include "core/physical_value.h"
 #include "ui/graph/curve_polyline.h"
+#include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/history_source.h"
 #include "ui/graph/wavelength_curve.h"
+#include "ui/graph/whole_curve_buffers.h"
 
 namespace fbg::ui {
 namespace {
@@ -29,9 +31,9 @@ void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, 
                    CurvePolyline& poly) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
-  const std::vector<int>& xs = SampleXs(d, ctx.plot, count);
-  thread_local std::vector<float> values;
-  thread_local std::vector<int> ys;
+  const std::vector<int>& xs = SampleXs(ctx.whole, d, ctx.plot, count);
+  std::vector<float>& values = ctx.whole.values;
+  std::vector<int>& ys = ctx.whole.ys;
   values.resize(count);
   ys.resize(count);
   for (int i = 0; i < count; ++i) values[i] = row.At(i);
@@ -43,13 +45,14 @@ void SpectrumCurve(const CurveContext& ctx, const TrendRowView& row, int count, 
 // to the plot; no curve continues from where the one before it ended.
 DirectCurve ZoomedCurve(const CurveContext& ctx, int channel, int sensor, int colour, QPoint pen) {
   const int slot = SensorIndex(channel, sensor);
-  const HistorySource source = ctx.spectrum ? HistorySource::Spectrum(ctx.tables, slot)
-                                            : HistorySource::Wavelengths(ctx.tables, slot);
+  const HistorySource source = ctx.quantity.Spectrum()
+                                   ? HistorySource::Spectrum(ctx.tables, slot)
+                                   : HistorySource::Wavelengths(ctx.tables, slot);
   ZoomedRow z;
   z.source = &source;
   z.channel = channel;
   z.sensor = sensor;
-  z.physical = !ctx.spectrum && ctx.options.DrawPhysical;
+  z.quantity = ctx.quantity;
   DirectCurve out;
   out.used = true;
   out.pen = pen;
@@ -58,6 +61,8 @@ DirectCurve ZoomedCurve(const CurveContext& ctx, int channel, int sensor, int co
 }
 
 int ComputeXSpan(const Tables& t, bool spectrum) {
+  // Wavelengths: the readings across the plot, the row length.
+  if (!spectrum) return t.TrendRowLengthNow();
   int span = 0;
   if (spectrum) {
     for (int c = 0; c < kChannelCount; ++c) {
@@ -90,15 +95,15 @@ void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes,
     return;
   }
   // A spectrum row publishes its sample count, a wavelength row its newest index.
-  const int last = std::min<int32_t>(ctx.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
+  const bool spectrum = ctx.quantity.Spectrum();
+  const int last = std::min<int32_t>(spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
   const int n = ctx.tables.TrendRowLengthNow();
   if (o.CurveHidden[r]) {  // switched off from its legend line: named, not drawn
     o.GraphXSpan = n;
     legend.push_back(LegendEntry{0, c, s, true});
     return;
   }
-  const bool physical = o.DrawPhysical && !ctx.spectrum;
-  const bool widen = o.AutoRange && !ctx.spectrum;
+  const bool widen = o.AutoRange && !spectrum;
   const int axis = AxisY(ctx.h);
 
   CurvePolyline poly(ctx.drawing == CurveDrawing::kPerColumn);
@@ -106,7 +111,7 @@ void DrawSingleSensor(const CurveContext& ctx, PassExtremes& extremes,
   extremes.fresh = true;
   for (int i = 0; i <= last; ++i) {
     float v = row.At(i);
-    if (physical) v = PhysicalValue(ctx.tables, c, s, v);
+    ctx.quantity.Convert(ctx.tables, c, s, &v, 1);
     if (widen) {
       // Later points of this pass already use the widened range.
       if (v < o.GraphYMin) o.GraphYMin = v;
@@ -128,7 +133,7 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
                      std::vector<LegendEntry>& legend) {
   const Tables& t = ctx.tables;
   DisplayOptions& o = ctx.options;
-  o.GraphXSpan = ComputeXSpan(t, ctx.spectrum);
+  o.GraphXSpan = ComputeXSpan(t, ctx.quantity.Spectrum());
   const int n = t.TrendRowLengthNow();
 
   int colour = 0;
@@ -160,7 +165,7 @@ void DrawMultiSensor(const CurveContext& ctx, PassExtremes& extremes,
       if (o.View.zoomed) {
         direct = ZoomedCurve(ctx, c, s, colour, pen);
       } else if (row.last >= 0) {
-        if (ctx.spectrum) {
+        if (ctx.quantity.Spectrum()) {
           const int count = std::clamp<int>(std::min(row.last, o.GraphXSpan - kSpectrumSpanMargin),
                                             0, kTrendRowCapacity);
           SpectrumCurve(ctx, row, count, o.GraphXSpan, poly);

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <vector>
 
+#include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
 
 namespace fbg::ui {
@@ -26,9 +27,8 @@ struct GraphLayout {
   int w = 0;
   int h = 0;
   PlotArea plot;
-  bool spectrum = false;  // the pass drew spectra
-  bool physical = false;  // the values are physical quantities
-  bool single = false;    // one chosen sensor
+  CurveQuantity quantity;  // what the pass plotted (wavelengths, physical values, spectra)
+  bool single = false;     // one chosen sensor
   // Sample at the Y axis and at the plot's right end: x of sample s is
   // plot.left + plot.width * (s - xFirst) / (xLast - xFirst). absoluteX:
   // s numbers a wavelength row's samples by the frame they came from

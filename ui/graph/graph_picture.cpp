@@ -70,7 +70,7 @@ GraphPassReport GraphPicture::Pass(Tables& tables, DisplayOptions& options, QSiz
     image_ = QImage(size, kPictureFormat);
   lastFull_ = true;
   lastColumns_ = 0;
-  return RenderWholeGraph(image_, tables, options, CurveDrawing::kPerColumn, &zoomed_);
+  return RenderWholeGraph(image_, tables, options, CurveDrawing::kPerColumn, &zoomed_, &whole_);
 }
 
 GraphLayout GraphPicture::Redraw(const Tables& tables, DisplayOptions options, QSize size) {
@@ -82,7 +82,7 @@ GraphLayout GraphPicture::Redraw(const Tables& tables, DisplayOptions options, Q
   }
   Forget();
   image_ = QImage(size, kPictureFormat);
-  return RedrawGraph(image_, tables, options, &zoomed_);
+  return RedrawGraph(image_, tables, options, &zoomed_, &whole_);
 }
 
 bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize size, bool redraw,
@@ -108,7 +108,8 @@ bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize
   const LivePass& live = strip_.Draw(tables, options, plot, h, quantity, extremes, layer_);
   lastFull_ = live.full;
   lastColumns_ = live.columnsDrawn;
-  options.GraphXSpan = kTrendRowCapacity;
+  // The labels count the readings across the plot: the row length.
+  options.GraphXSpan = tables.TrendRowLengthNow();
 
   if (extremes) {
     // The labels of this pass show the new range; its curves used the old one.
@@ -123,7 +124,7 @@ bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize
 
   // The layout with the legend of the layers drawn last; the axes' time
   // labels need it before the layers are known to be current.
-  report.layout = LiveLayout(w, h, plot, tables, options, false, std::vector<LegendHit>(hits_));
+  report.layout = LiveLayout(w, h, plot, tables, options, quantity, std::vector<LegendHit>(hits_));
   const std::vector<QString> xTexts = TimeAxisTexts(tables, report.layout, options);
   const DisplayOptions shown = WithShownRange(options);
   const QString unit = quantity.Unit();
@@ -163,7 +164,7 @@ void GraphPicture::DrawLayers(QSize size, const PlotArea& plot, const DisplayOpt
   {
     QPainter painter(&ground_);
     PreparePainter(painter);
-    DrawGrid(painter, h, plot);
+    DrawGrid(painter, h, plot, shown.GraphXSpan, xTexts);
   }
   axes_ = ground_.copy();
   hits_.clear();

@@ -20,6 +20,7 @@
 #include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/live_strip.h"
 #include "ui/graph/strip_layer.h"
+#include "ui/graph/whole_curve_buffers.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
@@ -58,7 +59,9 @@ class GraphPicture {
   std::vector<LegendHit> hits_;
   StripLayer layer_;
   LiveStrip strip_;
-  ZoomedCurveBuffers zoomed_;  // for the pictures drawn whole
+  // For the pictures drawn whole.
+  ZoomedCurveBuffers zoomed_;
+  WholeCurveBuffers whole_;
   // What the layers were drawn for.
   struct LayerKey {
     QSize size;

@@ -41,9 +41,10 @@ std::optional<Nearest> NearestCurve(const Tables& t, const GraphLayout& l, const
     const int32_t i = r.IndexOf(l, sample);
     if (i < 0) continue;
     float value = r.row.At(i);
-    if (l.physical) value = PhysicalValue(t, v.channel, v.sensor, value);
+    l.quantity.Convert(t, v.channel, v.sensor, &value, 1);
     if (std::isnan(value)) continue;
-    const bool skipped = !l.spectrum && !l.single && !(l.yMin <= value && value <= l.yMax);
+    const bool skipped =
+        !l.quantity.Spectrum() && !l.single && !(l.yMin <= value && value <= l.yMax);
     if (skipped) continue;
     const int y = ValueToY(value, l.yMin, l.yMax, l.h);
     const int distance = std::abs(y - p.y());
@@ -68,11 +69,11 @@ Readout ReadoutAt(const Tables& t, const GraphLayout& l, const DisplayOptions& o
   lines << QCoreApplication::translate("fbg::ui::GraphReadout", "样本 %1").arg(shownSample);
 
   // Its time: from the nearest curve's row, else from the axis's reference row.
-  if (!l.spectrum) {
+  if (!l.quantity.Spectrum()) {
     const RowAtPass ref = near ? near->row : TimeReferenceRow(t, o);
     const int32_t i = near ? near->index : ref.IndexOf(l, sample);
     std::optional<int64_t> ns;
-    if (i >= 0) ns = t.frameTimes.SampleTime(ref.newestFrame, ref.row, i);
+    if (i >= 0) ns = ref.TimeAt(i);
     const std::optional<int64_t> newest = NewestDrawnTime(t, o);
     if (ns.has_value() && newest.has_value()) {
       lines << TimeText(XAxisKind::kClockTime, *ns, *newest, kNoStep) + QStringLiteral("  (") +
@@ -84,13 +85,14 @@ Readout ReadoutAt(const Tables& t, const GraphLayout& l, const DisplayOptions& o
     out.curve = true;
     out.channel = near->channel;
     out.sensor = near->sensor;
-    if (l.spectrum) {
+    if (l.quantity.Spectrum()) {
       lines << QStringLiteral("CH:%1  ").arg(near->channel + 1) +
                    QCoreApplication::translate("fbg::ui::GraphReadout", "强度 %1")
                        .arg(near->value, 0, 'f', 0);
     } else {
       QString value = QString::number(near->value, 'f', kValueDecimals);
-      if (!l.physical) value += QStringLiteral(" pm");
+      const QString unit = l.quantity.Unit();
+      if (!unit.isEmpty()) value += QLatin1Char(' ') + unit;
       lines << QStringLiteral("CH:%1 S:%2  ").arg(near->channel + 1).arg(near->sensor + 1) + value;
     }
   }

@@ -10,8 +10,10 @@
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/graph_zoom_curve.h"
+#include "ui/graph/live_strip.h"
 #include "ui/graph/shown_curves.h"
 #include "ui/graph/time_axis.h"
+#include "ui/graph/whole_curve_buffers.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -28,16 +30,10 @@ constexpr int kMultiRangeDecimals = 2;
 constexpr int kRangeDecimals = 2;
 
 // The legend entries of a pass, kept between passes so that a pass does not
-// allocate them anew. Window thread only.
-std::vector<LegendEntry>& PassLegend() {
-  thread_local std::vector<LegendEntry> legend;
-  legend.clear();
-  return legend;
-}
-
-// Wavelengths are in pm; physical quantities and spectra have no fixed unit.
-QString AxisUnit(bool spectrum, const DisplayOptions& o) {
-  return spectrum || o.DrawPhysical ? QString() : QStringLiteral("pm");
+// allocate them anew.
+std::vector<LegendEntry>& PassLegend(WholeCurveBuffers& b) {
+  b.legend.clear();
+  return b.legend;
 }
 
 PlotArea PlotFor(int w, int h, int curves, bool spectrumLegend, const DisplayOptions& o,
@@ -60,9 +56,9 @@ void DrawGridOf(QPainter& painter, int h, const PlotArea& plot, const DisplayOpt
                 const Tables& t) {
   if (o.View.zoomed) {
     DrawZoomedGrid(painter, h, plot, o.View);
-  } else if (o.SingleSensorMode) {
-    // At the ticks the X labels of this pass get: the curves set GraphXSpan
-    // only after the grid is drawn.
+  } else if (o.SingleSensorMode || !CurveQuantity::Of(t, o).Spectrum()) {
+    // At the ticks the X labels of this pass get, the row length: the
+    // curves set GraphXSpan only after the grid is drawn.
     DrawGrid(painter, h, plot, t.TrendRowLengthNow());
   } else {
     DrawGrid(painter, h, plot);
@@ -82,14 +78,14 @@ void DrawFrozenViewMark(QPainter& painter, const PlotArea& plot, const DisplayOp
 }  // namespace
 
 GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, const DisplayOptions& o,
-                       bool spectrum, std::vector<LegendHit>&& legend) {
+                       CurveQuantity quantity, std::vector<LegendHit>&& legend) {
+  const bool spectrum = quantity.Spectrum();
   GraphLayout l;
   l.drawn = true;
   l.w = w;
   l.h = h;
   l.plot = plot;
-  l.spectrum = spectrum;
-  l.physical = o.DrawPhysical && !spectrum;
+  l.quantity = quantity;
   l.single = o.SingleSensorMode;
   l.xFirst = 0.0;
   l.xLast = spectrum && !o.SingleSensorMode ? o.GraphXSpan : t.TrendRowLengthNow();
@@ -111,7 +107,8 @@ void ShowRange(GraphPassReport& report, const DisplayOptions& o, int decimals) {
 }  // namespace
 
 GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& options,
-                                 CurveDrawing drawing, ZoomedCurveBuffers* zoomed) {
+                                 CurveDrawing drawing, ZoomedCurveBuffers* zoomed,
+                                 WholeCurveBuffers* whole) {
   GraphPassReport report;
   if (!options.CurveRefresh) return report;
   report.statusWritten = true;
@@ -134,7 +131,8 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   extremes.hi = options.GraphYMax;
   extremes.fresh = false;
 
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const CurveQuantity quantity = CurveQuantity::Of(tables, options);
+  const bool spectrum = quantity.Spectrum();
   const bool single = options.SingleSensorMode;
   // Laid out with the range the curves are drawn in; the labels of a range
   // that automatic ranging widens below still end left of the plot.
@@ -148,8 +146,11 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   painter.setFont(GraphFont());
   std::optional<ZoomedCurveBuffers> own;
   if (zoomed == nullptr) zoomed = &own.emplace();
-  const CurveContext ctx{painter, pixels, plot, h, tables, options, spectrum, drawing, *zoomed};
-  std::vector<LegendEntry>& legend = PassLegend();
+  std::optional<WholeCurveBuffers> ownWhole;
+  if (whole == nullptr) whole = &ownWhole.emplace();
+  const CurveContext ctx{painter, pixels,   plot,    h,       tables,
+                         options, quantity, drawing, *zoomed, *whole};
+  std::vector<LegendEntry>& legend = PassLegend(*whole);
   DrawGridOf(painter, h, plot, options, tables);
   if (single) {
     DrawSingleSensor(ctx, extremes, legend);
@@ -158,7 +159,7 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   }
   std::vector<LegendHit> hits;
   DrawLegendBlock(painter, w, h, legend, spectrum && !single, &hits);
-  report.layout = LiveLayout(w, h, plot, tables, options, spectrum, std::move(hits));
+  report.layout = LiveLayout(w, h, plot, tables, options, quantity, std::move(hits));
 
   // A zoomed view stays where the operator put it: no automatic ranging
   // (the live range is taken up again on return to the live view).
@@ -176,40 +177,69 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
     ShowRange(report, options, kRangeDecimals);
   }
   if (options.View.zoomed) FillZoomedLayout(report.layout, options.View, spectrum);
-  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options),
+  DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(),
            TimeAxisTexts(tables, report.layout, options));
   DrawFrozenViewMark(painter, plot, options);
   return report;
 }
 
 namespace {
+// The live multi-sensor curves on a painter: the kept picture's frame
+// columns, reducer and raster, as lines (a scaled picture or an SVG draws
+// them at its own resolution).
+void PaintLiveCurves(QPainter& painter, const Tables& t, DisplayOptions& o, const PlotArea& plot,
+                     int h, CurveQuantity quantity, std::vector<LegendEntry>& legend) {
+  LiveStrip strip;
+  const LivePass& p = strip.DrawLines(t, o, plot, h, quantity);
+  painter.save();
+  painter.setClipRect(QRect(p.firstX, kGraphMargin, plot.Right() - p.firstX, PlotHeight(h) + 1));
+  for (size_t k = 0; k < p.lines.size();) {
+    size_t end = k;
+    while (end < p.lines.size() && p.lineColours[end] == p.lineColours[k]) ++end;
+    painter.setPen(ThinPen(CurveColours()[p.lineColours[k]]));
+    painter.drawLines(p.lines.data() + k, static_cast<int>(end - k));
+    k = end;
+  }
+  painter.restore();
+  for (size_t k = 0; k < p.joins.size(); ++k) {
+    painter.setPen(ThinPen(CurveColours()[p.joinColours[k]]));
+    painter.drawLine(p.joins[k]);
+  }
+  legend.assign(p.legend.begin(), p.legend.end());
+  o.GraphXSpan = t.TrendRowLengthNow();
+}
+
 // The last pass's picture again on any painter of a w x h area: with a null
 // pixel target every segment goes through the painter (scaled images, SVG).
 GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h,
-                       const Tables& tables, DisplayOptions options, ZoomedCurveBuffers& zoomed) {
+                       const Tables& tables, DisplayOptions options, ZoomedCurveBuffers& zoomed,
+                       WholeCurveBuffers& whole) {
   PassExtremes extremes;
   extremes.lo = options.GraphYMin;
   extremes.hi = options.GraphYMax;
   extremes.fresh = false;
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const CurveQuantity quantity = CurveQuantity::Of(tables, options);
+  const bool spectrum = quantity.Spectrum();
   const PlotArea plot = GraphPlotArea(w, h, tables, options);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
   const CurveContext ctx{
-      painter, pixels, plot, h, tables, options, spectrum, CurveDrawing::kPerColumn, zoomed};
-  std::vector<LegendEntry>& legend = PassLegend();
+      painter, pixels, plot, h, tables, options, quantity, CurveDrawing::kPerColumn, zoomed, whole};
+  std::vector<LegendEntry>& legend = PassLegend(whole);
   DrawGridOf(painter, h, plot, options, tables);
   if (options.SingleSensorMode) {
     DrawSingleSensor(ctx, extremes, legend);
+  } else if (!options.View.zoomed && !spectrum) {
+    PaintLiveCurves(painter, tables, options, plot, h, quantity, legend);
   } else {
     DrawMultiSensor(ctx, extremes, legend);
   }
   std::vector<LegendHit> hits;
   DrawLegendBlock(painter, w, h, legend, spectrum && !options.SingleSensorMode, &hits);
-  GraphLayout layout = LiveLayout(w, h, plot, tables, options, spectrum, std::move(hits));
+  GraphLayout layout = LiveLayout(w, h, plot, tables, options, quantity, std::move(hits));
   if (options.View.zoomed) FillZoomedLayout(layout, options.View, spectrum);
-  DrawAxes(painter, w, h, plot, WithShownRange(options), AxisUnit(spectrum, options),
+  DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(),
            TimeAxisTexts(tables, layout, options));
   DrawFrozenViewMark(painter, plot, options);
   return layout;
@@ -217,7 +247,7 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
 }  // namespace
 
 GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options,
-                        ZoomedCurveBuffers* zoomed) {
+                        ZoomedCurveBuffers* zoomed, WholeCurveBuffers* whole) {
   if (image.width() <= 0 || image.height() <= 0) return GraphLayout{};
   image.fill(Qt::white);
   // Taken before the painter starts, so the painter draws into these pixels.
@@ -225,26 +255,31 @@ GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions opti
   QPainter painter(&image);
   std::optional<ZoomedCurveBuffers> own;
   if (zoomed == nullptr) zoomed = &own.emplace();
-  return PaintGraph(painter, pixels, image.width(), image.height(), tables, options, *zoomed);
+  std::optional<WholeCurveBuffers> ownWhole;
+  if (whole == nullptr) whole = &ownWhole.emplace();
+  return PaintGraph(painter, pixels, image.width(), image.height(), tables, options, *zoomed,
+                    *whole);
 }
 
 void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
                   const DisplayOptions& options) {
   if (area.isEmpty()) return;
   painter.fillRect(QRect(QPoint(0, 0), area), Qt::white);
-  ZoomedCurveBuffers zoomed;  // an export or a scaled picture: rare
-  PaintGraph(painter, PixelTarget{}, area.width(), area.height(), tables, options, zoomed);
+  // An export or a scaled picture: rare, with buffers of its own.
+  ZoomedCurveBuffers zoomed;
+  WholeCurveBuffers whole;
+  PaintGraph(painter, PixelTarget{}, area.width(), area.height(), tables, options, zoomed, whole);
 }
 
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options) {
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
-  return PlotFor(w, h, PossibleCurveCount(tables, options), spectrum && !options.SingleSensorMode,
-                 options, AxisUnit(spectrum, options));
+  const CurveQuantity quantity = CurveQuantity::Of(tables, options);
+  return PlotFor(w, h, PossibleCurveCount(tables, options),
+                 quantity.Spectrum() && !options.SingleSensorMode, options, quantity.Unit());
 }
 
 void DrawAxesOnly(QImage& image, const DisplayOptions& options) {
   // No curves yet, so no legend beside the plot.
-  const QString unit = AxisUnit(false, options);
+  const QString unit = CurveQuantity::OfOptions(options).Unit();
   const PlotArea plot = PlotFor(image.width(), image.height(), 0, false, options, unit);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);

@@ -13,6 +13,7 @@
 
 #include "core/tables.h"
 #include "ui/graph/curve_context.h"
+#include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_layout.h"
 #include "ui/view_state/display_options.h"
@@ -46,18 +47,19 @@ struct GraphPassReport {
 // Clears SpectrumRangeReset/SpectrumAxisReset in tables when it acts on them.
 // GraphPicture keeps the live picture between passes instead; this draws
 // what it does not keep, and the every-segment reference.
-// zoomed: the zoomed curves' buffers of the picture that draws (none: this
-// call's own).
+// zoomed, whole: the curves' buffers of the picture that draws (none: this
+// call's own, so nothing is kept for a next call).
 GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& options,
                                  CurveDrawing drawing = CurveDrawing::kPerColumn,
-                                 ZoomedCurveBuffers* zoomed = nullptr);
+                                 ZoomedCurveBuffers* zoomed = nullptr,
+                                 WholeCurveBuffers* whole = nullptr);
 
 // The picture of the last pass again, at the image's size: curves and axes
 // from the tables as they stand, with options as that pass left them. Changes
 // nothing (no range reset taken, no automatic ranging): for a paint of a
 // resized area while no pass draws. Returns where it put things.
 GraphLayout RedrawGraph(QImage& image, const Tables& tables, DisplayOptions options,
-                        ZoomedCurveBuffers* zoomed = nullptr);
+                        ZoomedCurveBuffers* zoomed = nullptr, WholeCurveBuffers* whole = nullptr);
 
 // The same picture through painter alone, on any paint device (an SVG
 // generator, an image with a device pixel ratio) whose logical size is area.
@@ -74,7 +76,7 @@ PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions&
 // spectra of many channels, of GraphXSpan) across the plot, in the range the
 // curves were drawn with.
 GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, const DisplayOptions& o,
-                       bool spectrum, std::vector<LegendHit>&& legend);
+                       CurveQuantity quantity, std::vector<LegendHit>&& legend);
 
 // A zoomed view's part of the layout: the samples and values at the plot's
 // edges (absolute sample numbers for wavelength rows).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/graph/curve_quantity.h"
+
 namespace fbg::ui {
 namespace {
 
@@ -162,7 +164,7 @@ AbsoluteRow ReadAbsoluteRow(const TrendHistory& history, int slot) {
 
 GraphViewport LiveViewport(const Tables& tables, const DisplayOptions& o) {
   GraphViewport v;
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
+  const bool spectrum = CurveQuantity::Of(tables, o).Spectrum();
   const int n = tables.TrendRowLengthNow();
   if (spectrum) {
     v.xFirst = 0;

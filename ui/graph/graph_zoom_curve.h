@@ -1,11 +1,10 @@
 #pragma once
 // One curve of a zoomed view (DisplayOptions::View). Every sample is drawn,
-// whatever the range; the curve is clipped to the plot, with the segments
-// that enter and leave it. A view holding no more samples than the plot has
-// columns draws every segment; a fuller one reduces each column to the span
-// of its samples and the segments between columns, which sets the same
-// pixels (both ways write the segments that cross the plot's edge through
-// DrawSegmentClipped, so the clipped ends agree too).
+// whatever the range; the curve is clipped to the plot, with the joins that
+// enter and leave it from the samples just outside the view. The view's
+// plot columns (ZoomedX) are reduced and drawn by the live strip's reducer
+// and raster (curve_columns.h, column_raster.h), so a view of the frames the
+// live picture shows, in the same columns, draws the same pixels.
 //
 // Threads: window thread. The tables are read without a lock.
 
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "ui/graph/curve_context.h"
+#include "ui/graph/curve_quantity.h"
 #include "ui/graph/sample_source.h"
 
 namespace fbg::ui {
@@ -24,12 +24,12 @@ struct ZoomedRow {
   const SampleSource* source = nullptr;
   int channel = 0;  // for physical values
   int sensor = 0;
-  bool physical = false;
+  CurveQuantity quantity;  // how the source's values become what is drawn
 };
 
 // What the zoomed curves keep from curve to curve and pass to pass (the
-// columns' first samples of the view, the samples copied out, the reduced
-// columns), so that drawing does not allocate once they have grown. Owned by
+// columns' first samples of the view, the reducer's buffers, the lines for
+// a painter), so that drawing does not allocate once they have grown. Owned by
 // the picture that draws, reached through CurveContext::zoomed.
 class ZoomedCurveBuffers {
  public:

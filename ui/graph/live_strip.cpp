@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/graph/column_raster.h"
 #include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_style.h"
 
@@ -25,7 +26,6 @@ uint32_t LayerColour(int colour) { return 0xFF000000u | CurveColours()[colour].r
 int LiveStrip::Read(const Tables& t, const Row& r, int64_t from, int64_t to, const Key& key) {
   const int n = static_cast<int>(std::max<int64_t>(to + 1 - from, 0));
   values_.resize(static_cast<size_t>(n));
-  ys_.resize(static_cast<size_t>(n));
   if (n == 0) return 0;
   r.samples.Read(from, to + 1, values_.data());
   key.quantity.Convert(t, r.curve.channel, r.curve.sensor, values_.data(), n);
@@ -61,55 +61,40 @@ bool LiveStrip::UpdateMarks(const Tables& t, const Row& r, bool sameKey, const K
   return same;
 }
 
-LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t last,
+LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, int colour, int64_t last,
                                    int64_t from, const FrameColumns& fc, int64_t leftColumn,
                                    const Key& key, StripLayer& layer) {
   Ends e;
   const int64_t to = std::min(r.Newest(), fc.FirstFrame(last + 1) - 1);
   if (from > to) return e;
-  const int n = Read(t, r, from, to, key);
-  ValuesToY(values_.data(), ys_.data(), n, key.ymin, key.ymax, key.h);
-  e.firstSkipped = !InRange(values_[0], key.ymin, key.ymax);
-  int64_t column = fc.ColumnOf(from);
-  int64_t nextStart = fc.FirstFrame(column + 1);
-  bool prev = false;
-  int pj = 0, py = 0, lo = 0, hi = 0;
-  bool touched = false;  // the open column is part of a segment
-  for (int k = 0; k < n; ++k) {
-    const int64_t f = from + k;
-    while (f >= nextStart) {
-      ++column;
-      nextStart = fc.FirstFrame(column + 1);
-    }
-    const float v = values_[k];
-    if (!InRange(v, key.ymin, key.ymax)) continue;
-    const int j = static_cast<int>(column - leftColumn);
-    const int y = ys_[k] - kGraphMargin;
-    if (!e.any) {
-      e.any = true;
-      e.firstX = j;
-      e.firstY = y;
-    }
-    if (!prev) {
-      lo = hi = y;  // the pen's first point: alone it draws nothing
-      touched = false;
-    } else if (j == pj) {
-      lo = std::min(lo, y);
-      hi = std::max(hi, y);
-      touched = true;
-    } else {
-      layer.Span(pj, lo, hi, colour);
-      layer.Line(pj + 1, py, j, y, colour);
-      lo = hi = y;
-      touched = true;
-    }
-    prev = true;
-    pj = j;
-    py = y;
+  // The frames' columns, the first one from `from` on.
+  const int64_t c0 = fc.ColumnOf(from);
+  const int n = static_cast<int>(fc.ColumnOf(to) - c0 + 1);
+  starts_.resize(static_cast<size_t>(n) + 1);
+  xs_.resize(static_cast<size_t>(n));
+  starts_[0] = from;
+  for (int k = 1; k < n; ++k) starts_[k] = fc.FirstFrame(c0 + k);
+  starts_[n] = to + 1;
+  for (int k = 0; k < n; ++k) xs_[k] = static_cast<int>(c0 + k - leftColumn);
+  const CurveSamples samples{&r.samples,      key.quantity,   &t,
+                             r.curve.channel, r.curve.sensor, key.ymin,
+                             key.ymax,        key.h,          true};
+  const ReducedCurve& reduced = reducer_.Reduce(samples, starts_.data(), xs_.data(), n);
+  CurveEnds ends;
+  if (lines_) {
+    LinesSink sink{pass_.lines, key.left, kGraphMargin};
+    ends = RasterCurve(reduced, sink);
+    pass_.lineColours.resize(pass_.lines.size(), colour);
+  } else {
+    LayerSink sink{layer, LayerColour(colour)};
+    ends = RasterCurve(reduced, sink);
   }
-  if (prev && touched) layer.Span(pj, lo, hi, colour);
-  e.lastX = pj;
-  e.lastY = py;
+  e.any = ends.any;
+  e.firstSkipped = reduced.firstSkipped;
+  e.firstX = ends.firstX;
+  e.firstY = ends.firstY;
+  e.lastX = ends.lastX;
+  e.lastY = ends.lastY;
   return e;
 }
 
@@ -121,6 +106,8 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   pass_.any = false;
   pass_.full = false;
   pass_.columnsDrawn = 0;
+  pass_.lines.clear();
+  pass_.lineColours.clear();
   const int w = plot.width;
   const int rows = PlotHeight(h) + 1;
   const int64_t frames = std::max(t.TrendRowLengthNow(), 1);
@@ -217,14 +204,14 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   }
   if (first <= lastColumn && w > 0) {
     const int j0 = static_cast<int>(first - leftColumn);
+    pass_.firstX = plot.left + j0;
     layer.ClearColumns(j0, w - 1);
     layer.SetClip(j0, w - 1);
     QPoint pen(0, 0);
     ForEachLegendRow([&](const Row& r, const LegendEntry& l) {
       if (r.curve.hidden) return;
       const int64_t from = std::max(r.start, pass_.full ? shownFrom : fc.FirstFrame(first) - 1);
-      const Ends e =
-          DrawRow(t, r, LayerColour(l.colour), lastColumn, from, fc, leftColumn, key, layer);
+      const Ends e = DrawRow(t, r, l.colour, lastColumn, from, fc, leftColumn, key, layer);
       drawnNewest_[static_cast<size_t>(r.curve.slot)] = r.Newest();
       if (!e.any) return;
       const QPoint firstPoint(plot.left + e.firstX, kGraphMargin + e.firstY);
@@ -241,6 +228,17 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   key_ = key;
   leftColumn_ = leftColumn;
   drawnLegend_ = pass_.legend;
+  return pass_;
+}
+
+const LivePass& LiveStrip::DrawLines(const Tables& t, const DisplayOptions& o, const PlotArea& plot,
+                                     int h, CurveQuantity quantity) {
+  StripLayer unused;  // a full pass into lines draws nothing into it
+  valid_ = false;
+  lines_ = true;
+  Draw(t, o, plot, h, quantity, false, unused);
+  lines_ = false;
+  valid_ = false;
   return pass_;
 }
 

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/tables.h"
+#include "ui/graph/curve_columns.h"
 #include "ui/graph/curve_quantity.h"
 #include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_geometry.h"
@@ -59,6 +60,12 @@ struct LivePass {
   // Whether the whole layer was drawn, and how many columns were drawn.
   bool full = false;
   int columnsDrawn = 0;
+  // DrawLines only: the curves as lines in picture coordinates with their
+  // colours, to be clipped to the columns from picture x firstX on (the
+  // oldest column stays empty) and the plot's rows.
+  std::vector<QLine> lines;
+  std::vector<int> lineColours;
+  int firstX = 0;
 };
 
 class LiveStrip {
@@ -70,6 +77,12 @@ class LiveStrip {
                        CurveQuantity quantity, bool extremes, StripLayer& layer);
   // The next Draw draws everything.
   void Forget() { valid_ = false; }
+  // The same curves for a painter without pixels of its own (a scaled
+  // picture, an SVG): what a full Draw puts in its layer, with the same
+  // frame columns, each span a vertical line and each join the segment
+  // between its two points (LivePass::lines). The next Draw draws everything.
+  const LivePass& DrawLines(const Tables& t, const DisplayOptions& o, const PlotArea& plot, int h,
+                            CurveQuantity quantity);
 
  private:
   struct Row {
@@ -110,7 +123,7 @@ class LiveStrip {
   int Read(const Tables& t, const Row& r, int64_t from, int64_t to, const Key& key);
   // Draws the row's samples from frame `from` through the last frame of
   // column `last` (absolute) into the layer, within its clip.
-  Ends DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t last, int64_t from,
+  Ends DrawRow(const Tables& t, const Row& r, int colour, int64_t last, int64_t from,
                const FrameColumns& fc, int64_t leftColumn, const Key& key, StripLayer& layer);
 
   // Calls fn(row, entry) for each row with samples that this pass's legend
@@ -128,6 +141,7 @@ class LiveStrip {
   }
 
   bool valid_ = false;
+  bool lines_ = false;  // DrawLines: the rows go to pass_.lines
   Key key_;
   int64_t leftColumn_ = 0;  // the column at the layer's column 0
   std::vector<Marks> marks_ = std::vector<Marks>(kSensorSlotCount);
@@ -140,7 +154,9 @@ class LiveStrip {
   std::vector<ShownCurve> curves_;
   std::vector<Row> rows_;
   std::vector<float> values_;
-  std::vector<int> ys_;
+  std::vector<int64_t> starts_;  // of the columns DrawRow reduces
+  std::vector<int> xs_;
+  CurveColumns reducer_;
   LivePass pass_;
 };
 

@@ -4,7 +4,6 @@
 
 #include "core/limits.h"
 #include "ui/graph/graph_geometry.h"
-#include "ui/graph/kept_per_slot.h"
 
 namespace fbg::ui {
 
@@ -17,7 +16,8 @@ bool RowPixels::Fits(int h) {
 
 RowPixelView RowPixels::Update(const TrendHistory& history, int slot, const TrendRowView& row,
                                TrendHistory::Changes changes, int count,
-                               const PixelMapping& mapping) {
+                               const PixelMapping& mapping, std::vector<float>& values,
+                               std::vector<int>& ys) {
   // Counted after the view was read: at least every sample it shows.
   const uint64_t shownAtMost = history.RowChanges(slot).appends;
   if (places_.empty()) places_.resize(kTrendRowCapacity);
@@ -31,7 +31,7 @@ RowPixelView RowPixels::Update(const TrendHistory& history, int slot, const Tren
     from = fresh >= static_cast<uint64_t>(count) ? 0 : count - static_cast<int>(fresh);
   }
   mapping_ = mapping;
-  Map(row, from, count);
+  Map(row, from, count, values, ys);
   lastMapped_ = count - from;
   valid_ = true;
   instance_ = history.Instance();
@@ -40,9 +40,8 @@ RowPixelView RowPixels::Update(const TrendHistory& history, int slot, const Tren
   return RowPixelView(places_.data(), row);
 }
 
-void RowPixels::Map(const TrendRowView& row, int from, int count) {
-  thread_local std::vector<float> values;
-  thread_local std::vector<int> ys;
+void RowPixels::Map(const TrendRowView& row, int from, int count, std::vector<float>& values,
+                    std::vector<int>& ys) {
   const int n = count - from;
   if (n <= 0) return;
   values.resize(static_cast<size_t>(n));
@@ -57,9 +56,5 @@ void RowPixels::Map(const TrendRowView& row, int from, int count) {
         ymin <= v && v <= ymax ? static_cast<int16_t>(ys[k]) : kSkipped;
   }
 }
-
-RowPixels& KeptRowPixels(int slot) { return KeptForSlot<RowPixels>(slot); }
-
-void ForgetRowPixels() { ForgetKeptPerSlot<RowPixels>(); }
 
 }  // namespace fbg::ui

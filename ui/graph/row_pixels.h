@@ -7,8 +7,8 @@
 // scrolls under the columns on every reading; its columns are then reduced
 // from the pixel rows, half the bytes of the samples and no division.
 //
-// Threads: window thread (one set of kept rows per thread). The tables are
-// read without a lock.
+// Threads: the owner's (the picture that keeps them). The tables are read
+// without a lock.
 
 #include <algorithm>
 #include <cstdint>
@@ -59,8 +59,10 @@ class RowPixels {
   // Brings the pixel rows of the row's samples 0 .. count - 1 up to date and
   // returns them. changes must be read before row (as TrendHistory says);
   // the history is asked again after it.
+  // values and ys: room for the samples mapped.
   RowPixelView Update(const TrendHistory& history, int slot, const TrendRowView& row,
-                      TrendHistory::Changes changes, int count, const PixelMapping& mapping);
+                      TrendHistory::Changes changes, int count, const PixelMapping& mapping,
+                      std::vector<float>& values, std::vector<int>& ys);
 
   // Samples mapped by the last Update, for tests: the whole row, or the few
   // appended since the pass before.
@@ -71,7 +73,8 @@ class RowPixels {
   static int PlaceOf(const TrendRowView& row, int i) {
     return i < row.wrap ? static_cast<int>(row.first - row.storage) + i : i - row.wrap;
   }
-  void Map(const TrendRowView& row, int from, int count);
+  void Map(const TrendRowView& row, int from, int count, std::vector<float>& values,
+           std::vector<int>& ys);
 
   std::vector<int16_t> places_;
   PixelMapping mapping_;
@@ -83,10 +86,5 @@ class RowPixels {
   bool valid_ = false;
   int lastMapped_ = 0;
 };
-
-// The kept pixel rows of a slot, on the calling thread.
-RowPixels& KeptRowPixels(int slot);
-// Drops every kept pixel row of the calling thread.
-void ForgetRowPixels();
 
 }  // namespace fbg::ui

@@ -11,8 +11,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace fbg::ui {
+
+// The frames of one graph column reduced: their first, lowest, highest and
+// last value. lo and hi pass over NaN unless the first value is NaN (then
+// they are NaN too); nan tells whether any value is NaN. count 0: the column
+// holds no frame of the row (the values are then unset).
+struct FrameColumn {
+  float first = 0, lo = 0, hi = 0, last = 0;
+  int count = 0;
+  bool nan = false;
+};
 
 class SampleSource {
  public:
@@ -26,6 +37,14 @@ class SampleSource {
   // The receive time of a frame of the row in CLOCK_REALTIME ns; empty where
   // none is known.
   virtual std::optional<int64_t> TimeOf(int64_t frame) const = 0;
+
+  // Column k < n holds frames starts[k] .. starts[k + 1] - 1 (starts
+  // non-decreasing; frames outside the row count for nothing): its
+  // reduction into out[k]. This reads the values and reduces them, with
+  // scratch as room; a source that keeps its own per-column minimum and
+  // maximum (a recording with a summary) may answer from that instead.
+  virtual void ReduceColumns(const int64_t* starts, int n, FrameColumn* out,
+                             std::vector<float>& scratch) const;
 
   int64_t EndFrame() const { return FirstFrame() + Count(); }
   int64_t NewestFrame() const { return EndFrame() - 1; }

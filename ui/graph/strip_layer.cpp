@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/graph/line_runs.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -78,24 +80,8 @@ void StripLayer::Line(int x0, int y0, int x1, int y1, uint32_t colour) {
     Span(x0, y0, y1, colour);
     return;
   }
-  const int64_t dx = x1 - x0;
-  const int64_t dy = y1 - y0;
-  // Height at the right edge of column x0 + k: y0 + dy * (2k + 1) / (2 dx),
-  // rounded to the nearest row (halves away from y0).
-  auto edge = [&](int64_t k) {
-    const int64_t num = dy * (2 * k + 1);
-    const int64_t den = 2 * dx;
-    const int64_t q = num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
-    return static_cast<int>(y0 + q);
-  };
-  const int from = std::max(x0, clipFirst_);
-  const int to = std::min(x1, clipLast_);
-  for (int x = from; x <= to; ++x) {
-    const int64_t k = x - x0;
-    const int top = k == 0 ? y0 : edge(k - 1);
-    const int bottom = x == x1 ? y1 : edge(k);
-    Span(x, top, bottom, colour);
-  }
+  ForEachLineRun(x0, y0, x1, y1, clipFirst_, clipLast_,
+                 [&](int x, int top, int bottom) { Span(x, top, bottom, colour); });
 }
 
 void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes, int left, int top,

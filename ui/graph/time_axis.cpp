@@ -30,10 +30,9 @@ int SecondsDecimals(double stepSeconds) {
 RowAtPass RowAtPass::Read(const Tables& t, int slot) {
   RowAtPass r;
   r.slot = slot;
-  const AbsoluteRow a = ReadAbsoluteRow(t.trend, slot);
-  r.row = a.row;
-  r.start = a.start;
-  r.newestFrame = a.newestFrame;
+  r.source = HistorySource::Wavelengths(t, slot);
+  r.row = r.source.View();
+  r.start = r.source.FirstFrame();
   return r;
 }
 
@@ -42,8 +41,8 @@ int32_t RowAtPass::IndexOf(const GraphLayout& layout, double s) const {
   double i = std::floor(s + 0.5);
   if (layout.absoluteX) i -= static_cast<double>(start);
   // A spectrum row publishes its count, a wavelength row its newest index.
-  const int32_t last =
-      std::min<int32_t>(layout.spectrum ? row.last - 1 : row.last, kTrendRowCapacity - 1);
+  const int32_t last = std::min<int32_t>(layout.quantity.Spectrum() ? row.last - 1 : row.last,
+                                         kTrendRowCapacity - 1);
   if (i < 0.0 || i > static_cast<double>(last)) return -1;
   return static_cast<int32_t>(i);
 }
@@ -58,9 +57,9 @@ std::optional<int64_t> NewestDrawnTime(const Tables& t, const DisplayOptions& o)
   std::optional<int64_t> newest;
   for (const ViewCurve& v : ViewCurves(t, o)) {
     const int slot = SensorIndex(v.channel, v.sensor);
-    const TrendRowView row = t.trend.Row(slot);
-    const std::optional<int64_t> ns =
-        t.frameTimes.SampleTime(t.trend.NewestFrame(slot), row, row.last);
+    const HistorySource source = HistorySource::Wavelengths(t, slot);
+    if (source.Count() <= 0) continue;
+    const std::optional<int64_t> ns = source.TimeOf(source.NewestFrame());
     if (ns && (!newest || *ns > *newest)) newest = ns;
   }
   return newest;
@@ -98,7 +97,7 @@ QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSecond
 std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
                                    const DisplayOptions& o) {
   std::vector<QString> texts;
-  if (o.XAxis == XAxisKind::kSamples || layout.spectrum || !layout.drawn) return texts;
+  if (o.XAxis == XAxisKind::kSamples || layout.quantity.Spectrum() || !layout.drawn) return texts;
   if (layout.plot.width <= 0) return texts;
   const RowAtPass ref = TimeReferenceRow(t, o);
   const std::optional<int64_t> newest = NewestDrawnTime(t, o);
@@ -111,7 +110,7 @@ std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
     const double sample = SampleAtX(layout, layout.plot.left + static_cast<int>(k));
     const int32_t i = ref.IndexOf(layout, sample);
     if (i < 0) continue;
-    times[k] = t.frameTimes.SampleTime(ref.newestFrame, ref.row, i);
+    times[k] = ref.TimeAt(i);
     if (!times[k]) continue;
     if (!earliest || *times[k] < *earliest) earliest = times[k];
     if (!latest || *times[k] > *latest) latest = times[k];

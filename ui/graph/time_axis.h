@@ -16,22 +16,26 @@
 
 #include "core/tables.h"
 #include "ui/graph/graph_layout.h"
+#include "ui/graph/history_source.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
 
 // A row as a pass reads it, with what turns the layout's samples into its
-// logical indexes.
+// logical indexes, and its samples' times from the SampleSource the curves
+// are drawn from.
 struct RowAtPass {
   int slot = -1;  // -1: none
   TrendRowView row;
-  int64_t start = 0;         // the absolute number of sample 0 (ReadAbsoluteRow)
-  uint64_t newestFrame = 0;  // TrendHistory::NewestFrame, read after the row
+  int64_t start = 0;     // the absolute number of sample 0 (ReadAbsoluteRow)
+  HistorySource source;  // the same reading of the row, numbered by frame
 
   static RowAtPass Read(const Tables& t, int slot);
   // The logical index of layout sample s (rounded to the nearest), or -1
   // outside the row.
   int32_t IndexOf(const GraphLayout& layout, double s) const;
+  // The receive time of logical sample i (SampleSource::TimeOf).
+  std::optional<int64_t> TimeAt(int32_t i) const { return source.TimeOf(start + i); }
 };
 
 // The sample (in the layout's counting) drawn at pixel column x.

@@ -15,7 +15,6 @@
 
 namespace fbg::ui {
 namespace {
-constexpr auto kRelaxed = std::memory_order_relaxed;
 // Enough digits to give back the float drawn.
 constexpr int kValueDigits = 9;
 constexpr int64_t kNsPerMs = 1000000;
@@ -24,12 +23,12 @@ constexpr int64_t kNsPerMs = 1000000;
 bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOptions& options,
                   QString* error) {
   const std::vector<ViewCurve> curves = ViewCurves(tables, options);
-  const bool spectrum = tables.modes.DeviceMode.load(kRelaxed) == kSpectrumMode;
-  const bool physical = options.DrawPhysical && !spectrum;
+  const CurveQuantity quantity = CurveQuantity::Of(tables, options);
+  const bool spectrum = quantity.Spectrum();
   // The samples as the graph numbers them: by frame in a zoomed view of
   // wavelengths, by index otherwise.
   GraphLayout layout;
-  layout.spectrum = spectrum;
+  layout.quantity = quantity;
   layout.absoluteX = options.View.zoomed && !spectrum;
   std::vector<RowAtPass> rows;
   int64_t lo = std::numeric_limits<int64_t>::max();
@@ -59,8 +58,7 @@ bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOption
   for (int64_t s = lo; s < hi; ++s) {
     const double sample = static_cast<double>(s);
     const int32_t at = ref.IndexOf(layout, sample);
-    const std::optional<int64_t> ns =
-        at < 0 ? std::nullopt : tables.frameTimes.SampleTime(ref.newestFrame, ref.row, at);
+    const std::optional<int64_t> ns = at < 0 ? std::nullopt : ref.TimeAt(at);
     if (ns) {
       text += QDateTime::fromMSecsSinceEpoch(*ns / kNsPerMs).toString(Qt::ISODateWithMs).toLatin1();
     }
@@ -71,7 +69,7 @@ bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOption
       const int32_t i = rows[k].IndexOf(layout, sample);
       if (i < 0) continue;
       float v = rows[k].row.At(i);
-      if (physical) v = PhysicalValue(tables, curves[k].channel, curves[k].sensor, v);
+      quantity.Convert(tables, curves[k].channel, curves[k].sensor, &v, 1);
       // QByteArray::number never uses the desktop's decimal comma.
       text += QByteArray::number(static_cast<double>(v), 'g', kValueDigits);
     }

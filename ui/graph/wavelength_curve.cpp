@@ -10,6 +10,7 @@
 #include "ui/graph/graph_style.h"
 #include "ui/graph/row_pixels.h"
 #include "ui/graph/segment_raster.h"
+#include "ui/graph/whole_curve_buffers.h"
 
 namespace fbg::ui {
 namespace {
@@ -30,7 +31,7 @@ constexpr int kChainSamplesPerColumn = 2;
 // every segment of the reference drawing, go to the painter in one call.
 void StrokeCurve(const CurveContext& ctx, int colour, const std::vector<QPoint>& points) {
   if (points.size() < 2) return;  // a curve of one point is only a pen move
-  thread_local std::vector<QLine> segments;
+  std::vector<QLine>& segments = ctx.whole.segments;
   segments.clear();
   const QColor& c = CurveColours()[colour];
   const QRgb rgb = c.rgb();
@@ -47,10 +48,10 @@ void StrokeCurve(const CurveContext& ctx, int colour, const std::vector<QPoint>&
 // x of every sample index below `count` for D samples over the plot: a table
 // instead of a 64-bit division per sample. The same for every curve of a
 // pass, so it is kept until D or the plot change.
-const std::vector<int>& SampleXs(int d, const PlotArea& plot, int count) {
-  thread_local std::vector<int> xs;
-  thread_local int forD = -1;
-  thread_local PlotArea forPlot{-1, -1};
+const std::vector<int>& SampleXs(WholeCurveBuffers& b, int d, const PlotArea& plot, int count) {
+  std::vector<int>& xs = b.sampleXs;
+  int& forD = b.sampleXsForD;
+  PlotArea& forPlot = b.sampleXsForPlot;
   if (forD != d || forPlot != plot || static_cast<int>(xs.size()) < count) {
     const int n = std::max(count, d);
     xs.resize(static_cast<size_t>(std::max(n, 0)));
@@ -66,11 +67,11 @@ namespace {
 // First sample of every plot column for D samples over the plot, up to the
 // column holding sample `count` - 1, plus the end. The same for every curve of
 // a pass, so it is computed once and kept until D or the plot's width change.
-const std::vector<int>& ColumnStarts(int d, const PlotArea& plot, int count) {
+const std::vector<int>& ColumnStarts(WholeCurveBuffers& b, int d, const PlotArea& plot, int count) {
   const int w = plot.width;
-  thread_local std::vector<int> starts;
-  thread_local int forD = -1;
-  thread_local int forW = -1;
+  std::vector<int>& starts = b.columnStarts;
+  int& forD = b.columnStartsForD;
+  int& forW = b.columnStartsForW;
   if (forD != d || forW != w || (!starts.empty() && starts.back() < count)) {
     starts.clear();
     const int64_t last = std::max<int64_t>(count, d);
@@ -130,10 +131,9 @@ ColumnValues InRange(const ColumnSummary& s, At at, int begin, int end, float ym
 
 // The short-segment table for the target's stride, kept from curve to curve
 // while the images keep their stride.
-const ShortSegments& ShortSegmentsFor(const PixelTarget& t) {
-  thread_local ShortSegments steps(t.stride);
-  if (steps.Stride() != t.stride) steps = ShortSegments(t.stride);
-  return steps;
+const ShortSegments& ShortSegmentsFor(WholeCurveBuffers& b, const PixelTarget& t) {
+  if (!b.steps || b.steps->Stride() != t.stride) b.steps.emplace(t.stride);
+  return *b.steps;
 }
 
 // Reduced columns drawn as the polyline through them would be, which is the
@@ -149,7 +149,7 @@ DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, 
   out.any = true;
   const PixelTarget& t = ctx.pixels;
   const QRgb rgb = CurveColours()[colour].rgb();
-  thread_local std::vector<QLine> rest;  // segments with an end outside the picture
+  std::vector<QLine>& rest = ctx.whole.segments;  // segments with an end outside the picture
   rest.clear();
   auto span = [](const int* y) { return std::minmax({y[0], y[1], y[2], y[3]}); };
   const int x0 = ctx.plot.left + columns[0];
@@ -159,7 +159,7 @@ DirectCurve DrawColumns(const CurveContext& ctx, int colour, QPoint pen, int n, 
     out.pen = QPoint(x0, ys[3]);
     return out;
   }
-  const ShortSegments& steps = ShortSegmentsFor(t);
+  const ShortSegments& steps = ShortSegmentsFor(ctx.whole, t);
   QPoint previous = pen;
   bool joined = !startsWithMove;
   for (int k = 0; k < n; ++k) {
@@ -209,10 +209,10 @@ DirectCurve DrawChain(const CurveContext& ctx, int colour, QPoint pen, int n, co
   if (n == 1 && (!joined || pen == first)) return out;
   const PixelTarget& t = ctx.pixels;
   const QRgb rgb = CurveColours()[colour].rgb();
-  thread_local std::vector<QLine> rest;  // segments with an end outside the picture
+  std::vector<QLine>& rest = ctx.whole.segments;  // segments with an end outside the picture
   rest.clear();
   if (joined && !DrawSegment(t, pen, first, rgb)) rest.emplace_back(pen, first);
-  const ShortSegments& steps = ShortSegmentsFor(t);
+  const ShortSegments& steps = ShortSegmentsFor(ctx.whole, t);
   QPoint previous = first;
   for (int k = 1; k < n; ++k) {
     const QPoint p(xs[samples[k]], ys[k]);
@@ -228,20 +228,6 @@ DirectCurve DrawChain(const CurveContext& ctx, int colour, QPoint pen, int n, co
   return out;
 }
 
-// Per-curve buffers of the reduced columns, kept from curve to curve.
-std::vector<float>& ReducedValues() {
-  thread_local std::vector<float> values;  // first, lowest, highest, last per column
-  return values;
-}
-std::vector<int>& ReducedColumns() {
-  thread_local std::vector<int> columns;  // plot column of each reduced column
-  return columns;
-}
-std::vector<uint8_t>& ReducedMoves() {
-  thread_local std::vector<uint8_t> moves;  // the column holds the curve's sample 0
-  return moves;
-}
-
 // More samples than columns: each column reduced to its first, lowest,
 // highest and last value in range, into the buffers above; returns how many
 // columns have one. y is monotonic in v, so the extreme values give the
@@ -253,12 +239,13 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
                   TrendHistory::Changes changes, int count, int d, PassExtremes& extremes) {
   const float ymin = ctx.options.GraphYMin;
   const float ymax = ctx.options.GraphYMax;
-  const std::vector<int>& starts = ColumnStarts(d, ctx.plot, count);
-  std::vector<float>& values = ReducedValues();
-  std::vector<int>& columns = ReducedColumns();
-  std::vector<uint8_t>& moves = ReducedMoves();
-  thread_local std::vector<float> converted;
-  thread_local std::vector<ColumnSummary> fresh;
+  WholeCurveBuffers& b = ctx.whole;
+  const std::vector<int>& starts = ColumnStarts(b, d, ctx.plot, count);
+  std::vector<float>& values = b.values;
+  std::vector<int>& columns = b.columns;
+  std::vector<uint8_t>& moves = b.moves;
+  std::vector<float>& converted = b.converted;
+  std::vector<ColumnSummary>& fresh = b.fresh;
   const std::vector<ColumnSummary>* summaries = &fresh;
   if constexpr (kPhysical) {
     converted.resize(count);
@@ -271,8 +258,8 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
                                       : ColumnSummary{});
     }
   } else {
-    summaries = &KeptSummaries(SensorIndex(channel, sensor))
-                     .Update(ctx.tables.trend, row, changes, count, d, ctx.plot.width, starts);
+    summaries = &b.summaries[static_cast<size_t>(SensorIndex(channel, sensor))].Update(
+        ctx.tables.trend, row, changes, count, d, ctx.plot.width, starts, b.copy);
   }
   const size_t most = summaries->size();
   values.resize(4 * most);
@@ -285,8 +272,8 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
     if (begin >= end) continue;
     ColumnValues col;
     if constexpr (kPhysical) {
-      col = InRange<kAutoRange>((*summaries)[c], [](int i) { return converted[i]; }, begin, end,
-                                ymin, ymax, extremes);
+      col = InRange<kAutoRange>((*summaries)[c], [&converted](int i) { return converted[i]; },
+                                begin, end, ymin, ymax, extremes);
     } else {
       col = InRange<kAutoRange>((*summaries)[c], [&row](int i) { return row.At(i); }, begin, end,
                                 ymin, ymax, extremes);
@@ -311,19 +298,20 @@ int ReduceColumns(const CurveContext& ctx, int channel, int sensor, const TrendR
 // the values, mapped.
 int ReducePixelColumns(const CurveContext& ctx, const RowPixelView ring, int count, int d,
                        std::vector<int>& ys) {
-  const std::vector<int>& starts = ColumnStarts(d, ctx.plot, count);
+  WholeCurveBuffers& b = ctx.whole;
+  const std::vector<int>& starts = ColumnStarts(b, d, ctx.plot, count);
   size_t most = 0;
   while (most + 1 < starts.size() && starts[most] < count) ++most;
   ys.resize(4 * most);
-  ReducedColumns().resize(most);
-  ReducedMoves().resize(most);
+  b.columns.resize(most);
+  b.moves.resize(most);
   // Locals throughout (the view too, taken by value): every store below is
   // an int, and fields reached through a reference would be read again after
   // each.
   const int* start = starts.data();
   int* out = ys.data();
-  int* columns = ReducedColumns().data();
-  uint8_t* moves = ReducedMoves().data();
+  int* columns = b.columns.data();
+  uint8_t* moves = b.moves.data();
   int n = 0;
   for (size_t c = 0; c < most; ++c) {
     const int begin = start[c];
@@ -367,11 +355,12 @@ DirectCurve KeptPixelCurve(const CurveContext& ctx, int slot, const TrendRowView
                            TrendHistory::Changes changes, int count, int d, int colour,
                            QPoint pen) {
   const PixelMapping mapping{ctx.options.GraphYMin, ctx.options.GraphYMax, ctx.h};
-  const RowPixelView ring =
-      KeptRowPixels(slot).Update(ctx.tables.trend, slot, row, changes, count, mapping);
-  thread_local std::vector<int> ys;
+  WholeCurveBuffers& b = ctx.whole;
+  const RowPixelView ring = b.pixels[static_cast<size_t>(slot)].Update(
+      ctx.tables.trend, slot, row, changes, count, mapping, b.copy, b.mapped);
+  std::vector<int>& ys = b.ys;
   if (d <= kChainSamplesPerColumn * ctx.plot.width) {
-    thread_local std::vector<int> kept;
+    std::vector<int>& kept = b.kept;
     kept.resize(count);
     ys.resize(count);
     int* keptSamples = kept.data();
@@ -384,12 +373,11 @@ DirectCurve KeptPixelCurve(const CurveContext& ctx, int slot, const TrendRowView
       keptYs[n] = y;
       ++n;
     }
-    return DrawChain(ctx, colour, pen, n, SampleXs(d, ctx.plot, count).data(), kept.data(),
+    return DrawChain(ctx, colour, pen, n, SampleXs(b, d, ctx.plot, count).data(), kept.data(),
                      ys.data());
   }
   const int n = ReducePixelColumns(ctx, ring, count, d, ys);
-  return DrawColumns(ctx, colour, pen, n, ReducedColumns().data(), ys.data(),
-                     n > 0 && ReducedMoves()[0] != 0);
+  return DrawColumns(ctx, colour, pen, n, b.columns.data(), ys.data(), n > 0 && b.moves[0] != 0);
 }
 
 }  // namespace
@@ -403,7 +391,7 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor,
   const DisplayOptions& o = ctx.options;
   const float ymin = o.GraphYMin;
   const float ymax = o.GraphYMax;
-  const bool physical = o.DrawPhysical;
+  const bool physical = ctx.quantity.Physical();
   const bool autoRange = o.AutoRange;
 
   const int pw = ctx.plot.width;
@@ -412,11 +400,12 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor,
     return KeptPixelCurve(ctx, SensorIndex(channel, sensor), row, changes, count, d, colour, pen);
   }
   // Values are gathered first and mapped to pixels in one batch.
-  thread_local std::vector<int> ys;
+  WholeCurveBuffers& b = ctx.whole;
+  std::vector<int>& ys = b.ys;
   if (ctx.drawing == CurveDrawing::kEverySegment || pw <= 0 || d <= kChainSamplesPerColumn * pw) {
-    const std::vector<int>& xs = SampleXs(d, ctx.plot, count);
-    thread_local std::vector<int> kept;
-    std::vector<float>& values = ReducedValues();
+    const std::vector<int>& xs = SampleXs(b, d, ctx.plot, count);
+    std::vector<int>& kept = b.kept;
+    std::vector<float>& values = b.values;
     values.resize(count);
     kept.resize(count);
     float* keptValues = values.data();
@@ -443,9 +432,9 @@ DirectCurve WavelengthCurve(const CurveContext& ctx, int channel, int sensor,
   auto reduce = physical ? (autoRange ? ReduceColumns<true, true> : ReduceColumns<true, false>)
                          : (autoRange ? ReduceColumns<false, true> : ReduceColumns<false, false>);
   const int n = reduce(ctx, channel, sensor, row, changes, count, d, extremes);
-  std::vector<float>& values = ReducedValues();
-  std::vector<int>& columns = ReducedColumns();
-  std::vector<uint8_t>& moves = ReducedMoves();
+  std::vector<float>& values = b.values;
+  std::vector<int>& columns = b.columns;
+  std::vector<uint8_t>& moves = b.moves;
   ys.resize(4 * n);
   ValuesToY(values.data(), ys.data(), 4 * n, ymin, ymax, ctx.h);
   if (ctx.pixels.bits != nullptr)

@@ -27,7 +27,7 @@ struct DirectCurve {
 void StrokeCurve(const CurveContext& ctx, int colour, const std::vector<QPoint>& points);
 
 // x of every sample index below count for D samples over the plot.
-const std::vector<int>& SampleXs(int d, const PlotArea& plot, int count);
+const std::vector<int>& SampleXs(WholeCurveBuffers& b, int d, const PlotArea& plot, int count);
 
 // One wavelength curve of the multi-sensor drawing. Values outside the range
 // are skipped without breaking the line. A curve drawn straight into the
