@@ -32,9 +32,20 @@ int LiveStrip::Read(const Tables& t, const Row& r, int64_t from, int64_t to, con
   return n;
 }
 
-bool LiveStrip::UpdateMarks(const Tables& t, const Row& r, bool sameKey, const Key& key) {
-  Marks& m = marks_[static_cast<size_t>(r.curve.slot)];
-  const TrendHistory::Changes ch = changes_[static_cast<size_t>(r.curve.slot)];
+const float* LiveStrip::Values(const Tables& t, const Row& r, int64_t from, int64_t to,
+                               const Key& key) {
+  if (r.cacheAt >= 0 && from >= r.cacheFrom && to <= r.Newest()) {
+    ys_.resize(static_cast<size_t>(std::max<int64_t>(to + 1 - from, 0)));
+    return cache_.data() + r.cacheAt + (from - r.cacheFrom);
+  }
+  Read(t, r, from, to, key);
+  return values_.data();
+}
+
+bool LiveStrip::UpdateMarks(const Tables& t, Row& r, bool sameKey, const Key& key) {
+  const auto slot = static_cast<size_t>(r.curve.slot);
+  Marks& m = marks_[slot];
+  const TrendHistory::Changes ch = changes_[slot];
   const int64_t newest = r.Newest();
   // Appends numbered one frame after another: the frames kept their samples.
   const bool same = m.valid && sameKey && ch.rewrites == m.rewrites && newest >= m.newest &&
@@ -46,9 +57,29 @@ bool LiveStrip::UpdateMarks(const Tables& t, const Row& r, bool sameKey, const K
     m.lastInRange = INT64_MIN;
     m.lastSkipped = INT64_MIN;
   }
-  const int n = Read(t, r, from, newest, key);
+  const float* values = nullptr;
+  int n = 0;
+  // A kept picture draws again from the column of the newest sample drawn
+  // before (and the sample ahead of it): read those frames with the new ones.
+  const FrameColumns fc{key.frames, std::max(key.w, 1)};
+  const int64_t drawFrom =
+      std::clamp(fc.FirstFrame(fc.ColumnOf(drawnNewest_[slot])) - 1, r.start, from);
+  const auto kept = static_cast<size_t>(std::max<int64_t>(newest + 1 - drawFrom, 0));
+  if (same && kept > 0 && cache_.size() + kept <= kCacheCapacity) {
+    r.cacheAt = static_cast<int>(cache_.size());
+    r.cacheFrom = drawFrom;
+    cache_.resize(cache_.size() + kept);
+    float* at = cache_.data() + r.cacheAt;
+    r.samples.Read(drawFrom, newest + 1, at);
+    key.quantity.Convert(t, r.curve.channel, r.curve.sensor, at, static_cast<int>(kept));
+    values = at + (from - drawFrom);
+    n = static_cast<int>(std::max<int64_t>(newest + 1 - from, 0));
+  } else {
+    n = Read(t, r, from, newest, key);
+    values = values_.data();
+  }
   for (int k = 0; k < n; ++k) {
-    if (InRange(values_[k], key.ymin, key.ymax)) {
+    if (InRange(values[k], key.ymin, key.ymax)) {
       m.lastInRange = from + k;
     } else {
       m.lastSkipped = from + k;
@@ -67,9 +98,10 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colou
   Ends e;
   const int64_t to = std::min(r.Newest(), fc.FirstFrame(last + 1) - 1);
   if (from > to) return e;
-  const int n = Read(t, r, from, to, key);
-  ValuesToY(values_.data(), ys_.data(), n, key.ymin, key.ymax, key.h);
-  e.firstSkipped = !InRange(values_[0], key.ymin, key.ymax);
+  const float* values = Values(t, r, from, to, key);
+  const int n = static_cast<int>(to + 1 - from);
+  ValuesToY(values, ys_.data(), n, key.ymin, key.ymax, key.h);
+  e.firstSkipped = !InRange(values[0], key.ymin, key.ymax);
   int64_t column = fc.ColumnOf(from);
   int64_t nextStart = fc.FirstFrame(column + 1);
   bool prev = false;
@@ -81,7 +113,7 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colou
       ++column;
       nextStart = fc.FirstFrame(column + 1);
     }
-    const float v = values_[k];
+    const float v = values[k];
     if (!InRange(v, key.ymin, key.ymax)) continue;
     const int j = static_cast<int>(column - leftColumn);
     const int y = ys_[k] - kGraphMargin;
@@ -130,6 +162,7 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
 
   ListShownCurves(t, o, curves_);
   rows_.clear();
+  cache_.clear();
   int64_t newest = INT64_MIN;
   int64_t oldest = INT64_MAX;
   for (const ShownCurve& c : curves_) {

@@ -77,6 +77,10 @@ class LiveStrip {
     HistorySource samples;
     int64_t start = 0;  // frame of logical sample 0 (samples.FirstFrame())
     int count = 0;
+    // The values this pass read of the row, converted: frames cacheFrom ..
+    // Newest() at cache_[cacheAt ..]; cacheAt < 0: none kept.
+    int cacheAt = -1;
+    int64_t cacheFrom = 0;
     int64_t Newest() const { return start + count - 1; }
   };
   // What was seen of a slot's row up to the last pass.
@@ -104,10 +108,15 @@ class LiveStrip {
   };
 
   // Brings the marks of a row up to date; false when the row changed other
-  // than by appends numbered one frame after another.
-  bool UpdateMarks(const Tables& t, const Row& r, bool sameKey, const Key& key);
+  // than by appends numbered one frame after another. Keeps the values it
+  // read in cache_ (with those of the column the pass will draw again), so
+  // that drawing them reads the row no second time.
+  bool UpdateMarks(const Tables& t, Row& r, bool sameKey, const Key& key);
   // Values of frames from .. to of a row into values_, converted.
   int Read(const Tables& t, const Row& r, int64_t from, int64_t to, const Key& key);
+  // The converted values of frames from .. to of a row: kept in cache_ by
+  // UpdateMarks when it read them, else read into values_.
+  const float* Values(const Tables& t, const Row& r, int64_t from, int64_t to, const Key& key);
   // Draws the row's samples from frame `from` through the last frame of
   // column `last` (absolute) into the layer, within its clip.
   Ends DrawRow(const Tables& t, const Row& r, uint32_t colour, int64_t last, int64_t from,
@@ -141,6 +150,10 @@ class LiveStrip {
   std::vector<Row> rows_;
   std::vector<float> values_;
   std::vector<int> ys_;
+  // The values UpdateMarks read this pass, row after row; at most
+  // kCacheCapacity, the rest is read again when drawn (after a long hold).
+  static constexpr size_t kCacheCapacity = size_t{1} << 20;
+  std::vector<float> cache_;
   LivePass pass_;
 };
 
