@@ -1,6 +1,7 @@
 #include "ui/graph/live_strip.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_style.h"
@@ -9,6 +10,9 @@ namespace fbg::ui {
 namespace {
 
 bool InRange(float v, float ymin, float ymax) { return ymin <= v && v <= ymax; }
+
+// The row of a sample outside the range: below any row a value maps to.
+constexpr int kSkipped = INT_MIN;
 
 bool SameLegend(const std::vector<LegendEntry>& a, const std::vector<LegendEntry>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -100,23 +104,25 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colou
   if (from > to) return e;
   const float* values = Values(t, r, from, to, key);
   const int n = static_cast<int>(to + 1 - from);
-  ValuesToY(values, ys_.data(), n, key.ymin, key.ymax, key.h);
-  e.firstSkipped = !InRange(values[0], key.ymin, key.ymax);
-  int64_t column = fc.ColumnOf(from);
-  int64_t nextStart = fc.FirstFrame(column + 1);
+  int* const ys = ys_.data();
+  ValuesToY(values, ys, n, key.ymin, key.ymax, key.h);
+  // Samples outside the range are skipped without breaking the line.
+  for (int k = 0; k < n; ++k) {
+    if (!InRange(values[k], key.ymin, key.ymax)) ys[k] = kSkipped;
+  }
+  e.firstSkipped = ys[0] == kSkipped;
   bool prev = false;
   int pj = 0, py = 0, lo = 0, hi = 0;
   bool touched = false;  // the open column is part of a segment
-  for (int k = 0; k < n; ++k) {
-    const int64_t f = from + k;
-    while (f >= nextStart) {
-      ++column;
-      nextStart = fc.FirstFrame(column + 1);
-    }
-    const float v = values[k];
-    if (!InRange(v, key.ymin, key.ymax)) continue;
+  // Column by column: the first sample in range joins the pen's last point
+  // (in an earlier column) to this column, the others widen its span.
+  int64_t column = fc.ColumnOf(from);
+  for (int k = 0; k < n; ++column) {
+    const auto end = static_cast<int>(std::min<int64_t>(fc.FirstFrame(column + 1) - from, n));
+    while (k < end && ys[k] == kSkipped) ++k;
+    if (k == end) continue;
     const int j = static_cast<int>(column - leftColumn);
-    const int y = ys_[k] - kGraphMargin;
+    const int y = ys[k] - kGraphMargin;
     if (!e.any) {
       e.any = true;
       e.firstX = j;
@@ -125,10 +131,6 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colou
     if (!prev) {
       lo = hi = y;  // the pen's first point: alone it draws nothing
       touched = false;
-    } else if (j == pj) {
-      lo = std::min(lo, y);
-      hi = std::max(hi, y);
-      touched = true;
     } else {
       layer.Span(pj, lo, hi, colour);
       layer.Line(pj + 1, py, j, y, colour);
@@ -138,6 +140,19 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colou
     prev = true;
     pj = j;
     py = y;
+    int columnLo = lo, columnHi = hi, lastY = y;
+    bool more = false;
+    for (++k; k < end; ++k) {
+      if (ys[k] == kSkipped) continue;
+      lastY = ys[k] - kGraphMargin;
+      columnLo = std::min(columnLo, lastY);
+      columnHi = std::max(columnHi, lastY);
+      more = true;
+    }
+    if (more) touched = true;
+    lo = columnLo;
+    hi = columnHi;
+    py = lastY;
   }
   if (prev && touched) layer.Span(pj, lo, hi, colour);
   e.lastX = pj;
