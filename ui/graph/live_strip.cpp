@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "ui/graph/frame_columns.h"
 #include "ui/graph/graph_style.h"
 
@@ -13,6 +17,27 @@ bool InRange(float v, float ymin, float ymax) { return ymin <= v && v <= ymax; }
 
 // The row of a sample outside the range: below any row a value maps to.
 constexpr int kSkipped = INT_MIN;
+
+// y[k] = kSkipped where v[k] lies outside ymin .. ymax (or is NaN); four at a
+// time, without a branch.
+void MarkSkipped(const float* v, int* y, int n, float ymin, float ymax) {
+  int k = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128 lo = _mm_set1_ps(ymin);
+  const __m128 hi = _mm_set1_ps(ymax);
+  const __m128i skipped = _mm_set1_epi32(kSkipped);
+  for (; k + 4 <= n; k += 4) {
+    const __m128 x = _mm_loadu_ps(v + k);
+    const __m128i in = _mm_castps_si128(_mm_and_ps(_mm_cmple_ps(lo, x), _mm_cmple_ps(x, hi)));
+    auto* at = reinterpret_cast<__m128i*>(y + k);
+    const __m128i row = _mm_loadu_si128(at);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(in, row), _mm_andnot_si128(in, skipped)));
+  }
+#endif
+  for (; k < n; ++k) {
+    if (!InRange(v[k], ymin, ymax)) y[k] = kSkipped;
+  }
+}
 
 bool SameLegend(const std::vector<LegendEntry>& a, const std::vector<LegendEntry>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -66,8 +91,8 @@ bool LiveStrip::UpdateMarks(const Tables& t, Row& r, bool sameKey, const Key& ke
   // A kept picture draws again from the column of the newest sample drawn
   // before (and the sample ahead of it): read those frames with the new ones.
   const FrameColumns fc{key.frames, std::max(key.w, 1)};
-  const int64_t drawFrom =
-      std::clamp(fc.FirstFrame(fc.ColumnOf(drawnNewest_[slot])) - 1, r.start, from);
+  const int64_t drawnBefore = std::min(drawnNewest_[slot], redrawFrom_);
+  const int64_t drawFrom = std::clamp(fc.FirstFrame(fc.ColumnOf(drawnBefore)) - 1, r.start, from);
   const auto kept = static_cast<size_t>(std::max<int64_t>(newest + 1 - drawFrom, 0));
   if (same && kept > 0 && cache_.size() + kept <= kCacheCapacity) {
     r.cacheAt = static_cast<int>(cache_.size());
@@ -107,9 +132,7 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, uint32_t colou
   int* const ys = ys_.data();
   ValuesToY(values, ys, n, key.ymin, key.ymax, key.h);
   // Samples outside the range are skipped without breaking the line.
-  for (int k = 0; k < n; ++k) {
-    if (!InRange(values[k], key.ymin, key.ymax)) ys[k] = kSkipped;
-  }
+  MarkSkipped(values, ys, n, key.ymin, key.ymax);
   e.firstSkipped = ys[0] == kSkipped;
   bool prev = false;
   int pj = 0, py = 0, lo = 0, hi = 0;
@@ -178,6 +201,16 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   ListShownCurves(t, o, curves_);
   rows_.clear();
   cache_.clear();
+  // A kept picture is drawn again from the column of the oldest among the
+  // newest samples the last pass drew (of a curve it drew): the rows were
+  // read at slightly different times, so it may lie a column before a
+  // row's own.
+  redrawFrom_ = INT64_MAX;
+  for (const LegendEntry& l : drawnLegend_) {
+    if (!l.hidden)
+      redrawFrom_ = std::min(redrawFrom_,
+                             drawnNewest_[static_cast<size_t>(SensorIndex(l.channel, l.sensor))]);
+  }
   int64_t newest = INT64_MIN;
   int64_t oldest = INT64_MAX;
   for (const ShownCurve& c : curves_) {

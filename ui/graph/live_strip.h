@@ -141,6 +141,8 @@ class LiveStrip {
   int64_t leftColumn_ = 0;  // the column at the layer's column 0
   std::vector<Marks> marks_ = std::vector<Marks>(kSensorSlotCount);
   std::vector<int64_t> drawnNewest_ = std::vector<int64_t>(kSensorSlotCount, 0);
+  // The least drawnNewest_ of the curves the last pass drew (INT64_MAX: none).
+  int64_t redrawFrom_ = INT64_MAX;
   std::vector<TrendHistory::Changes> changes_ =
       std::vector<TrendHistory::Changes>(kSensorSlotCount);
   // The legend of the last pass: the drawn curves and their colours.
