@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <random>
 #include <vector>
 
@@ -86,16 +87,19 @@ TEST(StripLayerCompose, CurvesOverTheGroundBelowTheAxesAcrossScrollsAndNewGround
 
   for (int step = 0; step < 12; ++step) {
     SCOPED_TRACE(step);
-    // Curves in every column, some columns left empty, long and short runs.
+    // Curves in every column, some columns left empty, long and short runs;
+    // the lower rows only now and then, so they stay bare over several
+    // composes, take curves, and are bare again once those scroll out.
+    const int reach = step % 5 == 2 ? kRows + 6 : 12;
     for (int n = 0; n < 60; ++n) {
       const int x = static_cast<int>(random() % kColumns);
-      const int y0 = static_cast<int>(random() % (kRows + 6)) - 3;
-      const int y1 = static_cast<int>(random() % (kRows + 6)) - 3;
+      const int y0 = static_cast<int>(random() % reach) - 3;
+      const int y1 = static_cast<int>(random() % reach) - 3;
       const uint32_t colour = colours[random() % colours.size()];
       layer.Span(x, y0, y1, colour);
       model.Span(x, y0, y1, colour);
     }
-    const int k = static_cast<int>(random() % 40);
+    const int k = static_cast<int>(random() % 60);
     layer.Scroll(k);
     model.Scroll(k);
     if (step % 3 == 1) {
@@ -106,6 +110,18 @@ TEST(StripLayerCompose, CurvesOverTheGroundBelowTheAxesAcrossScrollsAndNewGround
     // altered in place, the same one in between.
     if (step % 4 == 0) ground = Ground(size, kLeft, kTop, step / 4);
     if (step == 6) reinterpret_cast<uint32_t*>(ground.scanLine(kTop + 2))[kLeft + 40] = kAxis;
+    // The picture changed by others between two composes (as the joins
+    // drawn over it do): Compose writes the whole plot again.
+    if (step == 7 || step == 10) {
+      const qint64 before = image.cacheKey();
+      {
+        QPainter painter(&image);
+        painter.setPen(QColor(0xff, 0x80, 0x00));
+        painter.drawLine(kLeft, kTop + kRows - 1, kLeft + kColumns - 1, kTop + kRows - 2);
+      }
+      EXPECT_NE(image.cacheKey(), before);  // what Compose tells a changed picture by
+    }
+    if (step == 9) reinterpret_cast<uint32_t*>(image.scanLine(kTop + kRows - 3))[kLeft + 5] = 7;
     QImage axesAbove = axes;
     auto* above = reinterpret_cast<uint32_t*>(axesAbove.bits());
     for (int p : topPixels) above[p] = kAxis;

@@ -145,18 +145,47 @@ void StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t g
   for (; i < n; ++i) out[i] = layer[i] != 0 ? palette_[layer[i]] : ground;
 }
 
+namespace {
+
+// Whether n bytes are all 0.
+bool Bare(const uint8_t* p, int n) {
+  int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16)
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  for (; i < n; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes, int left, int top,
                          const std::vector<int>& topPixels) const {
   if (columns_ == 0 || rows_ == 0) return;
   TakeGround(ground, left, top);
+  // Rows the last Compose left as bare ground stay so while the picture is
+  // untouched since and the ground the same.
+  const bool untouched = composedValid_ && image.cacheKey() == composedImage_ &&
+                         composedGround_ == groundKey_ &&
+                         composedBare_.size() == static_cast<size_t>(rows_);
+  if (!untouched) composedBare_.assign(static_cast<size_t>(rows_), 0);
   const qsizetype stride = image.bytesPerLine() / 4;
   uint32_t* out = reinterpret_cast<uint32_t*>(image.bits());
   // Picture column j shows the ring's place origin_ + j up to firstRun, then
   // place j - firstRun.
   const int firstRun = columns_ - origin_;
   for (int y = 0; y < rows_; ++y) {
-    uint32_t* o = out + static_cast<size_t>(top + y) * stride + left;
     const uint8_t* row = pixels_.data() + static_cast<size_t>(y) * columns_;
+    const bool bare = Bare(row, columns_);
+    uint8_t& wasBare = composedBare_[static_cast<size_t>(y)];
+    if (bare && wasBare != 0) continue;
+    wasBare = bare ? 1 : 0;
+    uint32_t* o = out + static_cast<size_t>(top + y) * stride + left;
     int x = 0;
     const int runsEnd = groundRowStart_[static_cast<size_t>(y) + 1];
     for (int r = groundRowStart_[static_cast<size_t>(y)]; r < runsEnd; ++r) {
@@ -174,6 +203,9 @@ void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes
   }
   const uint32_t* above = reinterpret_cast<const uint32_t*>(axes.constBits());
   for (int p : topPixels) out[p] = above[p];
+  composedValid_ = true;
+  composedImage_ = image.cacheKey();
+  composedGround_ = groundKey_;
 }
 
 }  // namespace fbg::ui

@@ -92,6 +92,13 @@ class StripLayer {
   mutable bool groundValid_ = false;
   mutable std::vector<GroundRun> groundRuns_;
   mutable std::vector<int> groundRowStart_;
+  // The picture as the last Compose left it (its cacheKey, which any other
+  // change to it alters) and which of its rows it left as bare ground: such
+  // a row with no curve pixel now needs no writing.
+  mutable bool composedValid_ = false;
+  mutable qint64 composedImage_ = 0;
+  mutable GroundKey composedGround_;
+  mutable std::vector<uint8_t> composedBare_;
   int columns_ = 0;
   int rows_ = 0;
   int origin_ = 0;  // where column 0 lies in each row
