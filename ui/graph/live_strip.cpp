@@ -90,9 +90,15 @@ bool LiveStrip::UpdateMarks(const Tables& t, Row& r, bool sameKey, const Key& ke
   int n = 0;
   // A kept picture draws again from the column of the newest sample drawn
   // before (and the sample ahead of it): read those frames with the new ones.
-  const FrameColumns fc{key.frames, std::max(key.w, 1)};
+  // (Two divisions a row add up over 960 rows: the usual answer is the
+  // pass's, worked out once.)
   const int64_t drawnBefore = std::min(drawnNewest_[slot], redrawFrom_);
-  const int64_t drawFrom = std::clamp(fc.FirstFrame(fc.ColumnOf(drawnBefore)) - 1, r.start, from);
+  int64_t redrawStart = redrawStart_;
+  if (drawnBefore != redrawFrom_) {
+    const FrameColumns fc{key.frames, std::max(key.w, 1)};
+    redrawStart = fc.FirstFrame(fc.ColumnOf(drawnBefore)) - 1;
+  }
+  const int64_t drawFrom = std::clamp(redrawStart, r.start, from);
   const auto kept = static_cast<size_t>(std::max<int64_t>(newest + 1 - drawFrom, 0));
   if (same && kept > 0 && cache_.size() + kept <= kCacheCapacity) {
     r.cacheAt = static_cast<int>(cache_.size());
@@ -210,6 +216,10 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
     if (!l.hidden)
       redrawFrom_ = std::min(redrawFrom_,
                              drawnNewest_[static_cast<size_t>(SensorIndex(l.channel, l.sensor))]);
+  }
+  if (redrawFrom_ != INT64_MAX) {
+    const FrameColumns columns{frames, std::max(w, 1)};
+    redrawStart_ = columns.FirstFrame(columns.ColumnOf(redrawFrom_)) - 1;
   }
   int64_t newest = INT64_MIN;
   int64_t oldest = INT64_MAX;

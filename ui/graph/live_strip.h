@@ -143,6 +143,7 @@ class LiveStrip {
   std::vector<int64_t> drawnNewest_ = std::vector<int64_t>(kSensorSlotCount, 0);
   // The least drawnNewest_ of the curves the last pass drew (INT64_MAX: none).
   int64_t redrawFrom_ = INT64_MAX;
+  int64_t redrawStart_ = 0;  // the frame before the first of redrawFrom_'s column
   std::vector<TrendHistory::Changes> changes_ =
       std::vector<TrendHistory::Changes>(kSensorSlotCount);
   // The legend of the last pass: the drawn curves and their colours.
