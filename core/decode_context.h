@@ -17,6 +17,9 @@ class PeakObserver {
   virtual ~PeakObserver() = default;
   // hasStep: the row held an earlier sample; step = new minus previous (pm).
   virtual void CheckJump(int channel, int sensor, bool hasStep, float step) = 0;
+  // Whether CheckJump may do anything at present. Asked once for each
+  // channel of a frame: while it says no, that channel's peaks make no call.
+  virtual bool Watching() const { return true; }
 };
 
 // Told after every frame cut from the stream and decoded, when the tables

@@ -122,7 +122,10 @@ void AssignChannel(const DecodeContext& ctx, int c, const float* wl, int count) 
     return;
   }
   // Copies the compiler may keep in registers across the tables' atomics.
-  PeakObserver* const observer = ctx.observer;
+  // An observer that is not watching (the jump monitor switched off) costs
+  // no call per peak.
+  PeakObserver* const observer =
+      ctx.observer != nullptr && ctx.observer->Watching() ? ctx.observer : nullptr;
   const int rowLength = t.TrendRowLengthNow();
   const uint64_t frame = t.frameTimes.CurrentFrame();
   if (t.modes.WindowMatching.load(kRelaxed) != 0) {

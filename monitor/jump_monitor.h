@@ -4,7 +4,8 @@
 // event goes to the change log: the sample two before (when the row holds
 // it), the previous one and the new one, oldest first, then an empty line.
 // The first sample after a reset is never tested. Both flags are read afresh
-// for every sample from tables.modes.
+// from tables.modes for every sample it is asked about; the decoder asks
+// about a channel's peaks only when Watching() said yes for that channel.
 //
 // Threads: CheckJump runs on the receive worker (AssignPeak calls it through
 // PeakObserver). ChangeLogName/ChangeLogPath may be read from any thread.
@@ -33,6 +34,10 @@ class JumpMonitor final : public PeakObserver {
   // hasStep/step: as computed by the history append (new minus previous).
   // Reads the samples through tables.trend.Row(slot), never outside the row.
   void CheckJump(int channel, int sensor, bool hasStep, float step) override;
+  // JumpMonitorOn as it is now.
+  bool Watching() const override {
+    return tables_.modes.JumpMonitorOn.load(std::memory_order_relaxed) != 0;
+  }
 
   // Every jump also goes to the alarm events (level JUMP) of this
   // evaluator; null for none. Set before the link opens.

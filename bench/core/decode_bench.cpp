@@ -2,8 +2,9 @@
 // peaks, window matching, TrendDivisor 1, every history row already full;
 // then the same with limits on all 960 sensors (the alarm evaluator as a
 // frame observer, every reading inside its limits, the dispatcher draining
-// its queue), rounds of each taken in turn so both see the same machine, both
-// per second of the decoding thread's CPU time. The
+// its queue) and with the jump monitor attached but switched off (as the
+// window runs it), rounds of each taken in turn so all see the same machine,
+// all per second of the decoding thread's CPU time. The
 // baseline, measured in the same run, takes the same stream through a plain
 // decoder whose history append scrolls the whole row on every peak.
 // Then hostile streams, in full 12,800-byte datagrams: the smallest frames
@@ -25,6 +26,7 @@
 #include "core/physical_value.h"
 #include "monitor/alarm_dispatcher.h"
 #include "monitor/alarm_evaluator.h"
+#include "monitor/jump_monitor.h"
 
 namespace {
 
@@ -227,16 +229,23 @@ int main(int argc, char** argv) {
       const double r1 = cpuSeconds();
       return static_cast<double>(tables->counters.PeaksAssigned.load() - p0) / (r1 - r0);
     };
+    fbg::JumpMonitor jumps(*tables, sink);
+    tables->modes.JumpMonitorOn = 0;
+    const fbg::DecodeContext monitored{*tables, sink, &jumps};
     double bestPlain = 0.0;
     double bestWatched = 0.0;
+    double bestMonitored = 0.0;
     for (int r = 0; r < kRounds; ++r) {
       bestPlain = std::max(bestPlain, timed(ctx));
       bestWatched = std::max(bestWatched, timed(watched));
+      bestMonitored = std::max(bestMonitored, timed(monitored));
     }
     dispatcher.Stop();
     std::printf("decode_rate_without_limits_cpu: %.0f peaks/s\n", bestPlain);
     std::printf("decode_rate_with_limits: %.0f peaks/s\n", bestWatched);
     std::printf("decode_rate_with_limits_share: %.1f %%\n", 100.0 * bestWatched / bestPlain);
+    std::printf("decode_rate_jump_monitor_off_cpu: %.0f peaks/s\n", bestMonitored);
+    std::printf("decode_rate_jump_monitor_off_share: %.1f %%\n", 100.0 * bestMonitored / bestPlain);
   }
 
   const std::vector<uint8_t> header{0xFF, 0xFF, 0x00, 0x00, 0x40, 0xFE, 0xFE};

@@ -151,6 +151,8 @@ class CountingObserver final : public PeakObserver {
   void CheckJump(int channel, int sensor, bool hasStep, float step) override {
     calls.push_back({channel, sensor, hasStep, step});
   }
+  bool Watching() const override { return watching; }
+  bool watching = true;
   struct Call {
     int c, s;
     bool hasStep;
@@ -173,6 +175,30 @@ TEST_F(AssignTest, ObserverSeesEveryAssignedPeakWithItsStep) {
 }
 
 float Base(int s) { return 1520000.0f + 1600.0f * static_cast<float>(s); }
+
+// The channel pass asks the observer once whether it is watching: while it
+// is not, the channel's peaks make no call, and they are stored all the same.
+TEST_F(AssignTest, AnObserverNotWatchingGetsNoCallForTheChannelsPeaks) {
+  CountingObserver obs;
+  const DecodeContext ctx{T(), sink_, &obs};
+  const float wl[3] = {Base(0), Base(1), Base(2)};
+  int stored = 0;
+  for (const bool watching : {false, true, false, true}) {
+    SCOPED_TRACE(watching);
+    obs.watching = watching;
+    obs.calls.clear();
+    AssignChannel(ctx, 2, wl, 3);
+    ++stored;
+    EXPECT_EQ(obs.calls.size(), watching ? 3u : 0u);
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_EQ(RowOf(SensorIndex(2, s)).size(), static_cast<size_t>(stored));
+    }
+  }
+  // The last pass's steps are against the samples stored while not watching.
+  ASSERT_EQ(obs.calls.size(), 3u);
+  EXPECT_TRUE(obs.calls[0].hasStep);
+  EXPECT_EQ(obs.calls[0].step, 0.0f);
+}
 
 // The decoder's pass over a channel leaves the tables exactly as assigning its
 // peaks one by one does: live readings, presence, rows through their wrap and

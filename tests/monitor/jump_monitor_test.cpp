@@ -139,6 +139,28 @@ TEST_F(JumpMonitorTest, EventsAcrossTheRingsEndThroughTheChannelPass) {
   }
 }
 
+// Through the decoder's channel pass, which asks the monitor once a channel
+// whether it is on: a jump while it is off is not logged, the first one
+// after it is switched on is, with the samples stored while it was off.
+TEST_F(JumpMonitorTest, TheChannelPassFollowsTheSwitchFromPassToPass) {
+  const DecodeContext ctx{T(), sink_, monitor_.get()};
+  T().modes.JumpThreshold = 500;
+  auto pass = [&](float x) {
+    const float wl[1] = {x};
+    AssignChannel(ctx, 2, wl, 1);
+  };
+  constexpr float a = 1550000.0f;
+  T().modes.JumpMonitorOn = 0;
+  pass(a);
+  pass(a + 2000);
+  T().modes.JumpMonitorOn = 1;
+  pass(a + 4000);
+  T().modes.JumpMonitorOn = 0;
+  pass(a);
+  ASSERT_TRUE(monitor_->Close());
+  EXPECT_EQ(FileBytes(LogFile()), Header() + Event(2, 0, {a, a + 2000, a + 4000}));
+}
+
 // One log per run, whatever the time of later jumps; a new run in the same
 // second extends the same file under a second header.
 TEST_F(JumpMonitorTest, OneFilePerRunAndAHeaderAtEveryOpening) {

@@ -46,10 +46,26 @@ class KeptPicture : public DisplayTest {
   }
 
   // A pass of the kept picture and one of a new picture with the same
-  // options, compared; returns whether the kept one drew only part.
+  // options, compared; returns whether the kept one drew only part. The
+  // kept picture changed nowhere outside the part it says it changed (the
+  // part the view copies to the screen).
   bool PassAndCompare(const std::string& what) {
     DisplayOptions fresh = O();
+    const QImage before = picture_.Image().copy();
     const GraphPassReport kept = picture_.Pass(T(), O(), size_);
+    changedPart_ = picture_.LastChanged();
+    if (before.size() == picture_.Image().size()) {
+      int outside = 0;
+      for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+          if (before.pixel(x, y) != picture_.Image().pixel(x, y) && !changedPart_.contains(x, y))
+            ++outside;
+        }
+      }
+      EXPECT_EQ(outside, 0) << what << ": pixels changed outside " << changedPart_.x() << ","
+                            << changedPart_.y() << " " << changedPart_.width() << "x"
+                            << changedPart_.height();
+    }
     GraphPicture reference;
     const GraphPassReport full = reference.Pass(T(), fresh, size_);
     EXPECT_EQ(kept.drawn, full.drawn) << what;
@@ -84,11 +100,14 @@ class KeptPicture : public DisplayTest {
       const bool partial = PassAndCompare(s.what);
       if (s.partial) {
         EXPECT_TRUE(partial) << s.what << ": the whole picture was drawn";
+        EXPECT_LT(changedPart_.width() * changedPart_.height(), size_.width() * size_.height())
+            << s.what << ": the whole picture was to be shown again";
       }
     }
   }
 
   GraphPicture picture_;
+  QRect changedPart_;
   QSize size_{700, 260};
   int64_t frame_ = 0;
   float amplitude_ = 0.0f;

@@ -53,6 +53,7 @@ void GraphPicture::Forget() {
 GraphPassReport GraphPicture::Pass(Tables& tables, DisplayOptions& options, QSize size) {
   GraphPassReport report;
   if (!options.CurveRefresh) return report;
+  changed_ = QRect(QPoint(0, 0), size);
   if (LiveStripCase(tables, options) && size.width() > 0 && size.height() > 0) {
     report.statusWritten = true;
     report.statusText = HexStatusText(options.StatusCode).ToQString();
@@ -137,11 +138,15 @@ bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize
     DrawLayers(size, plot, shown, unit, live.legend, xTexts);
     report.layout.legend = hits_;
   }
+  const bool whole = !sameLayers || joinsDrawn_ || image_.size() != size || !live.joins.empty();
   if (!sameLayers || joinsDrawn_ || image_.size() != size) {
     image_ = axes_.copy();
     joinsDrawn_ = false;
   }
   layer_.Compose(image_, ground_, axes_, plot.left, kGraphMargin, topPixels_);
+  // Composing writes the curves' region only (the axes over it included).
+  changed_ = whole ? QRect(QPoint(0, 0), size)
+                   : QRect(plot.left, kGraphMargin, layer_.Columns(), layer_.Rows());
   if (!live.joins.empty()) {
     QPainter painter(&image_);
     PreparePainter(painter);

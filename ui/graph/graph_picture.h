@@ -11,6 +11,7 @@
 // view's); the tables are read without a lock.
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <vector>
 
@@ -37,6 +38,9 @@ class GraphPicture {
   GraphLayout Redraw(const Tables& tables, DisplayOptions options, QSize size);
   // The picture of the last pass (null before the first).
   const QImage& Image() const { return image_; }
+  // The part of Image() the last Pass changed: the curves' region while
+  // only the curves moved, else the whole picture.
+  QRect LastChanged() const { return changed_; }
   // The next pass draws everything.
   void Forget();
   // What the last live pass drew: the whole picture, or how many columns.
@@ -87,6 +91,7 @@ class GraphPicture {
   PlotArea plot_;
   bool lastFull_ = false;
   int lastColumns_ = 0;
+  QRect changed_;
 };
 
 // One whole pass into image (its size is the graph area), as GraphPicture

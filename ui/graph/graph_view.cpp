@@ -128,7 +128,9 @@ GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
     axesOptions_ = options;
     tables_ = &tables;
     NoteLayout(report.layout, report.plot);
-    update();
+    // Only what the pass changed is copied to the screen: while the curves
+    // scroll, the axes, labels and legend stay as they are.
+    update(picture_.LastChanged());
   }
   return report;
 }

@@ -10,24 +10,6 @@
 #endif
 
 namespace fbg::ui {
-namespace {
-
-// Each pixel of n: the layer's where it holds a curve, the ground's elsewhere.
-void Overlay(uint32_t* out, const uint32_t* ground, const uint32_t* layer, int n) {
-  int i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 4 <= n; i += 4) {
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
-    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ground + i));
-    const __m128i empty = _mm_cmpeq_epi32(l, zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_and_si128(empty, g), l));
-  }
-#endif
-  for (; i < n; ++i) out[i] = layer[i] != 0 ? layer[i] : ground[i];
-}
-
-}  // namespace
 
 void StripLayer::Reset(int columns, int rows) {
   columns_ = std::max(columns, 0);
@@ -56,14 +38,30 @@ void StripLayer::ClearColumns(int first, int last) {
   const int a = Place(first);
   const int b = Place(last);
   for (int y = 0; y < rows_; ++y) {
-    uint32_t* row = pixels_.data() + static_cast<size_t>(y) * columns_;
+    uint8_t* row = pixels_.data() + static_cast<size_t>(y) * columns_;
     if (a <= b) {
-      std::memset(row + a, 0, sizeof(uint32_t) * static_cast<size_t>(b - a + 1));
+      std::memset(row + a, 0, static_cast<size_t>(b - a + 1));
     } else {
-      std::memset(row + a, 0, sizeof(uint32_t) * static_cast<size_t>(columns_ - a));
-      std::memset(row, 0, sizeof(uint32_t) * static_cast<size_t>(b + 1));
+      std::memset(row + a, 0, static_cast<size_t>(columns_ - a));
+      std::memset(row, 0, static_cast<size_t>(b + 1));
     }
   }
+}
+
+uint8_t StripLayer::IndexOf(uint32_t colour) {
+  if (colour == lastColour_ && lastIndex_ != 0) return lastIndex_;
+  int i = 1;
+  while (i < paletteUsed_ && palette_[i] != colour) ++i;
+  if (i == paletteUsed_) {
+    if (paletteUsed_ < kPaletteSize) {
+      palette_[paletteUsed_++] = colour;
+    } else {
+      i = kPaletteSize - 1;
+    }
+  }
+  lastColour_ = colour;
+  lastIndex_ = static_cast<uint8_t>(i);
+  return lastIndex_;
 }
 
 void StripLayer::Span(int x, int y0, int y1, uint32_t colour) {
@@ -71,8 +69,10 @@ void StripLayer::Span(int x, int y0, int y1, uint32_t colour) {
   if (y0 > y1) std::swap(y0, y1);
   y0 = std::max(y0, 0);
   y1 = std::min(y1, rows_ - 1);
-  uint32_t* p = Column(x) + static_cast<size_t>(y0) * columns_;
-  for (int y = y0; y <= y1; ++y, p += columns_) *p = colour;
+  if (y0 > y1) return;
+  const uint8_t index = IndexOf(colour);
+  uint8_t* p = Column(x) + static_cast<size_t>(y0) * columns_;
+  for (int y = y0; y <= y1; ++y, p += columns_) *p = index;
 }
 
 void StripLayer::Line(int x0, int y0, int x1, int y1, uint32_t colour) {
@@ -84,21 +84,114 @@ void StripLayer::Line(int x0, int y0, int x1, int y1, uint32_t colour) {
                  [&](int x, int top, int bottom) { Span(x, top, bottom, colour); });
 }
 
+void StripLayer::TakeGround(const QImage& ground, int left, int top) const {
+  const GroundKey key{ground.cacheKey(), left, top, columns_, rows_};
+  if (groundValid_ && key == groundKey_) return;
+  groundRuns_.clear();
+  groundRowStart_.assign(static_cast<size_t>(rows_) + 1, 0);
+  const qsizetype stride = ground.bytesPerLine() / 4;
+  const auto* under = reinterpret_cast<const uint32_t*>(ground.constBits());
+  for (int y = 0; y < rows_; ++y) {
+    groundRowStart_[static_cast<size_t>(y)] = static_cast<int>(groundRuns_.size());
+    const uint32_t* row = under + static_cast<size_t>(top + y) * stride + left;
+    int x = 0;
+    while (x < columns_) {
+      const uint32_t colour = row[x];
+      int end = x + 1;
+      while (end < columns_ && row[end] == colour) ++end;
+      groundRuns_.push_back(GroundRun{end, colour});
+      x = end;
+    }
+  }
+  groundRowStart_[static_cast<size_t>(rows_)] = static_cast<int>(groundRuns_.size());
+  groundKey_ = key;
+  groundValid_ = true;
+}
+
+void StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t ground) const {
+  int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Most of the plot holds no curve: sixteen empty pixels take the ground's
+  // colour in four stores.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fill = _mm_set1_epi32(static_cast<int>(ground));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(l, zero)) == 0xFFFF) {
+      auto* o = reinterpret_cast<__m128i*>(out + i);
+      _mm_storeu_si128(o, fill);
+      _mm_storeu_si128(o + 1, fill);
+      _mm_storeu_si128(o + 2, fill);
+      _mm_storeu_si128(o + 3, fill);
+      continue;
+    }
+    for (int k = i; k < i + 16; ++k) out[k] = layer[k] != 0 ? palette_[layer[k]] : ground;
+  }
+#endif
+  for (; i < n; ++i) out[i] = layer[i] != 0 ? palette_[layer[i]] : ground;
+}
+
+namespace {
+
+// Whether n bytes are all 0.
+bool Bare(const uint8_t* p, int n) {
+  int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16)
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  for (; i < n; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes, int left, int top,
                          const std::vector<int>& topPixels) const {
   if (columns_ == 0 || rows_ == 0) return;
+  TakeGround(ground, left, top);
+  // Rows the last Compose left as bare ground stay so while the picture is
+  // untouched since and the ground the same.
+  const bool untouched = composedValid_ && image.cacheKey() == composedImage_ &&
+                         composedGround_ == groundKey_ &&
+                         composedBare_.size() == static_cast<size_t>(rows_);
+  if (!untouched) composedBare_.assign(static_cast<size_t>(rows_), 0);
   const qsizetype stride = image.bytesPerLine() / 4;
   uint32_t* out = reinterpret_cast<uint32_t*>(image.bits());
-  const uint32_t* under = reinterpret_cast<const uint32_t*>(ground.constBits());
+  // Picture column j shows the ring's place origin_ + j up to firstRun, then
+  // place j - firstRun.
   const int firstRun = columns_ - origin_;
   for (int y = 0; y < rows_; ++y) {
-    const size_t at = static_cast<size_t>(top + y) * stride + left;
-    const uint32_t* row = pixels_.data() + static_cast<size_t>(y) * columns_;
-    Overlay(out + at, under + at, row + origin_, firstRun);
-    Overlay(out + at + firstRun, under + at + firstRun, row, origin_);
+    const uint8_t* row = pixels_.data() + static_cast<size_t>(y) * columns_;
+    const bool bare = Bare(row, columns_);
+    uint8_t& wasBare = composedBare_[static_cast<size_t>(y)];
+    if (bare && wasBare != 0) continue;
+    wasBare = bare ? 1 : 0;
+    uint32_t* o = out + static_cast<size_t>(top + y) * stride + left;
+    int x = 0;
+    const int runsEnd = groundRowStart_[static_cast<size_t>(y) + 1];
+    for (int r = groundRowStart_[static_cast<size_t>(y)]; r < runsEnd; ++r) {
+      const GroundRun run = groundRuns_[static_cast<size_t>(r)];
+      if (x < firstRun) {
+        const int end = std::min(run.end, firstRun);
+        PaintRun(o + x, row + origin_ + x, end - x, run.colour);
+        x = end;
+      }
+      if (x < run.end) {
+        PaintRun(o + x, row + (x - firstRun), run.end - x, run.colour);
+        x = run.end;
+      }
+    }
   }
   const uint32_t* above = reinterpret_cast<const uint32_t*>(axes.constBits());
   for (int p : topPixels) out[p] = above[p];
+  composedValid_ = true;
+  composedImage_ = image.cacheKey();
+  composedGround_ = groundKey_;
 }
 
 }  // namespace fbg::ui

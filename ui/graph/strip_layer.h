@@ -1,10 +1,16 @@
 #pragma once
 // The kept curve layer of the live graph: one pixel per plot column and plot
-// row, 0 where no curve lies, else the curve's colour (alpha set). Its
-// columns form a ring, so scrolling the picture by k columns is moving the
-// ring's origin, not moving pixels; a pass clears and draws only the columns
-// it changes, and Compose lays the layer over the picture's ground (white
-// and grid) below the axes and legend.
+// row, empty where no curve lies, else the curve's colour. Its columns form a
+// ring, so scrolling the picture by k columns is moving the ring's origin,
+// not moving pixels; a pass clears and draws only the columns it changes,
+// and Compose lays the layer over the picture's ground (white and grid)
+// below the axes and legend.
+//
+// Compose runs on every pass over the whole plot, so what it reads is kept
+// small: a pixel of the layer is one byte, an index into the few colours
+// drawn (0: empty), and the ground is read once per ground picture into runs
+// of one colour per row (white between the grid lines), so a pass reads a
+// byte a pixel and writes the picture.
 //
 // Threads: one thread at a time (the view's: window thread).
 
@@ -49,13 +55,50 @@ class StripLayer {
                const std::vector<int>& topPixels) const;
 
  private:
-  uint32_t* Column(int x) { return pixels_.data() + Place(x); }
+  uint8_t* Column(int x) { return pixels_.data() + Place(x); }
   int Place(int x) const {
     const int p = origin_ + x;
     return p >= columns_ ? p - columns_ : p;
   }
+  // The palette index of colour, taken into the palette when new.
+  uint8_t IndexOf(uint32_t colour);
+  // The ground's runs for a Compose at (left, top), read again only when the
+  // ground picture, its place or the layer's size changed.
+  void TakeGround(const QImage& ground, int left, int top) const;
+  // n pixels of one ground run: the layer's colour where it holds a curve,
+  // else the run's colour.
+  void PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t ground) const;
 
-  std::vector<uint32_t> pixels_;  // row-major, rows_ x columns_
+  std::vector<uint8_t> pixels_;  // row-major, rows_ x columns_; palette indexes
+  // Index 0 is the empty pixel. The curves use a handful of colours, so the
+  // palette never fills; a colour past its end would share the last entry.
+  static constexpr int kPaletteSize = 256;
+  uint32_t palette_[kPaletteSize] = {};
+  int paletteUsed_ = 1;
+  uint32_t lastColour_ = 0;
+  uint8_t lastIndex_ = 0;
+  // The ground as runs: row y's runs are groundRuns_[groundRowStart_[y] ..
+  // groundRowStart_[y + 1] - 1], each up to (not including) its end column.
+  struct GroundRun {
+    int end;
+    uint32_t colour;
+  };
+  struct GroundKey {
+    qint64 image = 0;
+    int left = 0, top = 0, columns = 0, rows = 0;
+    bool operator==(const GroundKey&) const = default;
+  };
+  mutable GroundKey groundKey_;
+  mutable bool groundValid_ = false;
+  mutable std::vector<GroundRun> groundRuns_;
+  mutable std::vector<int> groundRowStart_;
+  // The picture as the last Compose left it (its cacheKey, which any other
+  // change to it alters) and which of its rows it left as bare ground: such
+  // a row with no curve pixel now needs no writing.
+  mutable bool composedValid_ = false;
+  mutable qint64 composedImage_ = 0;
+  mutable GroundKey composedGround_;
+  mutable std::vector<uint8_t> composedBare_;
   int columns_ = 0;
   int rows_ = 0;
   int origin_ = 0;  // where column 0 lies in each row
