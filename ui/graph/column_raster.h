@@ -106,7 +106,7 @@ class ImageSink {
   // The join's run in column x and the span lo .. hi there overlap (y lies
   // in both): the pixels of their union are set once. A join to the next
   // column (or within one) is that column's run alone, a union of one span.
-  void Step(int px, int py, int x, int y, int lo, int hi) {
+  [[gnu::always_inline]] void Step(int px, int py, int x, int y, int lo, int hi) {
     if (x <= px + 1) {
       if (x < px) {
         Span(x, lo, hi);  // nothing of a join runs backwards

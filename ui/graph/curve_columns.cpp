@@ -63,6 +63,10 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
     out.firstSkipped = rowsOf_[0] == kSkippedRow;
     const int* rows = rowsOf_.data();
     int* reduced = out.rows.data();
+    // Locals: stores through the tables could be out's own fields for all
+    // the compiler knows.
+    int* xs = out.x.data();
+    int m = 0;
     int drawn = 0;
     int k = 0;
     int begin = 0;
@@ -76,7 +80,7 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
         stop = static_cast<int>(clamp(starts[k + 1]) - from);
       }
       if (begin >= stop) continue;
-      int* r = &reduced[4 * out.n];
+      int* r = &reduced[4 * m];
       if (!c.skipOutside) {
         const ColumnSummaryOf<int> s = Summarise(rows, begin, stop);
         r[0] = s.first;
@@ -102,9 +106,10 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
         }
       }
       begin = stop;
-      out.x[out.n] = x[k];
-      ++out.n;
+      xs[m] = x[k];
+      ++m;
     }
+    out.n = m;
     out.samples = std::min(drawn, 2);
     return out;
   }
