@@ -150,9 +150,18 @@ TEST(LineRuns, EachColumnRunsBetweenTheRoundedHeightsAtItsEdges) {
   struct Line {
     int x0, y0, x1, y1, from, to;
   };
-  std::vector<Line> lines = {{0, 0, 1, 5, -9, 9},         {0, 0, 4, 2, -9, 9},
-                             {3, 10, 9, -7, 5, 7},        {0, 0, 2, 1, 0, 2},
-                             {-1000000, 7, 5, 120, 0, 5}, {0, 0, 7, 1000000, -9, 9}};
+  std::vector<Line> lines = {{0, 0, 1, 5, -9, 9},
+                             {0, 0, 4, 2, -9, 9},
+                             {3, 10, 9, -7, 5, 7},
+                             {0, 0, 2, 1, 0, 2},
+                             {-1000000, 7, 5, 120, 0, 5},
+                             {0, 0, 7, 1000000, -9, 9},
+                             // Either side of the lines divided by a table's
+                             // reciprocal, up to its largest quotients.
+                             {0, -500000000, 256, 500000000, 250, 256},
+                             {0, 500000000, 255, -500000000, 0, 3},
+                             {0, 0, 257, 1000, 250, 257},
+                             {0, 3, 256, 3, 0, 256}};
   for (int i = 0; i < 2000; ++i) {
     const int x0 = coordinate(rng);
     const int x1 = x0 + 1 + std::abs(coordinate(rng)) / 5;

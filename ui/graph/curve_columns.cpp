@@ -29,9 +29,8 @@ int CurveColumns::SampleRows(const CurveSamples& c, int64_t from, int64_t to) {
   if (n == 0) return 0;
   c.source->Read(from, to, values_.data());
   c.quantity.Convert(*c.tables, c.channel, c.sensor, values_.data(), n);
-  ValuesToY(values_.data(), rowsOf_.data(), n, c.ymin, c.ymax, c.h);
+  ValuesToY(values_.data(), rowsOf_.data(), n, c.ymin, c.ymax, c.h, kGraphMargin);
   int* rows = rowsOf_.data();
-  for (int k = 0; k < n; ++k) rows[k] -= kGraphMargin;
   if (c.skipOutside) {
     const float* v = values_.data();
     for (int k = 0; k < n; ++k) {
@@ -64,6 +63,10 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
     out.firstSkipped = rowsOf_[0] == kSkippedRow;
     const int* rows = rowsOf_.data();
     int* reduced = out.rows.data();
+    // Locals: stores through the tables could be out's own fields for all
+    // the compiler knows.
+    int* xs = out.x.data();
+    int m = 0;
     int drawn = 0;
     int k = 0;
     int begin = 0;
@@ -77,7 +80,7 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
         stop = static_cast<int>(clamp(starts[k + 1]) - from);
       }
       if (begin >= stop) continue;
-      int* r = &reduced[4 * out.n];
+      int* r = &reduced[4 * m];
       if (!c.skipOutside) {
         const ColumnSummaryOf<int> s = Summarise(rows, begin, stop);
         r[0] = s.first;
@@ -103,9 +106,10 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
         }
       }
       begin = stop;
-      out.x[out.n] = x[k];
-      ++out.n;
+      xs[m] = x[k];
+      ++m;
     }
+    out.n = m;
     out.samples = std::min(drawn, 2);
     return out;
   }
@@ -136,6 +140,7 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
   fours_.resize(4 * static_cast<size_t>(n));
   exact_.resize(static_cast<size_t>(n));
   int samples = 0;
+  int exactColumns = 0;
   bool firstSeen = false;
   for (int k = 0; k < n; ++k) {
     const FrameColumn& col = columns_[k];
@@ -172,6 +177,7 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
       std::fill_n(four, 4, 0.0f);
       std::copy_n(r, 4, &out.rows[4 * static_cast<size_t>(out.n)]);
       exact_[out.n] = 1;
+      ++exactColumns;
     }
     out.x[out.n] = x[k];
     ++out.n;
@@ -179,12 +185,16 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
   out.samples = std::min(samples, 2);
   // y is non-increasing in the value, so the extreme values give the
   // extreme rows: four values mapped per column.
+  if (exactColumns == 0) {
+    ValuesToY(fours_.data(), out.rows.data(), 4 * out.n, c.ymin, c.ymax, c.h, kGraphMargin);
+    return out;
+  }
   std::vector<int>& mapped = rowsOf_;
   mapped.resize(4 * static_cast<size_t>(out.n));
-  ValuesToY(fours_.data(), mapped.data(), 4 * out.n, c.ymin, c.ymax, c.h);
+  ValuesToY(fours_.data(), mapped.data(), 4 * out.n, c.ymin, c.ymax, c.h, kGraphMargin);
   for (int k = 0; k < out.n; ++k) {
     if (exact_[k]) continue;
-    for (int j = 0; j < 4; ++j) out.rows[4 * k + j] = mapped[4 * k + j] - kGraphMargin;
+    for (int j = 0; j < 4; ++j) out.rows[4 * k + j] = mapped[4 * k + j];
   }
   return out;
 }

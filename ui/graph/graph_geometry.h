@@ -104,9 +104,11 @@ namespace geometry_detail {
 // y[k] = axis - trunc((v[k] - ymin) * plot / span) when kDivide (operand =
 // span), or axis - trunc((v[k] - ymin) * operand) otherwise (operand = plot /
 // span, taken once); NaN on the axis, far results stopped at
-// +-kFarCoordinate. Four at a time, without a branch.
+// +-kFarCoordinate, then less taken off every result. Four at a time,
+// without a branch.
 template <bool kDivide>
-inline void MapValues(const float* v, int* y, int n, float ymin, float operand, int h) {
+inline void MapValues(const float* v, int* y, int n, float ymin, float operand, int h,
+                      int less = 0) {
   const int axis = AxisY(h);
   const float plot = static_cast<float>(PlotHeight(h));
   // Beyond this, axis - scaled lies beyond kFarCoordinate either way.
@@ -121,6 +123,7 @@ inline void MapValues(const float* v, int* y, int n, float ymin, float operand, 
   const __m128i axes = _mm_set1_epi32(axis);
   const __m128i far = _mm_set1_epi32(kFarCoordinate);
   const __m128i near = _mm_set1_epi32(-kFarCoordinate);
+  const __m128i lessBy = _mm_set1_epi32(less);
   for (; k + 4 <= n; k += 4) {
     // The same operations in the same order as ValueToY, so the same roundings.
     const __m128 d = _mm_sub_ps(_mm_loadu_ps(v + k), lo);
@@ -132,7 +135,7 @@ inline void MapValues(const float* v, int* y, int n, float ymin, float operand, 
     yk = _mm_or_si128(_mm_and_si128(above, far), _mm_andnot_si128(above, yk));
     const __m128i below = _mm_cmplt_epi32(yk, near);
     yk = _mm_or_si128(_mm_and_si128(below, near), _mm_andnot_si128(below, yk));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), yk);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + k), _mm_sub_epi32(yk, lessBy));
   }
 #endif
   for (; k < n; ++k) {
@@ -142,7 +145,7 @@ inline void MapValues(const float* v, int* y, int n, float ymin, float operand, 
     scaled = scaled > kFarScaled ? kFarScaled : scaled;
     int yk = axis - static_cast<int>(scaled);
     yk = yk > kFarCoordinate ? kFarCoordinate : yk;
-    y[k] = yk < -kFarCoordinate ? -kFarCoordinate : yk;
+    y[k] = (yk < -kFarCoordinate ? -kFarCoordinate : yk) - less;
   }
 }
 
@@ -150,14 +153,15 @@ inline void MapValues(const float* v, int* y, int n, float ymin, float operand, 
 
 // ValueToY of n values at once, the same results: y[k] = ValueToY(v[k], ...).
 // A pass maps millions of values; four at a time, without a branch, the
-// divisions overlap instead of waiting for each other.
-inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int h) {
+// divisions overlap instead of waiting for each other. less: taken off every
+// row (rows counted from the plot's top instead of the picture's).
+inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int h, int less = 0) {
   const float span = ymax - ymin;
   if (span == 0.0f) {
-    for (int k = 0; k < n; ++k) y[k] = AxisY(h);
+    for (int k = 0; k < n; ++k) y[k] = AxisY(h) - less;
     return;
   }
-  geometry_detail::MapValues<true>(v, y, n, ymin, span, h);
+  geometry_detail::MapValues<true>(v, y, n, ymin, span, h, less);
 }
 
 // The rows of a zoomed view, whose mapping is its own: a multiplication by

@@ -46,11 +46,29 @@ namespace {
 
 using Buffers = ZoomedCurveBuffers::Parts;
 
+// A view of up to this many samples per column finds its columns' first
+// samples by walking its samples (one X each) rather than by a search per
+// column (a few X each).
+constexpr double kWalkedSamplesPerColumn = 8;
+
 const std::vector<int64_t>& ColumnStarts(Buffers& b, const ZoomedX& zx) {
   if (b.forView.plot != zx.plot || b.forView.first != zx.first || b.forView.span != zx.span) {
-    b.columnStarts.resize(static_cast<size_t>(zx.plot.width) + 2);
-    for (int c = 0; c <= zx.plot.width + 1; ++c)
-      b.columnStarts[c] = zx.FirstSampleAt(zx.plot.left + c);
+    const int columns = zx.plot.width + 2;
+    b.columnStarts.resize(static_cast<size_t>(columns));
+    int64_t* starts = b.columnStarts.data();
+    if (zx.span > 0 && zx.span <= kWalkedSamplesPerColumn * zx.plot.width) {
+      // X is non-decreasing: column c's first sample is the first one at or
+      // after the previous column's whose x reaches it.
+      int64_t s = zx.FirstSampleAt(zx.plot.left);
+      int xs = zx.X(s);
+      starts[0] = s;
+      for (int c = 1; c < columns; ++c) {
+        while (xs < zx.plot.left + c) xs = zx.X(++s);
+        starts[c] = s;
+      }
+    } else {
+      for (int c = 0; c < columns; ++c) starts[c] = zx.FirstSampleAt(zx.plot.left + c);
+    }
     b.forView = zx;
   }
   return b.columnStarts;

@@ -5,14 +5,34 @@
 // layer and the images of whole pictures both draw their joins with it.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace fbg::ui {
+namespace line_runs_detail {
+
+// n / d for lines of up to this many columns by a multiplication with a
+// reciprocal from a table: ceil(2^64 / d) times n, its upper 64 bits, is
+// n / d exactly for every 32-bit n (d >= 2).
+inline constexpr int kTabledColumns = 256;
+inline constexpr auto kReciprocals = [] {
+  std::array<uint64_t, kTabledColumns + 1> r{};
+  for (int d = 2; d <= kTabledColumns; ++d) r[d] = UINT64_MAX / static_cast<uint64_t>(d) + 1;
+  return r;
+}();
+
+inline uint32_t Quotient(uint32_t n, int d) {
+  if (d == 1) return n;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(kReciprocals[d]) * n) >> 64);
+}
+
+}  // namespace line_runs_detail
 
 // Calls run(x, y0, y1) for each column x of from .. to (within x0 .. x1) of
 // the line from (x0, y0) to (x1, y1), x0 < x1; the run's ends in any order.
 template <typename Run>
-void ForEachLineRun(int x0, int y0, int x1, int y1, int from, int to, Run run) {
+[[gnu::always_inline]] inline void ForEachLineRun(int x0, int y0, int x1, int y1, int from, int to,
+                                                  Run run) {
   from = std::max(from, x0);
   to = std::min(to, x1);
   if (from > to) return;
@@ -30,9 +50,13 @@ void ForEachLineRun(int x0, int y0, int x1, int y1, int from, int to, Run run) {
   const int64_t ady = dy < 0 ? -dy : dy;
   const int64_t den = 2 * dx;
   // One division per line, in 32 bits where the line fits (a curve's joins
-  // are many and short).
+  // are many and short), by a multiplication where it spans few columns.
   int64_t stepQ, stepR;
-  if (ady < (int64_t{1} << 30) && dx < (int64_t{1} << 29)) {
+  if (ady < (int64_t{1} << 30) && dx <= line_runs_detail::kTabledColumns) {
+    const auto q = line_runs_detail::Quotient(static_cast<uint32_t>(ady), static_cast<int>(dx));
+    stepQ = q;
+    stepR = 2 * (ady - static_cast<int64_t>(q) * dx);
+  } else if (ady < (int64_t{1} << 30) && dx < (int64_t{1} << 29)) {
     const auto twice = static_cast<uint32_t>(2 * ady);
     const auto by = static_cast<uint32_t>(den);
     stepQ = twice / by;
