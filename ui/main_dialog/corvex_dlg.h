@@ -134,6 +134,8 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // text nor widens the window with a long one; the whole text belongs in
   // its tooltip.
   void AddStateField(QLabel* field, const QString& widest);
+  // Holds the receive counter at the size of its text (see the refresh).
+  void KeepReceiveCounterSize();
   // The link's mark and word in the line of states (corvex_dlg_link.cpp).
   void ShowLinkState();
   // "暂停" over the graph while its display is held (corvex_dlg_refresh.cpp).

@@ -396,8 +396,8 @@ void CCorvexDlg::BuildStatusLines(QVBoxLayout* rows) {
   deviceMode_ = Make<QLabel>(ids::kDeviceModeLabel, tr("波长模式"));
   deviceMode_->setToolTip(tr(kDeviceModeTip));
   receiveCounter_ = Make<QLabel>(ids::kReceiveCounter);
-  receiveCounter_->setMinimumWidth(kShortEditWidth);
   receiveCounter_->setToolTip(tr(kReceiveCounterTip));
+  KeepReceiveCounterSize();
   spareLabel_ = Make<QLabel>(ids::kSpareLabel);
   linkMark_ = new QLabel;
   linkMark_->setObjectName(QStringLiteral("linkMark"));
@@ -425,6 +425,18 @@ void CCorvexDlg::BuildStatusLines(QVBoxLayout* rows) {
   holdMark_->adjustSize();
   holdMark_->hide();
   graph_->installEventFilter(this);
+}
+
+void CCorvexDlg::KeepReceiveCounterSize() {
+  // The count changes on every pass while data arrive. A label of a free size
+  // asks the whole dialog to lay itself out again on each new text; held at
+  // the size its text wants (never under the short field width), it asks only
+  // when the number of digits changes.
+  const QSize hint = receiveCounter_->sizeHint();
+  const QSize wanted(std::max(hint.width(), kShortEditWidth), hint.height());
+  if (receiveCounter_->minimumSize() != wanted || receiveCounter_->maximumSize() != wanted) {
+    receiveCounter_->setFixedSize(wanted);
+  }
 }
 
 void CCorvexDlg::AddStateField(QLabel* field, const QString& widest) {

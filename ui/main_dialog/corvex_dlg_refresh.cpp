@@ -66,6 +66,7 @@ void CCorvexDlg::RefreshPass() {
   if (received != shownReceiveCount_) {
     shownReceiveCount_ = received;
     receiveCounter_->setText(IntText(received).ToQString());
+    KeepReceiveCounterSize();
   }
 
   // 7.
