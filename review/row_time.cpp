@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace fbg::review {
 namespace {
@@ -60,6 +61,8 @@ std::optional<RowTime> ReadEpochNs(std::string_view field) {
   for (; i < field.size(); ++i) {
     const unsigned d = static_cast<unsigned>(field[i] - '0');
     if (d > 9) return std::nullopt;
+    // Nineteen digits can pass any time a clock writes: such a field is damaged.
+    if (ns > (std::numeric_limits<int64_t>::max() - d) / 10) return std::nullopt;
     ns = ns * 10 + static_cast<int64_t>(d);
   }
   return RowTime{negative ? -ns : ns, RowTimeKind::EpochNs};

@@ -101,6 +101,8 @@ TEST(RowParserTest, DamagedAndOtherLinesAreNeverRows) {
       {lostComma, LineKind::Damaged},
       {std::string(1000, '\0'), LineKind::Damaged},  // a hole in the file
       {"2026-12-13 03:04:05,33," + std::string(120, '0'), LineKind::Damaged},
+      {std::string(19, '9') + body.substr(firstComma), LineKind::Damaged},  // past any clock
+      {"-" + std::string(19, '9') + body.substr(firstComma), LineKind::Damaged},
       {body, LineKind::Row},
       {good, LineKind::Row},
   };
