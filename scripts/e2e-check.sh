@@ -177,13 +177,17 @@ for _ in $(seq 20); do
   (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null || { web_port=$candidate; break; }
 done
 [ "$web_port" -ne 0 ] || fail "no free loopback port for fbg-web"
+# Until the started fbg-web answers its API (10 s at most).
+wait_for_web() {
+  for _ in $(seq 50); do
+    curl -sf "http://127.0.0.1:$web_port/api/stations" >/dev/null && return
+    sleep 0.2
+  done
+}
 # shellcheck disable=SC2086 # the unit's and the file's arguments split as systemd splits them
 ${exec_start%\$FBG_WEB_ARGS} $web_args --listen "127.0.0.1:$web_port" >"$tmp/web.log" 2>&1 &
 web_pid=$!
-for _ in $(seq 50); do
-  curl -sf "http://127.0.0.1:$web_port/api/stations" >/dev/null && break
-  sleep 0.2
-done
+wait_for_web
 curl -sf "http://127.0.0.1:$web_port/" | cmp -s - /usr/share/fbg-station/web/index.html ||
   { kill "$web_pid"; cat "$tmp/web.log" >&2; fail "the installed fbg-web does not serve the installed page"; }
 curl -sf "http://127.0.0.1:$web_port/js/dygraphs/dygraph.min.js" |
@@ -198,10 +202,7 @@ ok "fbg-web as its service starts it serves the installed page and chart library
 # shellcheck disable=SC2086 # the file's arguments split as the unit splits them
 /usr/bin/fbg-web $web_args --listen "127.0.0.1:$web_port" >"$tmp/web-by-hand.log" 2>&1 &
 web_pid=$!
-for _ in $(seq 50); do
-  curl -sf "http://127.0.0.1:$web_port/api/stations" >/dev/null && break
-  sleep 0.2
-done
+wait_for_web
 curl -sf "http://127.0.0.1:$web_port/" | cmp -s - /usr/share/fbg-station/web/index.html ||
   { kill "$web_pid"; cat "$tmp/web-by-hand.log" >&2; fail "fbg-web started by hand does not find the installed page"; }
 grep -q "page /usr/bin/../share/fbg-station/web)" "$tmp/web-by-hand.log" ||
