@@ -51,6 +51,7 @@ class KeptPicture : public DisplayTest {
   // part the view copies to the screen).
   bool PassAndCompare(const std::string& what) {
     DisplayOptions fresh = O();
+    DisplayOptions everyOptions = O();
     const QImage before = picture_.Image().copy();
     const GraphPassReport kept = picture_.Pass(T(), O(), size_);
     changedPart_ = picture_.LastChanged();
@@ -86,6 +87,15 @@ class KeptPicture : public DisplayTest {
     EXPECT_EQ(differ, 0) << what << ": first at " << firstDiffering.x() << ","
                          << firstDiffering.y();
     EXPECT_EQ(kept.layout.legend.size(), full.layout.legend.size()) << what;
+    // And a picture of every sample on its own, drawn whole: the reduced
+    // columns stand for their samples.
+    QImage every(size_, QImage::Format_RGB32);
+    RenderGraph(every, T(), everyOptions, CurveDrawing::kEverySegment);
+    int differEvery = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) differEvery += a.pixel(x, y) != every.pixel(x, y);
+    }
+    EXPECT_EQ(differEvery, 0) << what << ": against every sample";
     return !picture_.LastPassFull();
   }
 

@@ -292,17 +292,21 @@ TEST_F(GraphRender, AllChannelsHiddenShowsOnlyAxesButSpectraStillSetTheSpan) {
 }
 
 // A scaled picture (and an SVG, through the same painter) places the live
-// curves' samples by frame, as the kept live picture does: a step at a frame
-// whose column differs from the one its place in the row would give rises
-// in the live picture's column, at twice the scale.
+// curves' samples by frame, as the kept live picture does, for many sensors
+// and for one: a step at a frame whose column differs from the one its place
+// in the row would give rises in the live picture's column, at twice the
+// scale.
 TEST_F(GraphRender, AScaledLivePictureBindsSamplesToFramesAsTheLivePicture) {
   constexpr int w = 640;
   constexpr int h = 240;
   const uint32_t divisor = T().modes.TrendDivisor.load();
   const int d = T().TrendRowLengthNow();
   const int64_t newest = d + 517;  // the rows have wrapped
+  for (const bool single : {false, true}) {
+  SCOPED_TRACE(single ? "single sensor" : "many sensors");
   auto fill = [&](int64_t step) {
     DisplayTest::SetUp();
+    O().SingleSensorMode = single;
     T().modes.TrendDivisor.store(divisor);
     const int slot = SensorIndex(0, 0);
     T().ChannelPresent[0].store(1);
@@ -357,6 +361,7 @@ TEST_F(GraphRender, AScaledLivePictureBindsSamplesToFramesAsTheLivePicture) {
   const int rise = leftmostAt(scaled, 2 * high - 1, 2 * high + 1);
   EXPECT_GE(rise, 2 * frameX(step) - 1);
   EXPECT_LE(rise, 2 * frameX(step));
+  }
 }
 
 // The live X axis counts the readings across the plot: the row length of
@@ -464,12 +469,17 @@ TEST_F(GraphRender, PerColumnDrawingSetsTheSamePixelsAsEverySegment) {
       for (int x = 0; x < c.w; ++x) differing += reduced.pixel(x, y) != full.pixel(x, y);
     }
     EXPECT_EQ(differing, 0);
-    // Guard against comparing two blank pictures.
+    // Guard against comparing two blank pictures; a plot without columns
+    // shows no curve.
     int red = 0;
     for (int y = 0; y < c.h; ++y) {
       for (int x = 0; x < c.w; ++x) red += full.pixelColor(x, y) == kRed;
     }
-    EXPECT_GT(red, 20);
+    if (GraphPlotArea(c.w, c.h, T(), before).width > 0) {
+      EXPECT_GT(red, 20);
+    } else {
+      EXPECT_EQ(red, 0);
+    }
   }
 }
 

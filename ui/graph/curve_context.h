@@ -10,7 +10,7 @@
 #include "core/tables.h"
 #include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
-#include "ui/graph/segment_raster.h"
+#include "ui/graph/pixel_target.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {

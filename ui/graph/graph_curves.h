@@ -11,7 +11,7 @@
 #include "ui/graph/curve_context.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_legend.h"
-#include "ui/graph/segment_raster.h"
+#include "ui/graph/pixel_target.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
