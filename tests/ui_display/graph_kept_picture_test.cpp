@@ -177,6 +177,25 @@ TEST_F(KeptPicture, EqualsAFullRedrawAfterEveryChange) {
        [](KeptPicture& k) { k.T().modes.TrendDivisor.store(1); }, false},
       {"divisor 1, frames", frames(700), false},
       {"divisor 1, steady", frames(3), true},
+      {"automatic range",
+       [](KeptPicture& k) {
+         k.O().AutoRange = true;
+         k.O().DataArrived = true;
+         k.O().RangeBoundary = 500;
+       },
+       false},
+      {"automatic range, frames", frames(6), false},
+      {"single sensor",
+       [](KeptPicture& k) {
+         k.O().AutoRange = false;
+         k.O().GraphYMin = 1520000;
+         k.O().GraphYMax = 1560000;
+         k.O().SingleSensorMode = true;
+         k.O().SelectedSensor = 1;
+       },
+       false},
+      {"single sensor, frames", frames(21), false},
+      {"many sensors again", [](KeptPicture& k) { k.O().SingleSensorMode = false; }, false},
       {"reset", [](KeptPicture& k) { ClearAllTables(k.T()); }, false},
       {"after the reset", frames(60), false},
       {"after the reset, steady", frames(9), true},
