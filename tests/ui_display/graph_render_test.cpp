@@ -303,64 +303,64 @@ TEST_F(GraphRender, AScaledLivePictureBindsSamplesToFramesAsTheLivePicture) {
   const int d = T().TrendRowLengthNow();
   const int64_t newest = d + 517;  // the rows have wrapped
   for (const bool single : {false, true}) {
-  SCOPED_TRACE(single ? "single sensor" : "many sensors");
-  auto fill = [&](int64_t step) {
-    DisplayTest::SetUp();
-    O().SingleSensorMode = single;
-    T().modes.TrendDivisor.store(divisor);
-    const int slot = SensorIndex(0, 0);
-    T().ChannelPresent[0].store(1);
-    T().sensors.SensorPresent[slot].store(1);
-    for (int64_t f = 1; f <= newest; ++f) {
-      T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
-      float change = 0;
-      T().trend.Append(slot, f >= step ? 150.0f : 50.0f, d, &change);
-    }
-    O().GraphYMin = 0;
-    O().GraphYMax = 200;
-  };
-  fill(newest + 1);
-  QImage probe(w, h, QImage::Format_RGB32);
-  const PlotArea plot = RenderGraph(probe, T(), O()).plot;
-  // A frame in the middle whose frame column is not the column of its index.
-  const FrameColumns fc{d, plot.width};
-  const int64_t leftColumn = fc.ColumnOf(newest) - plot.width + 1;
-  int64_t step = newest - d / 2;
-  auto frameX = [&](int64_t f) {
-    return plot.left + static_cast<int>(fc.ColumnOf(f) - leftColumn);
-  };
-  auto indexX = [&](int64_t f) {
-    return SampleToX(static_cast<int>(f - (newest - d + 1)), d, plot);
-  };
-  while (frameX(step) == indexX(step)) ++step;
-  fill(step);
-
-  const int high = ValueToY(150.0f, 0, 200, h);
-  auto leftmostAt = [](const QImage& image, int y0, int y1) {
-    for (int x = 0; x < image.width(); ++x) {
-      for (int y = y0; y <= y1; ++y) {
-        if (image.pixel(x, y) == qRgb(255, 0, 0)) return x;
+    SCOPED_TRACE(single ? "single sensor" : "many sensors");
+    auto fill = [&](int64_t step) {
+      DisplayTest::SetUp();
+      O().SingleSensorMode = single;
+      T().modes.TrendDivisor.store(divisor);
+      const int slot = SensorIndex(0, 0);
+      T().ChannelPresent[0].store(1);
+      T().sensors.SensorPresent[slot].store(1);
+      for (int64_t f = 1; f <= newest; ++f) {
+        T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
+        float change = 0;
+        T().trend.Append(slot, f >= step ? 150.0f : 50.0f, d, &change);
       }
+      O().GraphYMin = 0;
+      O().GraphYMax = 200;
+    };
+    fill(newest + 1);
+    QImage probe(w, h, QImage::Format_RGB32);
+    const PlotArea plot = RenderGraph(probe, T(), O()).plot;
+    // A frame in the middle whose frame column is not the column of its index.
+    const FrameColumns fc{d, plot.width};
+    const int64_t leftColumn = fc.ColumnOf(newest) - plot.width + 1;
+    int64_t step = newest - d / 2;
+    auto frameX = [&](int64_t f) {
+      return plot.left + static_cast<int>(fc.ColumnOf(f) - leftColumn);
+    };
+    auto indexX = [&](int64_t f) {
+      return SampleToX(static_cast<int>(f - (newest - d + 1)), d, plot);
+    };
+    while (frameX(step) == indexX(step)) ++step;
+    fill(step);
+
+    const int high = ValueToY(150.0f, 0, 200, h);
+    auto leftmostAt = [](const QImage& image, int y0, int y1) {
+      for (int x = 0; x < image.width(); ++x) {
+        for (int y = y0; y <= y1; ++y) {
+          if (image.pixel(x, y) == qRgb(255, 0, 0)) return x;
+        }
+      }
+      return -1;
+    };
+    QImage live(w, h, QImage::Format_RGB32);
+    RenderGraph(live, T(), O());
+
+    EXPECT_EQ(leftmostAt(live, high, high), frameX(step));
+
+    QImage scaled(2 * w, 2 * h, QImage::Format_RGB32);
+    scaled.setDevicePixelRatio(2);
+    {
+      QPainter painter(&scaled);
+      PaintGraphOn(painter, QSize(w, h), T(), O());
     }
-    return -1;
-  };
-  QImage live(w, h, QImage::Format_RGB32);
-  RenderGraph(live, T(), O());
-
-  EXPECT_EQ(leftmostAt(live, high, high), frameX(step));
-
-  QImage scaled(2 * w, 2 * h, QImage::Format_RGB32);
-  scaled.setDevicePixelRatio(2);
-  {
-    QPainter painter(&scaled);
-    PaintGraphOn(painter, QSize(w, h), T(), O());
-  }
-  // The join reaches the new level at the step's point: device column 2x,
-  // or the one before it as the painter rounds; a place by index lies a
-  // whole column (two device columns) off.
-  const int rise = leftmostAt(scaled, 2 * high - 1, 2 * high + 1);
-  EXPECT_GE(rise, 2 * frameX(step) - 1);
-  EXPECT_LE(rise, 2 * frameX(step));
+    // The join reaches the new level at the step's point: device column 2x,
+    // or the one before it as the painter rounds; a place by index lies a
+    // whole column (two device columns) off.
+    const int rise = leftmostAt(scaled, 2 * high - 1, 2 * high + 1);
+    EXPECT_GE(rise, 2 * frameX(step) - 1);
+    EXPECT_LE(rise, 2 * frameX(step));
   }
 }
 

@@ -333,54 +333,54 @@ TEST_F(GraphZoom, AViewOfTheLiveFramesDrawsTheLivePicturesCurves) {
   constexpr int kColumns = 768;
   constexpr int h = 260;
   for (const bool single : {false, true})
-  for (const uint32_t divisor : {32u, 8u, 1u}) {  // 1/2, 2 and 16 frames a column
-    SCOPED_TRACE(::testing::Message() << (single ? "single sensor, " : "") << divisor);
-    DisplayTest::SetUp();
-    O().SingleSensorMode = single;
-    O().SelectedChannel = 0;
-    O().SelectedSensor = 1;
-    T().modes.TrendDivisor.store(divisor);
-    const int d = T().TrendRowLengthNow();
-    std::mt19937 rng(divisor);
-    std::uniform_int_distribution<int> value(20, 180);
-    const int64_t frames = d + 100 + divisor;  // the rows have wrapped
-    for (int64_t f = 1; f <= frames; ++f) {
-      for (int k = 0; k < 3; ++k) {
-        const int slot = SensorIndex(0, k);
-        T().ChannelPresent[0].store(1);
-        T().sensors.SensorPresent[slot].store(1);
-        T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
-        float step = 0;
-        T().trend.Append(slot, static_cast<float>(value(rng) + 20 * k), d, &step);
+    for (const uint32_t divisor : {32u, 8u, 1u}) {  // 1/2, 2 and 16 frames a column
+      SCOPED_TRACE(::testing::Message() << (single ? "single sensor, " : "") << divisor);
+      DisplayTest::SetUp();
+      O().SingleSensorMode = single;
+      O().SelectedChannel = 0;
+      O().SelectedSensor = 1;
+      T().modes.TrendDivisor.store(divisor);
+      const int d = T().TrendRowLengthNow();
+      std::mt19937 rng(divisor);
+      std::uniform_int_distribution<int> value(20, 180);
+      const int64_t frames = d + 100 + divisor;  // the rows have wrapped
+      for (int64_t f = 1; f <= frames; ++f) {
+        for (int k = 0; k < 3; ++k) {
+          const int slot = SensorIndex(0, k);
+          T().ChannelPresent[0].store(1);
+          T().sensors.SensorPresent[slot].store(1);
+          T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
+          float step = 0;
+          T().trend.Append(slot, static_cast<float>(value(rng) + 20 * k), d, &step);
+        }
       }
+      O().GraphYMin = 0;
+      O().GraphYMax = 250;
+      O().AutoRange = false;
+      // An area whose plot is kColumns wide.
+      int w = 900;
+      QImage probe(w, h, QImage::Format_RGB32);
+      w += kColumns - RenderGraph(probe, T(), O()).plot.width;
+      QImage live(w, h, QImage::Format_RGB32);
+      const PlotArea plot = RenderGraph(live, T(), O()).plot;
+      ASSERT_EQ(plot.width, kColumns);
+
+      const FrameColumns fc{d, kColumns};
+      const int64_t emptyColumn = fc.ColumnOf(frames - d + 1);
+      const int64_t leftColumn = std::max(emptyColumn, fc.ColumnOf(frames) - kColumns + 1);
+      const double first = static_cast<double>(leftColumn) * d / kColumns;
+      O().View = View(first, first + d, 0, 250);
+      QImage zoomed(w, h, QImage::Format_RGB32);
+      EXPECT_EQ(RenderGraph(zoomed, T(), O()).plot, plot);
+
+      // From the first column the live picture draws (its oldest is empty) to
+      // its newest.
+      const int x0 = plot.left + static_cast<int>(emptyColumn + 1 - leftColumn);
+      const std::vector<int> a = CurvePixels(live, x0, plot.left + kColumns - 1, h);
+      EXPECT_EQ(CurvePixels(zoomed, x0, plot.left + kColumns - 1, h), a);
+      EXPECT_GT(std::count_if(a.begin(), a.end(), [](int c) { return c >= 0; }),
+                (single ? 1 : 3) * kColumns);
     }
-    O().GraphYMin = 0;
-    O().GraphYMax = 250;
-    O().AutoRange = false;
-    // An area whose plot is kColumns wide.
-    int w = 900;
-    QImage probe(w, h, QImage::Format_RGB32);
-    w += kColumns - RenderGraph(probe, T(), O()).plot.width;
-    QImage live(w, h, QImage::Format_RGB32);
-    const PlotArea plot = RenderGraph(live, T(), O()).plot;
-    ASSERT_EQ(plot.width, kColumns);
-
-    const FrameColumns fc{d, kColumns};
-    const int64_t emptyColumn = fc.ColumnOf(frames - d + 1);
-    const int64_t leftColumn = std::max(emptyColumn, fc.ColumnOf(frames) - kColumns + 1);
-    const double first = static_cast<double>(leftColumn) * d / kColumns;
-    O().View = View(first, first + d, 0, 250);
-    QImage zoomed(w, h, QImage::Format_RGB32);
-    EXPECT_EQ(RenderGraph(zoomed, T(), O()).plot, plot);
-
-    // From the first column the live picture draws (its oldest is empty) to
-    // its newest.
-    const int x0 = plot.left + static_cast<int>(emptyColumn + 1 - leftColumn);
-    const std::vector<int> a = CurvePixels(live, x0, plot.left + kColumns - 1, h);
-    EXPECT_EQ(CurvePixels(zoomed, x0, plot.left + kColumns - 1, h), a);
-    EXPECT_GT(std::count_if(a.begin(), a.end(), [](int c) { return c >= 0; }),
-              (single ? 1 : 3) * kColumns);
-  }
 }
 
 TEST_F(GraphZoom, AViewOfASpectrumsSamplesDrawsItsPicturesCurve) {

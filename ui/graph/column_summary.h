@@ -14,7 +14,6 @@
 #include <xmmintrin.h>
 #endif
 
-
 namespace fbg::ui {
 
 // lo and hi ignore NaN, except that a NaN first value makes them NaN too:

@@ -51,8 +51,8 @@ QRect WindowClip(const PlotArea& plot, const FrameWindow& window, int h, bool to
   return QRect(QPoint(first, 0), QPoint(last, h - 1));
 }
 
-CurveEnds DrawReduced(const CurveContext& ctx, const ReducedCurve& r, const QRect& clip,
-                      int colour, FrameCurveBuffers& b) {
+CurveEnds DrawReduced(const CurveContext& ctx, const ReducedCurve& r, const QRect& clip, int colour,
+                      FrameCurveBuffers& b) {
   if (ctx.pixels.bits != nullptr) {
     const QRect inside = clip.intersected(QRect(0, 0, ctx.pixels.w, ctx.pixels.h));
     if (inside.isEmpty()) {

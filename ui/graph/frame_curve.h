@@ -48,7 +48,7 @@ QRect WindowClip(const PlotArea& plot, const FrameWindow& window, int h, bool to
 
 // r drawn in colour onto the context's picture, clipped to clip (picture
 // coordinates).
-CurveEnds DrawReduced(const CurveContext& ctx, const ReducedCurve& r, const QRect& clip,
-                      int colour, FrameCurveBuffers& b);
+CurveEnds DrawReduced(const CurveContext& ctx, const ReducedCurve& r, const QRect& clip, int colour,
+                      FrameCurveBuffers& b);
 
 }  // namespace fbg::ui

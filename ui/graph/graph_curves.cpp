@@ -41,14 +41,8 @@ DirectCurve SpectrumCurve(const CurveContext& ctx, int channel, int sensor, int 
   if (ctx.plot.width <= 0) return out;
   const HistorySource source = HistorySource::Spectrum(ctx.tables, SensorIndex(channel, sensor));
   const FrameWindow window = FrameWindow::FromZero(d, ctx.plot.width);
-  const CurveSamples s{&source,
-                       ctx.quantity,
-                       &ctx.tables,
-                       channel,
-                       sensor,
-                       ctx.options.GraphYMin,
-                       ctx.options.GraphYMax,
-                       ctx.h,
+  const CurveSamples s{&source, ctx.quantity,          &ctx.tables,           channel,
+                       sensor,  ctx.options.GraphYMin, ctx.options.GraphYMax, ctx.h,
                        false};
   FrameCurveBuffers& b = ctx.whole.frames;
   const ReducedCurve& r =

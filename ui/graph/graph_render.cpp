@@ -200,7 +200,8 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
 namespace {
 
 // The last pass's picture again on any painter of a w x h area: with a null
-// pixel target every segment goes through the painter (scaled images, SVG).
+// pixel target the curves go through the painter as lines (scaled images,
+// SVG).
 GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h,
                        const Tables& tables, DisplayOptions options, ZoomedCurveBuffers& zoomed,
                        WholeCurveBuffers& whole) {

@@ -58,8 +58,8 @@ void DrawSingleSensorCurve(const CurveContext& ctx, int channel, int sensor,
   const int w = ctx.plot.width;
   if (w <= 0) return;
   const int64_t frames = std::max(t.TrendRowLengthNow(), 1);
-  FrameWindow window = spectrum ? FrameWindow::FromZero(frames, w)
-                                : FrameWindow::Live(first, end - 1, frames, w);
+  FrameWindow window =
+      spectrum ? FrameWindow::FromZero(frames, w) : FrameWindow::Live(first, end - 1, frames, w);
   // A spectrum longer than the row length runs on past the plot.
   if (spectrum) window.lastColumn = std::max(window.lastColumn, window.columns.ColumnOf(end - 1));
   const int64_t from = std::max(first, window.shownFrom);
