@@ -236,6 +236,26 @@ TEST_F(GraphRender, AutomaticRangeWithoutSamplesWidensByTheBoundaryEachPass) {
   EXPECT_EQ(O().GraphYMax, 202.0f);
 }
 
+// The single sensor's range widens while its row is read: each sample is
+// drawn in the range as it stood once the sample was taken in.
+TEST_F(GraphRender, SingleSensorWideningDrawsEachSampleInTheRangeAsItStood) {
+  std::vector<float> samples(121, 100.0f);
+  samples[60] = 400.0f;  // widens the range from 0..200 to 0..400
+  AddSensor(0, 0, samples);
+  O().SingleSensorMode = true;
+  O().AutoRange = true;
+  for (CurveDrawing d : {CurveDrawing::kPerColumn, CurveDrawing::kEverySegment}) {
+    O().GraphYMin = 0;
+    O().GraphYMax = 200;
+    Render(d);
+    EXPECT_EQ(O().GraphYMax, 400.0f);
+    EXPECT_EQ(At(X(30), 130), kRed);  // 100 of 0..200
+    EXPECT_NE(At(X(30), 180), kRed);
+    EXPECT_EQ(At(X(90), 180), kRed);  // 100 of 0..400
+    EXPECT_NE(At(X(90), 130), kRed);
+  }
+}
+
 TEST_F(GraphRender, SingleSensorWideningNeverLeavesAnEmptyRange) {
   AddSensor(0, 0, {50, 50});
   O().SingleSensorMode = true;
