@@ -1,14 +1,15 @@
 // Time of a graph pass at 1000 x 260 pixels for four loads: 32 sensors of
 // full rows, 960 sensors of rows of 768 (the start-up refresh speed), 960
 // sensors of full rows and 32 spectra of 6,000 samples. Each load is drawn
-// our way (per column, segments written straight into the image) and, in the
-// same run, segment by segment through the painter as the baseline.
+// our way (columns reduced, the kept picture where it applies) and, in the
+// same run, as the baseline: the same reducer and raster with every sample
+// its own column entry, drawn whole (CurveDrawing::kEverySegment).
 //
 // Every figure is "name: value unit". "_median" is the wall time of a pass,
 // "_cpu_median" the CPU time of the drawing thread (on a shared machine the
 // wall time includes waiting for a core, the CPU time does not); the speedups
 // divide the baseline's median by ours. "_baseline_segments" is the number of
-// segments the baseline draws per pass.
+// steps from one sample to the next the baseline draws per pass.
 //
 // "_full" and "_steady16" are the live case: 16 new readings per row before
 // each pass, drawn with the whole picture drawn again (the view's kept

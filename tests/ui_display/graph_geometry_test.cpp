@@ -97,26 +97,6 @@ TEST(GraphGeometry, ValuesToYMapsABatchAsValueToYMapsEachValue) {
   }
 }
 
-TEST(GraphGeometry, FirstSampleOfColumnMatchesSampleToX) {
-  // Every sample of a column has the column's x, and the next column starts
-  // right after: the per-column walk visits exactly the samples SampleToX
-  // puts there.
-  for (PlotArea p : {Plain(61), Plain(100), Plain(683), Plain(1000), PlotBetween(683, 71, 140)}) {
-    for (int64_t d : {768, 1536, 4106, 12288}) {
-      for (int64_t col = 0; col <= p.width; ++col) {
-        const int64_t b = FirstSampleOfColumn(col, d, p);
-        const int64_t e = FirstSampleOfColumn(col + 1, d, p);
-        if (b < e) {
-          EXPECT_EQ(SampleToX(b, d, p), p.left + col);
-          EXPECT_EQ(SampleToX(e - 1, d, p), p.left + col);
-        }
-        EXPECT_NE(SampleToX(e, d, p), p.left + col)
-            << p.left << "+" << p.width << " " << d << " " << col;
-      }
-    }
-  }
-}
-
 TEST(GraphGeometry, TickSteps) {
   EXPECT_EQ(XTickStep(Plain(660)), 2);                  // 600 / 256
   EXPECT_EQ(XTickStep(Plain(571)), 1);                  // 511 / 256

@@ -1,7 +1,7 @@
-// The graph's kept column summaries against a full reduction: each scenario
-// runs twice on the same readings, once with the summaries kept from pass to
-// pass and once with them dropped before every pass; every picture must be
-// the same pixel for pixel.
+// The view's kept picture against pictures drawn whole from every sample:
+// each scenario runs twice on the same readings, once through a picture
+// kept from pass to pass and once drawing each pass anew with every sample
+// its own column entry; every picture must be the same pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "tests/ui_display/display_fixture.h"
-#include "ui/graph/column_summary.h"
 #include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_picture.h"
-#include "ui/graph/row_pixels.h"
-#include "ui/graph/whole_curve_buffers.h"
 
 namespace fbg::ui::test {
 namespace {
@@ -59,7 +56,7 @@ class GraphIncremental : public DisplayTest {
 
   std::vector<QImage> Run(const Scenario& sc, bool keep) {
     DisplayTest::SetUp();
-    whole_.Forget();
+    GraphPicture picture;
     rng_.seed(11);
     for (int s = 0; s < kSensors; ++s) {
       walk_[s] = 1550000.0f + 30.0f * static_cast<float>(s);
@@ -91,20 +88,24 @@ class GraphIncremental : public DisplayTest {
         O().GraphYMin = (step.physical ? -40.0f : 1549980.0f) + step.rangeShift;
         O().GraphYMax = (step.physical ? 80.0f : 1550160.0f) + step.rangeShift;
       }
-      if (!keep) whole_.Forget();
-      QImage image(step.w, step.h, QImage::Format_RGB32);
-      RenderWholeGraph(image, T(), O(), CurveDrawing::kPerColumn, nullptr, &whole_);
-      pictures.push_back(image);
+      const QSize size(step.w, step.h);
+      if (keep) {
+        picture.Pass(T(), O(), size);
+        pictures.push_back(picture.Image().copy());
+      } else {
+        QImage image(size, QImage::Format_RGB32);
+        RenderWholeGraph(image, T(), O(), CurveDrawing::kEverySegment);
+        pictures.push_back(image);
+      }
     }
     return pictures;
   }
 
   std::mt19937 rng_;
   float walk_[kSensors] = {};
-  WholeCurveBuffers whole_;  // what the passes keep, as a view's picture does
 };
 
-TEST_F(GraphIncremental, KeptSummariesDrawWhatAFullReductionDraws) {
+TEST_F(GraphIncremental, AKeptPictureDrawsWhatEverySampleDrawnWholeDraws) {
   const Scenario scenarios[] = {
       {"growing rows, a few readings a pass, into the wrap and on",
        4,
@@ -168,86 +169,6 @@ TEST_F(GraphIncremental, KeptSummariesDrawWhatAFullReductionDraws) {
       EXPECT_GT(coloured, 100);
     }
   }
-}
-
-// The saving itself: a pass after a few readings summarises only the last
-// columns of a growing row, none of an unchanged row, all of a scrolled one
-// (kept summaries, which automatic ranging draws from), and maps only the
-// readings appended since the pass before, whether the row grows or scrolls
-// (kept pixel rows, which the other wavelength curves draw from).
-class GraphSavings : public GraphIncremental {
- protected:
-  void SetUp() override {
-    GraphIncremental::SetUp();
-    T().modes.TrendDivisor.store(4);  // rows of 3,072 over 623 columns
-    whole_.Forget();
-    O().GraphYMin = 0;
-    O().GraphYMax = 100;
-    T().ChannelPresent[0].store(1);
-    T().sensors.SensorPresent[kSlot].store(1);
-  }
-  void Append(int count) {
-    float change = 0;
-    for (int k = 0; k < count; ++k) {
-      T().trend.Append(kSlot, 50.0f + static_cast<float>(k % 7), T().TrendRowLengthNow(), &change);
-    }
-  }
-  void Pass() {
-    QImage image(683, kH, QImage::Format_RGB32);
-    RenderWholeGraph(image, T(), O(), CurveDrawing::kPerColumn, nullptr, &whole_);
-  }
-  static constexpr int kSlot = SensorIndex(0, 0);
-};
-
-TEST_F(GraphSavings, APassSummarisesOnlyTheColumnsNewReadingsReach) {
-  O().AutoRange = true;
-  auto pass = [&] {
-    Pass();
-    return whole_.summaries[kSlot].LastSummarised();
-  };
-  const int n = T().TrendRowLengthNow();
-  const int columns = GraphPlotArea(683, kH, T(), O()).width;
-  Append(1000);
-  EXPECT_GE(pass(), 1000 * columns / n);
-  Append(16);
-  EXPECT_LE(pass(), 5);  // 16 samples span at most 4 columns, plus the old last one
-  EXPECT_EQ(pass(), 0);
-  Append(n);  // full and scrolled
-  EXPECT_GE(pass(), columns);
-  Append(n);  // exactly a ring's worth: the row's start is where it was
-  EXPECT_GE(pass(), columns);
-  T().trend.MarkEmpty(kSlot);
-  Append(1);
-  EXPECT_EQ(pass(), 1);
-}
-
-TEST_F(GraphSavings, APassMapsOnlyTheReadingsAppendedSinceTheLast) {
-  auto pass = [&] {
-    Pass();
-    return whole_.pixels[kSlot].LastMapped();
-  };
-  const int n = T().TrendRowLengthNow();
-  Append(1000);
-  EXPECT_EQ(pass(), 1000);
-  Append(16);
-  // The newest of the last pass is mapped again: that pass may have counted
-  // it before it was shown.
-  EXPECT_EQ(pass(), 17);
-  EXPECT_LE(pass(), 1);
-  Append(n + 100);  // full and scrolled past its old end
-  EXPECT_EQ(pass(), n);
-  Append(16);  // scrolled: still only the new readings
-  EXPECT_EQ(pass(), 17);
-  Append(n);  // exactly a ring's worth: every place rewritten
-  EXPECT_EQ(pass(), n);
-  O().GraphYMax = 120;  // another range: every reading again
-  EXPECT_EQ(pass(), n);
-  QImage taller(683, kH + 20, QImage::Format_RGB32);
-  RenderWholeGraph(taller, T(), O(), CurveDrawing::kPerColumn, nullptr, &whole_);
-  EXPECT_EQ(whole_.pixels[kSlot].LastMapped(), n);
-  T().trend.MarkEmpty(kSlot);
-  Append(1);
-  EXPECT_EQ(pass(), 1);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ class KeptPicture : public DisplayTest {
   // part the view copies to the screen).
   bool PassAndCompare(const std::string& what) {
     DisplayOptions fresh = O();
+    DisplayOptions everyOptions = O();
     const QImage before = picture_.Image().copy();
     const GraphPassReport kept = picture_.Pass(T(), O(), size_);
     changedPart_ = picture_.LastChanged();
@@ -86,6 +87,15 @@ class KeptPicture : public DisplayTest {
     EXPECT_EQ(differ, 0) << what << ": first at " << firstDiffering.x() << ","
                          << firstDiffering.y();
     EXPECT_EQ(kept.layout.legend.size(), full.layout.legend.size()) << what;
+    // And a picture of every sample on its own, drawn whole: the reduced
+    // columns stand for their samples.
+    QImage every(size_, QImage::Format_RGB32);
+    RenderGraph(every, T(), everyOptions, CurveDrawing::kEverySegment);
+    int differEvery = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) differEvery += a.pixel(x, y) != every.pixel(x, y);
+    }
+    EXPECT_EQ(differEvery, 0) << what << ": against every sample";
     return !picture_.LastPassFull();
   }
 
@@ -167,6 +177,25 @@ TEST_F(KeptPicture, EqualsAFullRedrawAfterEveryChange) {
        [](KeptPicture& k) { k.T().modes.TrendDivisor.store(1); }, false},
       {"divisor 1, frames", frames(700), false},
       {"divisor 1, steady", frames(3), true},
+      {"automatic range",
+       [](KeptPicture& k) {
+         k.O().AutoRange = true;
+         k.O().DataArrived = true;
+         k.O().RangeBoundary = 500;
+       },
+       false},
+      {"automatic range, frames", frames(6), false},
+      {"single sensor",
+       [](KeptPicture& k) {
+         k.O().AutoRange = false;
+         k.O().GraphYMin = 1520000;
+         k.O().GraphYMax = 1560000;
+         k.O().SingleSensorMode = true;
+         k.O().SelectedSensor = 1;
+       },
+       false},
+      {"single sensor, frames", frames(21), false},
+      {"many sensors again", [](KeptPicture& k) { k.O().SingleSensorMode = false; }, false},
       {"reset", [](KeptPicture& k) { ClearAllTables(k.T()); }, false},
       {"after the reset", frames(60), false},
       {"after the reset, steady", frames(9), true},

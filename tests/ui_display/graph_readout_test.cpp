@@ -92,6 +92,22 @@ int SampleOfText(const QString& line) {
   return m.captured(1).toInt();
 }
 
+// Pixels of rows 0 .. rows - 1 that differ between a and b other than
+// between white and the grid's colour (a grid line that moved).
+int NotGridDifferences(const QImage& a, const QImage& b, int rows) {
+  const QRgb white = qRgb(255, 255, 255);
+  const QRgb grid = kGridColour.rgb();
+  int other = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (p != q && !((p == white || p == grid) && (q == white || q == grid))) ++other;
+    }
+  }
+  return other;
+}
+
 TEST_F(GraphReadoutTest, TrendAndPhysicalValuesOfTheNearestShownCurve) {
   ReceiveFrames(kFrames);
   constexpr int kSample = 400;  // frame 632: block 12
@@ -265,34 +281,52 @@ TEST_F(GraphReadoutTest, TimeAxisLabelsFromKnownReceiveTimes) {
 
 TEST_F(GraphReadoutTest, UnderTheTimeAxisTheGridStandsAtItsLabelledColumns) {
   ReceiveFrames(kFrames);
-  O().XAxis = XAxisKind::kSecondsBefore;
-  QImage image(kW, kH, QImage::Format_RGB32);
-  const GraphLayout l = RenderGraph(image, T(), O()).layout;
-  const std::vector<QString> texts = TimeAxisTexts(T(), l, O());
-  std::vector<int> labelled;
-  for (const auto& [k, text] : Labelled(texts)) {
-    if (k > 0 && k < l.plot.width) labelled.push_back(l.plot.left + k);
-  }
-  ASSERT_GE(labelled.size(), 2u);
-  // A row of the plot between horizontal grid lines, without curves: its
-  // grid pixels are the vertical lines.
-  int checked = 0;
-  for (int y = kGraphMargin + 1; y < AxisY(kH); ++y) {
-    std::vector<int> grid;
-    bool other = false;
-    for (int x = l.plot.left + 1; x < l.plot.Right(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      if (p == kGridColour.rgb()) {
-        grid.push_back(x);
-      } else if (p != qRgb(255, 255, 255)) {
-        other = true;
-      }
+  const auto newest = static_cast<int64_t>(T().trend.NewestFrame(0));
+  const struct {
+    const char* name;
+    bool single;
+    bool zoomed;
+  } cases[] = {{"live", false, false}, {"single sensor", true, false}, {"zoomed", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    O() = DisplayOptions{};
+    O().XAxis = XAxisKind::kSecondsBefore;
+    O().SingleSensorMode = c.single;
+    if (c.zoomed) {
+      O().View.zoomed = true;
+      O().View.xFirst = static_cast<double>(newest) - 700;
+      O().View.xLast = static_cast<double>(newest) - 100;
+      O().View.yMin = kBase1 - 1000.0f;
+      O().View.yMax = kBase2 + 5000.0f;
     }
-    if (other || grid.size() > labelled.size() + 2) continue;
-    EXPECT_EQ(grid, labelled) << "row " << y;
-    ++checked;
+    QImage image(kW, kH, QImage::Format_RGB32);
+    const GraphLayout l = RenderGraph(image, T(), O()).layout;
+    const std::vector<QString> texts = TimeAxisTexts(T(), l, O());
+    std::vector<int> labelled;
+    for (const auto& [k, text] : Labelled(texts)) {
+      if (k > 0 && k < l.plot.width) labelled.push_back(l.plot.left + k);
+    }
+    ASSERT_GE(labelled.size(), 2u);
+    // A row of the plot between horizontal grid lines, without curves: its
+    // grid pixels are the vertical lines.
+    int checked = 0;
+    for (int y = kGraphMargin + 1; y < AxisY(kH); ++y) {
+      std::vector<int> grid;
+      bool other = false;
+      for (int x = l.plot.left + 1; x < l.plot.Right(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        if (p == kGridColour.rgb()) {
+          grid.push_back(x);
+        } else if (p != qRgb(255, 255, 255)) {
+          other = true;
+        }
+      }
+      if (other || grid.size() > labelled.size() + 2) continue;
+      EXPECT_EQ(grid, labelled) << "row " << y;
+      ++checked;
+    }
+    EXPECT_GT(checked, 10);
   }
-  EXPECT_GT(checked, 10);
 }
 
 TEST_F(GraphReadoutTest, TimeAxisLeavesTicksWithoutTimeAndFallsBackToSamples) {
@@ -377,8 +411,10 @@ TEST_F(GraphReadoutTest, AZoomedViewLabelsItsTicksWithTheTimesOfTheirFrames) {
     for (const XLabel& label : labels) {
       EXPECT_EQ(clock[static_cast<size_t>(label.rect.left() - l.plot.left)], label.text);
     }
+    // Above the axis's ticks only the grid's vertical lines, which follow
+    // the labels, may move.
     const int ticksTop = AxisY(kH) - kXMajorTickLength;
-    EXPECT_EQ(seconds.copy(0, 0, kW, ticksTop), clockImage.copy(0, 0, kW, ticksTop));
+    EXPECT_EQ(NotGridDifferences(seconds, clockImage, ticksTop), 0);
     EXPECT_NE(seconds, clockImage);
   }
   // A view where no sample has a time keeps sample numbers.
@@ -398,24 +434,8 @@ TEST_F(GraphReadoutTest, TimeLabelsChangeOnlyTheLabelsUnderTheAxisAndNeverOverla
   // Above the axis's ticks, which stand at round times now, nothing changes
   // but the grid's vertical lines, which follow them.
   const int ticksTop = AxisY(kH) - kXMajorTickLength;
-  const QRgb white = qRgb(255, 255, 255);
-  const QRgb grid = kGridColour.rgb();
-  int other = 0;
-  int moved = 0;
-  for (int y = 0; y < ticksTop; ++y) {
-    for (int x = 0; x < kW; ++x) {
-      const QRgb a = samples.pixel(x, y);
-      const QRgb b = times.pixel(x, y);
-      if (a == b) continue;
-      if ((a == white || a == grid) && (b == white || b == grid)) {
-        ++moved;
-      } else {
-        ++other;
-      }
-    }
-  }
-  EXPECT_EQ(other, 0);
-  EXPECT_GT(moved, 0);
+  EXPECT_EQ(NotGridDifferences(samples, times, ticksTop), 0);
+  EXPECT_NE(samples.copy(0, 0, kW, ticksTop), times.copy(0, 0, kW, ticksTop));
   EXPECT_NE(samples, times);
 
   const std::vector<QString> texts = TimeAxisTexts(T(), l, O());

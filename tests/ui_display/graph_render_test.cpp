@@ -236,6 +236,26 @@ TEST_F(GraphRender, AutomaticRangeWithoutSamplesWidensByTheBoundaryEachPass) {
   EXPECT_EQ(O().GraphYMax, 202.0f);
 }
 
+// The single sensor's range widens while its row is read: each sample is
+// drawn in the range as it stood once the sample was taken in.
+TEST_F(GraphRender, SingleSensorWideningDrawsEachSampleInTheRangeAsItStood) {
+  std::vector<float> samples(121, 100.0f);
+  samples[60] = 400.0f;  // widens the range from 0..200 to 0..400
+  AddSensor(0, 0, samples);
+  O().SingleSensorMode = true;
+  O().AutoRange = true;
+  for (CurveDrawing d : {CurveDrawing::kPerColumn, CurveDrawing::kEverySegment}) {
+    O().GraphYMin = 0;
+    O().GraphYMax = 200;
+    Render(d);
+    EXPECT_EQ(O().GraphYMax, 400.0f);
+    EXPECT_EQ(At(X(30), 130), kRed);  // 100 of 0..200
+    EXPECT_NE(At(X(30), 180), kRed);
+    EXPECT_EQ(At(X(90), 180), kRed);  // 100 of 0..400
+    EXPECT_NE(At(X(90), 130), kRed);
+  }
+}
+
 TEST_F(GraphRender, SingleSensorWideningNeverLeavesAnEmptyRange) {
   AddSensor(0, 0, {50, 50});
   O().SingleSensorMode = true;
@@ -292,71 +312,76 @@ TEST_F(GraphRender, AllChannelsHiddenShowsOnlyAxesButSpectraStillSetTheSpan) {
 }
 
 // A scaled picture (and an SVG, through the same painter) places the live
-// curves' samples by frame, as the kept live picture does: a step at a frame
-// whose column differs from the one its place in the row would give rises
-// in the live picture's column, at twice the scale.
+// curves' samples by frame, as the kept live picture does, for many sensors
+// and for one: a step at a frame whose column differs from the one its place
+// in the row would give rises in the live picture's column, at twice the
+// scale.
 TEST_F(GraphRender, AScaledLivePictureBindsSamplesToFramesAsTheLivePicture) {
   constexpr int w = 640;
   constexpr int h = 240;
   const uint32_t divisor = T().modes.TrendDivisor.load();
   const int d = T().TrendRowLengthNow();
   const int64_t newest = d + 517;  // the rows have wrapped
-  auto fill = [&](int64_t step) {
-    DisplayTest::SetUp();
-    T().modes.TrendDivisor.store(divisor);
-    const int slot = SensorIndex(0, 0);
-    T().ChannelPresent[0].store(1);
-    T().sensors.SensorPresent[slot].store(1);
-    for (int64_t f = 1; f <= newest; ++f) {
-      T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
-      float change = 0;
-      T().trend.Append(slot, f >= step ? 150.0f : 50.0f, d, &change);
-    }
-    O().GraphYMin = 0;
-    O().GraphYMax = 200;
-  };
-  fill(newest + 1);
-  QImage probe(w, h, QImage::Format_RGB32);
-  const PlotArea plot = RenderGraph(probe, T(), O()).plot;
-  // A frame in the middle whose frame column is not the column of its index.
-  const FrameColumns fc{d, plot.width};
-  const int64_t leftColumn = fc.ColumnOf(newest) - plot.width + 1;
-  int64_t step = newest - d / 2;
-  auto frameX = [&](int64_t f) {
-    return plot.left + static_cast<int>(fc.ColumnOf(f) - leftColumn);
-  };
-  auto indexX = [&](int64_t f) {
-    return SampleToX(static_cast<int>(f - (newest - d + 1)), d, plot);
-  };
-  while (frameX(step) == indexX(step)) ++step;
-  fill(step);
-
-  const int high = ValueToY(150.0f, 0, 200, h);
-  auto leftmostAt = [](const QImage& image, int y0, int y1) {
-    for (int x = 0; x < image.width(); ++x) {
-      for (int y = y0; y <= y1; ++y) {
-        if (image.pixel(x, y) == qRgb(255, 0, 0)) return x;
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "single sensor" : "many sensors");
+    auto fill = [&](int64_t step) {
+      DisplayTest::SetUp();
+      O().SingleSensorMode = single;
+      T().modes.TrendDivisor.store(divisor);
+      const int slot = SensorIndex(0, 0);
+      T().ChannelPresent[0].store(1);
+      T().sensors.SensorPresent[slot].store(1);
+      for (int64_t f = 1; f <= newest; ++f) {
+        T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
+        float change = 0;
+        T().trend.Append(slot, f >= step ? 150.0f : 50.0f, d, &change);
       }
+      O().GraphYMin = 0;
+      O().GraphYMax = 200;
+    };
+    fill(newest + 1);
+    QImage probe(w, h, QImage::Format_RGB32);
+    const PlotArea plot = RenderGraph(probe, T(), O()).plot;
+    // A frame in the middle whose frame column is not the column of its index.
+    const FrameColumns fc{d, plot.width};
+    const int64_t leftColumn = fc.ColumnOf(newest) - plot.width + 1;
+    int64_t step = newest - d / 2;
+    auto frameX = [&](int64_t f) {
+      return plot.left + static_cast<int>(fc.ColumnOf(f) - leftColumn);
+    };
+    auto indexX = [&](int64_t f) {
+      return SampleToX(static_cast<int>(f - (newest - d + 1)), d, plot);
+    };
+    while (frameX(step) == indexX(step)) ++step;
+    fill(step);
+
+    const int high = ValueToY(150.0f, 0, 200, h);
+    auto leftmostAt = [](const QImage& image, int y0, int y1) {
+      for (int x = 0; x < image.width(); ++x) {
+        for (int y = y0; y <= y1; ++y) {
+          if (image.pixel(x, y) == qRgb(255, 0, 0)) return x;
+        }
+      }
+      return -1;
+    };
+    QImage live(w, h, QImage::Format_RGB32);
+    RenderGraph(live, T(), O());
+
+    EXPECT_EQ(leftmostAt(live, high, high), frameX(step));
+
+    QImage scaled(2 * w, 2 * h, QImage::Format_RGB32);
+    scaled.setDevicePixelRatio(2);
+    {
+      QPainter painter(&scaled);
+      PaintGraphOn(painter, QSize(w, h), T(), O());
     }
-    return -1;
-  };
-  QImage live(w, h, QImage::Format_RGB32);
-  RenderGraph(live, T(), O());
-
-  EXPECT_EQ(leftmostAt(live, high, high), frameX(step));
-
-  QImage scaled(2 * w, 2 * h, QImage::Format_RGB32);
-  scaled.setDevicePixelRatio(2);
-  {
-    QPainter painter(&scaled);
-    PaintGraphOn(painter, QSize(w, h), T(), O());
+    // The join reaches the new level at the step's point: device column 2x,
+    // or the one before it as the painter rounds; a place by index lies a
+    // whole column (two device columns) off.
+    const int rise = leftmostAt(scaled, 2 * high - 1, 2 * high + 1);
+    EXPECT_GE(rise, 2 * frameX(step) - 1);
+    EXPECT_LE(rise, 2 * frameX(step));
   }
-  // The join reaches the new level at the step's point: device column 2x,
-  // or the one before it as the painter rounds; a place by index lies a
-  // whole column (two device columns) off.
-  const int rise = leftmostAt(scaled, 2 * high - 1, 2 * high + 1);
-  EXPECT_GE(rise, 2 * frameX(step) - 1);
-  EXPECT_LE(rise, 2 * frameX(step));
 }
 
 // The live X axis counts the readings across the plot: the row length of
@@ -464,12 +489,17 @@ TEST_F(GraphRender, PerColumnDrawingSetsTheSamePixelsAsEverySegment) {
       for (int x = 0; x < c.w; ++x) differing += reduced.pixel(x, y) != full.pixel(x, y);
     }
     EXPECT_EQ(differing, 0);
-    // Guard against comparing two blank pictures.
+    // Guard against comparing two blank pictures; a plot without columns
+    // shows no curve.
     int red = 0;
     for (int y = 0; y < c.h; ++y) {
       for (int x = 0; x < c.w; ++x) red += full.pixelColor(x, y) == kRed;
     }
-    EXPECT_GT(red, 20);
+    if (GraphPlotArea(c.w, c.h, T(), before).width > 0) {
+      EXPECT_GT(red, 20);
+    } else {
+      EXPECT_EQ(red, 0);
+    }
   }
 }
 

@@ -324,56 +324,106 @@ std::vector<int> CurvePixels(const QImage& image, int x0, int x1, int h) {
 }
 
 TEST_F(GraphZoom, AViewOfTheLiveFramesDrawsTheLivePicturesCurves) {
-  // The kept live picture and a zoomed view of the frames it shows, in its
-  // columns (column c of the live strip holds frames c * D / W ...; the view
-  // starts at the first frame of its leftmost column and spans D frames),
-  // go through the one reducer and raster: the same curve pixels. W is 768
-  // columns, so that the view's start is exact in a double.
+  // The kept live picture (or the single-sensor picture, placed by frame
+  // alike) and a zoomed view of the frames it shows, in its columns (column
+  // c of the live strip holds frames c * D / W ...; the view starts at the
+  // first frame of its leftmost column and spans D frames), go through the
+  // one reducer and raster: the same curve pixels. W is 768 columns, so
+  // that the view's start is exact in a double.
   constexpr int kColumns = 768;
   constexpr int h = 260;
-  for (const uint32_t divisor : {32u, 8u, 1u}) {  // 1/2, 2 and 16 frames a column
-    SCOPED_TRACE(divisor);
-    DisplayTest::SetUp();
-    T().modes.TrendDivisor.store(divisor);
-    const int d = T().TrendRowLengthNow();
-    std::mt19937 rng(divisor);
-    std::uniform_int_distribution<int> value(20, 180);
-    const int64_t frames = d + 100 + divisor;  // the rows have wrapped
-    for (int64_t f = 1; f <= frames; ++f) {
-      for (int k = 0; k < 3; ++k) {
-        const int slot = SensorIndex(0, k);
-        T().ChannelPresent[0].store(1);
-        T().sensors.SensorPresent[slot].store(1);
-        T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
-        float step = 0;
-        T().trend.Append(slot, static_cast<float>(value(rng) + 20 * k), d, &step);
+  for (const bool single : {false, true})
+    for (const uint32_t divisor : {32u, 8u, 1u}) {  // 1/2, 2 and 16 frames a column
+      SCOPED_TRACE(::testing::Message() << (single ? "single sensor, " : "") << divisor);
+      DisplayTest::SetUp();
+      O().SingleSensorMode = single;
+      O().SelectedChannel = 0;
+      O().SelectedSensor = 1;
+      T().modes.TrendDivisor.store(divisor);
+      const int d = T().TrendRowLengthNow();
+      std::mt19937 rng(divisor);
+      std::uniform_int_distribution<int> value(20, 180);
+      const int64_t frames = d + 100 + divisor;  // the rows have wrapped
+      for (int64_t f = 1; f <= frames; ++f) {
+        for (int k = 0; k < 3; ++k) {
+          const int slot = SensorIndex(0, k);
+          T().ChannelPresent[0].store(1);
+          T().sensors.SensorPresent[slot].store(1);
+          T().trend.NoteFrame(slot, static_cast<uint64_t>(f));
+          float step = 0;
+          T().trend.Append(slot, static_cast<float>(value(rng) + 20 * k), d, &step);
+        }
       }
+      O().GraphYMin = 0;
+      O().GraphYMax = 250;
+      O().AutoRange = false;
+      // An area whose plot is kColumns wide.
+      int w = 900;
+      QImage probe(w, h, QImage::Format_RGB32);
+      w += kColumns - RenderGraph(probe, T(), O()).plot.width;
+      QImage live(w, h, QImage::Format_RGB32);
+      const PlotArea plot = RenderGraph(live, T(), O()).plot;
+      ASSERT_EQ(plot.width, kColumns);
+
+      const FrameColumns fc{d, kColumns};
+      const int64_t emptyColumn = fc.ColumnOf(frames - d + 1);
+      const int64_t leftColumn = std::max(emptyColumn, fc.ColumnOf(frames) - kColumns + 1);
+      const double first = static_cast<double>(leftColumn) * d / kColumns;
+      O().View = View(first, first + d, 0, 250);
+      QImage zoomed(w, h, QImage::Format_RGB32);
+      EXPECT_EQ(RenderGraph(zoomed, T(), O()).plot, plot);
+
+      // From the first column the live picture draws (its oldest is empty) to
+      // its newest.
+      const int x0 = plot.left + static_cast<int>(emptyColumn + 1 - leftColumn);
+      const std::vector<int> a = CurvePixels(live, x0, plot.left + kColumns - 1, h);
+      EXPECT_EQ(CurvePixels(zoomed, x0, plot.left + kColumns - 1, h), a);
+      EXPECT_GT(std::count_if(a.begin(), a.end(), [](int c) { return c >= 0; }),
+                (single ? 1 : 3) * kColumns);
+    }
+}
+
+TEST_F(GraphZoom, AViewOfASpectrumsSamplesDrawsItsPicturesCurve) {
+  // A spectrum by sample index from 0, D across the plot (the row length
+  // for one sensor, the longest spectrum and a margin for many), and a view
+  // of samples 0 .. D: the same curve pixels.
+  constexpr int kColumns = 768;
+  constexpr int h = 260;
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "single sensor" : "many");
+    DisplayTest::SetUp();
+    T().modes.TrendDivisor.store(16);  // rows of 768: one sample a column for one sensor
+    T().modes.DeviceMode.store(kSpectrumMode);
+    O().SingleSensorMode = single;
+    O().SelectedChannel = 0;
+    O().SelectedSensor = 0;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> value(200, 3800);
+    for (int c = 0; c < 2; ++c) {
+      // 502 samples and the margin: D = 512, 1.5 columns a sample.
+      std::vector<float> samples(c == 0 ? 502 : 380);
+      for (float& v : samples) v = static_cast<float>(value(rng));
+      T().ChannelPresent[c].store(1);
+      T().sensors.SensorPresent[SensorIndex(c, 0)].store(1);
+      T().trend.StoreSpectrum(SensorIndex(c, 0), samples.data(), static_cast<int>(samples.size()));
     }
     O().GraphYMin = 0;
-    O().GraphYMax = 250;
-    O().AutoRange = false;
-    // An area whose plot is kColumns wide.
+    O().GraphYMax = 4096;
     int w = 900;
     QImage probe(w, h, QImage::Format_RGB32);
     w += kColumns - RenderGraph(probe, T(), O()).plot.width;
-    QImage live(w, h, QImage::Format_RGB32);
-    const PlotArea plot = RenderGraph(live, T(), O()).plot;
+    QImage picture(w, h, QImage::Format_RGB32);
+    const PlotArea plot = RenderGraph(picture, T(), O()).plot;
     ASSERT_EQ(plot.width, kColumns);
+    const int d = single ? T().TrendRowLengthNow() : O().GraphXSpan;
+    ASSERT_EQ(d, single ? 768 : 512);
 
-    const FrameColumns fc{d, kColumns};
-    const int64_t emptyColumn = fc.ColumnOf(frames - d + 1);
-    const int64_t leftColumn = std::max(emptyColumn, fc.ColumnOf(frames) - kColumns + 1);
-    const double first = static_cast<double>(leftColumn) * d / kColumns;
-    O().View = View(first, first + d, 0, 250);
+    O().View = View(0, d, 0, 4096);
     QImage zoomed(w, h, QImage::Format_RGB32);
     EXPECT_EQ(RenderGraph(zoomed, T(), O()).plot, plot);
-
-    // From the first column the live picture draws (its oldest is empty) to
-    // its newest.
-    const int x0 = plot.left + static_cast<int>(emptyColumn + 1 - leftColumn);
-    const std::vector<int> a = CurvePixels(live, x0, plot.left + kColumns - 1, h);
-    EXPECT_EQ(CurvePixels(zoomed, x0, plot.left + kColumns - 1, h), a);
-    EXPECT_GT(std::count_if(a.begin(), a.end(), [](int c) { return c >= 0; }), 3 * kColumns);
+    const std::vector<int> a = CurvePixels(picture, plot.left, plot.left + kColumns - 1, h);
+    EXPECT_EQ(CurvePixels(zoomed, plot.left, plot.left + kColumns - 1, h), a);
+    EXPECT_GT(std::count_if(a.begin(), a.end(), [](int c) { return c >= 0; }), 500);
   }
 }
 

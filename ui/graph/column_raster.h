@@ -21,7 +21,7 @@
 
 #include "ui/graph/curve_columns.h"
 #include "ui/graph/line_runs.h"
-#include "ui/graph/segment_raster.h"
+#include "ui/graph/pixel_target.h"
 #include "ui/graph/strip_layer.h"
 
 namespace fbg::ui {

@@ -1,27 +1,18 @@
 #pragma once
 // The one column reduction of the graph: the samples of a plot column as
-// their first, lowest, highest and last value. A row's summaries are kept
-// from pass to pass; a pass summarises again only the columns whose samples
-// changed (a growing row: its last columns; an unchanged row: none). A row
-// that scrolled, a reset, another divisor or another width summarise the
-// whole row again. The summaries hold every sample, whatever the range: the
-// range is applied when the curve is drawn (graph_curves.cpp), so changing it
-// costs no new reduction.
+// their first, lowest, highest and last value, four lanes at a time. The
+// reducer (curve_columns.h) and the sources that reduce their own columns
+// (SampleSource::ReduceColumns) summarise through it.
 //
-// Threads: the owner's (the picture that keeps them). The tables are read
-// without a lock.
+// Pure; any thread.
 
-#include <atomic>
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
-
-#include "core/trend_history.h"
 
 namespace fbg::ui {
 
@@ -80,33 +71,6 @@ inline ColumnSummaryOf<T> SummariseColumn(const T* p, int begin, int end, bool* 
       return ColumnSummary{first, _mm_cvtss_f32(lo4), _mm_cvtss_f32(hi4), p[end - 1]};
     }
   }
-  if constexpr (std::is_same_v<T, int16_t>) {
-    // Kept pixel rows: eight at a time, the last group again ending at the
-    // column's end.
-    constexpr int kRowLanes = 8;
-    if (end - begin >= kRowLanes) {
-      __m128i lo8 = _mm_set1_epi16(first);
-      __m128i hi8 = lo8;
-      for (; i + kRowLanes <= end; i += kRowLanes) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        lo8 = _mm_min_epi16(x, lo8);
-        hi8 = _mm_max_epi16(x, hi8);
-      }
-      if (i < end) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end - kRowLanes));
-        lo8 = _mm_min_epi16(x, lo8);
-        hi8 = _mm_max_epi16(x, hi8);
-      }
-      lo8 = _mm_min_epi16(lo8, _mm_srli_si128(lo8, 8));
-      hi8 = _mm_max_epi16(hi8, _mm_srli_si128(hi8, 8));
-      lo8 = _mm_min_epi16(lo8, _mm_srli_si128(lo8, 4));
-      hi8 = _mm_max_epi16(hi8, _mm_srli_si128(hi8, 4));
-      lo8 = _mm_min_epi16(lo8, _mm_srli_si128(lo8, 2));
-      hi8 = _mm_max_epi16(hi8, _mm_srli_si128(hi8, 2));
-      return ColumnSummaryOf<T>{first, static_cast<T>(_mm_extract_epi16(lo8, 0)),
-                                static_cast<T>(_mm_extract_epi16(hi8, 0)), p[end - 1]};
-    }
-  }
 #endif
   for (; i < end; ++i) {
     const T v = p[i];
@@ -134,41 +98,5 @@ inline ColumnSummary Summarise(const float* p, int begin, int end, bool* anyNaN)
 inline ColumnSummaryOf<int> Summarise(const int* p, int begin, int end) {
   return column_detail::SummariseColumn<int, false>(p, begin, end, nullptr);
 }
-// The same of kept pixel rows (row_pixels.h).
-inline ColumnSummaryOf<int16_t> Summarise(const int16_t* p, int begin, int end) {
-  return column_detail::SummariseColumn<int16_t, false>(p, begin, end, nullptr);
-}
-
-// The kept summaries of one row.
-class RowSummaries {
- public:
-  // Brings the summaries of columns c (samples starts[c] .. starts[c + 1] - 1,
-  // the last one cut at count) up to date with the row and returns them.
-  // changes must be read before row; starts as ColumnStarts gives them for
-  // d and w.
-  const std::vector<ColumnSummary>& Update(const TrendHistory& history, const TrendRowView& row,
-                                           TrendHistory::Changes changes, int count, int d, int w,
-                                           const std::vector<int>& starts,
-                                           std::vector<float>& copy);
-  // Columns summarised by the last Update, for tests: the whole row, or the
-  // few a new sample touched.
-  int LastSummarised() const { return lastSummarised_; }
-
- private:
-  // copy: room for the row's samples.
-  void Summarise(const TrendRowView& row, int fromColumn, int count, const std::vector<int>& starts,
-                 std::vector<float>& copy);
-
-  std::vector<ColumnSummary> columns_;
-  // What the summaries were made of.
-  uint64_t instance_ = 0;
-  TrendHistory::Changes changes_;
-  const std::atomic<float>* first_ = nullptr;
-  int32_t last_ = -1;
-  int count_ = 0;
-  int d_ = -1;
-  int w_ = -1;
-  int lastSummarised_ = 0;
-};
 
 }  // namespace fbg::ui

@@ -31,6 +31,13 @@ int CurveColumns::SampleRows(const CurveSamples& c, int64_t from, int64_t to) {
   c.quantity.Convert(*c.tables, c.channel, c.sensor, values_.data(), n);
   ValuesToY(values_.data(), rowsOf_.data(), n, c.ymin, c.ymax, c.h, kGraphMargin);
   int* rows = rowsOf_.data();
+  if (c.zeroOnAxis) {
+    const float* v = values_.data();
+    const int axis = AxisY(c.h) - kGraphMargin;
+    for (int k = 0; k < n; ++k) {
+      if (v[k] == 0.0f) rows[k] = axis;
+    }
+  }
   if (c.skipOutside) {
     const float* v = values_.data();
     for (int k = 0; k < n; ++k) {
@@ -150,7 +157,11 @@ const ReducedCurve& CurveColumns::Reduce(const CurveSamples& c, const int64_t* s
       out.firstSkipped = c.skipOutside && !Inside(col.first, c.ymin, c.ymax);
     }
     float* four = &fours_[4 * static_cast<size_t>(out.n)];
-    const bool whole = !col.nan && (!c.skipOutside || (c.ymin <= col.lo && col.hi <= c.ymax));
+    // A zero on the axis is no extreme of the mapping: such a column, too,
+    // from its samples.
+    const bool zero = c.zeroOnAxis && col.lo <= 0.0f && 0.0f <= col.hi;
+    const bool whole =
+        !col.nan && !zero && (!c.skipOutside || (c.ymin <= col.lo && col.hi <= c.ymax));
     if (whole) {
       four[0] = col.first;
       four[1] = col.lo;

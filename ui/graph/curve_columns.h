@@ -43,6 +43,9 @@ struct CurveSamples {
   // from the last value drawn (the live multi-sensor view); otherwise every
   // value is drawn, NaN on the X axis, and the target clips (zoomed views).
   bool skipOutside = false;
+  // A value of exactly 0 lies on the X axis whatever the range (the
+  // single-sensor drawing's rule for a sensor that read nothing).
+  bool zeroOnAxis = false;
 };
 
 // A curve reduced: n columns at x[k] (the target's columns, increasing),

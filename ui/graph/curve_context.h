@@ -10,7 +10,7 @@
 #include "core/tables.h"
 #include "ui/graph/curve_quantity.h"
 #include "ui/graph/graph_geometry.h"
-#include "ui/graph/segment_raster.h"
+#include "ui/graph/pixel_target.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
@@ -19,11 +19,11 @@ class ZoomedCurveBuffers;  // graph_zoom_curve.h
 struct WholeCurveBuffers;  // whole_curve_buffers.h
 
 enum class CurveDrawing {
-  // A curve with more samples than its plot has pixel columns is drawn as the
-  // first, minimum, maximum and last point of each column: the same pixels,
-  // far fewer segments.
+  // The samples of a plot column reduced to the rows of their first, lowest,
+  // highest and last value (CurveColumns): the same pixels, far fewer steps.
   kPerColumn,
-  // Every segment (the reference the per-column drawing is checked against).
+  // Every sample its own column entry of the same reducer and raster, drawn
+  // whole (the reference the reduced drawing is checked against).
   kEverySegment,
 };
 
@@ -49,7 +49,7 @@ struct PassExtremes {
 
 struct CurveContext {
   QPainter& painter;
-  PixelTarget pixels;  // the painter's image, for segments written directly
+  PixelTarget pixels;  // the painter's image, written directly (null: lines)
   PlotArea plot;       // the plot's columns within the image
   int h;
   const Tables& tables;

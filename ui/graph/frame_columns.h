@@ -24,4 +24,38 @@ struct FrameColumns {
   }
 };
 
+// Which frame columns a live picture of W columns shows of rows holding
+// frames oldest .. newest, D frames across: the newest frame's column at the
+// right end once the rows hold D frames, while they fill the picture
+// standing still from the oldest frame on. The column of the oldest frame
+// shown is left empty: its samples are partly gone from the rows, so what
+// it showed would depend on when it was drawn.
+struct FrameWindow {
+  FrameColumns columns;
+  int64_t shownFrom = 0;    // the oldest frame shown
+  int64_t leftColumn = 0;   // the column at the plot's left
+  int64_t firstColumn = 0;  // the first column drawn (the empty one skipped)
+  int64_t lastColumn = 0;   // the column at the plot's right end
+
+  static FrameWindow Live(int64_t oldest, int64_t newest, int64_t frames, int w) {
+    FrameWindow v;
+    v.columns = FrameColumns{frames, w > 0 ? w : 1};
+    v.shownFrom = oldest > newest - frames + 1 ? oldest : newest - frames + 1;
+    const int64_t empty = v.columns.ColumnOf(v.shownFrom);
+    const int64_t byNewest = v.columns.ColumnOf(newest) - w + 1;
+    v.leftColumn = empty > byNewest ? empty : byNewest;
+    v.firstColumn = v.leftColumn > empty + 1 ? v.leftColumn : empty + 1;
+    v.lastColumn = v.leftColumn + w - 1;
+    return v;
+  }
+  // Samples numbered from 0 (spectra): sample i in column floor(i * W / D),
+  // from the plot's left, every column drawn.
+  static FrameWindow FromZero(int64_t frames, int w) {
+    FrameWindow v;
+    v.columns = FrameColumns{frames > 0 ? frames : 1, w > 0 ? w : 1};
+    v.lastColumn = w - 1;
+    return v;
+  }
+};
+
 }  // namespace fbg::ui

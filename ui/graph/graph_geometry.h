@@ -70,16 +70,6 @@ constexpr int SampleToX(int64_t i, int64_t d, const PlotArea& p) {
   return p.left + static_cast<int>((static_cast<int64_t>(p.width) * i) / d);
 }
 
-// The first sample index whose x lies in plot column `column` or further
-// right (column 0 = the Y axis), for D samples over a plot of positive
-// width. Lets the per-column drawing walk columns without a division per
-// sample.
-constexpr int64_t FirstSampleOfColumn(int64_t column, int64_t d, const PlotArea& p) {
-  const int64_t pw = p.width;
-  if (pw <= 0 || column <= 0) return 0;
-  return (column * d + pw - 1) / pw;  // ceil(column * D / pw)
-}
-
 // y of value v for the range ymin..ymax over height h:
 // (h - 30) - trunc((v - ymin) * (h - 60) / (ymax - ymin)), in single precision
 // as the rest of the station computes. An empty range (ymax == ymin) has no

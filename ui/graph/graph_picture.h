@@ -96,7 +96,7 @@ class GraphPicture {
 
 // One whole pass into image (its size is the graph area), as GraphPicture
 // does it: kPerColumn through a picture of its own, kEverySegment the
-// reference drawing of every segment (RenderWholeGraph).
+// reference drawing of every sample on its own (RenderWholeGraph).
 GraphPassReport RenderGraph(QImage& image, Tables& tables, DisplayOptions& options,
                             CurveDrawing drawing = CurveDrawing::kPerColumn);
 

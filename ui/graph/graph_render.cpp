@@ -10,10 +10,10 @@
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/graph_zoom_curve.h"
-#include "ui/graph/live_strip.h"
 #include "ui/graph/shown_curves.h"
 #include "ui/graph/time_axis.h"
 #include "ui/graph/whole_curve_buffers.h"
+#include "ui/graph/whole_live_curves.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -53,8 +53,11 @@ constexpr int kFrozenMarkTop = 4;
 const QColor kFrozenMarkColour(176, 96, 0);
 
 void DrawGridOf(QPainter& painter, int h, const PlotArea& plot, const DisplayOptions& o,
-                const Tables& t) {
-  if (o.View.zoomed) {
+                const Tables& t, const std::vector<QString>& xTexts) {
+  if (!xTexts.empty()) {
+    // Under the time axis, live or zoomed: at its labelled columns.
+    DrawGrid(painter, h, plot, t.TrendRowLengthNow(), xTexts);
+  } else if (o.View.zoomed) {
     DrawZoomedGrid(painter, h, plot, o.View);
   } else if (o.SingleSensorMode || !CurveQuantity::Of(t, o).Spectrum()) {
     // At the ticks the X labels of this pass get, the row length: the
@@ -63,6 +66,16 @@ void DrawGridOf(QPainter& painter, int h, const PlotArea& plot, const DisplayOpt
   } else {
     DrawGrid(painter, h, plot);
   }
+}
+
+// The time axis's labels of a pass, known before its curves: the grid
+// stands at them. They depend on the plot and the samples across it only,
+// which the curves do not change.
+std::vector<QString> PassTimeTexts(int w, int h, const PlotArea& plot, const Tables& t,
+                                   const DisplayOptions& o, CurveQuantity quantity) {
+  GraphLayout layout = LiveLayout(w, h, plot, t, o, quantity, {});
+  if (o.View.zoomed) FillZoomedLayout(layout, o.View, quantity.Spectrum());
+  return TimeAxisTexts(t, layout, o);
 }
 
 void DrawFrozenViewMark(QPainter& painter, const PlotArea& plot, const DisplayOptions& o) {
@@ -151,7 +164,8 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
   const CurveContext ctx{painter, pixels,   plot,    h,       tables,
                          options, quantity, drawing, *zoomed, *whole};
   std::vector<LegendEntry>& legend = PassLegend(*whole);
-  DrawGridOf(painter, h, plot, options, tables);
+  const std::vector<QString> xTexts = PassTimeTexts(w, h, plot, tables, options, quantity);
+  DrawGridOf(painter, h, plot, options, tables, xTexts);
   if (single) {
     DrawSingleSensor(ctx, extremes, legend);
   } else {
@@ -177,40 +191,17 @@ GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& 
     ShowRange(report, options, kRangeDecimals);
   }
   if (options.View.zoomed) FillZoomedLayout(report.layout, options.View, spectrum);
-  DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(),
-           TimeAxisTexts(tables, report.layout, options));
+  DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(), xTexts);
   DrawFrozenViewMark(painter, plot, options);
+  DrawLiveJoins(painter, *whole);
   return report;
 }
 
 namespace {
-// The live multi-sensor curves on a painter: the kept picture's frame
-// columns, reducer and raster, as lines (a scaled picture or an SVG draws
-// them at its own resolution).
-void PaintLiveCurves(QPainter& painter, const Tables& t, DisplayOptions& o, const PlotArea& plot,
-                     int h, CurveQuantity quantity, std::vector<LegendEntry>& legend) {
-  LiveStrip strip;
-  const LivePass& p = strip.DrawLines(t, o, plot, h, quantity);
-  painter.save();
-  painter.setClipRect(QRect(p.firstX, kGraphMargin, plot.Right() - p.firstX, PlotHeight(h) + 1));
-  for (size_t k = 0; k < p.lines.size();) {
-    size_t end = k;
-    while (end < p.lines.size() && p.lineColours[end] == p.lineColours[k]) ++end;
-    painter.setPen(ThinPen(CurveColours()[p.lineColours[k]]));
-    painter.drawLines(p.lines.data() + k, static_cast<int>(end - k));
-    k = end;
-  }
-  painter.restore();
-  for (size_t k = 0; k < p.joins.size(); ++k) {
-    painter.setPen(ThinPen(CurveColours()[p.joinColours[k]]));
-    painter.drawLine(p.joins[k]);
-  }
-  legend.assign(p.legend.begin(), p.legend.end());
-  o.GraphXSpan = t.TrendRowLengthNow();
-}
 
 // The last pass's picture again on any painter of a w x h area: with a null
-// pixel target every segment goes through the painter (scaled images, SVG).
+// pixel target the curves go through the painter as lines (scaled images,
+// SVG).
 GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int h,
                        const Tables& tables, DisplayOptions options, ZoomedCurveBuffers& zoomed,
                        WholeCurveBuffers& whole) {
@@ -227,11 +218,10 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   const CurveContext ctx{
       painter, pixels, plot, h, tables, options, quantity, CurveDrawing::kPerColumn, zoomed, whole};
   std::vector<LegendEntry>& legend = PassLegend(whole);
-  DrawGridOf(painter, h, plot, options, tables);
+  const std::vector<QString> xTexts = PassTimeTexts(w, h, plot, tables, options, quantity);
+  DrawGridOf(painter, h, plot, options, tables, xTexts);
   if (options.SingleSensorMode) {
     DrawSingleSensor(ctx, extremes, legend);
-  } else if (!options.View.zoomed && !spectrum) {
-    PaintLiveCurves(painter, tables, options, plot, h, quantity, legend);
   } else {
     DrawMultiSensor(ctx, extremes, legend);
   }
@@ -239,9 +229,9 @@ GraphLayout PaintGraph(QPainter& painter, const PixelTarget& pixels, int w, int 
   DrawLegendBlock(painter, w, h, legend, spectrum && !options.SingleSensorMode, &hits);
   GraphLayout layout = LiveLayout(w, h, plot, tables, options, quantity, std::move(hits));
   if (options.View.zoomed) FillZoomedLayout(layout, options.View, spectrum);
-  DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(),
-           TimeAxisTexts(tables, layout, options));
+  DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(), xTexts);
   DrawFrozenViewMark(painter, plot, options);
+  DrawLiveJoins(painter, whole);
   return layout;
 }
 }  // namespace

@@ -46,7 +46,7 @@ struct GraphPassReport {
 // options and tables untouched; an empty image gives only the status text.
 // Clears SpectrumRangeReset/SpectrumAxisReset in tables when it acts on them.
 // GraphPicture keeps the live picture between passes instead; this draws
-// what it does not keep, and the every-segment reference.
+// what it does not keep, and the every-sample reference.
 // zoomed, whole: the curves' buffers of the picture that draws (none: this
 // call's own, so nothing is kept for a next call).
 GraphPassReport RenderWholeGraph(QImage& image, Tables& tables, DisplayOptions& options,

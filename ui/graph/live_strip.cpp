@@ -79,7 +79,8 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, int colour, in
   const CurveSamples samples{&r.samples,      key.quantity,   &t,
                              r.curve.channel, r.curve.sensor, key.ymin,
                              key.ymax,        key.h,          true};
-  const ReducedCurve& reduced = reducer_.Reduce(samples, starts_.data(), xs_.data(), n);
+  const ReducedCurve& reduced =
+      reducer_.Reduce(samples, starts_.data(), xs_.data(), n, everySample_);
   CurveEnds ends;
   if (lines_) {
     LinesSink sink{pass_.lines, key.left, kGraphMargin};
@@ -99,7 +100,9 @@ LiveStrip::Ends LiveStrip::DrawRow(const Tables& t, const Row& r, int colour, in
 }
 
 const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const PlotArea& plot,
-                                int h, CurveQuantity quantity, bool extremes, StripLayer& layer) {
+                                int h, CurveQuantity quantity, bool extremes, StripLayer& layer,
+                                bool everySample) {
+  everySample_ = everySample;
   pass_.legend.clear();
   pass_.joins.clear();
   pass_.joinColours.clear();
@@ -147,12 +150,12 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
   if (newest == INT64_MIN) newest = oldest = 0;
   // The frames shown: the row length up to the newest, or from the oldest
   // while the rows fill.
-  const int64_t shownFrom = std::max(oldest, newest - frames + 1);
-  const FrameColumns fc{frames, std::max(w, 1)};
-  const int64_t emptyColumn = fc.ColumnOf(shownFrom);
-  const int64_t leftColumn = std::max(emptyColumn, fc.ColumnOf(newest) - w + 1);
-  const int64_t firstDrawable = std::max(leftColumn, emptyColumn + 1);
-  const int64_t lastColumn = leftColumn + w - 1;
+  const FrameWindow window = FrameWindow::Live(oldest, newest, frames, w);
+  const int64_t shownFrom = window.shownFrom;
+  const FrameColumns fc = window.columns;
+  const int64_t leftColumn = window.leftColumn;
+  const int64_t firstDrawable = window.firstColumn;
+  const int64_t lastColumn = window.lastColumn;
 
   int colour = 0;
   bool skipped = false;
@@ -232,11 +235,11 @@ const LivePass& LiveStrip::Draw(const Tables& t, const DisplayOptions& o, const 
 }
 
 const LivePass& LiveStrip::DrawLines(const Tables& t, const DisplayOptions& o, const PlotArea& plot,
-                                     int h, CurveQuantity quantity) {
+                                     int h, CurveQuantity quantity, bool extremes) {
   StripLayer unused;  // a full pass into lines draws nothing into it
   valid_ = false;
   lines_ = true;
-  Draw(t, o, plot, h, quantity, false, unused);
+  Draw(t, o, plot, h, quantity, extremes, unused);
   lines_ = false;
   valid_ = false;
   return pass_;

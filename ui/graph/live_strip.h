@@ -72,9 +72,12 @@ class LiveStrip {
  public:
   // Draws the pass into layer (whose columns are the plot's, whose rows are
   // the plot's rows from kGraphMargin to the X axis). extremes: gather every
-  // value for automatic ranging.
+  // value for automatic ranging. everySample: every sample its own entry
+  // of the reducer (the reference the reduced drawing is checked against;
+  // the same pixels).
   const LivePass& Draw(const Tables& t, const DisplayOptions& o, const PlotArea& plot, int h,
-                       CurveQuantity quantity, bool extremes, StripLayer& layer);
+                       CurveQuantity quantity, bool extremes, StripLayer& layer,
+                       bool everySample = false);
   // The next Draw draws everything.
   void Forget() { valid_ = false; }
   // The same curves for a painter without pixels of its own (a scaled
@@ -82,7 +85,7 @@ class LiveStrip {
   // frame columns, each span a vertical line and each join the segment
   // between its two points (LivePass::lines). The next Draw draws everything.
   const LivePass& DrawLines(const Tables& t, const DisplayOptions& o, const PlotArea& plot, int h,
-                            CurveQuantity quantity);
+                            CurveQuantity quantity, bool extremes = false);
 
  private:
   struct Row {
@@ -142,6 +145,7 @@ class LiveStrip {
 
   bool valid_ = false;
   bool lines_ = false;  // DrawLines: the rows go to pass_.lines
+  bool everySample_ = false;
   Key key_;
   int64_t leftColumn_ = 0;  // the column at the layer's column 0
   std::vector<Marks> marks_ = std::vector<Marks>(kSensorSlotCount);

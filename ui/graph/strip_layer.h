@@ -46,6 +46,13 @@ class StripLayer {
   // columns touch.
   void Line(int x0, int y0, int x1, int y1, uint32_t colour);
 
+  // The colour of column x, row y (within the layer), 0 where no curve lies:
+  // for a picture drawn whole from a layer, where a Compose would not pay.
+  uint32_t At(int x, int y) const {
+    const uint8_t index = pixels_[static_cast<size_t>(y) * columns_ + Place(x)];
+    return index != 0 ? palette_[index] : 0;
+  }
+
   // Writes the layer onto image at (left, top): every pixel that holds a
   // curve takes its colour, every other one the ground's (white and grid);
   // then the pixels listed in topPixels (offsets into the image's pixels, as

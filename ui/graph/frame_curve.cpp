@@ -1,0 +1,80 @@
+#include "ui/graph/frame_curve.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "ui/graph/graph_style.h"
+
+namespace fbg::ui {
+namespace {
+
+// Wider than any picture: a clip to the picture's own right edge.
+constexpr int kBeyondAnyPicture = 1 << 20;
+
+}  // namespace
+
+const ReducedCurve& ReduceInWindow(FrameCurveBuffers& b, const CurveSamples& s,
+                                   const FrameWindow& window, int64_t from, int64_t to,
+                                   bool everySample) {
+  const FrameColumns& fc = window.columns;
+  // Nothing right of the plot's last column is drawn: the frames stop there.
+  to = std::min(to, fc.FirstFrame(window.lastColumn + 1));
+  if (from >= to) {
+    b.starts.assign(1, from);
+    return b.reducer.Reduce(s, b.starts.data(), b.xs.data(), 0);
+  }
+  const int64_t c0 = fc.ColumnOf(from);
+  const int n = static_cast<int>(fc.ColumnOf(to - 1) - c0 + 1);
+  b.starts.resize(static_cast<size_t>(n) + 1);
+  b.xs.resize(static_cast<size_t>(n));
+  b.starts[0] = from;
+  for (int k = 1; k < n; ++k) b.starts[k] = fc.FirstFrame(c0 + k);
+  b.starts[n] = to;
+  for (int k = 0; k < n; ++k) b.xs[k] = static_cast<int>(c0 + k - window.leftColumn);
+  return b.reducer.Reduce(s, b.starts.data(), b.xs.data(), n, everySample);
+}
+
+void AppendReduced(ReducedCurve& into, const ReducedCurve& r) {
+  if (r.n == 0) return;
+  if (into.n == 0) into.firstSkipped = r.firstSkipped;
+  into.x.resize(static_cast<size_t>(into.n));
+  into.rows.resize(4 * static_cast<size_t>(into.n));
+  into.x.insert(into.x.end(), r.x.begin(), r.x.begin() + r.n);
+  into.rows.insert(into.rows.end(), r.rows.begin(), r.rows.begin() + 4 * r.n);
+  into.n += r.n;
+  into.samples = std::min(into.samples + r.samples, 2);
+}
+
+QRect WindowClip(const PlotArea& plot, const FrameWindow& window, int h, bool toEdge) {
+  const int first = plot.left + static_cast<int>(window.firstColumn - window.leftColumn);
+  const int last = plot.left + (toEdge ? kBeyondAnyPicture : plot.width - 1);
+  return QRect(QPoint(first, 0), QPoint(last, h - 1));
+}
+
+CurveEnds DrawReduced(const CurveContext& ctx, const ReducedCurve& r, const QRect& clip, int colour,
+                      FrameCurveBuffers& b) {
+  if (ctx.pixels.bits != nullptr) {
+    const QRect inside = clip.intersected(QRect(0, 0, ctx.pixels.w, ctx.pixels.h));
+    if (inside.isEmpty()) {
+      // Nothing of it is seen; where it lies still counts.
+      b.lines.clear();
+      LinesSink unseen{b.lines, ctx.plot.left, kGraphMargin};
+      return RasterCurve(r, unseen);
+    }
+    ImageSink sink(ctx.pixels, ctx.plot.left, kGraphMargin, inside, CurveColours()[colour].rgb());
+    return RasterCurve(r, sink);
+  }
+  b.lines.clear();
+  LinesSink sink{b.lines, ctx.plot.left, kGraphMargin};
+  const CurveEnds ends = RasterCurve(r, sink);
+  if (!b.lines.empty()) {
+    ctx.painter.save();
+    ctx.painter.setClipRect(clip);
+    ctx.painter.setPen(ThinPen(CurveColours()[colour]));
+    ctx.painter.drawLines(b.lines.data(), static_cast<int>(b.lines.size()));
+    ctx.painter.restore();
+  }
+  return ends;
+}
+
+}  // namespace fbg::ui
