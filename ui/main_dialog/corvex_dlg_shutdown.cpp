@@ -143,6 +143,8 @@ void CCorvexDlg::OnDestroy() {
   destroyed_ = true;
   refreshTimer_.stop();
   clockTimer_.stop();
+  // A recording shown: its reading thread ends and is joined.
+  if (recordingView_) recordingView_->Close();
   // The receive worker writes the change log and the tables: joined first.
   if (link_) link_->OnDestroy();
   // Every alarm event is queued now: the dispatcher hands the last ones to
