@@ -151,7 +151,7 @@ TEST_F(RecordingWindowTest, JumpToTimeCentresTheViewOnThatRow) {
   EXPECT_EQ(Review().Strip().MarkedColumns().first >= 0, true);
 
   // Then a date and time, with Enter: the width is kept.
-  Banner().JumpField()->setText(ui::LocalTimeText(kStartNs + 90 * kNs));
+  Banner().JumpField()->setText(ui::LocalTimeText(kStartNs + 97 * kNs));
   QTest::keyClick(Banner().JumpField(), Qt::Key_Return);
   const ui::GraphViewport second = Review().RequestedView();
   EXPECT_DOUBLE_EQ(second.xLast - second.xFirst, 100.0);

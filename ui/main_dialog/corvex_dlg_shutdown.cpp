@@ -18,6 +18,7 @@
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
 #include "ui/main_dialog/window_sampling.h"
+#include "ui/recording_view/recording_view.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
