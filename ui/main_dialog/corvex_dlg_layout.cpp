@@ -153,7 +153,7 @@ QWidget* CCorvexDlg::BuildGraphAndList() {
   graph_ = new GraphView;
   graph_->setMinimumHeight(kGraphMinHeight);
   BuildRecordingView(graphLayout);
-  graphLayout->addWidget(graph_);
+  graphLayout->addWidget(graph_, 1);
   splitter_->addWidget(graphArea_);
 
   list_ = Make<ReadingsList>(ids::kReadingsList);

@@ -1,14 +1,17 @@
 #pragma once
 // The overview above the plot while a recording is shown: the whole run read
-// so far, one pixel column per stretch of rows, drawn as the envelope (the
-// smallest and largest reading of the curves shown) from the recording's
-// min/max summary, so its cost follows its width and not the run's length.
+// so far, one pixel column per stretch of rows, from the recording's min/max
+// summary, so its cost follows its width and not the run's length. Each curve
+// shown is scaled to its own range over the run (curves far apart in
+// wavelength would otherwise be flat lines on a common scale) and the
+// columns' spans are stacked: the darker a pixel, the more curves pass it.
 // The graph's view is marked on it; a click or a drag asks for the view to
 // be centred there.
 //
 // Threads: window thread only. The summary is read as the reading thread
 // publishes it.
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <utility>
@@ -48,7 +51,8 @@ class OverviewStrip : public QWidget {
   // Pixel columns [first, last] the view's stretch is marked on; {-1, -1}
   // when nothing is marked.
   std::pair<int, int> MarkedColumns() const;
-  // The envelope per pixel column (NaN: no reading), as last read.
+  // The envelope per pixel column (the smallest and largest reading of every
+  // curve shown; NaN: no reading), as last read.
   const std::vector<float>& Lows() const { return lows_; }
   const std::vector<float>& Highs() const { return highs_; }
 
@@ -63,6 +67,8 @@ class OverviewStrip : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  void DrawPasses(int columns, int rowsOfPixels);
+
   const review::RecordingReader* reader_ = nullptr;
   std::vector<int> series_;
   GraphViewport view_;
@@ -70,6 +76,8 @@ class OverviewStrip : public QWidget {
   review::MinMaxSummary::ColumnPlan plan_;
   std::vector<float> lows_, highs_;  // envelope per column
   std::vector<float> mins_, maxs_;   // one series' columns
+  std::vector<uint16_t> passes_;     // curves through each pixel, row by row
+  QImage picture_;                   // passes_ drawn
 };
 
 }  // namespace fbg::ui

@@ -25,6 +25,8 @@ RecordingView::RecordingView(GraphView* graph, SeriesShown series, YRange yRange
   column->setSpacing(2);
   column->addWidget(banner_);
   column->addWidget(strip_);
+  // Its own height, however tall the graph area: the plot takes the rest.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setVisible(false);
 
   poll_.setInterval(kReviewPollMs);
