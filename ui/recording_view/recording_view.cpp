@@ -57,6 +57,7 @@ void RecordingView::Show(std::unique_ptr<review::RecordingReader> reader) {
   endTold_ = false;
   endDrawn_ = false;
   requested_ = GraphViewport{};
+  sinceOverview_.start();
   if (graph_) graph_->ShowRecording(reader_.get());
   strip_->SetRecording(reader_.get());
   setVisible(true);
@@ -123,9 +124,10 @@ void RecordingView::Update() {
   std::vector<int> series = series_ ? series_() : std::vector<int>{};
   if (series != strip_->Series()) {
     strip_->SetSeries(std::move(series));
-  } else if (!finished || !endDrawn_) {
+  } else if (finished ? !endDrawn_ : sinceOverview_.hasExpired(kOverviewRedrawMs)) {
     endDrawn_ = finished;
     strip_->Refresh();
+    sinceOverview_.restart();
   }
 }
 

@@ -14,6 +14,7 @@
 // Threads: window thread only; the reader's own thread only fills what it
 // publishes.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -34,8 +35,10 @@ class GraphView;
 class OverviewStrip;
 class RecordingBanner;
 
-// How often the banner and the overview take what the reading added.
+// How often the banner takes what the reading added, and the overview (which
+// reads every curve shown from the summary) at most.
 inline constexpr int kReviewPollMs = 200;
+inline constexpr int kOverviewRedrawMs = 500;
 
 class RecordingView : public QWidget {
   Q_OBJECT
@@ -100,6 +103,7 @@ class RecordingView : public QWidget {
   bool cancelled_ = false;
   bool endTold_ = false;   // the end of this reading was taken in
   bool endDrawn_ = false;  // the overview was drawn once the reading ended
+  QElapsedTimer sinceOverview_;
   GraphViewport requested_;
 };
 
