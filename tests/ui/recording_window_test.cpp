@@ -202,6 +202,18 @@ TEST_F(RecordingWindowTest, AFileThatCannotBeShownChangesNothingAndSaysWhy) {
       << prompts.messages.front().toStdString();
   EXPECT_EQ(Graph().ShownRecording(), nullptr);
 
+  // The same file given to --open: said on standard error, no box.
+  prompts.messages.clear();
+  auto opened = review::RecordingReader::Open(loose);
+  ASSERT_TRUE(opened);
+  testing::internal::CaptureStderr();
+  dialog->ShowOpenedRecording(std::move(*opened), true);
+  const bool returned = WaitFor([&] { return !Review().Shown(); });
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(returned);
+  EXPECT_TRUE(prompts.messages.isEmpty());
+  EXPECT_NE(said.find("fbg-station: " + loose), std::string::npos) << said;
+
   // A file that is not there: refused at the opening.
   prompts.messages.clear();
   prompts.openAnswer = QString::fromStdString((dir / "missing.csv").string());

@@ -40,8 +40,9 @@ void CCorvexDlg::BuildRecordingView(QVBoxLayout* graphLayout) {
   connect(recordingView_, &RecordingView::Tell, this, &CCorvexDlg::Tell);
   connect(recordingView_, &RecordingView::ReadingFailed, this, &CCorvexDlg::OnRecordingFailed);
   // The graph's view counted rows of the recording: the live one starts afresh.
+  // (recordingFromCommandLine_ stays: a failed reading returns to live before
+  // it is told.)
   connect(recordingView_, &RecordingView::ReturnedToLive, this, [this] {
-    recordingFromCommandLine_ = false;
     if (!destroyed_) ReturnGraphToLive();
   });
 }
