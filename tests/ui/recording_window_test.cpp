@@ -129,6 +129,7 @@ TEST_F(RecordingWindowTest, CancelStopsALongReadingAndKeepsWhatWasRead) {
   EXPECT_EQ(Review().Reader()->Outcome().Reason(), "cancelled");
   EXPECT_LT(Review().Reader()->Rows(), kRepeats * kRowsEach);
   EXPECT_TRUE(Review().Shown());  // what was read stays shown
+  EXPECT_EQ(Review().Strip().RowsShown(), Review().Reader()->Rows());
   EXPECT_TRUE(BannerText().contains(QStringLiteral("读取已取消"))) << BannerText().toStdString();
   EXPECT_FALSE(Banner().Progress()->isVisibleTo(dialog.get()));
   EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(';').toStdString();
