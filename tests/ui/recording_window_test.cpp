@@ -215,6 +215,25 @@ TEST_F(RecordingWindowTest, AFileThatCannotBeShownChangesNothingAndSaysWhy) {
   EXPECT_TRUE(prompts.messages.isEmpty());
   EXPECT_NE(said.find("fbg-station: " + loose), std::string::npos) << said;
 
+  // Refused while another recording is shown: that one stays shown.
+  prompts.messages.clear();
+  const std::string good = WriteRun("good.csv", 300, RecordTimeFormat::Milliseconds);
+  OpenAndRead(good);
+  const review::RecordingReader* shown = Review().Reader();
+  const QString banner = BannerText();
+  prompts.openAnswer = QString::fromStdString(loose);
+  Click(ui::ids::kOpenRecording);
+  ASSERT_TRUE(WaitFor([&] {
+    Review().Update();
+    return !prompts.messages.isEmpty();
+  }));
+  EXPECT_TRUE(prompts.messages.front().contains(QStringLiteral("每行固定列")));
+  EXPECT_TRUE(Review().Shown());
+  EXPECT_EQ(Review().Reader(), shown);
+  EXPECT_EQ(Graph().ShownRecording(), shown);
+  EXPECT_EQ(BannerText(), banner);
+  Banner().BackToLiveButton()->click();
+
   // A file that is not there: refused at the opening.
   prompts.messages.clear();
   prompts.openAnswer = QString::fromStdString((dir / "missing.csv").string());

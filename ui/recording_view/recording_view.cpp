@@ -51,18 +51,29 @@ RecordingView::RecordingView(GraphView* graph, SeriesShown series, YRange yRange
 RecordingView::~RecordingView() { Release(); }
 
 void RecordingView::Show(std::unique_ptr<review::RecordingReader> reader) {
-  Close();
+  std::unique_ptr<review::RecordingReader> before = std::move(reader_);
   reader_ = std::move(reader);
-  cancelled_ = false;
-  endTold_ = false;
+  StartShowing();
+  // The recording shown so far stays at hand until the new one proves
+  // showable (a file refused by its reading changes nothing); one that was
+  // itself still on trial goes now, the graph having let go of it.
+  if (!previous_) previous_ = std::move(before);
+  setVisible(true);
+  Update();
+  poll_.start();
+}
+
+void RecordingView::StartShowing() {
+  const bool ended = reader_->Finished();
+  const Status outcome = ended ? reader_->Outcome() : Done();
+  // A recording shown again had its end told before.
+  endTold_ = ended;
+  cancelled_ = ended && !outcome && outcome.Reason() == "cancelled";
   endDrawn_ = false;
   requested_ = GraphViewport{};
   sinceOverview_.start();
   if (graph_) graph_->ShowRecording(reader_.get());
   strip_->SetRecording(reader_.get());
-  setVisible(true);
-  Update();
-  poll_.start();
 }
 
 void RecordingView::Close() {
@@ -78,6 +89,7 @@ void RecordingView::Release() {
   if (graph_) graph_->ShowRecording(nullptr);
   strip_->SetRecording(nullptr);
   reader_.reset();  // cancels and joins its thread
+  previous_.reset();
   setVisible(false);
 }
 
@@ -95,15 +107,26 @@ void RecordingView::Update() {
     const Status outcome = reader_->Outcome();
     if (!outcome && !cancelled_) {
       const QString reason = QString::fromStdString(outcome.Reason());
-      // Nothing to show: the window stays as it was before the opening.
+      // Nothing to show: the window goes back to what it showed before the
+      // opening, the recording shown then or the live view.
       if (reader_->Rows() == 0) {
-        Close();
+        if (!previous_) {
+          Close();
+          emit ReadingFailed(reason);
+          return;
+        }
+        std::unique_ptr<review::RecordingReader> refused = std::move(reader_);
+        reader_ = std::move(previous_);
+        StartShowing();
         emit ReadingFailed(reason);
+        Update();  // the banner and overview of the one shown again
         return;
       }
       emit ReadingFailed(reason);
     }
   }
+  // The new recording has rows (or ended): it is shown for good.
+  if (previous_ && (finished || reader_->Rows() > 0)) previous_.reset();
   const review::LineCounts counts = reader_->Counts();
   BannerFacts facts;
   const std::vector<std::string>& files = reader_->Files();

@@ -54,7 +54,8 @@ class RecordingView : public QWidget {
   ~RecordingView() override;
 
   // Shows reader, just opened, in place of the live history (or of the
-  // recording shown before, which is closed).
+  // recording shown before, which is closed once reader has shown a row; a
+  // reader refused without one gives the view back to it).
   void Show(std::unique_ptr<review::RecordingReader> reader);
   // Back to live: the graph shows the live history again, the reader is
   // closed, the banner and the overview hidden. Nothing when none is shown.
@@ -92,6 +93,8 @@ class RecordingView : public QWidget {
   void Cancel();
   // Close without the signal.
   void Release();
+  // reader_ into the graph and the overview, its state taken afresh.
+  void StartShowing();
 
   QPointer<GraphView> graph_;
   SeriesShown series_;
@@ -100,6 +103,8 @@ class RecordingView : public QWidget {
   OverviewStrip* strip_;
   QTimer poll_;
   std::unique_ptr<review::RecordingReader> reader_;
+  // The recording shown before reader_, until reader_ has shown a row.
+  std::unique_ptr<review::RecordingReader> previous_;
   bool cancelled_ = false;
   bool endTold_ = false;   // the end of this reading was taken in
   bool endDrawn_ = false;  // the overview was drawn once the reading ended
