@@ -32,7 +32,11 @@ Result<std::string> RunToOpen(const std::vector<std::string>& files) {
                   ": the files given must be one recording and its rotated files");
     }
   }
-  return files.front();
+  // Rows are read again from the files while they are shown: a name that
+  // no longer depends on the working folder (the program may change it).
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(files.front(), ec);
+  return ec ? files.front() : absolute.string();
 }
 
 }  // namespace fbg::station

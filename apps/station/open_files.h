@@ -12,8 +12,9 @@
 
 namespace fbg::station {
 
-// The file to open the run of files with (the first given). Fails, naming
-// the file, when one cannot be read or belongs to another run.
+// The file to open the run of files with (the first given, as an absolute
+// name). Fails, naming the file, when one cannot be read or belongs to
+// another run.
 Result<std::string> RunToOpen(const std::vector<std::string>& files);
 
 }  // namespace fbg::station
