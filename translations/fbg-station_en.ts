@@ -485,6 +485,14 @@
         <source>报警: %1</source>
         <translation>Alarms: %1</translation>
     </message>
+    <message>
+        <source>在曲线区显示一个记录文件(及其轮转的文件), 连接和记录照常进行</source>
+        <translation>Show a recording file (with its rotated files) in the graph; the link and the recording go on as usual</translation>
+    </message>
+    <message>
+        <source>打开记录...</source>
+        <translation>Open recording...</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::CKxParaConfig</name>
@@ -862,6 +870,68 @@
     </message>
 </context>
 <context>
+    <name>fbg::ui::RecordingBanner</name>
+    <message>
+        <source>时钟时间 hh:mm:ss, 或日期和时间 YYYY-MM-DD hh:mm:ss (本地时间)</source>
+        <translation>A clock time hh:mm:ss, or a date and time YYYY-MM-DD hh:mm:ss (local time)</translation>
+    </message>
+    <message>
+        <source>取消读取</source>
+        <translation>Cancel reading</translation>
+    </message>
+    <message>
+        <source>跳到时间</source>
+        <translation>Jump to time</translation>
+    </message>
+    <message>
+        <source>返回实时</source>
+        <translation>Back to live</translation>
+    </message>
+</context>
+<context>
+    <name>fbg::ui::RecordingView</name>
+    <message>
+        <source>记录: %1</source>
+        <translation>Recording: %1</translation>
+    </message>
+    <message>
+        <source> (共 %1 个文件)</source>
+        <translation> (%1 files)</translation>
+    </message>
+    <message>
+        <source>%1 至 %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>%1 行</source>
+        <translation>%1 rows</translation>
+    </message>
+    <message>
+        <source>已跳过 %1 行</source>
+        <translation>%1 lines skipped</translation>
+    </message>
+    <message>
+        <source>时间为近似值</source>
+        <translation>times approximate</translation>
+    </message>
+    <message>
+        <source>读取已取消</source>
+        <translation>reading cancelled</translation>
+    </message>
+    <message>
+        <source>没有可跳转的记录</source>
+        <translation>No recording to jump in</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 不是时间: 请填 hh:mm:ss, 或 YYYY-MM-DD hh:mm:ss</source>
+        <translation>&quot;%1&quot; is no time: type hh:mm:ss, or YYYY-MM-DD hh:mm:ss</translation>
+    </message>
+    <message>
+        <source>%1 不在记录的时间范围内 (%2 至 %3)</source>
+        <translation>%1 lies outside the recording (%2 to %3)</translation>
+    </message>
+</context>
+<context>
     <name>fbg::ui::UserPrompts</name>
     <message>
         <source>保存设置并关闭</source>
@@ -874,6 +944,14 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>记录 (*.csv *.csv.zst *.csv.gz);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.csv.zst *.csv.gz);;All files (*)</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
     </message>
 </context>
 <context>

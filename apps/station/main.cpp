@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "apps/station/exit_guard.h"
+#include "apps/station/open_files.h"
 #include "apps/station/shutdown_signals.h"
 #include "cli/command_line.h"
 #include "core/result.h"
 #include "core/tables.h"
+#include "review/recording_reader.h"
 #include "settings/config_access.h"
 #include "settings/working_folder.h"
 #include "ui/main_dialog/corvex_dlg.h"
@@ -33,7 +35,7 @@ constexpr int kDefaultScreenshotDelayMs = 1500;
 
 void PrintUsage() {
   std::puts(
-      "Usage: fbg-station [OPTION]\n"
+      "Usage: fbg-station [OPTION] [--open FILE...]\n"
       "\n"
       "Monitoring station of a fibre-grating wavelength interrogator. Opens the\n"
       "station's window; settings are kept in config.ini in the current folder.\n"
@@ -45,6 +47,11 @@ void PrintUsage() {
       "                     the choice saved in the window, else the desktop's\n"
       "                     locale (LC_ALL, LC_MESSAGES, LANG): Chinese for zh*,\n"
       "                     English for any other\n"
+      "      --open FILE...\n"
+      "                     show the recording FILE (.csv, .csv.zst, .csv.gz, with\n"
+      "                     its rotated files) in the graph instead of the live\n"
+      "                     view; further FILEs must be of the same run. The link,\n"
+      "                     recording and publishing work as usual underneath\n"
       "Qt's own options (-platform NAME, -display DISPLAY, ...) are accepted too.\n"
       "\n"
       "SIGTERM, SIGHUP, SIGINT and the loss of the display close the window as its\n"
@@ -69,8 +76,8 @@ void ArmScreenshot(fbg::ui::CCorvexDlg& dialog) {
 
 constexpr int kExitBadArguments = 2;
 
-enum OptionId { kLang };
-constexpr fbg::cli::OptionDef kOptions[] = {{"lang", true, kLang}};
+enum OptionId { kLang, kOpen };
+constexpr fbg::cli::OptionDef kOptions[] = {{"lang", true, kLang}, {"open", true, kOpen}};
 
 }  // namespace
 
@@ -81,7 +88,13 @@ int main(int argc, char** argv) {
   // (-platform NAME, -style S, ...) included, passes through to QApplication.
   const fbg::cli::ArgumentSplit split = fbg::cli::SplitOwnArguments(argc, argv, kOptions);
   std::optional<fbg::ui::Language> forcedLanguage;
-  const auto handle = [&forcedLanguage](int, std::string_view value) -> fbg::Status {
+  std::vector<std::string> openFiles;
+  const auto handle = [&forcedLanguage, &openFiles](int id, std::string_view value) -> fbg::Status {
+    if (id == kOpen) {
+      if (value.empty()) return fbg::Fail("--open: missing file name");
+      openFiles.emplace_back(value);
+      return fbg::Done();
+    }
     forcedLanguage = fbg::ui::ParseLanguage(value);
     if (!forcedLanguage) {
       return fbg::Fail("unknown language '" + std::string(value) + "' for --lang: zh or en");
@@ -111,10 +124,32 @@ int main(int argc, char** argv) {
   qtArgs.push_back(nullptr);
   QApplication app(qtArgc, qtArgs.data());  // takes Qt's own options (-platform ...)
   QStringList rest = QCoreApplication::arguments();
-  if (rest.size() == 2 && rest.at(1) == QStringLiteral("--")) rest.removeLast();
-  if (rest.size() > 1) {
-    std::fprintf(stderr, "fbg-station: unknown argument %s (try --help)\n", qPrintable(rest.at(1)));
-    return kExitBadArguments;
+  rest.removeFirst();
+  // "--open a.csv b.csv": the names after the first are left to Qt, which
+  // keeps what it does not know; after "--" every argument is a file.
+  bool filesOnly = false;
+  for (const QString& arg : rest) {
+    if (!filesOnly && arg == QStringLiteral("--")) {
+      filesOnly = true;
+      continue;
+    }
+    if (openFiles.empty() || (!filesOnly && arg.startsWith(QLatin1Char('-')))) {
+      std::fprintf(stderr, "fbg-station: unknown argument %s (try --help)\n", qPrintable(arg));
+      return kExitBadArguments;
+    }
+    openFiles.push_back(arg.toStdString());
+  }
+  std::unique_ptr<fbg::review::RecordingReader> recording;
+  if (!openFiles.empty()) {
+    const fbg::Result<std::string> first = fbg::station::RunToOpen(openFiles);
+    auto opened =
+        first ? fbg::review::RecordingReader::Open(*first)
+              : fbg::Result<std::unique_ptr<fbg::review::RecordingReader>>(first.GetProblem());
+    if (!opened) {
+      std::fprintf(stderr, "fbg-station: %s\n", opened.Reason().c_str());
+      return kExitBadArguments;
+    }
+    recording = std::move(*opened);
   }
   // The installed icon and desktop entry (packaging/) share this name.
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fbg-station")));
@@ -132,6 +167,7 @@ int main(int argc, char** argv) {
   }
   auto tables = std::make_unique<fbg::Tables>();
   fbg::ui::CCorvexDlg dialog(*tables);
+  if (recording) dialog.ShowOpenedRecording(std::move(recording), true);
   ArmScreenshot(dialog);
   // A logout, a shutdown, a closed terminal or Ctrl+C: the window closes as
   // by its close box (a buffered recording holds rows no file has yet).

@@ -8,15 +8,18 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/tables.h"
+#include "recording/record_row.h"
 #include "tests/e2e/e2e_failures.h"
 #include "tests/e2e/station_operator.h"
 #include "tests/e2e/work_dir.h"
@@ -39,6 +42,7 @@ using test::ChildProcess;
 using test::FreeUdpPort;
 
 constexpr const char* kSimPath = FBG_SIM_PATH;
+constexpr const char* kStationPath = FBG_STATION_PATH;
 // The device ./run-station starts beside the station, one argument a line.
 constexpr const char* kDemoSimOptions = FBG_DEMO_SIM_OPTIONS;
 constexpr int kSimBoundS = 40;
@@ -254,6 +258,89 @@ void ZoomedJump(const std::filesystem::path& folder) {
   Save(graph, folder / "graph-zoomed.png");
 }
 
+// An hour-long recording opened with fbg-station --open: 32 sensors (16 in
+// each of channels 1 and 2) at 10 rows a second, 36,000 rows written by the
+// recorder's own row writer in a second or so. Each sensor swings slowly
+// with its own period, and sensor 4 of channel 2 steps up by 1,200 pm at
+// 40 minutes, so the overview has a shape to show.
+constexpr int kRecordingSeconds = 3600;
+constexpr int kRecordingRowsPerSecond = 10;
+constexpr int kRecordingSensorsPerChannel = 16;
+constexpr int kRecordingChannels = 2;
+constexpr int64_t kRecordingStartNs = 1'797'130'800'000'000'000;  // a whole second
+constexpr int kRecordingStepAtS = 2400;
+constexpr float kRecordingStepPm = 1200.0f;
+// The program reads the file (tens of MB) well within this, then saves.
+constexpr int kRecordingShotDelayMs = 4000;
+
+std::filesystem::path WriteHourLongRecording(const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  if (!out) throw StepFailed("cannot write " + file.string());
+  auto sample = std::make_unique<RecordSample>();
+  std::string row(kMaxRecordRowBytes, '\0');
+  const int64_t rowNs = 1'000'000'000 / kRecordingRowsPerSecond;
+  for (int r = 0; r < kRecordingSeconds * kRecordingRowsPerSecond; ++r) {
+    const int64_t ns = kRecordingStartNs + r * rowNs;
+    const std::time_t seconds = static_cast<std::time_t>(ns / 1'000'000'000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    *sample = RecordSample{};
+    sample->time = RecordTime{tm.tm_year + 1900,
+                              tm.tm_mon + 1,
+                              tm.tm_mday,
+                              tm.tm_hour,
+                              tm.tm_min,
+                              tm.tm_sec,
+                              static_cast<int32_t>(ns / 1'000'000 % 1000),
+                              ns};
+    const double t = static_cast<double>(r) / kRecordingRowsPerSecond;
+    for (int c = 0; c < kRecordingChannels; ++c) {
+      sample->channelPresent[c] = 1;
+      for (int k = 0; k < kRecordingSensorsPerChannel; ++k) {
+        const int i = SensorIndex(c, k);
+        const double period = 600.0 + 97.0 * (c * kRecordingSensorsPerChannel + k);
+        float wl = 1520000.0f + static_cast<float>(c * 20000 + k * 1000) +
+                   static_cast<float>(300.0 * std::sin(2 * M_PI * t / period) +
+                                      15.0 * std::sin(t * (1.3 + 0.1 * k)));
+        if (c == 1 && k == 3 && t >= kRecordingStepAtS) wl += kRecordingStepPm;
+        sample->wavelength[i] = wl;
+        sample->value[i] = (wl - 1520000.0f) / 1000.0f;
+      }
+    }
+    out.write(row.data(), static_cast<std::streamsize>(FormatRecordRow(*sample, true, row.data(),
+                                                                       RecordTimeFormat::Seconds)));
+  }
+  if (!out) throw StepFailed("cannot write " + file.string());
+  return file;
+}
+
+void HourLongRecording(const std::filesystem::path& folder) {
+  WorkDir dir("fbg-shots-recording-");
+  const auto start = std::chrono::steady_clock::now();
+  const std::filesystem::path file = WriteHourLongRecording(dir / "test-run.csv");
+  std::printf("wrote %s (%ju bytes) in %lld ms\n", file.c_str(),
+              static_cast<uintmax_t>(std::filesystem::file_size(file)),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count()));
+  const std::filesystem::path shot = folder / "recording.png";
+  std::filesystem::remove(shot);
+  // fbg-station takes its own picture (FBG_SCREENSHOT) and quits.
+  setenv("FBG_SCREENSHOT", shot.c_str(), 1);
+  setenv("FBG_SCREENSHOT_DELAY_MS", std::to_string(kRecordingShotDelayMs).c_str(), 1);
+  ChildProcess station(kStationPath, {"--open", file.string()}, dir.Path().string(),
+                       (dir / "station-stderr.txt").string());
+  unsetenv("FBG_SCREENSHOT");
+  unsetenv("FBG_SCREENSHOT_DELAY_MS");
+  const auto status = station.Wait(30s);
+  if (!status || *status != 0 || !std::filesystem::exists(shot)) {
+    throw StepFailed("fbg-station --open took no picture: " +
+                     ReadWholeFile(dir / "station-stderr.txt"));
+  }
+  std::printf("wrote %s (%ju bytes)\n", shot.c_str(),
+              static_cast<uintmax_t>(std::filesystem::file_size(shot)));
+}
+
 }  // namespace
 
 int TakeScreenshots(const std::filesystem::path& folder) {
@@ -264,6 +351,7 @@ int TakeScreenshots(const std::filesystem::path& folder) {
     TrendsAndParameterDialog(out, "");
     Spectra(out);
     ZoomedJump(out);
+    HourLongRecording(out);
     // The same window in English.
     QObject english;
     if (!ui::InstallTranslations(ui::Language::English, &english)) {

@@ -31,6 +31,7 @@ class FakePrompts final : public ui::UserPrompts {
     proposed.push_back(proposedName);
     return saveAnswer;
   }
+  QString AskOpenRecordingName(QWidget*) override { return openAnswer; }
   void OpenInViewer(const QString& path) override { opened.push_back(path); }
   bool AskYesNo(QWidget*, const QString& question) override {
     questions.push_back(question);
@@ -49,6 +50,7 @@ class FakePrompts final : public ui::UserPrompts {
   QStringList proposed;
   QStringList opened;
   QString saveAnswer;  // empty: the operator cancels
+  QString openAnswer;  // the recording chosen to open; empty: cancel
 };
 
 class DialogTest : public ::testing::Test {

@@ -10,8 +10,11 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <fstream>
 #include <string>
 
+#include "review/recording_reader.h"
+#include "tests/review/review_files.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/ui/language_scope.h"
 #include "tests/ui/laptop_screen.h"
@@ -21,6 +24,7 @@
 #include "ui/main_dialog/publish_state_text.h"
 #include "ui/main_dialog/record_state_text.h"
 #include "ui/param_dialog/param_dialog.h"
+#include "ui/recording_view/recording_view.h"
 
 namespace fbg::test {
 namespace {
@@ -181,6 +185,33 @@ TEST_P(LaptopLanguageTest, MainWindowWithTheAlarmCountStillFits) {
   EXPECT_LE(minimum.height() + kFrameHeight, kLaptopScreen.height());
   dialog->resize(minimum);
   QApplication::processEvents();
+  ExpectWholeCaptions(dialog.get(), true);
+}
+
+// A recording shown: its banner and overview over the plot, the window still
+// fits and every caption, the banner's buttons and text included, is whole.
+TEST_P(LaptopLanguageTest, MainWindowShowingARecordingStillFits) {
+  LanguageScope scope(GetParam());
+  StartDialog();
+  const std::string path = (dir / "test-run.csv").string();
+  WriteRows(path, Samples(500, 1'797'130'245'000'000'000, 100'000'000, {0, 1}),
+            {RecordTimeFormat::Seconds, true, true});
+  {
+    std::ofstream damaged(path, std::ios::binary | std::ios::app);
+    damaged << "2026-12-13 10:00:00,1,15x0\r\n";
+  }
+  auto reader = review::RecordingReader::Open(path);
+  ASSERT_TRUE(reader) << reader.Reason();
+  dialog->ShowOpenedRecording(std::move(*reader), false);
+  WaitUntilRead(*dialog->Review()->Reader());
+  dialog->Review()->Update();
+  ASSERT_TRUE(dialog->Review()->isVisibleTo(dialog.get()));
+  const QSize minimum = dialog->minimumSizeHint();
+  EXPECT_LE(minimum.width() + kFrameWidth, kLaptopScreen.width());
+  EXPECT_LE(minimum.height() + kFrameHeight, kLaptopScreen.height());
+  dialog->resize(minimum);
+  QApplication::processEvents();
+  dialog->grab();
   ExpectWholeCaptions(dialog.get(), true);
 }
 

@@ -114,6 +114,7 @@ TEST_F(LaptopTest, MainWindowFitsTheScreenWithEveryControlInView) {
                           kFixedColumns,
                           kWriteImmediately,
                           kExportColumns,
+                          kOpenRecording,
                           kJumpMonitor,
                           kJumpThreshold,
                           kChangeLog,

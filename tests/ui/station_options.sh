@@ -12,6 +12,16 @@ version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# Recordings for --open: a run (good.csv and a rotated file of it) and a
+# file of another run; rows with fixed columns, one channel of 30 sensors.
+row() {
+  printf '2026-03-10 10:00:%02d,1,' "$1"
+  for _ in $(seq 30); do printf '1550000.0000,0.000000,'; done
+  printf '\r\n'
+}
+for s in 1 2 3; do row "$s"; done >good-20260310-100000.csv
+for s in 4 5 6; do row "$s"; done >good.csv
+cp good.csv other.csv
 # status | what the output holds ("shot": the window started and took its picture) | arguments
 cases=(
   "0|shot|--lang=en -platform offscreen"
@@ -31,6 +41,14 @@ cases=(
   "2|fbg-station: --lang: missing value|-platform offscreen --lang"
   "2|fbg-station: unknown argument extra (try --help)|--lang=en extra -platform offscreen"
   "2|fbg-station: unknown argument --bogus (try --help)|--bogus -platform offscreen"
+  "0|shot|-platform offscreen --open good.csv"
+  "0|shot|--open=good-20260310-100000.csv good.csv -platform offscreen"
+  "0|shot|-platform offscreen --open good.csv -- good-20260310-100000.csv"
+  "2|fbg-station: --open: |--open missing.csv -platform offscreen"
+  "2|missing.csv|--open good.csv missing.csv -platform offscreen"
+  "2|other.csv is not of the run of good.csv|--open good.csv other.csv -platform offscreen"
+  "2|fbg-station: --open: missing value|-platform offscreen --open"
+  "2|fbg-station: unknown argument extra (try --help)|-platform offscreen extra"
 )
 failed=0
 for row in "${cases[@]}"; do

@@ -17,6 +17,10 @@
 
 class QRubberBand;
 
+namespace fbg::review {
+class RecordingReader;
+}  // namespace fbg::review
+
 namespace fbg::ui {
 
 class GraphView : public QWidget, public PointedPicture {
@@ -66,6 +70,15 @@ class GraphView : public QWidget, public PointedPicture {
   const GraphViewport& View() const { return axesOptions_.View; }
   void SetView(const GraphViewport& view);
 
+  // Shows a recording in place of the live history; nullptr returns to live.
+  // The reader must outlive its showing (the window owns it and calls
+  // ShowRecording(nullptr) before destroying it). While a recording is shown,
+  // View()/SetView()/ViewChanged speak in rows (xFirst/xLast of GraphViewport),
+  // the first showing is the whole run read so far, and the view redraws by
+  // itself while the reader still fills.
+  void ShowRecording(const fbg::review::RecordingReader* recording);
+  const fbg::review::RecordingReader* ShownRecording() const;
+
  signals:
   // The area changed size: the picture shown is stale until the next pass.
   void AreaResized();
@@ -83,6 +96,8 @@ class GraphView : public QWidget, public PointedPicture {
   void ApplyViewRangeRequested(float yMin, float yMax);
   // A legend line was clicked: the window switches its curve off or on.
   void LegendLineClicked(int channel, int sensor);
+  // The shown recording grew or finished (for the banner and overview).
+  void RecordingRedrawn();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -126,6 +141,7 @@ class GraphView : public QWidget, public PointedPicture {
   // "刷新曲线" cleared: the picture stays as it was, only scaled to the area.
   bool frozen_ = false;
   bool paused_ = false;
+  const fbg::review::RecordingReader* recording_ = nullptr;
 };
 
 }  // namespace fbg::ui

@@ -82,6 +82,8 @@ inline constexpr int kChannelToggle = 2004;
 inline constexpr int kPanelToggle = 2005;
 inline constexpr int kPanelTabs = 2006;
 inline constexpr int kGraphSplitter = 2007;
+// Our own: "打开记录...", a recording shown in the graph.
+inline constexpr int kOpenRecording = 2008;
 
 // Channel boxes, index 0 = channel 1. The second row skips 1089, which is
 // the curve refresh box.

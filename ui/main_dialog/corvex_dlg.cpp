@@ -103,6 +103,7 @@ void CCorvexDlg::ConnectHandlers() {
   onClick(saveData_, &CCorvexDlg::OnSaveData);
   onClick(chooseRecordFile_, &CCorvexDlg::OnChooseRecordFile);
   onClick(exportColumns_, &CCorvexDlg::OnExportColumns);
+  onClick(openRecording_, &CCorvexDlg::OnOpenRecording);
   connect(fixedColumns_, &QCheckBox::clicked, this, [this](bool on) { OnFixedColumns(on); });
   connect(writeImmediately_, &QCheckBox::clicked, this,
           [this](bool on) { OnWriteImmediately(on); });

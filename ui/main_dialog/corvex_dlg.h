@@ -44,6 +44,10 @@ class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
 
+namespace fbg::review {
+class RecordingReader;
+}  // namespace fbg::review
+
 namespace fbg {
 struct DialogSettings;
 class JumpMonitor;
@@ -56,6 +60,7 @@ class GraphView;
 class WindowAlarms;
 class WindowSampling;
 class ReadingsList;
+class RecordingView;
 
 // One refresh pass after another while the link is open; each pass re-arms a
 // single-shot timer at its end, so passes never queue. 16 ms is about one
@@ -108,6 +113,14 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // error, each line starting "fbg-station: <reason>: ". The caller ends the
   // event loop. GUI thread; later calls, and closes after it, do nothing.
   void CloseUnattended(const char* reason);
+
+  // Shows an opened recording in place of the live view, with its banner and
+  // overview (corvex_dlg_review.cpp); "打开记录..." and fbg-station --open
+  // come here. fromCommandLine: a reading that fails later says so on
+  // standard error rather than in a box.
+  void ShowOpenedRecording(std::unique_ptr<review::RecordingReader> reader, bool fromCommandLine);
+  // The recording shown, its banner and overview (null: none is made).
+  RecordingView* Review() const { return recordingView_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -245,6 +258,11 @@ class CCorvexDlg : public QDialog, public MessageSink {
   // held (then when it is released).
   void RedrawForOption();
 
+  // A recording shown in the window (corvex_dlg_review.cpp).
+  void BuildRecordingView(QVBoxLayout* graphLayout);
+  void OnOpenRecording();
+  void OnRecordingFailed(const QString& reason);
+
   // Shutdown (corvex_dlg_shutdown.cpp).
   // While recording, asks before the window closes; true: go on closing.
   bool ConfirmCloseWhileRecording();
@@ -330,6 +348,9 @@ class CCorvexDlg : public QDialog, public MessageSink {
   bool graphShareToSave_ = false;
   GraphView* graph_ = nullptr;
   QGroupBox* graphArea_ = nullptr;
+  RecordingView* recordingView_ = nullptr;  // above the graph while a recording is shown
+  bool recordingFromCommandLine_ = false;
+  QPushButton* openRecording_ = nullptr;  // "打开记录..."
   ReadingsList* list_ = nullptr;
   QWidget* channelGrid_ = nullptr;  // the 32 channel boxes, folded by channelToggle_
   std::array<QCheckBox*, kChannelCount> channelBoxes_{};

@@ -76,6 +76,8 @@ constexpr const char* kResetRangeTip = QT_TRANSLATE_NOOP(
 constexpr const char* kSaveFolderTip = QT_TRANSLATE_NOOP(
     "fbg::ui::CCorvexDlg",
     "记录文件的路径; 填一个文件夹(或以 / 结尾), 记录写入其中的 fbg-年月日-时分秒.csv");
+constexpr const char* kOpenRecordingTip = QT_TRANSLATE_NOOP(
+    "fbg::ui::CCorvexDlg", "在曲线区显示一个记录文件(及其轮转的文件), 连接和记录照常进行");
 constexpr const char* kChannelToggleTip =
     QT_TRANSLATE_NOOP("fbg::ui::CCorvexDlg", "显示或收起32个通道的勾选框");
 constexpr const char* kPanelToggleTip =
@@ -150,7 +152,8 @@ QWidget* CCorvexDlg::BuildGraphAndList() {
   graphLayout->setContentsMargins(2, 2, 2, 2);
   graph_ = new GraphView;
   graph_->setMinimumHeight(kGraphMinHeight);
-  graphLayout->addWidget(graph_);
+  BuildRecordingView(graphLayout);
+  graphLayout->addWidget(graph_, 1);
   splitter_->addWidget(graphArea_);
 
   list_ = Make<ReadingsList>(ids::kReadingsList);
@@ -261,6 +264,8 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   fixedColumns_ = Make<QCheckBox>(ids::kFixedColumns, tr("每行固定列"));
   writeImmediately_ = Make<QCheckBox>(ids::kWriteImmediately, tr("数据立即写入文件"));
   exportColumns_ = Make<QPushButton>(ids::kExportColumns, tr("列式保存波长..."));
+  openRecording_ = Make<QPushButton>(ids::kOpenRecording, tr("打开记录..."));
+  openRecording_->setToolTip(tr(kOpenRecordingTip));
 
   // Monitoring and display options.
   jumpMonitorBox_ = Make<QCheckBox>(ids::kJumpMonitor, tr("跳变监测(pm):"));
@@ -347,7 +352,7 @@ QWidget* CCorvexDlg::BuildControlPanel() {
   panelPages_->addWidget(
       Page({Row({saveData_, Label(tr("保存目录:")), saveFolder_, chooseRecordFile_,
                  Label(tr("数据保存频率(Hz):")), saveFrequency_, fixedColumns_, writeImmediately_}),
-            Row({exportColumns_})}));
+            Row({exportColumns_, openRecording_})}));
   QWidget* monitorPage = Page({Row({jumpMonitorBox_, jumpThreshold_, changeLog_})});
   static_cast<QVBoxLayout*>(monitorPage->layout())->insertWidget(1, autoGroup);
   panelPages_->addWidget(monitorPage);

@@ -18,6 +18,7 @@
 #include "ui/main_dialog/corvex_dlg.h"
 #include "ui/main_dialog/edit_number.h"
 #include "ui/main_dialog/window_sampling.h"
+#include "ui/recording_view/recording_view.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -143,6 +144,8 @@ void CCorvexDlg::OnDestroy() {
   destroyed_ = true;
   refreshTimer_.stop();
   clockTimer_.stop();
+  // A recording shown: its reading thread ends and is joined.
+  if (recordingView_) recordingView_->Close();
   // The receive worker writes the change log and the tables: joined first.
   if (link_) link_->OnDestroy();
   // Every alarm event is queued now: the dispatcher hands the last ones to

@@ -22,6 +22,9 @@ constexpr const char* kCsvSuffix = "csv";
 constexpr const char* kCsvFilter = "Data(*.csv);;Allfiles(*.*)";
 constexpr const char* kImageSuffix = "png";
 constexpr const char* kImageFilter = "PNG(*.png);;SVG(*.svg)";
+constexpr const char* kRecordingFilter =
+    QT_TRANSLATE_NOOP("fbg::ui::UserPrompts", "记录 (*.csv *.csv.zst *.csv.gz);;所有文件 (*)");
+constexpr const char* kOpenRecordingTitle = QT_TRANSLATE_NOOP("fbg::ui::UserPrompts", "打开记录");
 
 QString AskSaveName(QWidget* parent, const QString& proposedName, const char* filter,
                     const char* suffix) {
@@ -41,6 +44,12 @@ QString AskSaveName(QWidget* parent, const QString& proposedName, const char* fi
 void QtUserPrompts::ShowMessage(QWidget* parent, const QString& text) {
   const QString title = parent != nullptr ? parent->windowTitle() : QString();
   QMessageBox::information(parent, title, text, QMessageBox::Ok);
+}
+
+QString QtUserPrompts::AskOpenRecordingName(QWidget* parent) {
+  return QFileDialog::getOpenFileName(
+      parent, QCoreApplication::translate(kContext, kOpenRecordingTitle), QDir::currentPath(),
+      QCoreApplication::translate(kContext, kRecordingFilter));
 }
 
 QString QtUserPrompts::AskSaveFileName(QWidget* parent, const QString& proposedName) {

@@ -31,6 +31,11 @@ class UserPrompts {
     return AskSaveFileName(parent, proposedName);
   }
 
+  // An open-file dialog for a recording (*.csv, *.csv.zst, *.csv.gz) in the
+  // current folder; the chosen path, or an empty string on cancel. Prompts
+  // without one answer cancel.
+  virtual QString AskOpenRecordingName(QWidget* /*parent*/) { return {}; }
+
   // Opens a file in whatever viewer the desktop associates with it; the
   // result is not used.
   virtual void OpenInViewer(const QString& path) = 0;
@@ -52,6 +57,7 @@ class QtUserPrompts final : public UserPrompts {
   void ShowMessage(QWidget* parent, const QString& text) override;
   QString AskSaveFileName(QWidget* parent, const QString& proposedName) override;
   QString AskSaveImageName(QWidget* parent, const QString& proposedName) override;
+  QString AskOpenRecordingName(QWidget* parent) override;
   void OpenInViewer(const QString& path) override;
   bool AskYesNo(QWidget* parent, const QString& question) override;
   CloseChoice AskHowToClose(QWidget* parent, const QString& question) override;
