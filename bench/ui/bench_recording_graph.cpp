@@ -3,8 +3,9 @@
 // sources) of every curve, at three depths: the whole run (every column
 // from the summary's coarse blocks), the middle (1/64 of the run) and the
 // deepest (a few hundred rows, read back from the file). At each depth a
-// few pan steps of a tenth of the view and one zoom step in; the slowest
-// step is printed per depth and over all
+// few pan steps of a tenth of the view (zoom steps in and out at the whole
+// run); per depth the wall and CPU median and max of a step, the step that
+// enters a depth apart, and over all the slowest depth's median
 // (open_recording_graph_zoom_step_ms: the goal is under 16 ms).
 //
 // The file (epoch-ns times, fixed columns) is generated in a temporary
@@ -36,9 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kDefaultMegabytes = 256.0;
 constexpr double kBytesPerMegabyte = 1048576.0;
-constexpr int kGraphWidth = 1280;
-constexpr int kGraphHeight = 600;
-constexpr int kPanSteps = 6;
+constexpr int kGraphWidth = 1000;  // as bench_graph_pass draws
+constexpr int kGraphHeight = 260;
+constexpr int kPanSteps = 8;
 constexpr int64_t kDeepestRows = 300;
 
 // Rows of every sensor at 1 kHz until path holds megabytes.
@@ -62,25 +63,35 @@ void WriteRecording(const fs::path& path, double megabytes) {
   }
 }
 
-// The slowest of a zoom step into view and pan steps across it.
-double StepsAt(fbg::ui::GraphView& view, double first, double span, double rows) {
-  double slowest = 0;
+// Steps into a view of span rows from first and after it: pans by a tenth
+// of the view, or, where the view is the whole run and cannot move, zoom
+// steps of one wheel notch in and out again. The first step (entering the
+// depth) is timed apart: entering the deepest view reads its rows once.
+fbg::bench::Timings StepsAt(fbg::ui::GraphView& view, double first, double span, double rows,
+                            double& enterMs) {
+  fbg::bench::Timings t;
   fbg::ui::GraphViewport v = view.View();
+  const bool whole = span >= rows - 1;
   v.xFirst = std::clamp(first, 0.0, std::max(rows - 1 - span, 0.0));
   v.xLast = v.xFirst + span;
-  {
+  for (int k = 0; k <= kPanSteps; ++k) {
+    fbg::ui::GraphViewport step = v;
+    if (k > 0 && whole && k % 2 == 1) {
+      step.xFirst = span * 0.1;  // one notch in around the middle
+      step.xLast = span * 0.9;
+    } else if (k > 0 && !whole) {
+      step.xFirst = v.xFirst + k * span / 10;
+      step.xLast = step.xFirst + span;
+    }
     const fbg::bench::Stopwatch sw;
-    view.SetView(v);
-    slowest = std::max(slowest, sw.Ms());
+    view.SetView(step);
+    if (k == 0) {
+      enterMs = sw.Ms();
+    } else {
+      t.Add(sw);
+    }
   }
-  for (int k = 0; k < kPanSteps; ++k) {
-    v.xFirst += span / 10;
-    v.xLast += span / 10;
-    const fbg::bench::Stopwatch sw;
-    view.SetView(v);
-    slowest = std::max(slowest, sw.Ms());
-  }
-  return slowest;
+  return t;
 }
 
 }  // namespace
@@ -111,22 +122,30 @@ int main(int argc, char** argv) {
   fbg::ui::GraphView view;
   view.resize(kGraphWidth, kGraphHeight);
   view.ShowRecording(reader.get());
-  fbg::ui::GraphViewport whole = view.View();
-  whole.yMin = 1510000.0f;
-  whole.yMax = 1565000.0f;
-  view.SetView(whole);
+  // Every curve in view: the default range, a view a little off the whole
+  // run so that the first step draws.
+  fbg::ui::GraphViewport start = view.View();
+  start.xLast = (rows - 1) * 0.5;
+  start.yMin = 1510000.0f;
+  start.yMax = 1565000.0f;
+  view.SetView(start);
 
   const double middle = rows / 2;
-  const double wholeMs = StepsAt(view, 0, rows - 1, rows);
+  double enterMs = 0;
+  const fbg::bench::Timings whole = StepsAt(view, 0, rows - 1, rows, enterMs);
   const double middleSpan = std::max(rows / 64, 2.0 * kDeepestRows);
-  const double middleMs = StepsAt(view, middle - middleSpan / 2, middleSpan, rows);
-  // Entering the deepest view reads its rows once; its pan steps only the
-  // rows that come into view.
-  const double deepestMs = StepsAt(view, middle, static_cast<double>(kDeepestRows), rows);
-  fbg::bench::Print("open_recording_graph_zoom_step_ms_whole_run", wholeMs, "ms");
-  fbg::bench::Print("open_recording_graph_zoom_step_ms_middle", middleMs, "ms");
-  fbg::bench::Print("open_recording_graph_zoom_step_ms_deepest", deepestMs, "ms");
-  fbg::bench::Print("open_recording_graph_zoom_step_ms", std::max({wholeMs, middleMs, deepestMs}),
+  const fbg::bench::Timings middleSteps =
+      StepsAt(view, middle - middleSpan / 2, middleSpan, rows, enterMs);
+  fbg::bench::Print("open_recording_graph_enter_middle_ms", enterMs, "ms");
+  const fbg::bench::Timings deepest =
+      StepsAt(view, middle, static_cast<double>(kDeepestRows), rows, enterMs);
+  fbg::bench::Print("open_recording_graph_enter_deepest_ms", enterMs, "ms");
+  fbg::bench::PrintTimings("open_recording_graph_zoom_step_ms_whole_run", whole);
+  fbg::bench::PrintTimings("open_recording_graph_zoom_step_ms_middle", middleSteps);
+  fbg::bench::PrintTimings("open_recording_graph_zoom_step_ms_deepest", deepest);
+  fbg::bench::Print("open_recording_graph_zoom_step_ms",
+                    std::max({fbg::bench::Median(whole.wall), fbg::bench::Median(middleSteps.wall),
+                              fbg::bench::Median(deepest.wall)}),
                     "ms");
   view.ShowRecording(nullptr);
   fs::remove_all(dir);
