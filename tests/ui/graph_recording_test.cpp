@@ -8,11 +8,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -71,73 +73,112 @@ std::unique_ptr<review::RecordingReader> OpenAndRead(const std::string& path,
 
 class GraphRecording : public DisplayTest {};
 
-// The window-level test in its graph form: the whole run first, then
-// one row under the cursor, its value and time as the file has them.
+// The window-level test in its graph form: the whole run first, then one
+// row under the cursor, its value and time as the file has them (whole
+// seconds spread over their rows, and said to be approximate), and the
+// view's CSV of the rows shown, from the file's values.
 TEST_F(GraphRecording, ZoomsToOneRowAndTheReadoutGivesItsValueAndTime) {
-  TempDir dir;
-  const std::string path = dir.path + "/run.csv";
-  const std::vector<int> channels = {0, 3};
-  std::vector<std::vector<float>> expected;
-  const std::vector<std::string> times = WriteRows(path, 3000, [&](int64_t r) {
-    auto s = fbg::test::MakeSample(kStartNs + r * kRowStepNs, channels, r);
-    expected.push_back(fbg::test::ExpectedSeries(*s));
-    return s;
-  });
-  const auto reader = OpenAndRead(path);
-  ASSERT_EQ(reader->Rows(), 3000);
+  for (const RecordTimeFormat format :
+       {RecordTimeFormat::Milliseconds, RecordTimeFormat::Seconds}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    TempDir dir;
+    const std::string path = dir.path + "/run.csv";
+    const std::vector<int> channels = {0, 3};
+    std::vector<std::vector<float>> expected;
+    const std::vector<std::string> times = WriteRows(
+        path, 3000,
+        [&](int64_t r) {
+          auto s = fbg::test::MakeSample(kStartNs + r * kRowStepNs, channels, r);
+          expected.push_back(fbg::test::ExpectedSeries(*s));
+          return s;
+        },
+        format);
+    const auto reader = OpenAndRead(path);
+    ASSERT_EQ(reader->Rows(), 3000);
 
-  GraphView view;
-  view.resize(900, 420);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  QSignalSpy views(&view, &GraphView::ViewChanged);
-  view.ShowRecording(reader.get());
-  EXPECT_EQ(view.ShownRecording(), reader.get());
-  ASSERT_EQ(views.count(), 1);
-  EXPECT_TRUE(view.View().zoomed);
-  EXPECT_EQ(view.View().xFirst, 0.0);
-  EXPECT_EQ(view.View().xLast, 2999.0);
-  EXPECT_TRUE(view.LastLayout().drawn);
+    GraphView view;
+    view.resize(900, 420);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy views(&view, &GraphView::ViewChanged);
+    view.ShowRecording(reader.get());
+    EXPECT_EQ(view.ShownRecording(), reader.get());
+    ASSERT_EQ(views.count(), 1);
+    EXPECT_TRUE(view.View().zoomed);
+    EXPECT_EQ(view.View().xFirst, 0.0);
+    EXPECT_EQ(view.View().xLast, 2999.0);
+    EXPECT_TRUE(view.LastLayout().drawn);
 
-  // Row 1234, and a sensor whose value there no other sensor comes near.
-  const int64_t row = 1234;
-  int chosen = -1;
-  for (int slot = 0; slot < kSensorSlotCount && chosen < 0; ++slot) {
-    const float v = expected[row][review::SeriesOf(slot, review::Quantity::Wavelength)];
-    if (std::isnan(v)) continue;
-    bool alone = true;
-    for (int other = 0; other < kSensorSlotCount; ++other) {
-      const float w = expected[row][review::SeriesOf(other, review::Quantity::Wavelength)];
-      if (other != slot && !std::isnan(w) && std::fabs(w - v) < 2.0f) alone = false;
+    // Row 1234, and a sensor whose value there no other sensor comes near.
+    const int64_t row = 1234;
+    int chosen = -1;
+    for (int slot = 0; slot < kSensorSlotCount && chosen < 0; ++slot) {
+      const float v = expected[row][review::SeriesOf(slot, review::Quantity::Wavelength)];
+      if (std::isnan(v)) continue;
+      bool alone = true;
+      for (int other = 0; other < kSensorSlotCount; ++other) {
+        const float w = expected[row][review::SeriesOf(other, review::Quantity::Wavelength)];
+        if (other != slot && !std::isnan(w) && std::fabs(w - v) < 2.0f) alone = false;
+      }
+      if (alone) chosen = slot;
     }
-    if (alone) chosen = slot;
-  }
-  ASSERT_GE(chosen, 0);
-  const float value = expected[row][review::SeriesOf(chosen, review::Quantity::Wavelength)];
-  GraphViewport one;
-  one.zoomed = true;
-  one.xFirst = row - 1.0;
-  one.xLast = row + 1.0;
-  one.yMin = value - 4.0f;
-  one.yMax = value + 4.0f;
-  view.SetView(one);
-  EXPECT_EQ(view.View(), one);
-  ASSERT_EQ(views.count(), 2);
+    ASSERT_GE(chosen, 0);
+    const float value = expected[row][review::SeriesOf(chosen, review::Quantity::Wavelength)];
+    GraphViewport one;
+    one.zoomed = true;
+    one.xFirst = row - 1.0;
+    one.xLast = row + 1.0;
+    one.yMin = value - 4.0f;
+    one.yMax = value + 4.0f;
+    view.SetView(one);
+    EXPECT_EQ(view.View(), one);
+    ASSERT_EQ(views.count(), 2);
 
-  const GraphLayout& l = view.LastLayout();
-  const QPoint at(l.plot.left + l.plot.width / 2, ValueToY(value, l.yMin, l.yMax, l.h));
-  QTest::mouseMove(&view, at);
-  QApplication::processEvents();
-  const QString text = view.Pointer().ReadoutText();
-  EXPECT_TRUE(text.contains(QStringLiteral("1234"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QString::fromStdString(times[row]))) << text.toStdString();
-  const QString line = QStringLiteral("CH:%1 S:%2  %3 pm")
-                           .arg(chosen / kSensorsPerChannel + 1)
-                           .arg(chosen % kSensorsPerChannel + 1)
-                           .arg(static_cast<double>(value), 0, 'f', 3);
-  EXPECT_TRUE(text.contains(line)) << text.toStdString() << " / " << line.toStdString();
-  EXPECT_FALSE(reader->TimesApproximate());
-  view.ShowRecording(nullptr);
+    const GraphLayout& l = view.LastLayout();
+    const QPoint at(l.plot.left + l.plot.width / 2, ValueToY(value, l.yMin, l.yMax, l.h));
+    QTest::mouseMove(&view, at - QPoint(5, 5));  // a move, whatever the last view saw
+    QTest::mouseMove(&view, at);
+    QApplication::processEvents();
+    const QString text = view.Pointer().ReadoutText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("行 1234\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(times[row]))) << text.toStdString();
+    const bool approximate = format == RecordTimeFormat::Seconds;
+    EXPECT_EQ(reader->TimesApproximate(), approximate);
+    EXPECT_EQ(text.contains(QStringLiteral("(时间为近似值)")), approximate) << text.toStdString();
+    const QString line = QStringLiteral("CH:%1 S:%2  %3 pm")
+                             .arg(chosen / kSensorsPerChannel + 1)
+                             .arg(chosen % kSensorsPerChannel + 1)
+                             .arg(static_cast<double>(value), 0, 'f', 3);
+    EXPECT_TRUE(text.endsWith(line)) << text.toStdString() << " / " << line.toStdString();
+
+    // The view's CSV: rows 1233 .. 1235, every curve, the file's values.
+    const QString csv = QString::fromStdString(dir.path + "/view.csv");
+    QString error;
+    ASSERT_TRUE(view.WriteDataCsv(csv, T(), O(), &error)) << error.toStdString();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 5);  // header, three rows, the empty end
+    const QList<QByteArray> header = lines[0].split(',');
+    for (int k = 1; k <= 3; ++k) {
+      const QList<QByteArray> fields = lines[k].split(',');
+      ASSERT_EQ(fields.size(), header.size());
+      const int64_t r = fields[1].toLongLong();
+      EXPECT_EQ(r, row - 2 + k);
+      for (int c = 2; c < fields.size(); ++c) {
+        int channel = 0, sensor = 0;
+        ASSERT_EQ(std::sscanf(header[c].constData(), "CH%d-S%d", &channel, &sensor), 2);
+        const float want = expected[r][review::SeriesOf(SensorIndex(channel - 1, sensor - 1),
+                                                        review::Quantity::Wavelength)];
+        if (std::isnan(want)) {
+          EXPECT_TRUE(fields[c].isEmpty());
+        } else {
+          EXPECT_EQ(fields[c].toFloat(), want) << header[c].constData() << " row " << r;
+        }
+      }
+    }
+    view.ShowRecording(nullptr);
+  }
 }
 
 // A plain source over values in memory: the rows themselves.

@@ -181,6 +181,15 @@ class GraphView : public QWidget, public PointedPicture {
   bool following_ = false;
   CurveQuantity recordingQuantity_;
   QString recordingFailure_;
+  // What the recording's picture was drawn for: a window pass that changes
+  // none of it keeps the picture.
+  struct RecordingDrawn {
+    bool valid = false;
+    int64_t rows = 0;
+    QSize size;
+    DisplayOptions options;
+  };
+  RecordingDrawn recordingDrawn_;
 };
 
 }  // namespace fbg::ui

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 #include "review/recording_reader.h"
 #include "ui/graph/graph_recording.h"
@@ -17,6 +19,17 @@ namespace fbg::ui {
 namespace {
 // About ten pictures a second while the recording is being read.
 constexpr int kRecordingRedrawMs = 100;
+
+// Whether two options draw the same picture of a recording.
+bool SameRecordingPicture(const DisplayOptions& a, const DisplayOptions& b) {
+  return std::equal(std::begin(a.ChannelShown), std::end(a.ChannelShown),
+                    std::begin(b.ChannelShown)) &&
+         a.SingleSensorMode == b.SingleSensorMode && a.SelectedChannel == b.SelectedChannel &&
+         a.SelectedSensor == b.SelectedSensor && a.AutoRange == b.AutoRange &&
+         a.DrawPhysical == b.DrawPhysical && a.GraphYMin == b.GraphYMin &&
+         a.GraphYMax == b.GraphYMax && a.RangeBoundary == b.RangeBoundary && a.View == b.View &&
+         a.XAxis == b.XAxis && a.CurveHidden == b.CurveHidden;
+}
 }  // namespace
 
 void GraphView::ShowRecording(const review::RecordingReader* recording) {
@@ -40,6 +53,7 @@ void GraphView::ShowRecording(const review::RecordingReader* recording) {
     return;
   }
   recordingRows_ = std::make_unique<RecordingRows>(*recording);
+  recordingDrawn_ = RecordingDrawn{};
   recordingRows_->Take();
   following_ = true;
   recordingQuantity_ = RecordingQuantity(axesOptions_);
@@ -77,7 +91,12 @@ GraphPassReport GraphView::RecordingPass(const DisplayOptions& options) {
   axesOptions_.View = view;
   if (!options.View.zoomed) following_ = true;
   if (size().isEmpty()) return report;
-  DrawRecording();
+  // The window passes 60 times a second; a recording that did not grow,
+  // under options that did not change, keeps its picture.
+  const RecordingDrawn& d = recordingDrawn_;
+  const bool same = d.valid && d.rows == recording_->Rows() && d.size == size() &&
+                    SameRecordingPicture(d.options, axesOptions_);
+  if (!same) DrawRecording();
   report.drawn = true;
   report.plot = layout_.plot;
   report.layout = layout_;
@@ -108,6 +127,7 @@ void GraphView::DrawRecording() {
   recordingFailure_.clear();
   const GraphLayout drawn = picture_.RecordingPass(rows, axesOptions_, size(), &recordingFailure_);
   NoteLayout(drawn, drawn.plot);
+  recordingDrawn_ = RecordingDrawn{true, rows.Rows(), size(), axesOptions_};
   if (moved) emit ViewChanged(view);
 }
 
