@@ -108,6 +108,14 @@ TEST_F(GraphRecording, ZoomsToOneRowAndTheReadoutGivesItsValueAndTime) {
     EXPECT_EQ(view.View().xFirst, 0.0);
     EXPECT_EQ(view.View().xLast, 2999.0);
     EXPECT_TRUE(view.LastLayout().drawn);
+    // The legend's lines answer clicks with no pass of the window drawn.
+    ASSERT_FALSE(view.LastLayout().legend.empty());
+    const LegendHit hit = view.LastLayout().legend.front();
+    QSignalSpy legend(&view, &GraphView::LegendLineClicked);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, hit.rect.center());
+    ASSERT_EQ(legend.count(), 1);
+    EXPECT_EQ(legend.first().at(0).toInt(), hit.channel);
+    EXPECT_EQ(legend.first().at(1).toInt(), hit.sensor);
 
     // Row 1234, and a sensor whose value there no other sensor comes near.
     const int64_t row = 1234;
@@ -150,6 +158,26 @@ TEST_F(GraphRecording, ZoomsToOneRowAndTheReadoutGivesItsValueAndTime) {
                              .arg(chosen % kSensorsPerChannel + 1)
                              .arg(static_cast<double>(value), 0, 'f', 3);
     EXPECT_TRUE(text.endsWith(line)) << text.toStdString() << " / " << line.toStdString();
+
+    // The physical value as the file stored it, not converted again with
+    // today's parameters (the tables have none).
+    O().DrawPhysical = true;
+    O().View = view.View();
+    ASSERT_TRUE(view.GraphPass(T(), O()).drawn);
+    O().DrawPhysical = false;
+    const float stored = expected[row][review::SeriesOf(chosen, review::Quantity::Value)];
+    const GraphLayout& pl = view.LastLayout();
+    const QPoint onValue(pl.plot.left + pl.plot.width / 2,
+                         ValueToY(stored, pl.yMin, pl.yMax, pl.h));
+    QTest::mouseMove(&view, onValue - QPoint(3, 3));
+    QTest::mouseMove(&view, onValue);
+    QApplication::processEvents();
+    const QString physical = view.Pointer().ReadoutText();
+    EXPECT_TRUE(
+        physical.contains(QStringLiteral("  %1").arg(static_cast<double>(stored), 0, 'f', 3)))
+        << physical.toStdString() << " / " << stored;
+    EXPECT_FALSE(physical.contains(QStringLiteral(" pm"))) << physical.toStdString();
+    view.SetView(one);
 
     // The view's CSV: rows 1233 .. 1235, every curve, the file's values.
     const QString csv = QString::fromStdString(dir.path + "/view.csv");
