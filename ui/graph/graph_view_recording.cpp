@@ -91,10 +91,12 @@ GraphPassReport GraphView::RecordingPass(const DisplayOptions& options) {
   axesOptions_.View = view;
   if (!options.View.zoomed) following_ = true;
   if (size().isEmpty()) return report;
-  // The window passes 60 times a second; a recording that did not grow,
-  // under options that did not change, keeps its picture.
+  // The window passes 60 times a second; under options that did not change
+  // the picture is kept, while the recording is read too: its own timer
+  // draws what was read, ten times a second.
   const RecordingDrawn& d = recordingDrawn_;
-  const bool same = d.valid && d.rows == recording_->Rows() && d.size == size() &&
+  const bool filling = recordingTimer_ != nullptr && recordingTimer_->isActive();
+  const bool same = d.valid && (filling || d.rows == recording_->Rows()) && d.size == size() &&
                     SameRecordingPicture(d.options, axesOptions_);
   if (!same) DrawRecording();
   report.drawn = true;
