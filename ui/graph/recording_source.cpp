@@ -89,17 +89,25 @@ void RecordingRows::ReduceFromSummary(int series, const int64_t* starts, int n,
   if (n <= 0) return;
   auto clamp = [&](int64_t f) { return std::clamp<int64_t>(f, 0, rows_); };
   const size_t count = static_cast<size_t>(n) + 1;
-  bool same = plannedRows_ == rows_ && plannedStarts_.size() == count;
+  // A plan holds the blocks finished when it was made: the last one of a
+  // run is finished after its rows were read.
+  const size_t blocks = recording_.Summary().Blocks(0);
+  bool same = plannedRows_ == rows_ && plannedBlocks_ == blocks && plannedStarts_.size() == count;
   for (size_t k = 0; same && k < count; ++k) same = plannedStarts_[k] == clamp(starts[k]);
   if (!same) {
     plannedStarts_.resize(count);
     for (size_t k = 0; k < count; ++k) plannedStarts_[k] = clamp(starts[k]);
     plannedRows_ = rows_;
+    plannedBlocks_ = blocks;
     recording_.Summary().PlanColumns(plannedStarts_.data(), n, plan_);
   }
   mins_.resize(static_cast<size_t>(n));
   maxs_.resize(static_cast<size_t>(n));
   recording_.Summary().ReadColumns(plan_, series, mins_.data(), maxs_.data());
+  // First and last: the shortest joins the spans allow. A column's last is
+  // its end nearest the middle of the next column's span, the next column's
+  // first its end nearest that.
+  FrameColumn* before = nullptr;
   for (int k = 0; k < n; ++k) {
     FrameColumn& c = out[k];
     c.nan = false;
@@ -110,14 +118,6 @@ void RecordingRows::ReduceFromSummary(int series, const int64_t* starts, int n,
     }
     c.lo = mins_[k];
     c.hi = maxs_[k];
-  }
-  // First and last: the shortest joins the spans allow. A column's last is
-  // its end nearest the middle of the next column's span, the next column's
-  // first its end nearest that.
-  FrameColumn* before = nullptr;
-  for (int k = 0; k < n; ++k) {
-    FrameColumn& c = out[k];
-    if (c.count == 0) continue;
     const float middle = (c.lo + c.hi) / 2;
     c.first = middle;
     if (before != nullptr) {

@@ -83,6 +83,7 @@ class RecordingRows {
   // The plan of the last starts asked for, kept for the next curve.
   mutable std::vector<int64_t> plannedStarts_;
   mutable int64_t plannedRows_ = -1;
+  mutable size_t plannedBlocks_ = 0;
   mutable review::MinMaxSummary::ColumnPlan plan_;
   mutable std::vector<float> mins_, maxs_;
   mutable review::MinMaxSummary::ColumnPlan extremesPlan_;
