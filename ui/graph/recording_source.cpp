@@ -106,26 +106,32 @@ void RecordingRows::ReduceFromSummary(int series, const int64_t* starts, int n,
   recording_.Summary().ReadColumns(plan_, series, mins_.data(), maxs_.data());
   // First and last: the shortest joins the spans allow. A column's last is
   // its end nearest the middle of the next column's span, the next column's
-  // first its end nearest that.
+  // first its end nearest that (the column before's span kept at hand).
   FrameColumn* before = nullptr;
+  float beforeLo = 0, beforeHi = 0;
+  const float* mins = mins_.data();
+  const float* maxs = maxs_.data();
+  const int64_t* planned = plannedStarts_.data();
   for (int k = 0; k < n; ++k) {
-    FrameColumn& c = out[k];
-    c.nan = false;
-    c.count = static_cast<int>(plannedStarts_[k + 1] - plannedStarts_[k]);
-    if (c.count <= 0 || std::isnan(mins_[k])) {
-      c.count = 0;  // nothing summarised there (yet): no frame drawn
+    const int rows = static_cast<int>(planned[k + 1] - planned[k]);
+    const float lo = mins[k];
+    const float hi = maxs[k];
+    if (rows <= 0 || std::isnan(lo)) {
+      out[k] = FrameColumn{};  // nothing summarised there (yet): no frame drawn
       continue;
     }
-    c.lo = mins_[k];
-    c.hi = maxs_[k];
-    const float middle = (c.lo + c.hi) / 2;
-    c.first = middle;
+    const float middle = (lo + hi) / 2;
+    float first = middle;
     if (before != nullptr) {
-      before->last = std::clamp(middle, before->lo, before->hi);
-      c.first = std::clamp(before->last, c.lo, c.hi);
+      const float last = std::clamp(middle, beforeLo, beforeHi);
+      before->last = last;
+      first = std::clamp(last, lo, hi);
     }
-    c.last = middle;  // until the next column is known
-    before = &c;
+    // Its last until the next column is known.
+    out[k] = FrameColumn{first, lo, hi, middle, rows, false};
+    before = &out[k];
+    beforeLo = lo;
+    beforeHi = hi;
   }
 }
 
