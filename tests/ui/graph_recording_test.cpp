@@ -329,6 +329,22 @@ TEST_F(GraphRecording, ReturnToLiveRestoresTheLivePicture) {
   ASSERT_TRUE(view.GraphPass(T(), O()).drawn);
   EXPECT_NE(view.LastImage(), live);
   EXPECT_TRUE(view.LastLayout().absoluteX);
+  // The recording's sensors, chosen by the window's options: all 30 of
+  // channel 2 (sensors without a reading in some rows included), one in
+  // single-sensor mode, none with the channel's box cleared.
+  EXPECT_EQ(view.LastLayout().legend.size(), 30u);
+  O().SingleSensorMode = true;
+  O().SelectedChannel = 1;
+  O().SelectedSensor = 4;
+  ASSERT_TRUE(view.GraphPass(T(), O()).drawn);
+  ASSERT_EQ(view.LastLayout().legend.size(), 1u);
+  EXPECT_EQ(view.LastLayout().legend[0].channel, 1);
+  EXPECT_EQ(view.LastLayout().legend[0].sensor, 4);
+  O().SingleSensorMode = false;
+  O().ChannelShown[1] = 0;
+  ASSERT_TRUE(view.GraphPass(T(), O()).drawn);
+  EXPECT_TRUE(view.LastLayout().legend.empty());
+  O().ChannelShown[1] = 1;
 
   view.ShowRecording(nullptr);
   EXPECT_EQ(view.ShownRecording(), nullptr);
