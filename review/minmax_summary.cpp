@@ -108,6 +108,46 @@ void MinMaxSummary::PlanColumns(int64_t from, int64_t to, int columns, ColumnPla
   }
 }
 
+void MinMaxSummary::PlanColumns(const int64_t* starts, int columns, ColumnPlan& plan) const {
+  plan.columns = columns;
+  plan.steps.clear();
+  if (columns <= 0) return;
+  const int64_t from = starts[0];
+  const int64_t to = starts[columns];
+  if (to <= from) return;
+  int64_t rowsPerBlock[kSummaryLevels];
+  int64_t finished[kSummaryLevels];
+  for (int level = 0; level < kSummaryLevels; ++level) {
+    rowsPerBlock[level] = RowsPerBlock(level);
+    finished[level] = static_cast<int64_t>(Blocks(level));
+  }
+  // The column holding a row, walked along with the rows (they only grow).
+  int column = 0;
+  auto columnOf = [&](int64_t row, int at) {
+    while (at + 1 < columns && starts[at + 1] <= row) ++at;
+    return at;
+  };
+  int64_t row = from - from % baseRows_;
+  while (row < to) {
+    const int64_t first = std::max(row, from);
+    column = columnOf(first, column);
+    const int64_t columnEnd = starts[column + 1];
+    // The largest finished block starting here that stays in the column.
+    int level = kSummaryLevels - 1;
+    while (level > 0 &&
+           (row % rowsPerBlock[level] != 0 || row / rowsPerBlock[level] >= finished[level] ||
+            row + rowsPerBlock[level] > columnEnd)) {
+      --level;
+    }
+    if (row / rowsPerBlock[0] >= finished[0]) break;  // not read yet
+    const int64_t rows = rowsPerBlock[level];
+    const int64_t last = std::min(row + rows, to) - 1;
+    const int lastColumn = columnOf(last, column);
+    plan.steps.push_back({level, static_cast<size_t>(row / rows), column, lastColumn});
+    row += rows;
+  }
+}
+
 void MinMaxSummary::ReadColumns(const ColumnPlan& plan, int series, float* mins,
                                 float* maxs) const {
   std::fill(mins, mins + plan.columns, kNone);

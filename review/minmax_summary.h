@@ -75,6 +75,13 @@ class MinMaxSummary {
   // Plans ReadColumns(series, from, to, columns, ...) over the blocks
   // finished now.
   void PlanColumns(int64_t from, int64_t to, int columns, ColumnPlan& plan) const;
+  // The same for columns given by their first rows: column c < columns
+  // covers rows starts[c] .. starts[c + 1] - 1 (starts non-decreasing), as
+  // a view's pixel columns fall. Each stretch is read in the largest
+  // finished block that starts there and lies inside its column, a level-0
+  // block also across columns (it fills each one it reaches); so a column
+  // whose bounds are those of blocks reads exactly its rows' extremes.
+  void PlanColumns(const int64_t* starts, int columns, ColumnPlan& plan) const;
   // mins and maxs: room for plan.columns.
   void ReadColumns(const ColumnPlan& plan, int series, float* mins, float* maxs) const;
 

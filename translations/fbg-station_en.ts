@@ -709,6 +709,14 @@
         <source>强度 %1</source>
         <translation>Intensity %1</translation>
     </message>
+    <message>
+        <source>行 %1</source>
+        <translation>Row %1</translation>
+    </message>
+    <message>
+        <source>(时间为近似值)</source>
+        <translation>(times approximate)</translation>
+    </message>
 </context>
 <context>
     <name>fbg::ui::GraphView</name>

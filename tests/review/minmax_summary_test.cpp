@@ -121,5 +121,62 @@ TEST(MinMaxSummaryTest, ColumnsOfAViewMatchBruteForceAtEveryDepth) {
   }
 }
 
+// Columns given by their first rows, as a view's pixel columns fall: on
+// blocks' bounds (coarse blocks inside wide columns, columns of different
+// widths) they read exactly their rows' extremes; elsewhere every row of a
+// column is covered and nothing beyond the level-0 blocks that reach it.
+TEST(MinMaxSummaryTest, ColumnsGivenByTheirStartsMatchBruteForce) {
+  const int64_t count = kBase * 8 * 8 * 8 + 3;
+  const auto rows = RandomRows(count, 13);
+  MinMaxSummary summary(kBase);
+  for (const auto& row : rows) summary.AddRow(row.data());
+  summary.Finish();
+  struct Case {
+    std::vector<int64_t> starts;
+    bool aligned;
+  };
+  const Case cases[] = {
+      {{0, kBase * 64, kBase * 128, kBase * 136, kBase * 137, kBase * 512}, true},
+      {{kBase * 3, kBase * 4, kBase * 100, kBase * 101, count}, true},
+      {{0, 5, 71, 300, 301, 302, 1000, count}, false},
+      {{17, 18, 19, 20, 400, 2049}, false},
+  };
+  MinMaxSummary::ColumnPlan plan;
+  std::vector<float> mins, maxs;
+  for (const Case& c : cases) {
+    const int columns = static_cast<int>(c.starts.size()) - 1;
+    summary.PlanColumns(c.starts.data(), columns, plan);
+    mins.assign(static_cast<size_t>(columns), 0);
+    maxs.assign(static_cast<size_t>(columns), 0);
+    for (int series : {0, 3, 4, 1111}) {
+      summary.ReadColumns(plan, series, mins.data(), maxs.data());
+      for (int k = 0; k < columns; ++k) {
+        const int64_t from = c.starts[static_cast<size_t>(k)];
+        const int64_t to = c.starts[static_cast<size_t>(k) + 1];
+        if (c.aligned) {
+          ExpectRange(rows, series, from, to, mins[k], maxs[k], "aligned column");
+          continue;
+        }
+        // Within the level-0 blocks around the column, holding the column.
+        const int64_t outerFrom = from - from % kBase;
+        const int64_t outerTo = std::min(count, (to + kBase - 1) / kBase * kBase);
+        for (int64_t r = from; r < to; ++r) {
+          const float v = rows[static_cast<size_t>(r)][static_cast<size_t>(series)];
+          if (std::isnan(v)) continue;
+          ASSERT_LE(mins[k], v) << "series " << series << " column " << k;
+          ASSERT_GE(maxs[k], v) << "series " << series << " column " << k;
+        }
+        bool seenLo = std::isnan(mins[k]), seenHi = std::isnan(maxs[k]);
+        for (int64_t r = outerFrom; r < outerTo; ++r) {
+          const float v = rows[static_cast<size_t>(r)][static_cast<size_t>(series)];
+          seenLo = seenLo || v == mins[k];
+          seenHi = seenHi || v == maxs[k];
+        }
+        EXPECT_TRUE(seenLo && seenHi) << "series " << series << " column " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fbg::test

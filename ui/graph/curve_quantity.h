@@ -19,6 +19,9 @@ struct CurveQuantity {
     kWavelength,  // the stored wavelength, in pm
     kPhysical,    // the sensor's physical quantity from its wavelength
     kSpectrum,    // a spectrum's samples
+    // The physical value as a recording stored it: drawn as it is, never
+    // converted again with the sensor's present parameters.
+    kRecordedValue,
   };
   Kind kind = Kind::kWavelength;
 
@@ -38,7 +41,7 @@ struct CurveQuantity {
   bool Spectrum() const { return kind == Kind::kSpectrum; }
   bool Physical() const { return kind == Kind::kPhysical; }
   // The unit after the top Y label: wavelengths are in pm; physical
-  // quantities and spectra carry no fixed unit.
+  // quantities (live or recorded) and spectra carry no fixed unit.
   QString Unit() const { return kind == Kind::kWavelength ? QStringLiteral("pm") : QString(); }
   // Whether a stored sample keeps its value: a physical value follows the
   // sensor's calibration and its compensating sensor's present reading,

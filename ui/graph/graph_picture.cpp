@@ -5,6 +5,7 @@
 
 #include "ui/graph/graph_axes.h"
 #include "ui/graph/graph_legend.h"
+#include "ui/graph/graph_recording.h"
 #include "ui/graph/graph_style.h"
 #include "ui/graph/graph_zoom.h"
 #include "ui/graph/shown_curves.h"
@@ -72,6 +73,27 @@ GraphPassReport GraphPicture::Pass(Tables& tables, DisplayOptions& options, QSiz
   lastFull_ = true;
   lastColumns_ = 0;
   return RenderWholeGraph(image_, tables, options, CurveDrawing::kPerColumn, &zoomed_, &whole_);
+}
+
+GraphLayout GraphPicture::RecordingPass(RecordingRows& rows, const DisplayOptions& options,
+                                        QSize size, QString* failure) {
+  Forget();
+  if (size.isEmpty()) return GraphLayout{};
+  if (image_.size() != size || image_.format() != kPictureFormat)
+    image_ = QImage(size, kPictureFormat);
+  image_.fill(Qt::white);
+  changed_ = QRect(QPoint(0, 0), size);
+  lastFull_ = true;
+  lastColumns_ = 0;
+  // Taken before the painter starts, so the painter draws into these pixels.
+  const PixelTarget pixels = PixelTarget::Of(image_);
+  QPainter painter(&image_);
+  return PaintRecordingGraph(painter, pixels, size, rows, options, zoomed_, whole_, failure);
+}
+
+void GraphPicture::Clear() {
+  Forget();
+  image_ = QImage();
 }
 
 GraphLayout GraphPicture::Redraw(const Tables& tables, DisplayOptions options, QSize size) {

@@ -20,6 +20,7 @@
 #include "ui/graph/graph_render.h"
 #include "ui/graph/graph_zoom_curve.h"
 #include "ui/graph/live_strip.h"
+#include "ui/graph/recording_source.h"
 #include "ui/graph/strip_layer.h"
 #include "ui/graph/whole_curve_buffers.h"
 #include "ui/view_state/display_options.h"
@@ -36,6 +37,13 @@ class GraphPicture {
   // last pass left them, at size: no range reset taken, no automatic
   // ranging. Returns where it put things.
   GraphLayout Redraw(const Tables& tables, DisplayOptions options, QSize size);
+  // A recording's picture (graph_recording.h) at size in place of the live
+  // one, with the options' view in rows; the next live pass draws
+  // everything. Returns where it put things.
+  GraphLayout RecordingPass(RecordingRows& rows, const DisplayOptions& options, QSize size,
+                            QString* failure = nullptr);
+  // No picture, as before the first pass.
+  void Clear();
   // The picture of the last pass (null before the first).
   const QImage& Image() const { return image_; }
   // The part of Image() the last Pass changed: the curves' region while

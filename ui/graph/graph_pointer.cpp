@@ -43,8 +43,8 @@ class ReadoutOverlay : public QWidget {
     update();
   }
   Readout Now() const {
-    if (!active_ || picture_->LastTables() == nullptr) return Readout{};
-    return ReadoutAt(*picture_->LastTables(), picture_->LastLayout(), picture_->LastOptions(), at_);
+    if (!active_) return Readout{};
+    return picture_->ReadoutOfPixel(at_);
   }
 
  protected:
@@ -87,6 +87,11 @@ class ReadoutOverlay : public QWidget {
   QPoint at_;
 };
 
+Readout PointedPicture::ReadoutOfPixel(QPoint at) const {
+  if (LastTables() == nullptr) return Readout{};
+  return ReadoutAt(*LastTables(), LastLayout(), LastOptions(), at);
+}
+
 GraphPointer::GraphPointer(QWidget* view, const PointedPicture* picture)
     : QObject(view), view_(view), picture_(picture), overlay_(new ReadoutOverlay(view, picture)) {
   view->setMouseTracking(true);
@@ -96,7 +101,8 @@ GraphPointer::GraphPointer(QWidget* view, const PointedPicture* picture)
 QString GraphPointer::ReadoutText() const { return overlay_->Now().text; }
 
 bool GraphPointer::LegendPress(QPoint at) {
-  if (picture_->LastTables() == nullptr || !picture_->LastLayout().drawn) return false;
+  // A recording's picture is drawn without tables; the layout says what is shown.
+  if (!picture_->LastLayout().drawn) return false;
   for (const LegendHit& hit : picture_->LastLayout().legend) {
     if (hit.rect.contains(at)) {
       emit LegendClicked(hit.channel, hit.sensor);

@@ -16,6 +16,7 @@
 
 #include "core/tables.h"
 #include "ui/graph/graph_layout.h"
+#include "ui/graph/graph_readout.h"
 #include "ui/view_state/display_options.h"
 
 namespace fbg::ui {
@@ -30,6 +31,9 @@ class PointedPicture {
   virtual const GraphLayout& LastLayout() const = 0;
   virtual const Tables* LastTables() const = 0;
   virtual const DisplayOptions& LastOptions() const = 0;
+  // The read-out at a pixel of the picture shown: from the tables of the
+  // last pass (ReadoutAt), or from what else the picture shows.
+  virtual Readout ReadoutOfPixel(QPoint at) const;
 
  protected:
   ~PointedPicture() = default;

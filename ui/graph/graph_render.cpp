@@ -36,15 +36,6 @@ std::vector<LegendEntry>& PassLegend(WholeCurveBuffers& b) {
   return b.legend;
 }
 
-PlotArea PlotFor(int w, int h, int curves, bool spectrumLegend, const DisplayOptions& o,
-                 const QString& unit) {
-  const QFontMetrics fm(GraphFont());
-  const DisplayOptions shown = WithShownRange(o);
-  const int left = YLabelMargin(fm, shown.GraphYMin, shown.GraphYMax, unit, YLabelDecimals(shown));
-  const LegendLayout legend = LayOutLegend(curves, w, h, LegendLineWidth(fm, spectrumLegend));
-  return PlotBetween(w, left, legend.Margin());
-}
-
 // A zoomed view: the grid at its own X ticks, and "冻结视图" above the
 // plot's top-left corner, right of the Y axis's arrow head, where no curve,
 // label or legend line lies.
@@ -89,6 +80,15 @@ void DrawFrozenViewMark(QPainter& painter, const PlotArea& plot, const DisplayOp
 }
 
 }  // namespace
+
+PlotArea PlotFor(int w, int h, int curves, bool spectrumLegend, const DisplayOptions& o,
+                 const QString& unit) {
+  const QFontMetrics fm(GraphFont());
+  const DisplayOptions shown = WithShownRange(o);
+  const int left = YLabelMargin(fm, shown.GraphYMin, shown.GraphYMax, unit, YLabelDecimals(shown));
+  const LegendLayout legend = LayOutLegend(curves, w, h, LegendLineWidth(fm, spectrumLegend));
+  return PlotBetween(w, left, legend.Margin());
+}
 
 GraphLayout LiveLayout(int w, int h, const PlotArea& plot, const Tables& t, const DisplayOptions& o,
                        CurveQuantity quantity, std::vector<LegendHit>&& legend) {

@@ -72,6 +72,11 @@ void PaintGraphOn(QPainter& painter, QSize area, const Tables& tables,
 // neither labels nor legend ever lie on the plot.
 PlotArea GraphPlotArea(int w, int h, const Tables& tables, const DisplayOptions& options);
 
+// The plot within w x h for a legend of `curves` lines (of spectra:
+// "CH:n" lines) and the Y labels of the options' shown range in unit.
+PlotArea PlotFor(int w, int h, int curves, bool spectrumLegend, const DisplayOptions& o,
+                 const QString& unit);
+
 // The live view's layout: every sample of the row length (or, for the
 // spectra of many channels, of GraphXSpan) across the plot, in the range the
 // curves were drawn with.

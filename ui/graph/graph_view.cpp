@@ -11,6 +11,7 @@
 #include <QSvgGenerator>
 
 #include "ui/graph/graph_pointer.h"
+#include "ui/graph/graph_recording.h"
 
 namespace fbg::ui {
 namespace {
@@ -86,6 +87,7 @@ void GraphView::CopyPicture() const { QGuiApplication::clipboard()->setImage(Pic
 QImage GraphView::Picture(int scale) const {
   const QImage& image = picture_.Image();
   if (scale <= 1 && !image.isNull() && image.size() == size()) return image;
+  if (recordingRows_) return RecordingPicture(scale);
   const int s = scale < 1 ? 1 : scale;
   QImage out(size() * s, kGraphImageFormat);
   out.setDevicePixelRatio(s);
@@ -111,7 +113,13 @@ bool GraphView::SaveSvg(const QString& path) const {
   svg.setTitle(windowTitle());
   QPainter painter;
   if (!painter.begin(&svg)) return false;
-  if (tables_ != nullptr) {
+  if (recordingRows_) {
+    painter.fillRect(rect(), Qt::white);
+    ZoomedCurveBuffers zoomed;
+    WholeCurveBuffers whole;
+    PaintRecordingGraph(painter, PixelTarget{}, size(), *recordingRows_, axesOptions_, zoomed,
+                        whole);
+  } else if (tables_ != nullptr) {
     PaintGraphOn(painter, size(), *tables_, axesOptions_);
   } else {
     painter.fillRect(rect(), Qt::white);
@@ -122,6 +130,11 @@ bool GraphView::SaveSvg(const QString& path) const {
 GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
   frozen_ = !options.CurveRefresh;
   if (frozen_) return GraphPassReport{};
+  if (recordingRows_) {
+    // A recording is shown: the tables wait for the return to live.
+    tables_ = &tables;
+    return RecordingPass(options);
+  }
   // The picture is brought up to date completely before the area shows it.
   GraphPassReport report = picture_.Pass(tables, options, size());
   if (report.drawn) {
@@ -136,6 +149,10 @@ GraphPassReport GraphView::GraphPass(Tables& tables, DisplayOptions& options) {
 }
 
 void GraphView::DrawAgain() {
+  if (recordingRows_) {
+    DrawRecording();
+    return;
+  }
   const GraphLayout drawn = picture_.Redraw(*tables_, axesOptions_, size());
   NoteLayout(drawn, drawn.plot);
 }

@@ -8,14 +8,17 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
 
 #include "core/tables.h"
 #include "ui/graph/graph_layout.h"
 #include "ui/graph/graph_picture.h"
 #include "ui/graph/graph_pointer.h"
+#include "ui/graph/recording_source.h"
 #include "ui/view_state/display_options.h"
 
 class QRubberBand;
+class QTimer;
 
 namespace fbg::review {
 class RecordingReader;
@@ -70,14 +73,33 @@ class GraphView : public QWidget, public PointedPicture {
   const GraphViewport& View() const { return axesOptions_.View; }
   void SetView(const GraphViewport& view);
 
-  // Shows a recording in place of the live history; nullptr returns to live.
-  // The reader must outlive its showing (the window owns it and calls
-  // ShowRecording(nullptr) before destroying it). While a recording is shown,
-  // View()/SetView()/ViewChanged speak in rows (xFirst/xLast of GraphViewport),
-  // the first showing is the whole run read so far, and the view redraws by
-  // itself while the reader still fills.
+  // Shows a recording in place of the live history; nullptr returns to live
+  // (the live view as it was before, not zoomed). The reader must outlive its
+  // showing (the window owns it and calls ShowRecording(nullptr) before
+  // destroying it). While a recording is shown, the view's samples are the
+  // recording's rows 0 .. Rows()-1: View()/SetView()/ViewChanged speak in rows
+  // (xFirst/xLast), the first showing is the whole run read so far, and the
+  // view redraws by itself while the reader still fills (a timer of its own,
+  // about 10 per second, stopping once Finished()), whether or not the window's
+  // passes run (they stop while the link is closed). The window's passes draw
+  // the recording with their options (curves shown, hidden, single sensor,
+  // wavelength or physical value, range and automatic range), never the
+  // tables. A default view (Home, double click) is the whole run again, which
+  // follows the reading as it grows.
   void ShowRecording(const fbg::review::RecordingReader* recording);
   const fbg::review::RecordingReader* ShownRecording() const;
+  // Why rows of the recording could not be read again for the last picture
+  // (the file changed or went away); empty when they were.
+  const QString& RecordingFailure() const { return recordingFailure_; }
+
+  // "保存数据...": the data of what the graph shows as CSV, the live curves
+  // (WriteViewCsv of tables and options) or the recording's view
+  // (WriteRecordingViewCsv). False with the reason in *error.
+  bool WriteDataCsv(const QString& path, const Tables& tables, const DisplayOptions& options,
+                    QString* error) const;
+
+  // PointedPicture: a recording's read-out comes from its rows.
+  Readout ReadoutOfPixel(QPoint at) const override;
 
  signals:
   // The area changed size: the picture shown is stale until the next pass.
@@ -91,13 +113,13 @@ class GraphView : public QWidget, public PointedPicture {
   // The view changed (zoom, pan, box, return to live): the window keeps it
   // in its display options, so that its passes draw it.
   void ViewChanged(const fbg::ui::GraphViewport& view);
+  // The shown recording grew or finished (for the banner and overview).
+  void RecordingRedrawn();
   // "应用视图范围": the zoomed view's Y range is to become the graph's range
   // (GraphYMin/GraphYMax and the range fields).
   void ApplyViewRangeRequested(float yMin, float yMax);
   // A legend line was clicked: the window switches its curve off or on.
   void LegendLineClicked(int channel, int sensor);
-  // The shown recording grew or finished (for the banner and overview).
-  void RecordingRedrawn();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -120,6 +142,14 @@ class GraphView : public QWidget, public PointedPicture {
   GraphViewport ShownView() const;  // the view zoomed, or the live one's samples
   bool ViewKey(const QKeyEvent& event);
   void NoteLayout(const GraphLayout& drawn, PlotArea plot);
+  double MaxViewSpan() const;  // widest view: the live limit or the whole run
+  // A recording (graph_view_recording.cpp).
+  GraphPassReport RecordingPass(const DisplayOptions& options);
+  void DrawRecording();
+  void RecordingTick();
+  GraphViewport FollowedView() const;
+  void SetRecordingView(const GraphViewport& view);
+  QImage RecordingPicture(int scale) const;
 
   enum class Drag { kNone, kPan, kBox };
   Drag drag_ = Drag::kNone;
@@ -141,7 +171,25 @@ class GraphView : public QWidget, public PointedPicture {
   // "刷新曲线" cleared: the picture stays as it was, only scaled to the area.
   bool frozen_ = false;
   bool paused_ = false;
+
+  // The recording shown (none: live), its rows as the curves read them, the
+  // timer that draws it while it is read, and whether the view is the whole
+  // run (following the reading) rather than one the operator chose.
   const fbg::review::RecordingReader* recording_ = nullptr;
+  std::unique_ptr<RecordingRows> recordingRows_;
+  QTimer* recordingTimer_ = nullptr;
+  bool following_ = false;
+  CurveQuantity recordingQuantity_;
+  QString recordingFailure_;
+  // What the recording's picture was drawn for: a window pass that changes
+  // none of it keeps the picture.
+  struct RecordingDrawn {
+    bool valid = false;
+    int64_t rows = 0;
+    QSize size;
+    DisplayOptions options;
+  };
+  RecordingDrawn recordingDrawn_;
 };
 
 }  // namespace fbg::ui

@@ -34,7 +34,8 @@ QPointF IntoPlot(const GraphLayout& l, QPointF p) {
 }  // namespace
 
 bool GraphView::CanMoveView() const {
-  return tables_ != nullptr && !frozen_ && layout_.plot.width > 0 && PlotHeight(height()) > 0;
+  return (tables_ != nullptr || recordingRows_) && !frozen_ && layout_.plot.width > 0 &&
+         PlotHeight(height()) > 0;
 }
 
 GraphViewport GraphView::ShownView() const {
@@ -42,6 +43,10 @@ GraphViewport GraphView::ShownView() const {
 }
 
 void GraphView::SetView(const GraphViewport& view) {
+  if (recordingRows_) {
+    SetRecordingView(view);
+    return;
+  }
   if (!CanMoveView() || view == axesOptions_.View) return;
   axesOptions_.View = view;
   DrawAgain();
@@ -55,7 +60,8 @@ void GraphView::NoteLayout(const GraphLayout& drawn, PlotArea plot) {
   layout_.w = width();
   layout_.h = height();
   layout_.plot = plot;
-  if (!axesOptions_.View.zoomed) liveView_ = LiveViewport(*tables_, axesOptions_);
+  if (!axesOptions_.View.zoomed && tables_ != nullptr)
+    liveView_ = LiveViewport(*tables_, axesOptions_);
 }
 
 bool GraphView::ViewKey(const QKeyEvent& event) {
@@ -81,21 +87,21 @@ bool GraphView::ViewKey(const QKeyEvent& event) {
     case Qt::Key_Equal:
     case Qt::Key_Minus: {
       const double f = key == Qt::Key_Minus ? 1 / kZoomStep : kZoomStep;
-      SetView(ZoomedAround(from, plot, h, midX, midY, yAxis ? 1 : f, yAxis ? f : 1));
+      SetView(ZoomedAround(from, plot, h, midX, midY, yAxis ? 1 : f, yAxis ? f : 1, MaxViewSpan()));
       return true;
     }
     // The arrows move the view: right shows later samples, up higher values.
     case Qt::Key_Left:
-      SetView(PannedBy(from, plot, h, stepX, 0));
+      SetView(PannedBy(from, plot, h, stepX, 0, MaxViewSpan()));
       return true;
     case Qt::Key_Right:
-      SetView(PannedBy(from, plot, h, -stepX, 0));
+      SetView(PannedBy(from, plot, h, -stepX, 0, MaxViewSpan()));
       return true;
     case Qt::Key_Up:
-      SetView(PannedBy(from, plot, h, 0, stepY));
+      SetView(PannedBy(from, plot, h, 0, stepY, MaxViewSpan()));
       return true;
     case Qt::Key_Down:
-      SetView(PannedBy(from, plot, h, 0, -stepY));
+      SetView(PannedBy(from, plot, h, 0, -stepY, MaxViewSpan()));
       return true;
     default:
       return false;
@@ -113,7 +119,7 @@ void GraphView::wheelEvent(QWheelEvent* event) {
   const double fx = mods & Qt::ControlModifier ? 1 : f;
   const double fy = mods & (Qt::ControlModifier | Qt::ShiftModifier) ? f : 1;
   const QPointF at = IntoPlot(layout_, event->position());
-  SetView(ZoomedAround(ShownView(), layout_.plot, height(), at.x(), at.y(), fx, fy));
+  SetView(ZoomedAround(ShownView(), layout_.plot, height(), at.x(), at.y(), fx, fy, MaxViewSpan()));
   event->accept();
 }
 
@@ -141,7 +147,7 @@ void GraphView::mouseMoveEvent(QMouseEvent* event) {
   if (drag_ == Drag::kNone || !moved_) return QWidget::mouseMoveEvent(event);
   if (drag_ == Drag::kPan) {
     const QPoint d = at - pressAt_;
-    SetView(PannedBy(dragFrom_, layout_.plot, height(), d.x(), d.y()));
+    SetView(PannedBy(dragFrom_, layout_.plot, height(), d.x(), d.y(), MaxViewSpan()));
   } else {
     if (band_ == nullptr) band_ = new QRubberBand(QRubberBand::Rectangle, this);
     band_->setGeometry(QRect(pressAt_, at).normalized().intersected(PlotRect(layout_)));
@@ -158,9 +164,9 @@ void GraphView::mouseReleaseEvent(QMouseEvent* event) {
   if (drag == Drag::kBox && !click && CanMoveView()) {
     const QPointF a = IntoPlot(layout_, pressAt_);
     const QPointF b = IntoPlot(layout_, event->position());
-    GraphViewport v =
-        BoxedView(dragFrom_, layout_.plot, height(), static_cast<int>(a.x()),
-                  static_cast<int>(a.y()), static_cast<int>(b.x()), static_cast<int>(b.y()));
+    GraphViewport v = BoxedView(dragFrom_, layout_.plot, height(), static_cast<int>(a.x()),
+                                static_cast<int>(a.y()), static_cast<int>(b.x()),
+                                static_cast<int>(b.y()), MaxViewSpan());
     // A box along one axis zooms that axis alone.
     if (std::abs(b.x() - a.x()) < kDragThreshold) {
       v.xFirst = dragFrom_.xFirst;
@@ -170,7 +176,7 @@ void GraphView::mouseReleaseEvent(QMouseEvent* event) {
       v.yMin = dragFrom_.yMin;
       v.yMax = dragFrom_.yMax;
     }
-    SetView(Limited(v));
+    SetView(Limited(v, MaxViewSpan()));
   }
   if (event->button() == Qt::RightButton && rightPressed_ && click) {
     rightPressed_ = false;

@@ -57,11 +57,11 @@ double ValueAtPixel(const GraphViewport& v, int h, double py) {
   return v.yMin + (AxisY(h) - py) * span / PlotRows(h);
 }
 
-GraphViewport Limited(GraphViewport v) {
+GraphViewport Limited(GraphViewport v, double maxSamples) {
   v.zoomed = true;
   if (!std::isfinite(v.xFirst) || !std::isfinite(v.xLast)) v.xFirst = v.xLast = 0;
   const double xSpan = v.xLast - v.xFirst;
-  const double xLimited = ClampSpan(xSpan, kMinViewSamples, kMaxViewSamples);
+  const double xLimited = ClampSpan(xSpan, kMinViewSamples, maxSamples);
   if (xLimited != xSpan) {
     const double middle = (v.xFirst + v.xLast) / 2;
     v.xFirst = middle - xLimited / 2;
@@ -79,10 +79,10 @@ GraphViewport Limited(GraphViewport v) {
 }
 
 GraphViewport ZoomedAround(const GraphViewport& v, const PlotArea& p, int h, double px, double py,
-                           double fx, double fy) {
+                           double fx, double fy, double maxSamples) {
   GraphViewport out = v;
   const double s = SampleAtPixel(v, p, px);
-  const double xSpan = ClampSpan((v.xLast - v.xFirst) / fx, kMinViewSamples, kMaxViewSamples);
+  const double xSpan = ClampSpan((v.xLast - v.xFirst) / fx, kMinViewSamples, maxSamples);
   out.xFirst = s - (px - p.left) * xSpan / PlotWidth(p);
   out.xLast = out.xFirst + xSpan;
   const double value = ValueAtPixel(v, h, py);
@@ -95,7 +95,8 @@ GraphViewport ZoomedAround(const GraphViewport& v, const PlotArea& p, int h, dou
   return out;
 }
 
-GraphViewport PannedBy(const GraphViewport& v, const PlotArea& p, int h, double dx, double dy) {
+GraphViewport PannedBy(const GraphViewport& v, const PlotArea& p, int h, double dx, double dy,
+                       double maxSamples) {
   GraphViewport out = v;
   const double xShift = dx * (v.xLast - v.xFirst) / PlotWidth(p);
   out.xFirst -= xShift;
@@ -103,17 +104,17 @@ GraphViewport PannedBy(const GraphViewport& v, const PlotArea& p, int h, double 
   const double yShift = dy * (static_cast<double>(v.yMax) - v.yMin) / PlotRows(h);
   out.yMin = static_cast<float>(v.yMin + yShift);
   out.yMax = static_cast<float>(v.yMax + yShift);
-  return Limited(out);
+  return Limited(out, maxSamples);
 }
 
 GraphViewport BoxedView(const GraphViewport& v, const PlotArea& p, int h, int x0, int y0, int x1,
-                        int y1) {
+                        int y1, double maxSamples) {
   GraphViewport out = v;
   out.xFirst = SampleAtPixel(v, p, std::min(x0, x1));
   out.xLast = SampleAtPixel(v, p, std::max(x0, x1));
   out.yMin = static_cast<float>(ValueAtPixel(v, h, std::max(y0, y1)));
   out.yMax = static_cast<float>(ValueAtPixel(v, h, std::min(y0, y1)));
-  return Limited(out);
+  return Limited(out, maxSamples);
 }
 
 XTicks ZoomedXTicks(double xFirst, double xLast, int maxTicks) {

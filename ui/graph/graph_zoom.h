@@ -52,15 +52,17 @@ double ValueAtPixel(const GraphViewport& v, int h, double py);
 
 // The view zoomed by fx along X and fy along Y (above 1: closer) around the
 // point under pixel (px, py), which stays under it; limits applied.
+// maxSamples: the widest view (a recording's is its whole run).
 GraphViewport ZoomedAround(const GraphViewport& v, const PlotArea& p, int h, double px, double py,
-                           double fx, double fy);
+                           double fx, double fy, double maxSamples = kMaxViewSamples);
 // The view moved with the pointer by (dx, dy) pixels: the data follow it.
-GraphViewport PannedBy(const GraphViewport& v, const PlotArea& p, int h, double dx, double dy);
+GraphViewport PannedBy(const GraphViewport& v, const PlotArea& p, int h, double dx, double dy,
+                       double maxSamples = kMaxViewSamples);
 // The view of the box between pixel corners (x0, y0) and (x1, y1), any order.
 GraphViewport BoxedView(const GraphViewport& v, const PlotArea& p, int h, int x0, int y0, int x1,
-                        int y1);
+                        int y1, double maxSamples = kMaxViewSamples);
 // The view within the limits above, zoomed, its spans kept around their middles.
-GraphViewport Limited(GraphViewport v);
+GraphViewport Limited(GraphViewport v, double maxSamples = kMaxViewSamples);
 
 // The labelled X ticks of a zoomed view: samples first, first + step, ...
 // (count of them) inside xFirst..xLast, the step 1, 2 or 5 times a power of

@@ -134,10 +134,16 @@ QRect ZoomedClip(const PlotArea& plot, int w, int h) {
   return rect.intersected(QRect(0, 0, w, h));
 }
 
-bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& zr) {
+bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& row) {
+  const ZoomedTarget target{ctx.painter,      ctx.pixels,  ctx.plot,   ctx.h,
+                            ctx.options.View, ctx.drawing, ctx.zoomed, &ctx.tables};
+  return DrawZoomedCurve(target, colour, row);
+}
+
+bool DrawZoomedCurve(const ZoomedTarget& ctx, int colour, const ZoomedRow& zr) {
   if (zr.source == nullptr || zr.source->Count() <= 0) return false;
   const SampleSource& source = *zr.source;
-  const GraphViewport& v = ctx.options.View;
+  const GraphViewport& v = ctx.view;
   const int w = ctx.pixels.bits != nullptr ? ctx.pixels.w : ctx.plot.Right() + 1;
   const QRect clip = ZoomedClip(ctx.plot, w, ctx.h);
   if (clip.isEmpty() || ctx.plot.width <= 0) return true;
@@ -153,8 +159,8 @@ bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& zr) {
   const bool everySample =
       ctx.drawing == CurveDrawing::kEverySegment || to - from <= ctx.plot.width + 1;
   const int n = LayOutEntries(b, zx, from, to, firstVisible, endVisible, everySample);
-  const CurveSamples samples{&source, zr.quantity, &ctx.tables, zr.channel, zr.sensor,
-                             v.yMin,  v.yMax,      ctx.h,       false};
+  const CurveSamples samples{&source, zr.quantity, ctx.tables, zr.channel, zr.sensor,
+                             v.yMin,  v.yMax,      ctx.h,      false};
   const ReducedCurve& reduced = b.reducer.Reduce(samples, b.starts.data(), b.xs.data(), n);
   if (ctx.pixels.bits != nullptr) {
     ImageSink sink(ctx.pixels, ctx.plot.left, kGraphMargin, clip, CurveColours()[colour].rgb());

@@ -44,10 +44,24 @@ class ZoomedCurveBuffers {
   std::unique_ptr<Parts> parts_;
 };
 
+// What a zoomed curve is drawn into: the parts of a pass's CurveContext it
+// uses. A recording's pass has no tables (its quantities convert nothing).
+struct ZoomedTarget {
+  QPainter& painter;
+  PixelTarget pixels;  // null: lines through the painter
+  PlotArea plot;
+  int h;
+  const GraphViewport& view;
+  CurveDrawing drawing;
+  ZoomedCurveBuffers& zoomed;
+  const Tables* tables;  // for converted quantities
+};
+
 // Draws the row in CurveColours()[colour]. Returns whether the row has any
 // sample (a curve with samples takes its colour and its legend line, seen in
 // the view or not, so that colours stay put while the view moves).
 bool DrawZoomedCurve(const CurveContext& ctx, int colour, const ZoomedRow& row);
+bool DrawZoomedCurve(const ZoomedTarget& target, int colour, const ZoomedRow& row);
 
 // The rectangle a zoomed view's curves are clipped to: the plot, axes
 // included, within a picture of w x h pixels (empty for a tiny area).

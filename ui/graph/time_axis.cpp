@@ -96,21 +96,29 @@ QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSecond
 
 std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
                                    const DisplayOptions& o) {
-  std::vector<QString> texts;
-  if (o.XAxis == XAxisKind::kSamples || layout.quantity.Spectrum() || !layout.drawn) return texts;
-  if (layout.plot.width <= 0) return texts;
+  if (o.XAxis == XAxisKind::kSamples || layout.quantity.Spectrum() || !layout.drawn) return {};
+  if (layout.plot.width <= 0) return {};
   const RowAtPass ref = TimeReferenceRow(t, o);
   const std::optional<int64_t> newest = NewestDrawnTime(t, o);
-  if (ref.slot < 0 || !newest) return texts;
+  if (ref.slot < 0 || !newest) return {};
+  return TimeAxisTextsOf(layout, o.XAxis, *newest, [&](double sample) -> std::optional<int64_t> {
+    const int32_t i = ref.IndexOf(layout, sample);
+    if (i < 0) return std::nullopt;
+    return ref.TimeAt(i);
+  });
+}
+
+std::vector<QString> TimeAxisTextsOf(const GraphLayout& layout, XAxisKind kind, int64_t newest,
+                                     const std::function<std::optional<int64_t>(double)>& timeAt) {
+  std::vector<QString> texts;
+  if (kind == XAxisKind::kSamples || layout.plot.width <= 0) return texts;
   // The time under every plot column, live or zoomed alike.
   const size_t columns = static_cast<size_t>(layout.plot.width) + 1;
   std::vector<std::optional<int64_t>> times(columns);
   std::optional<int64_t> earliest, latest;
   for (size_t k = 0; k < columns; ++k) {
     const double sample = SampleAtX(layout, layout.plot.left + static_cast<int>(k));
-    const int32_t i = ref.IndexOf(layout, sample);
-    if (i < 0) continue;
-    times[k] = ref.TimeAt(i);
+    times[k] = timeAt(sample);
     if (!times[k]) continue;
     if (!earliest || *times[k] < *earliest) earliest = times[k];
     if (!latest || *times[k] > *latest) latest = times[k];
@@ -120,9 +128,9 @@ std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
       NiceTimeStepNs(*latest - *earliest, std::max(1, layout.plot.width / kTimeLabelPixels));
   // Ticks fall where the time (seconds before the newest sample, or the local
   // clock) is a whole multiple of the step.
-  int64_t shift = -*newest;
-  if (o.XAxis == XAxisKind::kClockTime) {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(*newest / kNsPerMs);
+  int64_t shift = -newest;
+  if (kind == XAxisKind::kClockTime) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(newest / kNsPerMs);
     shift = static_cast<int64_t>(at.offsetFromUtc()) * static_cast<int64_t>(kNsPerSecond);
   }
   texts.resize(columns);
@@ -135,7 +143,7 @@ std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
         before ? FirstMultipleFrom(*before + 1, step) : FirstMultipleFrom(at, step);
     before = at;
     if (tick > at) continue;
-    texts[k] = TimeText(o.XAxis, tick - shift, *newest, static_cast<double>(step) / kNsPerSecond);
+    texts[k] = TimeText(kind, tick - shift, newest, static_cast<double>(step) / kNsPerSecond);
   }
   return texts;
 }

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,5 +63,9 @@ QString TimeText(XAxisKind kind, int64_t ns, int64_t newestNs, double stepSecond
 // and when no column has a time.
 std::vector<QString> TimeAxisTexts(const Tables& t, const GraphLayout& layout,
                                    const DisplayOptions& o);
+// The same from any source of times: timeAt gives the time of the layout's
+// sample (empty where none is known), newest the "now" of seconds before.
+std::vector<QString> TimeAxisTextsOf(const GraphLayout& layout, XAxisKind kind, int64_t newest,
+                                     const std::function<std::optional<int64_t>(double)>& timeAt);
 
 }  // namespace fbg::ui

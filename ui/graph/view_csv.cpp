@@ -10,7 +10,10 @@
 
 #include "core/physical_value.h"
 #include "core/trend_history.h"
+#include "review/row_window.h"
 #include "ui/graph/graph_layout.h"
+#include "ui/graph/graph_recording.h"
+#include "ui/graph/recording_source.h"
 #include "ui/graph/time_axis.h"
 
 namespace fbg::ui {
@@ -80,6 +83,52 @@ bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOption
     if (error != nullptr) *error = file.errorString();
     return false;
   }
+  return true;
+}
+
+bool WriteRecordingViewCsv(const QString& path, const RecordingRows& rows,
+                           const DisplayOptions& options, QString* error) {
+  std::vector<ShownCurve> curves;
+  RecordingCurves(rows, options, curves);
+  curves.erase(
+      std::remove_if(curves.begin(), curves.end(), [](const ShownCurve& c) { return c.hidden; }),
+      curves.end());
+  const CurveQuantity quantity = RecordingQuantity(options);
+  QSaveFile file(path);
+  auto failed = [&](const QString& reason) {
+    if (error != nullptr) *error = reason;
+    file.cancelWriting();
+    return false;
+  };
+  if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
+  QByteArray text = "time,sample";
+  for (const ShownCurve& c : curves)
+    text += QStringLiteral(",CH%1-S%2").arg(c.channel + 1).arg(c.sensor + 1).toLatin1();
+  text += '\n';
+  const int64_t lo = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(options.View.xFirst)));
+  const int64_t hi =
+      std::min(rows.Rows(), static_cast<int64_t>(std::floor(options.View.xLast)) + 1);
+  review::RowWindow window(rows.Recording());
+  for (int64_t from = lo; from < hi; from += review::kMaxWindowRows) {
+    const Status loaded = window.Load(from, std::min(hi, from + review::kMaxWindowRows));
+    if (!loaded) return failed(QString::fromStdString(loaded.Reason()));
+    for (int64_t r = window.From(); r < window.To(); ++r) {
+      text += QDateTime::fromMSecsSinceEpoch(window.TimeOf(r) / kNsPerMs)
+                  .toString(Qt::ISODateWithMs)
+                  .toLatin1();
+      text += ',';
+      text += QByteArray::number(static_cast<qlonglong>(r));
+      for (const ShownCurve& c : curves) {
+        text += ',';
+        const float v = window.Value(r, CurveSeries(c.slot, quantity));
+        if (!std::isnan(v)) text += QByteArray::number(static_cast<double>(v), 'g', kValueDigits);
+      }
+      text += '\n';
+    }
+    if (file.write(text) != text.size()) return failed(file.errorString());
+    text.clear();
+  }
+  if (file.write(text) != text.size() || !file.commit()) return failed(file.errorString());
   return true;
 }
 

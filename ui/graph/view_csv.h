@@ -27,4 +27,13 @@ namespace fbg::ui {
 bool WriteViewCsv(const QString& path, const Tables& tables, const DisplayOptions& options,
                   QString* error);
 
+class RecordingRows;  // recording_source.h
+
+// The same for a recording the graph shows: its view's stretch of rows
+// (options.View, in rows), numbered by row, the curves it shows, the values
+// and times as the file has them (whole seconds spread over their rows),
+// read again from the files a window of rows at a time.
+bool WriteRecordingViewCsv(const QString& path, const RecordingRows& rows,
+                           const DisplayOptions& options, QString* error);
+
 }  // namespace fbg::ui

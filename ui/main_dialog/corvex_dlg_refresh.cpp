@@ -147,7 +147,7 @@ void CCorvexDlg::OnSaveGraphData() {
   if (path.isEmpty()) return;
   SyncOptionsFromControls();
   QString reason;
-  if (!WriteViewCsv(path, tables_, options_, &reason)) {
+  if (!graph_->WriteDataCsv(path, tables_, options_, &reason)) {
     Prompts().ShowMessage(this, tr("无法保存数据: %1 (%2)").arg(path, reason));
   }
 }
