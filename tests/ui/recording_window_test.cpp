@@ -3,21 +3,23 @@
 // it, cancel stops a long reading, "跳到时间" and the overview move the view,
 // and a file that cannot be shown changes nothing but says why.
 //
-// The graph's drawing of a recording is not part of this window's code: the
-// view asked for is read from RecordingView::RequestedView, which is what
-// the graph is given (GraphView::SetView does nothing before the graph's
-// first pass, and no pass runs here).
+// The view the window asks for is RecordingView::RequestedView; the graph
+// takes it as its own (GraphView::View), and its read-out gives back a row
+// of the opened file.
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 #include <fstream>
 
 #include "review/recording_reader.h"
 #include "tests/review/review_files.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/graph/graph_geometry.h"
 #include "ui/graph/graph_view.h"
 #include "ui/main_dialog/control_ids.h"
 #include "ui/recording_view/banner_text.h"
@@ -144,6 +146,7 @@ TEST_F(RecordingWindowTest, JumpToTimeCentresTheViewOnThatRow) {
   Banner().JumpButton()->click();
   ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(';').toStdString();
   const ui::GraphViewport first = Review().RequestedView();
+  EXPECT_EQ(Graph().View(), first);
   const int64_t row = reader.RowAtTime(kStartNs + 50 * kNs);
   EXPECT_EQ(row, 500);
   EXPECT_TRUE(first.zoomed);
@@ -171,6 +174,56 @@ TEST_F(RecordingWindowTest, JumpToTimeCentresTheViewOnThatRow) {
         << prompts.messages.front().toStdString();
     EXPECT_EQ(Review().RequestedView(), second) << text.toStdString();
   }
+}
+
+TEST_F(RecordingWindowTest, ZoomedToOneRowTheReadoutGivesTheFilesRowBack) {
+  const std::string path = (dir / "run.csv").string();
+  const std::vector<std::vector<float>> expected =
+      WriteRows(path, Samples(1000, kStartNs, kTenthNs, {0, 1}),
+                FileForm{RecordTimeFormat::Milliseconds, true, true});
+  OpenAndRead(path);
+  // Jump to row 700 as the operator does, then close in on it.
+  Banner().JumpField()->setText(ui::LocalTimeText(kStartNs + 70 * kNs));
+  Banner().JumpButton()->click();
+  ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(';').toStdString();
+  const int64_t row = 700;
+  ASSERT_DOUBLE_EQ((Graph().View().xFirst + Graph().View().xLast) / 2, row);
+  // A sensor whose value at the row no other sensor comes near.
+  const std::vector<float>& at = expected[row];
+  int chosen = -1;
+  for (int slot = 0; slot < kSensorSlotCount && chosen < 0; ++slot) {
+    const float v = at[review::SeriesOf(slot, review::Quantity::Wavelength)];
+    bool alone = !std::isnan(v);
+    for (int other = 0; other < kSensorSlotCount && alone; ++other) {
+      const float w = at[review::SeriesOf(other, review::Quantity::Wavelength)];
+      alone = other == slot || std::isnan(w) || std::fabs(w - v) >= 2.0f;
+    }
+    if (alone) chosen = slot;
+  }
+  ASSERT_GE(chosen, 0);
+  const float value = at[review::SeriesOf(chosen, review::Quantity::Wavelength)];
+  ui::GraphViewport one = Graph().View();
+  one.xFirst = row - 1.0;
+  one.xLast = row + 1.0;
+  one.yMin = value - 4.0f;
+  one.yMax = value + 4.0f;
+  Graph().SetView(one);
+  ASSERT_EQ(Graph().View(), one);
+  EXPECT_EQ(Review().RequestedView(), one);  // the window follows the graph's view
+
+  const ui::GraphLayout& l = Graph().LastLayout();
+  const QPoint point(l.plot.left + l.plot.width / 2, ui::ValueToY(value, l.yMin, l.yMax, l.h));
+  QTest::mouseMove(&Graph(), point - QPoint(5, 5));
+  QTest::mouseMove(&Graph(), point);
+  QApplication::processEvents();
+  const QString text = Graph().Pointer().ReadoutText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("行 700\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(ui::LocalTimeText(kStartNs + 70 * kNs).mid(11))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("CH:%1 S:%2  %3 pm")
+                                .arg(chosen / kSensorsPerChannel + 1)
+                                .arg(chosen % kSensorsPerChannel + 1)
+                                .arg(static_cast<double>(value), 0, 'f', 3)))
+      << text.toStdString();
 }
 
 TEST_F(RecordingWindowTest, AClickInTheOverviewCentresTheViewThere) {

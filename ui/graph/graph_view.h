@@ -88,6 +88,9 @@ class GraphView : public QWidget, public PointedPicture {
   // follows the reading as it grows.
   void ShowRecording(const fbg::review::RecordingReader* recording);
   const fbg::review::RecordingReader* ShownRecording() const;
+  // The recording's view is the whole run, following the reading (no
+  // stretch chosen by the operator yet).
+  bool FollowsRecording() const { return recording_ != nullptr && following_; }
   // Why rows of the recording could not be read again for the last picture
   // (the file changed or went away); empty when they were.
   const QString& RecordingFailure() const { return recordingFailure_; }

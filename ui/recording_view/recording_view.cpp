@@ -175,9 +175,9 @@ Status RecordingView::JumpTo(const QString& text) {
 void RecordingView::CentreOn(double row) {
   if (!reader_ || !graph_) return;
   const auto [yMin, yMax] = yRange_ ? yRange_() : std::pair<float, float>{0.0f, 1.0f};
-  // The graph's own view once it has one; before its first drawing pass it
-  // keeps none, and the view asked for last stands for it.
-  const GraphViewport now = graph_->View().zoomed ? graph_->View() : requested_;
+  // The stretch the operator chose; the whole run that follows the reading
+  // counts as none chosen (a jump from it shows a share of the run).
+  const GraphViewport now = graph_->FollowsRecording() ? GraphViewport{} : graph_->View();
   requested_ = CentredOn(now, row, reader_->Rows(), yMin, yMax);
   graph_->SetView(requested_);
   strip_->SetView(requested_);
