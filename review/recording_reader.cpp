@@ -52,13 +52,24 @@ std::string WithoutFixedColumnsText(const std::string& path) {
          "place does not say which sensor it belongs to; they cannot be shown";
 }
 
-int64_t BaseRowsFor(double lineBytes) {
+// plainBytes: the run's plain text as far as it can be told before reading
+// (compressed files counted at kAssumedCompressionRatio).
+int64_t BaseRowsFor(double lineBytes, double plainBytes) {
   int64_t rows = kMinBaseRows;
   if (lineBytes <= 0) return rows;
-  while (static_cast<double>(rows) * lineBytes * kSummaryShareOfFile < kSummaryBytesPerBlock) {
+  const double runRows = plainBytes / lineBytes;
+  auto summaryBytes = [&](int64_t base) {
+    return (runRows / static_cast<double>(base) + 1) * kSummaryBytesPerBlock;
+  };
+  while (static_cast<double>(rows) * lineBytes * kSummaryShareOfFile < kSummaryBytesPerBlock &&
+         summaryBytes(rows) > kSummaryBytesAlwaysAllowed) {
     rows *= 2;
   }
   return rows;
+}
+
+bool Compressed(const std::string& path) {
+  return path.ends_with(".zst") || path.ends_with(".gz");
 }
 
 }  // namespace
@@ -68,16 +79,18 @@ Result<std::unique_ptr<RecordingReader>> RecordingReader::Open(const std::string
   auto files = FindRunFiles(path);
   if (!files) return files.GetProblem();
   uint64_t total = 0;
+  double plain = 0;
   for (const std::string& f : *files) {
     const auto size = FileSizeOf(f);
     if (!size) return size.GetProblem();
     total += *size;
+    plain += static_cast<double>(*size) * (Compressed(f) ? kAssumedCompressionRatio : 1.0);
   }
   // Open the first file once here, so that a file that cannot be read fails
   // the open itself.
   auto first = OpenByteStream(files->front());
   if (!first) return first.GetProblem();
-  if (baseRows <= 0) baseRows = BaseRowsFor(MeanLineBytes(files->front()));
+  if (baseRows <= 0) baseRows = BaseRowsFor(MeanLineBytes(files->front()), plain);
   std::unique_ptr<RecordingReader> reader(new RecordingReader(std::move(*files), baseRows, total));
   reader->thread_ = std::thread([r = reader.get()] { r->Run(); });
   return reader;

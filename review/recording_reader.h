@@ -35,6 +35,14 @@ namespace fbg::review {
 // Share of the plain text the summary may take; the level-0 block grows for
 // narrow rows to keep to it.
 inline constexpr double kSummaryShareOfFile = 0.015;
+// A run small enough for its summary to fit in this many bytes at the
+// finest block keeps the finest block whatever its share: a short file of
+// few sensors would otherwise be summarised a thousand rows a block, too
+// coarse for its curves.
+inline constexpr double kSummaryBytesAlwaysAllowed = 32.0 * 1024 * 1024;
+// Plain text per byte on disk assumed for a compressed file when estimating
+// its rows (generous, so that the estimate errs towards more rows).
+inline constexpr double kAssumedCompressionRatio = 12.0;
 // Rows without fixed columns read before any row with them: the run is
 // refused then rather than read to its end.
 inline constexpr int64_t kRefuseAfterRowsWithoutFixedColumns = 16;

@@ -178,6 +178,18 @@ TEST(RecordingReaderTest, RowsWithoutFixedColumnsAreRefusedWithTheReason) {
   EXPECT_EQ(reader->Rows(), 0);
 }
 
+TEST(RecordingReaderTest, AShortRunOfFewSensorsKeepsTheFinestSummaryBlock) {
+  // 20,000 rows of two channels: a share of the file alone would take
+  // blocks of a thousand rows or more, a few dozen steps for the whole run.
+  TempDir dir;
+  const std::string path = (dir / "short.csv").string();
+  WriteRows(path, Samples(20000, kStartNs, 100 * kMs, {0, 1}),
+            FileForm{RecordTimeFormat::Milliseconds, true, false});
+  const auto reader = RecordingReader::Open(path);
+  ASSERT_TRUE(reader) << reader.Reason();
+  EXPECT_EQ((*reader)->RowsPerBlock(), review::kMinBaseRows);
+}
+
 TEST(RecordingReaderTest, AMissingFileFailsWithTheSystemsReason) {
   const auto reader = RecordingReader::Open("/nonexistent/run.csv");
   ASSERT_FALSE(reader);
