@@ -300,7 +300,7 @@ std::filesystem::path WriteHourLongRecording(const std::filesystem::path& file) 
         const int i = SensorIndex(c, k);
         const double period = 600.0 + 97.0 * (c * kRecordingSensorsPerChannel + k);
         float wl = 1520000.0f + static_cast<float>(c * 20000 + k * 1000) +
-                   static_cast<float>(300.0 * std::sin(2 * M_PI * t / period) +
+                   static_cast<float>(1200.0 * std::sin(2 * M_PI * t / period) +
                                       15.0 * std::sin(t * (1.3 + 0.1 * k)));
         if (c == 1 && k == 3 && t >= kRecordingStepAtS) wl += kRecordingStepPm;
         sample->wavelength[i] = wl;
@@ -323,6 +323,11 @@ void HourLongRecording(const std::filesystem::path& folder) {
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - start)
                                          .count()));
+  {
+    // The graph's X axis in clock time, so the picture shows the hour.
+    std::ofstream config(dir / "config.ini");
+    config << "[parameter]\nXAXIS=2\n";
+  }
   const std::filesystem::path shot = folder / "recording.png";
   std::filesystem::remove(shot);
   // fbg-station takes its own picture (FBG_SCREENSHOT) and quits.

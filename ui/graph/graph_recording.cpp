@@ -114,7 +114,32 @@ GraphLayout PaintRecordingGraph(QPainter& painter, const PixelTarget& pixels, QS
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(GraphFont());
-  DrawZoomedGrid(painter, h, plot, view);
+  // The time axis's labels depend on the plot and the rows across it only:
+  // known before the curves, so that the grid stands at them.
+  GraphLayout layout;
+  layout.drawn = true;
+  layout.w = w;
+  layout.h = h;
+  layout.plot = plot;
+  layout.quantity = quantity;
+  layout.single = options.SingleSensorMode;
+  layout.xFirst = view.xFirst;
+  layout.xLast = view.xLast;
+  layout.absoluteX = true;
+  layout.yMin = view.yMin;
+  layout.yMax = view.yMax;
+  const std::vector<QString> xTexts =
+      rows.Rows() == 0
+          ? std::vector<QString>{}
+          : TimeAxisTextsOf(layout, options.XAxis, rows.Recording().LastTime(),
+                            [&rows](double sample) {
+                              return rows.TimeOf(static_cast<int64_t>(std::floor(sample + 0.5)));
+                            });
+  if (xTexts.empty()) {
+    DrawZoomedGrid(painter, h, plot, view);
+  } else {
+    DrawGrid(painter, h, plot, kTrendRowCapacity, xTexts);
+  }
 
   // One reading of the rows (or one plan of the summary) for every curve.
   const ZoomedX zx{plot, view.xFirst, view.xLast - view.xFirst};
@@ -147,26 +172,7 @@ GraphLayout PaintRecordingGraph(QPainter& painter, const PixelTarget& pixels, QS
   std::vector<LegendHit> hits;
   DrawLegendBlock(painter, w, h, legend, false, &hits);
 
-  GraphLayout layout;
-  layout.drawn = true;
-  layout.w = w;
-  layout.h = h;
-  layout.plot = plot;
-  layout.quantity = quantity;
-  layout.single = options.SingleSensorMode;
-  layout.xFirst = view.xFirst;
-  layout.xLast = view.xLast;
-  layout.absoluteX = true;
-  layout.yMin = view.yMin;
-  layout.yMax = view.yMax;
   layout.legend = std::move(hits);
-  const std::vector<QString> xTexts =
-      rows.Rows() == 0
-          ? std::vector<QString>{}
-          : TimeAxisTextsOf(layout, options.XAxis, rows.Recording().LastTime(),
-                            [&rows](double sample) {
-                              return rows.TimeOf(static_cast<int64_t>(std::floor(sample + 0.5)));
-                            });
   DrawAxes(painter, w, h, plot, WithShownRange(options), quantity.Unit(), xTexts);
   return layout;
 }

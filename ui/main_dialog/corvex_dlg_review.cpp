@@ -62,6 +62,10 @@ void CCorvexDlg::ShowOpenedRecording(std::unique_ptr<review::RecordingReader> re
                                      bool fromCommandLine) {
   recordingFromCommandLine_ = fromCommandLine;
   recordingView_->Show(std::move(reader));
+  // The graph took the recording with the options of its last pass, or
+  // none (passes stop while the link is closed): draw it with the window's.
+  SyncOptionsFromControls();
+  RedrawForOption();
 }
 
 void CCorvexDlg::OnRecordingFailed(const QString& text) {
