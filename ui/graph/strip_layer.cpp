@@ -152,6 +152,7 @@ bool Bare(const uint8_t* p, int n) {
 
 void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes, int left, int top,
                          const std::vector<int>& topPixels) const {
+  written_.clear();
   if (columns_ == 0 || rows_ == 0) return;
   TakeGround(ground, left, top);
   // Rows the last Compose left as bare ground stay so while the picture is
@@ -171,6 +172,11 @@ void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes
     uint8_t& wasBare = composedBare_[static_cast<size_t>(y)];
     if (bare && wasBare != 0) continue;
     wasBare = bare ? 1 : 0;
+    if (!written_.empty() && written_.back().last == y - 1) {
+      written_.back().last = y;
+    } else {
+      written_.push_back(RowRun{y, y});
+    }
     uint32_t* o = out + static_cast<size_t>(top + y) * stride + left;
     int x = 0;
     const int runsEnd = groundRowStart_[static_cast<size_t>(y) + 1];

@@ -54,6 +54,16 @@ class StripLayer {
   void Compose(QImage& image, const QImage& ground, const QImage& axes, int left, int top,
                const std::vector<int>& topPixels) const;
 
+  // The layer's rows the last Compose wrote, as runs in order: a row left as
+  // bare ground before and still bare is not written, and its pixels in the
+  // picture are the same as before. Only the runs' pixels need reaching the
+  // screen.
+  struct RowRun {
+    int first;
+    int last;
+  };
+  const std::vector<RowRun>& WrittenRows() const { return written_; }
+
  private:
   uint8_t* Column(int x) { return pixels_.data() + Place(x); }
   int Place(int x) const {
@@ -99,6 +109,7 @@ class StripLayer {
   mutable qint64 composedImage_ = 0;
   mutable GroundKey composedGround_;
   mutable std::vector<uint8_t> composedBare_;
+  mutable std::vector<RowRun> written_;
   int columns_ = 0;
   int rows_ = 0;
   int origin_ = 0;  // where column 0 lies in each row
