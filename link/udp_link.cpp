@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +69,7 @@ bool UdpLink::OpenUdp(int32_t port, MessageSink& sink, int receiveBufferRequest)
     boundPort_ = ntohs(address.sin_port);
   }
   fd_ = fd;
+  waitSetMs_ = 0;
   return true;
 }
 
@@ -149,36 +151,45 @@ void UdpLink::ReceiveUdpBatch(UdpBatch& batch, int timeoutMs) {
   batch.count_ = 1;
   batch.results_[0] = UdpReceive{};
   if (fd_ < 0) return;
-  // As ReceiveUdp: take what is queued first, wait only when nothing is.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    for (int k = 0; k < kUdpBatchCapacity; ++k) {
-      // The system rewrites these lengths on every read.
-      msghdr& m = batch.messages_[k].msg_hdr;
-      m.msg_namelen = sizeof batch.sources_[k];
-      m.msg_controllen = UdpBatch::kControlBytes;
-      m.msg_flags = 0;
-    }
-    const int n =
-        ::recvmmsg(fd_, batch.messages_, kUdpBatchCapacity, MSG_DONTWAIT | MSG_TRUNC, nullptr);
-    if (n > 0) {
-      batch.count_ = n;
-      for (int k = 0; k < n; ++k) {
-        TakeDropCount(batch.messages_[k].msg_hdr);
-        batch.results_[k] = Classify(batch.messages_[k].msg_len, batch.sources_[k]);
+  for (int k = 0; k < kUdpBatchCapacity; ++k) {
+    // The system rewrites these lengths on every read.
+    msghdr& m = batch.messages_[k].msg_hdr;
+    m.msg_namelen = sizeof batch.sources_[k];
+    m.msg_controllen = UdpBatch::kControlBytes;
+    m.msg_flags = 0;
+  }
+  // One call per wake-up: it waits for the first datagram (at most the
+  // socket's receive timeout) and then takes what is queued behind it
+  // without waiting. A wait of 0 only takes what is queued.
+  int flags = MSG_TRUNC | MSG_DONTWAIT;
+  if (timeoutMs > 0) {
+    flags = MSG_TRUNC | MSG_WAITFORONE;
+    if (waitSetMs_ != timeoutMs) {
+      const timeval wait{timeoutMs / 1000, static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
+      if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0) {
+        waitSetMs_ = timeoutMs;
+      } else {
+        // Without a timeout the call could wait for ever: take what is
+        // queued, then wait in poll.
+        flags = MSG_TRUNC | MSG_DONTWAIT;
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return;
       }
-      return;
     }
-    const int e = n == 0 ? EAGAIN : errno;
-    if (e == EINTR) return;
-    if (e != EAGAIN && e != EWOULDBLOCK) {
-      batch.results_[0].status = UdpReceiveStatus::Failed;
-      batch.results_[0].error = e;
-      return;
+  }
+  const int n = ::recvmmsg(fd_, batch.messages_, kUdpBatchCapacity, flags, nullptr);
+  if (n > 0) {
+    batch.count_ = n;
+    for (int k = 0; k < n; ++k) {
+      TakeDropCount(batch.messages_[k].msg_hdr);
+      batch.results_[k] = Classify(batch.messages_[k].msg_len, batch.sources_[k]);
     }
-    if (attempt == 0) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) return;
-    }
+    return;
+  }
+  const int e = n == 0 ? EAGAIN : errno;
+  if (e != EINTR && e != EAGAIN && e != EWOULDBLOCK) {
+    batch.results_[0].status = UdpReceiveStatus::Failed;
+    batch.results_[0].error = e;
   }
 }
 

@@ -127,6 +127,10 @@ class UdpLink {
   // The outcome of a datagram of n bytes (as MSG_TRUNC reports it) from source.
   UdpReceive Classify(ssize_t n, const sockaddr_in& source) const;
 
+  // The socket's receive timeout as last set (0: none, a read waits for
+  // ever): a batch read waits inside its own call, and the timeout is set
+  // again only when the wait asked for changes.
+  int waitSetMs_ = 0;
   int receiveBufferBytes_ = 0;
   int32_t boundPort_ = 0;
   uint32_t systemDropCount_ = 0;  // last running count the system gave
