@@ -33,8 +33,9 @@ int EnlargeReceiveBuffer(int fd, int wanted) {
   return granted / kSystemBufferFactor;
 }
 
-// Room for the one control message we ask for: the socket's drop count.
-constexpr size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t));
+// Room for the control messages we ask for: the socket's drop count and the
+// datagram's arrival time.
+constexpr size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(timespec));
 
 }  // namespace
 
@@ -52,6 +53,9 @@ bool UdpLink::OpenUdp(int32_t port, MessageSink& sink, int receiveBufferRequest)
   // (an old system) RefreshDropCount still catches up while idle.
   const int on = 1;
   (void)::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+  // And the time the system took it in: a datagram read some time after it
+  // came is still stamped with its arrival.
+  (void)::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   systemDropCount_ = 0;
   dropped_ = 0;
   sockaddr_in address{};
@@ -85,14 +89,21 @@ UdpBatch::UdpBatch() {
   }
 }
 
-void UdpLink::TakeDropCount(msghdr& message) noexcept {
+int64_t UdpLink::TakeControl(msghdr& message) noexcept {
+  int64_t receivedNs = 0;
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+    if (c->cmsg_level != SOL_SOCKET) continue;
+    if (c->cmsg_type == SO_RXQ_OVFL) {
       uint32_t count = 0;
       std::memcpy(&count, CMSG_DATA(c), sizeof count);
       NoteDropCount(count);
+    } else if (c->cmsg_type == SCM_TIMESTAMPNS) {
+      timespec at{};
+      std::memcpy(&at, CMSG_DATA(c), sizeof at);
+      receivedNs = static_cast<int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
     }
   }
+  return receivedNs;
 }
 
 UdpReceive UdpLink::Classify(ssize_t n, const sockaddr_in& source) const {
@@ -129,8 +140,10 @@ UdpReceive UdpLink::ReceiveUdp(uint8_t* area, int timeoutMs) {
     message.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(fd_, &message, MSG_DONTWAIT | MSG_TRUNC);
     if (n >= 0) {
-      TakeDropCount(message);
-      return Classify(n, from);
+      const int64_t receivedNs = TakeControl(message);
+      result = Classify(n, from);
+      result.receivedNs = receivedNs;
+      return result;
     }
     const int e = errno;
     if (e == EINTR) return result;
@@ -181,8 +194,9 @@ void UdpLink::ReceiveUdpBatch(UdpBatch& batch, int timeoutMs) {
   if (n > 0) {
     batch.count_ = n;
     for (int k = 0; k < n; ++k) {
-      TakeDropCount(batch.messages_[k].msg_hdr);
+      const int64_t receivedNs = TakeControl(batch.messages_[k].msg_hdr);
       batch.results_[k] = Classify(batch.messages_[k].msg_len, batch.sources_[k]);
+      batch.results_[k].receivedNs = receivedNs;
     }
     return;
   }

@@ -3,8 +3,9 @@
 // over UDP on 127.0.0.1 for 20 s at each frame rate. Prints per rate the CPU
 // share of the whole process and of each of its threads (by name, share of
 // one core), the receive thread's share on its own line, the refresh passes
-// per second (field 1015), the window thread's CPU per pass, and the frames
-// received (field 1012, one frame per datagram) against those sent.
+// per second (field 1015), the window thread's CPU per pass, the receive
+// thread's wake-ups per second, and the frames received (field 1012, one
+// frame per datagram) against those sent.
 //
 // Meant for a real display or Xvfb (bench/station/run-bench-station.sh);
 // CI does not run it. --rates 1000,10000 (default) picks the rates,
@@ -77,6 +78,29 @@ std::map<std::string, double> ThreadCpu() {
   return cpu;
 }
 
+// Times the receive thread went to sleep and was woken again so far: its
+// voluntary context switches.
+double ReceiveWakeups() {
+  double wakes = 0;
+  DIR* d = ::opendir("/proc/self/task");
+  if (d == nullptr) return wakes;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(task + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != fbg::kReceiveThreadName) continue;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakes += std::stod(line.substr(24));
+    }
+  }
+  ::closedir(d);
+  return wakes;
+}
+
 void Print(const std::string& name, double value, const char* unit) {
   std::printf("%s: %.3f %s\n", name.c_str(), value, unit);
 }
@@ -118,11 +142,13 @@ bool RunRate(int rate, int seconds) {
   }
   fbg::e2e::KeepRunning(kWarmUp);
   const auto cpu0 = ThreadCpu();
+  const double wakes0 = ReceiveWakeups();
   const long long passes0 = Number(op, ids::kPassCounter);
   const auto t0 = std::chrono::steady_clock::now();
   fbg::e2e::KeepRunning(std::chrono::seconds(seconds));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const auto cpu1 = ThreadCpu();
+  const double wakes = ReceiveWakeups() - wakes0;
   const long long passes = Number(op, ids::kPassCounter) - passes0;
   // Let the device end and the last frames arrive.
   long long sent = -1;
@@ -149,6 +175,7 @@ bool RunRate(int rate, int seconds) {
   }
   Print(p + "_cpu_process", 100.0 * all / wall, "% of a core");
   Print(p + "_cpu_receive_thread", 100.0 * receive / wall, "% of a core");
+  Print(p + "_receive_wakeups", wakes / wall, "wakeups/s");
   Print(p + "_passes", static_cast<double>(passes) / wall, "passes/s");
   Print(p + "_gui_cpu_per_pass", passes > 0 ? 1e3 * gui / static_cast<double>(passes) : 0.0,
         "ms/pass");
