@@ -112,20 +112,27 @@ void StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t g
   int i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
   // Most of the plot holds no curve: sixteen empty pixels take the ground's
-  // colour in four stores.
+  // colour in four stores. A level curve lies along its rows: sixteen
+  // pixels of one curve take its colour the same way.
   const __m128i zero = _mm_setzero_si128();
-  const __m128i fill = _mm_set1_epi32(static_cast<int>(ground));
+  const __m128i bare = _mm_set1_epi32(static_cast<int>(ground));
   for (; i + 16 <= n; i += 16) {
     const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(l, zero)) == 0xFFFF) {
-      auto* o = reinterpret_cast<__m128i*>(out + i);
-      _mm_storeu_si128(o, fill);
-      _mm_storeu_si128(o + 1, fill);
-      _mm_storeu_si128(o + 2, fill);
-      _mm_storeu_si128(o + 3, fill);
-      continue;
+    __m128i fill = bare;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(l, zero)) != 0xFFFF) {
+      const uint8_t first = layer[i];
+      if (first == 0 ||
+          _mm_movemask_epi8(_mm_cmpeq_epi8(l, _mm_set1_epi8(static_cast<char>(first)))) != 0xFFFF) {
+        for (int k = i; k < i + 16; ++k) out[k] = layer[k] != 0 ? palette_[layer[k]] : ground;
+        continue;
+      }
+      fill = _mm_set1_epi32(static_cast<int>(palette_[first]));
     }
-    for (int k = i; k < i + 16; ++k) out[k] = layer[k] != 0 ? palette_[layer[k]] : ground;
+    auto* o = reinterpret_cast<__m128i*>(out + i);
+    _mm_storeu_si128(o, fill);
+    _mm_storeu_si128(o + 1, fill);
+    _mm_storeu_si128(o + 2, fill);
+    _mm_storeu_si128(o + 3, fill);
   }
 #endif
   for (; i < n; ++i) out[i] = layer[i] != 0 ? palette_[layer[i]] : ground;
