@@ -9,12 +9,16 @@
 //
 // Meant for a real display or Xvfb (bench/station/run-bench-station.sh);
 // CI does not run it. --rates 1000,10000 (default) picks the rates,
-// --seconds N the time per rate.
+// --seconds N the time per rate. The window runs its own event loop, as in
+// fbg-station; --qwait runs it through QTest::qWait as the bench's earlier
+// versions did (fewer passes a second), to compare with their figures.
 #include <dirent.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +105,24 @@ double ReceiveWakeups() {
   return wakes;
 }
 
+// --qwait: the loop of the bench's earlier versions, for comparing with
+// their figures.
+bool qwaitLoop = false;
+
+// The window's own event loop for a while, as fbg-station runs it: events
+// are handled as they come. (QTest::qWait handles them only between sleeps
+// of 10 ms, which holds the refresh passes back, about 45 a second instead
+// of 56, and makes the station look cheaper than it is.)
+void RunEventLoop(std::chrono::milliseconds duration) {
+  if (qwaitLoop) {
+    fbg::e2e::KeepRunning(duration);
+    return;
+  }
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 void Print(const std::string& name, double value, const char* unit) {
   std::printf("%s: %.3f %s\n", name.c_str(), value, unit);
 }
@@ -140,12 +162,12 @@ bool RunRate(int rate, int seconds) {
     std::fprintf(stderr, "bench_station_e2e: fbg-sim did not start\n");
     return false;
   }
-  fbg::e2e::KeepRunning(kWarmUp);
+  RunEventLoop(kWarmUp);
   const auto cpu0 = ThreadCpu();
   const double wakes0 = ReceiveWakeups();
   const long long passes0 = Number(op, ids::kPassCounter);
   const auto t0 = std::chrono::steady_clock::now();
-  fbg::e2e::KeepRunning(std::chrono::seconds(seconds));
+  RunEventLoop(std::chrono::seconds(seconds));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const auto cpu1 = ThreadCpu();
   const double wakes = ReceiveWakeups() - wakes0;
@@ -195,13 +217,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::printf("Usage: bench_station_e2e [--rates R1,R2,...] [--seconds N]\n");
+      std::printf("Usage: bench_station_e2e [--rates R1,R2,...] [--seconds N] [--qwait]\n");
       return 0;
     } else if (arg == "--rates" && i + 1 < argc) {
       rates.clear();
       std::stringstream list(argv[++i]);
       std::string r;
       while (std::getline(list, r, ',')) rates.push_back(std::stoi(r));
+    } else if (arg == "--qwait") {
+      qwaitLoop = true;
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::stoi(argv[++i]);
     } else {
