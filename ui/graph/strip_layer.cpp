@@ -112,27 +112,40 @@ void StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t g
   int i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
   // Most of the plot holds no curve: sixteen empty pixels take the ground's
-  // colour in four stores. A level curve lies along its rows: sixteen
-  // pixels of one curve take its colour the same way.
+  // colour in four stores. Where curves cross, sixteen pixels mostly hold
+  // one curve and the ground: each takes one of the two colours by a mask,
+  // again in four stores. Only pixels of several curves are looked up one
+  // by one.
   const __m128i zero = _mm_setzero_si128();
   const __m128i bare = _mm_set1_epi32(static_cast<int>(ground));
   for (; i + 16 <= n; i += 16) {
     const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
-    __m128i fill = bare;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(l, zero)) != 0xFFFF) {
-      const uint8_t first = layer[i];
-      if (first == 0 ||
-          _mm_movemask_epi8(_mm_cmpeq_epi8(l, _mm_set1_epi8(static_cast<char>(first)))) != 0xFFFF) {
-        for (int k = i; k < i + 16; ++k) out[k] = layer[k] != 0 ? palette_[layer[k]] : ground;
-        continue;
-      }
-      fill = _mm_set1_epi32(static_cast<int>(palette_[first]));
-    }
+    const __m128i empty = _mm_cmpeq_epi8(l, zero);
+    const int emptyBits = _mm_movemask_epi8(empty);
     auto* o = reinterpret_cast<__m128i*>(out + i);
-    _mm_storeu_si128(o, fill);
-    _mm_storeu_si128(o + 1, fill);
-    _mm_storeu_si128(o + 2, fill);
-    _mm_storeu_si128(o + 3, fill);
+    if (emptyBits == 0xFFFF) {
+      _mm_storeu_si128(o, bare);
+      _mm_storeu_si128(o + 1, bare);
+      _mm_storeu_si128(o + 2, bare);
+      _mm_storeu_si128(o + 3, bare);
+      continue;
+    }
+    const uint8_t curve = layer[i + __builtin_ctz(static_cast<unsigned>(~emptyBits))];
+    const __m128i isCurve = _mm_cmpeq_epi8(l, _mm_set1_epi8(static_cast<char>(curve)));
+    if (_mm_movemask_epi8(_mm_or_si128(isCurve, empty)) != 0xFFFF) {
+      for (int k = i; k < i + 16; ++k) out[k] = layer[k] != 0 ? palette_[layer[k]] : ground;
+      continue;
+    }
+    // The byte mask of empty pixels widened to one mask per pixel.
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(palette_[curve]));
+    const __m128i low = _mm_unpacklo_epi8(empty, empty);
+    const __m128i high = _mm_unpackhi_epi8(empty, empty);
+    const __m128i masks[4] = {_mm_unpacklo_epi16(low, low), _mm_unpackhi_epi16(low, low),
+                              _mm_unpacklo_epi16(high, high), _mm_unpackhi_epi16(high, high)};
+    for (int q = 0; q < 4; ++q) {
+      _mm_storeu_si128(
+          o + q, _mm_or_si128(_mm_and_si128(masks[q], bare), _mm_andnot_si128(masks[q], colour)));
+    }
   }
 #endif
   for (; i < n; ++i) out[i] = layer[i] != 0 ? palette_[layer[i]] : ground;
