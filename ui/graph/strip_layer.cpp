@@ -108,8 +108,10 @@ void StripLayer::TakeGround(const QImage& ground, int left, int top) const {
   groundValid_ = true;
 }
 
-void StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t ground) const {
+bool StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, uint8_t* shown, int n,
+                          uint32_t ground, bool known) const {
   int i = 0;
+  bool wrote = false;
 #if defined(__SSE2__) || defined(_M_X64)
   // Most of the plot holds no curve: sixteen empty pixels take the ground's
   // colour in four stores. Where curves cross, sixteen pixels mostly hold
@@ -120,6 +122,12 @@ void StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t g
   const __m128i bare = _mm_set1_epi32(static_cast<int>(ground));
   for (; i + 16 <= n; i += 16) {
     const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
+    auto* before = reinterpret_cast<__m128i*>(shown + i);
+    // Sixteen pixels as the picture shows them already (mostly ground, or a
+    // level curve that scrolled along itself) are left alone.
+    if (known && _mm_movemask_epi8(_mm_cmpeq_epi8(l, _mm_loadu_si128(before))) == 0xFFFF) continue;
+    _mm_storeu_si128(before, l);
+    wrote = true;
     const __m128i empty = _mm_cmpeq_epi8(l, zero);
     const int emptyBits = _mm_movemask_epi8(empty);
     auto* o = reinterpret_cast<__m128i*>(out + i);
@@ -148,7 +156,13 @@ void StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t g
     }
   }
 #endif
-  for (; i < n; ++i) out[i] = layer[i] != 0 ? palette_[layer[i]] : ground;
+  for (; i < n; ++i) {
+    if (known && shown[i] == layer[i]) continue;
+    shown[i] = layer[i];
+    wrote = true;
+    out[i] = layer[i] != 0 ? palette_[layer[i]] : ground;
+  }
+  return wrote;
 }
 
 namespace {
@@ -180,7 +194,10 @@ void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes
   const bool untouched = composedValid_ && image.cacheKey() == composedImage_ &&
                          composedGround_ == groundKey_ &&
                          composedBare_.size() == static_cast<size_t>(rows_);
-  if (!untouched) composedBare_.assign(static_cast<size_t>(rows_), 0);
+  if (!untouched) {
+    composedBare_.assign(static_cast<size_t>(rows_), 0);
+    composedLayer_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), 0);
+  }
   const qsizetype stride = image.bytesPerLine() / 4;
   uint32_t* out = reinterpret_cast<uint32_t*>(image.bits());
   // Picture column j shows the ring's place origin_ + j up to firstRun, then
@@ -192,25 +209,29 @@ void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes
     uint8_t& wasBare = composedBare_[static_cast<size_t>(y)];
     if (bare && wasBare != 0) continue;
     wasBare = bare ? 1 : 0;
-    if (!written_.empty() && written_.back().last == y - 1) {
-      written_.back().last = y;
-    } else {
-      written_.push_back(RowRun{y, y});
-    }
     uint32_t* o = out + static_cast<size_t>(top + y) * stride + left;
+    uint8_t* shown = composedLayer_.data() + static_cast<size_t>(y) * columns_;
+    bool wrote = false;
     int x = 0;
     const int runsEnd = groundRowStart_[static_cast<size_t>(y) + 1];
     for (int r = groundRowStart_[static_cast<size_t>(y)]; r < runsEnd; ++r) {
       const GroundRun run = groundRuns_[static_cast<size_t>(r)];
       if (x < firstRun) {
         const int end = std::min(run.end, firstRun);
-        PaintRun(o + x, row + origin_ + x, end - x, run.colour);
+        wrote |= PaintRun(o + x, row + origin_ + x, shown + x, end - x, run.colour, untouched);
         x = end;
       }
       if (x < run.end) {
-        PaintRun(o + x, row + (x - firstRun), run.end - x, run.colour);
+        wrote |=
+            PaintRun(o + x, row + (x - firstRun), shown + x, run.end - x, run.colour, untouched);
         x = run.end;
       }
+    }
+    if (!wrote) continue;
+    if (!written_.empty() && written_.back().last == y - 1) {
+      written_.back().last = y;
+    } else {
+      written_.push_back(RowRun{y, y});
     }
   }
   const uint32_t* above = reinterpret_cast<const uint32_t*>(axes.constBits());
