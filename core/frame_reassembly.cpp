@@ -166,6 +166,24 @@ void Resynchronise(ReceiveBuffer& rb, int markerLength, const DecodeContext& ctx
   }
 }
 
+// Appends a read's bytes, cutting and handing on every complete frame.
+void Append(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const FrameOut& out) {
+  const DecodeContext& ctx = out.ctx;
+  const int markerLength =
+      MarkerLength(ctx.tables.modes.ProtocolVersion.load(std::memory_order_relaxed));
+  while (count > 0) {
+    const size_t room = static_cast<size_t>(kLastIndex - rb.ReceiveFill);
+    const size_t take = std::min(count, room);
+    std::memcpy(rb.bytes + (rb.ReceiveFill + 1), bytes, take);
+    rb.ReceiveFill += static_cast<int32_t>(take);
+    bytes += take;
+    count -= take;
+
+    if (CutFrames(rb, markerLength, out)) rb.resyncReported = false;
+    if (rb.ReceiveFill == kLastIndex) Resynchronise(rb, std::max(markerLength, 1), ctx);
+  }
+}
+
 }  // namespace
 
 void ResetReceiveBuffer(ReceiveBuffer& rb) {
@@ -182,20 +200,13 @@ void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const D
 
 void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx,
                   FrameConsumer consumer, void* user) {
-  const int markerLength =
-      MarkerLength(ctx.tables.modes.ProtocolVersion.load(std::memory_order_relaxed));
-  const FrameOut out{ctx, consumer, user, FrameTimes::Now()};
-  while (count > 0) {
-    const size_t room = static_cast<size_t>(kLastIndex - rb.ReceiveFill);
-    const size_t take = std::min(count, room);
-    std::memcpy(rb.bytes + (rb.ReceiveFill + 1), bytes, take);
-    rb.ReceiveFill += static_cast<int32_t>(take);
-    bytes += take;
-    count -= take;
+  Append(rb, bytes, count, FrameOut{ctx, consumer, user, FrameTimes::Now()});
+}
 
-    if (CutFrames(rb, markerLength, out)) rb.resyncReported = false;
-    if (rb.ReceiveFill == kLastIndex) Resynchronise(rb, std::max(markerLength, 1), ctx);
-  }
+void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx,
+                  int64_t receivedNs) {
+  Append(rb, bytes, count,
+         FrameOut{ctx, nullptr, nullptr, receivedNs != 0 ? receivedNs : FrameTimes::Now()});
 }
 
 }  // namespace fbg

@@ -44,6 +44,11 @@ void ResetReceiveBuffer(ReceiveBuffer& rb);
 // dropped, a trailing partial marker is kept, one status text says so, and
 // decoding goes on at the next marker.
 void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx);
+// The same for bytes that arrived at receivedNs (FrameTimes::Now's clock):
+// the frames they complete take that time instead of the time of decoding.
+// 0: not known, the time of decoding.
+void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx,
+                  int64_t receivedNs);
 // The same, handing each frame to consumer(frame, length, ctx, user).
 void AppendAndCut(ReceiveBuffer& rb, const uint8_t* bytes, size_t count, const DecodeContext& ctx,
                   FrameConsumer consumer, void* user);

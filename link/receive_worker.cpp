@@ -30,6 +30,11 @@ constexpr auto kSystemDropsReportInterval = std::chrono::seconds(1);
 constexpr uint32_t kReadsPerDropCount = 64;
 // After a hard socket error the call fails at once; pause so the loop does not spin.
 constexpr auto kErrorPause = std::chrono::milliseconds(kReadWaitMs);
+// While datagrams come closer together than this, the worker takes them this
+// often rather than waking for each one: a wake-up costs more than decoding
+// a frame, and a datagram keeps the time it arrived (the system stamps it),
+// so the pause only delays decoding by at most this much.
+constexpr auto kGatherInterval = std::chrono::milliseconds(4);
 
 class Worker {
  public:
@@ -60,7 +65,8 @@ class Worker {
   }
 
   // Bookkeeping of a read that delivered bytes, then reassembly and decoding.
-  void Deliver(const uint8_t* bytes, size_t count) {
+  // receivedNs: when the bytes arrived, 0 when not known (now).
+  void Deliver(const uint8_t* bytes, size_t count, int64_t receivedNs = 0) {
     LinkState& s = params_.state;
     // Single writer: a plain increment on the unsigned value wraps cleanly.
     const uint32_t received = static_cast<uint32_t>(s.ReceiveCount.load(kRelaxed)) + 1u;
@@ -68,7 +74,7 @@ class Worker {
     s.DataArrived.store(1, kRelaxed);
     s.IdleTicks.store(0, kRelaxed);
     s.IdleReset.store(0, kRelaxed);
-    AppendAndCut(buffer_, bytes, count, ctx_);
+    AppendAndCut(buffer_, bytes, count, ctx_, receivedNs);
   }
 
   // Sleeps up to d in short steps; false when told to stop meanwhile.
@@ -213,7 +219,7 @@ class Worker {
     switch (r.status) {
       case UdpReceiveStatus::Datagram:
         NoteSource(r.sourceIpv4);
-        if (r.length > 0) Deliver(bytes, r.length);
+        if (r.length > 0) Deliver(bytes, r.length, r.receivedNs);
         break;
       case UdpReceiveStatus::Foreign:
         lastForeign_ = r.sourceIpv4;
@@ -248,11 +254,28 @@ class Worker {
     if (granted < kUdpReceiveBufferRequest) {
       PostStatusFormat(params_.sink, kSmallUdpBufferFormat, granted, kUdpReceiveBufferRequest);
     }
+    // Gathering: datagrams came close together, so the worker pauses
+    // between reads and takes what queued meanwhile without waiting; the
+    // first read that finds nothing ends it.
+    bool gathering = false;
+    Clock::time_point lastData{};
     while (Running()) {
       // Everything queued at once: a busy sender wakes this thread once per
       // batch instead of once per datagram.
-      udp.ReceiveUdpBatch(*batch, kReadWaitMs);
+      udp.ReceiveUdpBatch(*batch, gathering ? 0 : kReadWaitMs);
+      const auto readAt = Clock::now();
+      const bool data = batch->Result(0).status != UdpReceiveStatus::Timeout;
       for (int k = 0; k < batch->Count(); ++k) Handle(udp, batch->Result(k), batch->Bytes(k));
+      if (!data) {
+        gathering = false;
+        continue;
+      }
+      gathering = gathering || readAt - lastData < kGatherInterval;
+      lastData = readAt;
+      // A full batch leaves more queued: read on at once.
+      if (gathering && batch->Count() < kUdpBatchCapacity) {
+        std::this_thread::sleep_until(readAt + kGatherInterval);
+      }
     }
     udp.CloseUdp();  // takes the last drop count first
     NoteSystemDrops(udp, true);

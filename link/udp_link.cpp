@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,8 +33,9 @@ int EnlargeReceiveBuffer(int fd, int wanted) {
   return granted / kSystemBufferFactor;
 }
 
-// Room for the one control message we ask for: the socket's drop count.
-constexpr size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t));
+// Room for the control messages we ask for: the socket's drop count and the
+// datagram's arrival time.
+constexpr size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(timespec));
 
 }  // namespace
 
@@ -51,6 +53,9 @@ bool UdpLink::OpenUdp(int32_t port, MessageSink& sink, int receiveBufferRequest)
   // (an old system) RefreshDropCount still catches up while idle.
   const int on = 1;
   (void)::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+  // And the time the system took it in: a datagram read some time after it
+  // came is still stamped with its arrival.
+  (void)::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   systemDropCount_ = 0;
   dropped_ = 0;
   sockaddr_in address{};
@@ -68,6 +73,7 @@ bool UdpLink::OpenUdp(int32_t port, MessageSink& sink, int receiveBufferRequest)
     boundPort_ = ntohs(address.sin_port);
   }
   fd_ = fd;
+  waitSetMs_ = 0;
   return true;
 }
 
@@ -83,14 +89,21 @@ UdpBatch::UdpBatch() {
   }
 }
 
-void UdpLink::TakeDropCount(msghdr& message) noexcept {
+int64_t UdpLink::TakeControl(msghdr& message) noexcept {
+  int64_t receivedNs = 0;
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+    if (c->cmsg_level != SOL_SOCKET) continue;
+    if (c->cmsg_type == SO_RXQ_OVFL) {
       uint32_t count = 0;
       std::memcpy(&count, CMSG_DATA(c), sizeof count);
       NoteDropCount(count);
+    } else if (c->cmsg_type == SCM_TIMESTAMPNS) {
+      timespec at{};
+      std::memcpy(&at, CMSG_DATA(c), sizeof at);
+      receivedNs = static_cast<int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
     }
   }
+  return receivedNs;
 }
 
 UdpReceive UdpLink::Classify(ssize_t n, const sockaddr_in& source) const {
@@ -127,8 +140,10 @@ UdpReceive UdpLink::ReceiveUdp(uint8_t* area, int timeoutMs) {
     message.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(fd_, &message, MSG_DONTWAIT | MSG_TRUNC);
     if (n >= 0) {
-      TakeDropCount(message);
-      return Classify(n, from);
+      const int64_t receivedNs = TakeControl(message);
+      result = Classify(n, from);
+      result.receivedNs = receivedNs;
+      return result;
     }
     const int e = errno;
     if (e == EINTR) return result;
@@ -149,36 +164,46 @@ void UdpLink::ReceiveUdpBatch(UdpBatch& batch, int timeoutMs) {
   batch.count_ = 1;
   batch.results_[0] = UdpReceive{};
   if (fd_ < 0) return;
-  // As ReceiveUdp: take what is queued first, wait only when nothing is.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    for (int k = 0; k < kUdpBatchCapacity; ++k) {
-      // The system rewrites these lengths on every read.
-      msghdr& m = batch.messages_[k].msg_hdr;
-      m.msg_namelen = sizeof batch.sources_[k];
-      m.msg_controllen = UdpBatch::kControlBytes;
-      m.msg_flags = 0;
-    }
-    const int n =
-        ::recvmmsg(fd_, batch.messages_, kUdpBatchCapacity, MSG_DONTWAIT | MSG_TRUNC, nullptr);
-    if (n > 0) {
-      batch.count_ = n;
-      for (int k = 0; k < n; ++k) {
-        TakeDropCount(batch.messages_[k].msg_hdr);
-        batch.results_[k] = Classify(batch.messages_[k].msg_len, batch.sources_[k]);
+  for (int k = 0; k < kUdpBatchCapacity; ++k) {
+    // The system rewrites these lengths on every read.
+    msghdr& m = batch.messages_[k].msg_hdr;
+    m.msg_namelen = sizeof batch.sources_[k];
+    m.msg_controllen = UdpBatch::kControlBytes;
+    m.msg_flags = 0;
+  }
+  // One call per wake-up: it waits for the first datagram (at most the
+  // socket's receive timeout) and then takes what is queued behind it
+  // without waiting. A wait of 0 only takes what is queued.
+  int flags = MSG_TRUNC | MSG_DONTWAIT;
+  if (timeoutMs > 0) {
+    flags = MSG_TRUNC | MSG_WAITFORONE;
+    if (waitSetMs_ != timeoutMs) {
+      const timeval wait{timeoutMs / 1000, static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
+      if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0) {
+        waitSetMs_ = timeoutMs;
+      } else {
+        // Without a timeout the call could wait for ever: take what is
+        // queued, then wait in poll.
+        flags = MSG_TRUNC | MSG_DONTWAIT;
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return;
       }
-      return;
     }
-    const int e = n == 0 ? EAGAIN : errno;
-    if (e == EINTR) return;
-    if (e != EAGAIN && e != EWOULDBLOCK) {
-      batch.results_[0].status = UdpReceiveStatus::Failed;
-      batch.results_[0].error = e;
-      return;
+  }
+  const int n = ::recvmmsg(fd_, batch.messages_, kUdpBatchCapacity, flags, nullptr);
+  if (n > 0) {
+    batch.count_ = n;
+    for (int k = 0; k < n; ++k) {
+      const int64_t receivedNs = TakeControl(batch.messages_[k].msg_hdr);
+      batch.results_[k] = Classify(batch.messages_[k].msg_len, batch.sources_[k]);
+      batch.results_[k].receivedNs = receivedNs;
     }
-    if (attempt == 0) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) return;
-    }
+    return;
+  }
+  const int e = n == 0 ? EAGAIN : errno;
+  if (e != EINTR && e != EAGAIN && e != EWOULDBLOCK) {
+    batch.results_[0].status = UdpReceiveStatus::Failed;
+    batch.results_[0].error = e;
   }
 }
 

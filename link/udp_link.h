@@ -33,6 +33,9 @@ struct UdpReceive {
   size_t length = 0;
   uint32_t sourceIpv4 = 0;  // network byte order
   int error = 0;
+  // When the system took the datagram in (wall clock, ns as
+  // FrameTimes::Now gives them); 0 when the system did not say.
+  int64_t receivedNs = 0;
 };
 
 // Datagrams one batched read takes from the socket at most: a burst costs one
@@ -57,7 +60,8 @@ class UdpBatch {
 
  private:
   friend class UdpLink;
-  static constexpr size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t));
+  static constexpr size_t kControlBytes =
+      CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(struct timespec));
 
   int count_ = 0;
   UdpReceive results_[kUdpBatchCapacity];
@@ -122,11 +126,16 @@ class UdpLink {
   int fd_ = -1;
   // Takes the system's running drop count (32 bits, wrapping) into dropped_.
   void NoteDropCount(uint32_t systemCount) noexcept;
-  // The drop count a received message carries, if any.
-  void TakeDropCount(msghdr& message) noexcept;
+  // The drop count a received message carries, if any, and its arrival
+  // time (0 when it carries none).
+  int64_t TakeControl(msghdr& message) noexcept;
   // The outcome of a datagram of n bytes (as MSG_TRUNC reports it) from source.
   UdpReceive Classify(ssize_t n, const sockaddr_in& source) const;
 
+  // The socket's receive timeout as last set (0: none, a read waits for
+  // ever): a batch read waits inside its own call, and the timeout is set
+  // again only when the wait asked for changes.
+  int waitSetMs_ = 0;
   int receiveBufferBytes_ = 0;
   int32_t boundPort_ = 0;
   uint32_t systemDropCount_ = 0;  // last running count the system gave

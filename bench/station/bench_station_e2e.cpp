@@ -3,17 +3,22 @@
 // over UDP on 127.0.0.1 for 20 s at each frame rate. Prints per rate the CPU
 // share of the whole process and of each of its threads (by name, share of
 // one core), the receive thread's share on its own line, the refresh passes
-// per second (field 1015), the window thread's CPU per pass, and the frames
-// received (field 1012, one frame per datagram) against those sent.
+// per second (field 1015), the window thread's CPU per pass, the receive
+// thread's wake-ups per second, and the frames received (field 1012, one
+// frame per datagram) against those sent.
 //
 // Meant for a real display or Xvfb (bench/station/run-bench-station.sh);
 // CI does not run it. --rates 1000,10000 (default) picks the rates,
-// --seconds N the time per rate.
+// --seconds N the time per rate. The window runs its own event loop, as in
+// fbg-station; --qwait runs it through QTest::qWait as the bench's earlier
+// versions did (fewer passes a second), to compare with their figures.
 #include <dirent.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +82,47 @@ std::map<std::string, double> ThreadCpu() {
   return cpu;
 }
 
+// Times the receive thread went to sleep and was woken again so far: its
+// voluntary context switches.
+double ReceiveWakeups() {
+  double wakes = 0;
+  DIR* d = ::opendir("/proc/self/task");
+  if (d == nullptr) return wakes;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(task + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != fbg::kReceiveThreadName) continue;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakes += std::stod(line.substr(24));
+    }
+  }
+  ::closedir(d);
+  return wakes;
+}
+
+// --qwait: the loop of the bench's earlier versions, for comparing with
+// their figures.
+bool qwaitLoop = false;
+
+// The window's own event loop for a while, as fbg-station runs it: events
+// are handled as they come. (QTest::qWait handles them only between sleeps
+// of 10 ms, which holds the refresh passes back, about 45 a second instead
+// of 56, and makes the station look cheaper than it is.)
+void RunEventLoop(std::chrono::milliseconds duration) {
+  if (qwaitLoop) {
+    fbg::e2e::KeepRunning(duration);
+    return;
+  }
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 void Print(const std::string& name, double value, const char* unit) {
   std::printf("%s: %.3f %s\n", name.c_str(), value, unit);
 }
@@ -116,13 +162,15 @@ bool RunRate(int rate, int seconds) {
     std::fprintf(stderr, "bench_station_e2e: fbg-sim did not start\n");
     return false;
   }
-  fbg::e2e::KeepRunning(kWarmUp);
+  RunEventLoop(kWarmUp);
   const auto cpu0 = ThreadCpu();
+  const double wakes0 = ReceiveWakeups();
   const long long passes0 = Number(op, ids::kPassCounter);
   const auto t0 = std::chrono::steady_clock::now();
-  fbg::e2e::KeepRunning(std::chrono::seconds(seconds));
+  RunEventLoop(std::chrono::seconds(seconds));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const auto cpu1 = ThreadCpu();
+  const double wakes = ReceiveWakeups() - wakes0;
   const long long passes = Number(op, ids::kPassCounter) - passes0;
   // Let the device end and the last frames arrive.
   long long sent = -1;
@@ -149,6 +197,7 @@ bool RunRate(int rate, int seconds) {
   }
   Print(p + "_cpu_process", 100.0 * all / wall, "% of a core");
   Print(p + "_cpu_receive_thread", 100.0 * receive / wall, "% of a core");
+  Print(p + "_receive_wakeups", wakes / wall, "wakeups/s");
   Print(p + "_passes", static_cast<double>(passes) / wall, "passes/s");
   Print(p + "_gui_cpu_per_pass", passes > 0 ? 1e3 * gui / static_cast<double>(passes) : 0.0,
         "ms/pass");
@@ -168,13 +217,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::printf("Usage: bench_station_e2e [--rates R1,R2,...] [--seconds N]\n");
+      std::printf("Usage: bench_station_e2e [--rates R1,R2,...] [--seconds N] [--qwait]\n");
       return 0;
     } else if (arg == "--rates" && i + 1 < argc) {
       rates.clear();
       std::stringstream list(argv[++i]);
       std::string r;
       while (std::getline(list, r, ',')) rates.push_back(std::stoi(r));
+    } else if (arg == "--qwait") {
+      qwaitLoop = true;
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::stoi(argv[++i]);
     } else {

@@ -11,6 +11,13 @@
 # and lost. A bench too old to print the receive thread's share, the CPU per
 # pass or the frames lost on their own lines gets them worked out here from
 # its per-thread lines, so two builds compare line by line.
+# The bench runs the window's own event loop, as fbg-station does (about 56
+# refresh passes a second). Its earlier versions ran it through
+# QTest::qWait, which handles events only between sleeps of 10 ms (about 45
+# passes a second), and do not know --qwait. To compare with a baseline
+# whose bench is that old, build the baseline's bench from this tree's
+# bench/station/bench_station_e2e.cpp, or run this bench alone with
+# -- --qwait.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "core/frame_times.h"
 #include "core/thread_name.h"
 #include "tests/core/frame_builder.h"
 #include "tests/link/link_test_support.h"
@@ -541,6 +542,34 @@ TEST(UdpLinkLifecycle, ClosingDuringABurstStopsPromptlyAndCleanly) {
   }
   sending = false;
   device.join();
+}
+
+// Frames a millisecond apart: the worker takes them a few at a time, yet each
+// frame keeps the time its datagram arrived, not the time it was decoded.
+TEST(UdpLinkTimes, EachFrameKeepsTheTimeItsDatagramArrived) {
+  LinkRig rig;
+  const int32_t port = FreeUdpPort();
+  ASSERT_EQ(rig.link.Open(UdpRequest(port)).outcome, ToggleOutcome::Started);
+  ASSERT_TRUE(rig.WaitOpen());
+  UdpSender device(port);
+  constexpr int kFrames = 40;
+  const uint64_t first = rig.tables->frameTimes.CurrentFrame() + 1;
+  std::vector<std::pair<int64_t, int64_t>> sent;  // before and after each send
+  for (int k = 0; k < kFrames; ++k) {
+    const int64_t before = FrameTimes::Now();
+    ASSERT_TRUE(device.Send(k % 2 == 0 ? kFrameA : kFrameB));
+    sent.emplace_back(before, FrameTimes::Now());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(WaitFor([&] { return rig.Decoded() >= kFrames; }));
+  for (int k = 0; k < kFrames; ++k) {
+    SCOPED_TRACE(k);
+    const std::optional<int64_t> at = rig.tables->frameTimes.ReceivedAt(first + k);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(*at, sent[static_cast<size_t>(k)].first);
+    EXPECT_LE(*at, sent[static_cast<size_t>(k)].second);
+  }
+  EXPECT_EQ(rig.link.Close(), ToggleOutcome::Closed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegion>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -59,13 +60,15 @@ class KeptPicture : public DisplayTest {
       int outside = 0;
       for (int y = 0; y < before.height(); ++y) {
         for (int x = 0; x < before.width(); ++x) {
-          if (before.pixel(x, y) != picture_.Image().pixel(x, y) && !changedPart_.contains(x, y))
+          if (before.pixel(x, y) != picture_.Image().pixel(x, y) &&
+              !changedPart_.contains(QPoint(x, y)))
             ++outside;
         }
       }
-      EXPECT_EQ(outside, 0) << what << ": pixels changed outside " << changedPart_.x() << ","
-                            << changedPart_.y() << " " << changedPart_.width() << "x"
-                            << changedPart_.height();
+      const QRect bounds = changedPart_.boundingRect();
+      EXPECT_EQ(outside, 0) << what << ": pixels changed outside " << changedPart_.rectCount()
+                            << " rects within " << bounds.x() << "," << bounds.y() << " "
+                            << bounds.width() << "x" << bounds.height();
     }
     GraphPicture reference;
     const GraphPassReport full = reference.Pass(T(), fresh, size_);
@@ -110,14 +113,20 @@ class KeptPicture : public DisplayTest {
       const bool partial = PassAndCompare(s.what);
       if (s.partial) {
         EXPECT_TRUE(partial) << s.what << ": the whole picture was drawn";
-        EXPECT_LT(changedPart_.width() * changedPart_.height(), size_.width() * size_.height())
+        EXPECT_LT(Area(changedPart_), size_.width() * size_.height())
             << s.what << ": the whole picture was to be shown again";
       }
     }
   }
 
+  static int Area(const QRegion& region) {
+    int area = 0;
+    for (const QRect& r : region) area += r.width() * r.height();
+    return area;
+  }
+
   GraphPicture picture_;
-  QRect changedPart_;
+  QRegion changedPart_;
   QSize size_{700, 260};
   int64_t frame_ = 0;
   float amplitude_ = 0.0f;
@@ -223,6 +232,38 @@ TEST_F(KeptPicture, EqualsAFullRedrawAfterEveryChange) {
       {"wavelengths, steady", frames(5), true},
   };
   Run(steps);
+}
+
+// Level curves cross a few rows of the plot; a steady pass shows again only
+// those rows, not the whole curves' region, and still equals a full redraw.
+TEST_F(KeptPicture, ASteadyPassOfLevelCurvesChangesOnlyTheRowsTheyCross) {
+  constexpr int kSensors = 4;
+  auto level = [](KeptPicture& k, int n) {
+    for (int i = 0; i < n; ++i) {
+      ++k.frame_;
+      for (int s = 0; s < kSensors; ++s) {
+        const int slot = SensorIndex(0, s);
+        k.T().ChannelPresent[0].store(1);
+        k.T().sensors.SensorPresent[slot].store(1);
+        k.T().trend.NoteFrame(slot, static_cast<uint64_t>(k.frame_));
+        float step = 0;
+        k.T().trend.Append(slot, 1520000.0f + 15000.0f * static_cast<float>(s),
+                           k.T().TrendRowLengthNow(), &step);
+      }
+    }
+  };
+  O().GraphYMin = 1500000;
+  O().GraphYMax = 1600000;
+  level(*this, 300);
+  PassAndCompare("level curves");
+  for (int pass = 0; pass < 3; ++pass) {
+    level(*this, 20);
+    EXPECT_TRUE(PassAndCompare("level curves, steady"));
+    int rows = 0;
+    for (const QRect& r : changedPart_) rows += r.height();
+    EXPECT_GT(rows, 0);
+    EXPECT_LE(rows, 2 * kSensors) << "pass " << pass;
+  }
 }
 
 }  // namespace fbg::ui::test

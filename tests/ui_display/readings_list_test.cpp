@@ -309,5 +309,33 @@ TEST_F(ReadingsListTest, PartialRepaintsShowTheSameTextsAsAWholePaint) {
   }
 }
 
+// A repaint lays no text out again, and a value that comes back to a text
+// shown lately is drawn from the text laid out then: the list looks the same
+// as when that text was new.
+TEST_F(ReadingsListTest, TextsShownLatelyAreNotLaidOutAgain) {
+  ReadingsList list;
+  list.resize(700, 220);
+  list.RebuildLayout(false);
+  list.show();
+  for (int s = 0; s < 4; ++s) Reading(0, s, 1510000.0f + 1000.0f * s, 1.5f * static_cast<float>(s));
+  list.ListPass(T(), O());
+  const QImage first = Shown(list);
+  const int64_t laidOut = list.TextsLaidOut();
+  EXPECT_GT(laidOut, 0);
+  list.ForceRepaint();
+  EXPECT_TRUE(Shown(list) == first);
+  EXPECT_EQ(list.TextsLaidOut(), laidOut);
+
+  const int slot = SensorIndex(0, 2);
+  T().sensors.SensorValue[slot].store(-7.25f);
+  EXPECT_EQ(list.ListPass(T(), O()).cellsWritten, 1);
+  EXPECT_FALSE(Shown(list) == first);
+  EXPECT_EQ(list.TextsLaidOut(), laidOut + 1);
+  T().sensors.SensorValue[slot].store(3.0f);
+  EXPECT_EQ(list.ListPass(T(), O()).cellsWritten, 1);
+  EXPECT_TRUE(Shown(list) == first);
+  EXPECT_EQ(list.TextsLaidOut(), laidOut + 1);
+}
+
 }  // namespace
 }  // namespace fbg::ui::test

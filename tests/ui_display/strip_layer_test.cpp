@@ -99,6 +99,19 @@ TEST(StripLayerCompose, CurvesOverTheGroundBelowTheAxesAcrossScrollsAndNewGround
       layer.Span(x, y0, y1, colour);
       model.Span(x, y0, y1, colour);
     }
+    // A level curve along one row, in one colour across the plot, now and
+    // then crossed by another.
+    const int level = static_cast<int>(random() % kRows);
+    const uint32_t levelColour = colours[static_cast<size_t>(step) % colours.size()];
+    for (int x = 0; x < kColumns; ++x) {
+      layer.Span(x, level, level, levelColour);
+      model.Span(x, level, level, levelColour);
+    }
+    if (step % 2 == 0) {
+      const uint32_t across = colours[static_cast<size_t>(step + 1) % colours.size()];
+      layer.Span(40, level - 1, level + 1, across);
+      model.Span(40, level - 1, level + 1, across);
+    }
     const int k = static_cast<int>(random() % 60);
     layer.Scroll(k);
     model.Scroll(k);

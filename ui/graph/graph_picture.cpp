@@ -166,9 +166,17 @@ bool GraphPicture::KeptPass(const Tables& tables, DisplayOptions& options, QSize
     joinsDrawn_ = false;
   }
   layer_.Compose(image_, ground_, axes_, plot.left, kGraphMargin, topPixels_);
-  // Composing writes the curves' region only (the axes over it included).
-  changed_ = whole ? QRect(QPoint(0, 0), size)
-                   : QRect(plot.left, kGraphMargin, layer_.Columns(), layer_.Rows());
+  // Composing writes the curves' region only (the axes over it included),
+  // and of it only the rows that hold a curve now or held one before.
+  if (whole) {
+    changed_ = QRect(QPoint(0, 0), size);
+  } else {
+    changedRows_.clear();
+    for (const StripLayer::RowRun& run : layer_.WrittenRows())
+      changedRows_.emplace_back(plot.left, kGraphMargin + run.first, layer_.Columns(),
+                                run.last - run.first + 1);
+    changed_.setRects(changedRows_.data(), static_cast<int>(changedRows_.size()));
+  }
   if (!live.joins.empty()) {
     QPainter painter(&image_);
     PreparePainter(painter);

@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <vector>
 
@@ -46,9 +47,10 @@ class GraphPicture {
   void Clear();
   // The picture of the last pass (null before the first).
   const QImage& Image() const { return image_; }
-  // The part of Image() the last Pass changed: the curves' region while
-  // only the curves moved, else the whole picture.
-  QRect LastChanged() const { return changed_; }
+  // The part of Image() the last Pass changed: the rows of the curves'
+  // region that were written while only the curves moved, else the whole
+  // picture.
+  const QRegion& LastChanged() const { return changed_; }
   // The next pass draws everything.
   void Forget();
   // What the last live pass drew: the whole picture, or how many columns.
@@ -99,7 +101,8 @@ class GraphPicture {
   PlotArea plot_;
   bool lastFull_ = false;
   int lastColumns_ = 0;
-  QRect changed_;
+  QRegion changed_;
+  std::vector<QRect> changedRows_;  // kept for its capacity
 };
 
 // One whole pass into image (its size is the graph area), as GraphPicture

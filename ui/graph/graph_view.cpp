@@ -169,7 +169,9 @@ void GraphView::paintEvent(QPaintEvent* event) {
     DrawAgain();
   }
   if (!picture_.Image().isNull()) {
-    painter.drawImage(event->rect(), picture_.Image(), event->rect());
+    // Rect by rect: a steady pass asks for a few bands of rows, and each is
+    // a plain copy of its pixels.
+    for (const QRect& part : event->region()) painter.drawImage(part, picture_.Image(), part);
     return;
   }
   // No pass yet (start-up): the axes of the start-up range on white.

@@ -108,27 +108,61 @@ void StripLayer::TakeGround(const QImage& ground, int left, int top) const {
   groundValid_ = true;
 }
 
-void StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t ground) const {
+bool StripLayer::PaintRun(uint32_t* out, const uint8_t* layer, uint8_t* shown, int n,
+                          uint32_t ground, bool known) const {
   int i = 0;
+  bool wrote = false;
 #if defined(__SSE2__) || defined(_M_X64)
   // Most of the plot holds no curve: sixteen empty pixels take the ground's
-  // colour in four stores.
+  // colour in four stores. Where curves cross, sixteen pixels mostly hold
+  // one curve and the ground: each takes one of the two colours by a mask,
+  // again in four stores. Only pixels of several curves are looked up one
+  // by one.
   const __m128i zero = _mm_setzero_si128();
-  const __m128i fill = _mm_set1_epi32(static_cast<int>(ground));
+  const __m128i bare = _mm_set1_epi32(static_cast<int>(ground));
   for (; i + 16 <= n; i += 16) {
     const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(l, zero)) == 0xFFFF) {
-      auto* o = reinterpret_cast<__m128i*>(out + i);
-      _mm_storeu_si128(o, fill);
-      _mm_storeu_si128(o + 1, fill);
-      _mm_storeu_si128(o + 2, fill);
-      _mm_storeu_si128(o + 3, fill);
+    auto* before = reinterpret_cast<__m128i*>(shown + i);
+    // Sixteen pixels as the picture shows them already (mostly ground, or a
+    // level curve that scrolled along itself) are left alone.
+    if (known && _mm_movemask_epi8(_mm_cmpeq_epi8(l, _mm_loadu_si128(before))) == 0xFFFF) continue;
+    _mm_storeu_si128(before, l);
+    wrote = true;
+    const __m128i empty = _mm_cmpeq_epi8(l, zero);
+    const int emptyBits = _mm_movemask_epi8(empty);
+    auto* o = reinterpret_cast<__m128i*>(out + i);
+    if (emptyBits == 0xFFFF) {
+      _mm_storeu_si128(o, bare);
+      _mm_storeu_si128(o + 1, bare);
+      _mm_storeu_si128(o + 2, bare);
+      _mm_storeu_si128(o + 3, bare);
       continue;
     }
-    for (int k = i; k < i + 16; ++k) out[k] = layer[k] != 0 ? palette_[layer[k]] : ground;
+    const uint8_t curve = layer[i + __builtin_ctz(static_cast<unsigned>(~emptyBits))];
+    const __m128i isCurve = _mm_cmpeq_epi8(l, _mm_set1_epi8(static_cast<char>(curve)));
+    if (_mm_movemask_epi8(_mm_or_si128(isCurve, empty)) != 0xFFFF) {
+      for (int k = i; k < i + 16; ++k) out[k] = layer[k] != 0 ? palette_[layer[k]] : ground;
+      continue;
+    }
+    // The byte mask of empty pixels widened to one mask per pixel.
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(palette_[curve]));
+    const __m128i low = _mm_unpacklo_epi8(empty, empty);
+    const __m128i high = _mm_unpackhi_epi8(empty, empty);
+    const __m128i masks[4] = {_mm_unpacklo_epi16(low, low), _mm_unpackhi_epi16(low, low),
+                              _mm_unpacklo_epi16(high, high), _mm_unpackhi_epi16(high, high)};
+    for (int q = 0; q < 4; ++q) {
+      _mm_storeu_si128(
+          o + q, _mm_or_si128(_mm_and_si128(masks[q], bare), _mm_andnot_si128(masks[q], colour)));
+    }
   }
 #endif
-  for (; i < n; ++i) out[i] = layer[i] != 0 ? palette_[layer[i]] : ground;
+  for (; i < n; ++i) {
+    if (known && shown[i] == layer[i]) continue;
+    shown[i] = layer[i];
+    wrote = true;
+    out[i] = layer[i] != 0 ? palette_[layer[i]] : ground;
+  }
+  return wrote;
 }
 
 namespace {
@@ -152,6 +186,7 @@ bool Bare(const uint8_t* p, int n) {
 
 void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes, int left, int top,
                          const std::vector<int>& topPixels) const {
+  written_.clear();
   if (columns_ == 0 || rows_ == 0) return;
   TakeGround(ground, left, top);
   // Rows the last Compose left as bare ground stay so while the picture is
@@ -159,7 +194,10 @@ void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes
   const bool untouched = composedValid_ && image.cacheKey() == composedImage_ &&
                          composedGround_ == groundKey_ &&
                          composedBare_.size() == static_cast<size_t>(rows_);
-  if (!untouched) composedBare_.assign(static_cast<size_t>(rows_), 0);
+  if (!untouched) {
+    composedBare_.assign(static_cast<size_t>(rows_), 0);
+    composedLayer_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(columns_), 0);
+  }
   const qsizetype stride = image.bytesPerLine() / 4;
   uint32_t* out = reinterpret_cast<uint32_t*>(image.bits());
   // Picture column j shows the ring's place origin_ + j up to firstRun, then
@@ -172,19 +210,28 @@ void StripLayer::Compose(QImage& image, const QImage& ground, const QImage& axes
     if (bare && wasBare != 0) continue;
     wasBare = bare ? 1 : 0;
     uint32_t* o = out + static_cast<size_t>(top + y) * stride + left;
+    uint8_t* shown = composedLayer_.data() + static_cast<size_t>(y) * columns_;
+    bool wrote = false;
     int x = 0;
     const int runsEnd = groundRowStart_[static_cast<size_t>(y) + 1];
     for (int r = groundRowStart_[static_cast<size_t>(y)]; r < runsEnd; ++r) {
       const GroundRun run = groundRuns_[static_cast<size_t>(r)];
       if (x < firstRun) {
         const int end = std::min(run.end, firstRun);
-        PaintRun(o + x, row + origin_ + x, end - x, run.colour);
+        wrote |= PaintRun(o + x, row + origin_ + x, shown + x, end - x, run.colour, untouched);
         x = end;
       }
       if (x < run.end) {
-        PaintRun(o + x, row + (x - firstRun), run.end - x, run.colour);
+        wrote |=
+            PaintRun(o + x, row + (x - firstRun), shown + x, run.end - x, run.colour, untouched);
         x = run.end;
       }
+    }
+    if (!wrote) continue;
+    if (!written_.empty() && written_.back().last == y - 1) {
+      written_.back().last = y;
+    } else {
+      written_.push_back(RowRun{y, y});
     }
   }
   const uint32_t* above = reinterpret_cast<const uint32_t*>(axes.constBits());

@@ -61,6 +61,17 @@ class StripLayer {
   void Compose(QImage& image, const QImage& ground, const QImage& axes, int left, int top,
                const std::vector<int>& topPixels) const;
 
+  // The layer's rows the last Compose wrote, as runs in order: a row whose
+  // pixels are as the picture already shows them (bare ground before and
+  // still bare, or a curve that lies where it lay) is not written, and its
+  // pixels in the picture are the same as before. Only the runs' pixels need
+  // reaching the screen.
+  struct RowRun {
+    int first;
+    int last;
+  };
+  const std::vector<RowRun>& WrittenRows() const { return written_; }
+
  private:
   uint8_t* Column(int x) { return pixels_.data() + Place(x); }
   int Place(int x) const {
@@ -73,8 +84,12 @@ class StripLayer {
   // ground picture, its place or the layer's size changed.
   void TakeGround(const QImage& ground, int left, int top) const;
   // n pixels of one ground run: the layer's colour where it holds a curve,
-  // else the run's colour.
-  void PaintRun(uint32_t* out, const uint8_t* layer, int n, uint32_t ground) const;
+  // else the run's colour. shown: the layer's pixels as the picture shows
+  // them (known: true while the picture is untouched since), brought up to
+  // date; pixels the picture already shows are not written. True when any
+  // pixel was written.
+  bool PaintRun(uint32_t* out, const uint8_t* layer, uint8_t* shown, int n, uint32_t ground,
+                bool known) const;
 
   std::vector<uint8_t> pixels_;  // row-major, rows_ x columns_; palette indexes
   // Index 0 is the empty pixel. The curves use a handful of colours, so the
@@ -106,6 +121,9 @@ class StripLayer {
   mutable qint64 composedImage_ = 0;
   mutable GroundKey composedGround_;
   mutable std::vector<uint8_t> composedBare_;
+  // The layer's pixels in the picture's order as the last Compose wrote them.
+  mutable std::vector<uint8_t> composedLayer_;
+  mutable std::vector<RowRun> written_;
   int columns_ = 0;
   int rows_ = 0;
   int origin_ = 0;  // where column 0 lies in each row

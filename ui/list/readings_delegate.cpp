@@ -12,6 +12,20 @@ namespace fbg::ui {
 ReadingsDelegate::ReadingsDelegate(const ReadingsModel* model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {}
 
+const QStaticText& ReadingsDelegate::ShapedText(std::string_view t, const QFont& font) const {
+  const auto found = kept_.find(t);
+  if (found != kept_.end()) return found->second;
+  // Full: one kept text makes room, so no paint pays for emptying them all.
+  if (kept_.size() >= kKeptTexts) kept_.erase(kept_.begin());
+  QStaticText text(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+  text.setTextFormat(Qt::PlainText);
+  // Laid out here, once: prepare lays the text out again on every call, and
+  // drawing it in the same font and without scaling does not.
+  text.prepare(QTransform(), font);
+  ++laidOut_;
+  return kept_.emplace(std::string(t), std::move(text)).first->second;
+}
+
 void ReadingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given,
                              const QModelIndex& index) const {
   QStyleOptionViewItem option = given;
@@ -24,19 +38,21 @@ void ReadingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& give
   const int column = index.column();
   const size_t cellCount =
       static_cast<size_t>(model_->rowCount()) * static_cast<size_t>(model_->columnCount());
+  if (!(option.font == font_)) {
+    // Everything laid out in another font is laid out again.
+    font_ = option.font;
+    kept_.clear();
+    cells_.clear();
+  }
   if (cells_.size() != cellCount) cells_.assign(cellCount, Shaped{});
   Shaped& cell =
       cells_[static_cast<size_t>(row) * static_cast<size_t>(model_->columnCount()) + column];
   const uint64_t version = model_->Version(row, column);
   if (cell.version != version) {
-    const std::string_view t = model_->Text(row, column);
-    cell.text.setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
-    cell.text.setTextFormat(Qt::PlainText);
+    cell.text = ShapedText(model_->Text(row, column), option.font);
     cell.version = version;
     ++shaped_;
   }
-  // Laid out again only when the font differs from the last one.
-  cell.text.prepare(QTransform(), option.font);
 
   const QWidget* widget = option.widget;
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();

@@ -128,6 +128,7 @@ QString ReadingsList::CellText(int row, int column) const {
 
 int ReadingsList::RowCount() const { return model_->rowCount(); }
 int64_t ReadingsList::CellsShaped() const { return delegate_->CellsShaped(); }
+int64_t ReadingsList::TextsLaidOut() const { return delegate_->TextsLaidOut(); }
 
 void ReadingsList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                const QList<int>& roles) {

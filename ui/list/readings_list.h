@@ -87,6 +87,8 @@ class ReadingsList : public QTableView {
   int ColumnCount() const;
   // Cells whose text was shaped for painting since the list was made.
   int64_t CellsShaped() const;
+  // Of those, the texts laid out anew (not shown lately).
+  int64_t TextsLaidOut() const;
 
  protected:
   // Repaints only the visible cells of the range whose text changed, not the
