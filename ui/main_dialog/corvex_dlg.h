@@ -429,6 +429,7 @@ class CCorvexDlg : public QDialog, public MessageSink {
   QLineEdit* statusCode_ = nullptr;
   QLabel* deviceMode_ = nullptr;
   QLabel* receiveCounter_ = nullptr;
+  int receiveCounterChars_ = -1;  // characters of the count it was sized for
   QLabel* spareLabel_ = nullptr;  // the recording's state
   QLabel* linkMark_ = nullptr;    // coloured dot before the link's word (1011)
   int shownLinkMark_ = -1;        // LinkMark shown, -1 none yet

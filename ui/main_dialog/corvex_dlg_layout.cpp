@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -436,9 +437,21 @@ void CCorvexDlg::KeepReceiveCounterSize() {
   // The count changes on every pass while data arrive. A label of a free size
   // asks the whole dialog to lay itself out again on each new text; held at
   // the size its text wants (never under the short field width), it asks only
-  // when the number of digits changes.
+  // when the number of digits changes. Asking the label for its size lays
+  // its text out again, so that is asked only then too, for the widest
+  // digits of that count.
+  const QString text = receiveCounter_->text();
+  if (text.size() == receiveCounterChars_) return;
+  receiveCounterChars_ = static_cast<int>(text.size());
+  const QFontMetrics metrics = receiveCounter_->fontMetrics();
+  int widestDigit = 0;
+  for (char d = '0'; d <= '9'; ++d) {
+    widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(d)));
+  }
   const QSize hint = receiveCounter_->sizeHint();
-  const QSize wanted(std::max(hint.width(), kShortEditWidth), hint.height());
+  const int width = hint.width() - metrics.horizontalAdvance(text) +
+                    widestDigit * static_cast<int>(text.size());
+  const QSize wanted(std::max(width, kShortEditWidth), hint.height());
   if (receiveCounter_->minimumSize() != wanted || receiveCounter_->maximumSize() != wanted) {
     receiveCounter_->setFixedSize(wanted);
   }
