@@ -68,9 +68,7 @@ int64_t BaseRowsFor(double lineBytes, double plainBytes) {
   return rows;
 }
 
-bool Compressed(const std::string& path) {
-  return path.ends_with(".zst") || path.ends_with(".gz");
-}
+bool Compressed(const std::string& path) { return path.ends_with(".zst") || path.ends_with(".gz"); }
 
 }  // namespace
 

@@ -449,8 +449,8 @@ void CCorvexDlg::KeepReceiveCounterSize() {
     widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(d)));
   }
   const QSize hint = receiveCounter_->sizeHint();
-  const int width = hint.width() - metrics.horizontalAdvance(text) +
-                    widestDigit * static_cast<int>(text.size());
+  const int width =
+      hint.width() - metrics.horizontalAdvance(text) + widestDigit * static_cast<int>(text.size());
   const QSize wanted(std::max(width, kShortEditWidth), hint.height());
   if (receiveCounter_->minimumSize() != wanted || receiveCounter_->maximumSize() != wanted) {
     receiveCounter_->setFixedSize(wanted);
