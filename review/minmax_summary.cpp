@@ -150,18 +150,48 @@ void MinMaxSummary::PlanColumns(const int64_t* starts, int columns, ColumnPlan& 
 
 void MinMaxSummary::ReadColumns(const ColumnPlan& plan, int series, float* mins,
                                 float* maxs) const {
-  std::fill(mins, mins + plan.columns, kNone);
-  std::fill(maxs, maxs + plan.columns, -kNone);
+  // The steps walk the rows in order, so their columns only grow and two
+  // steps share at most one column (the last of the one, the first of the
+  // next): every column is written once, its extremes gathered in registers
+  // while it is open, and a column no step reaches reads NaN. Many curves
+  // are read with one plan, so this loop is what a far view costs per curve.
+  int written = 0;  // columns [0, written) are final
+  int open = -1;    // the column still gathering, if any
+  float lo = kNone, hi = -kNone;
+  auto closeOpen = [&] {
+    if (open < 0) return;
+    const bool none = lo > hi;
+    mins[open] = none ? kNaN : lo;
+    maxs[open] = none ? kNaN : hi;
+    written = open + 1;
+    open = -1;
+  };
   for (const ColumnPlan::Step& step : plan.steps) {
     const float* pair = Pair(step.level, step.block, series);
-    for (int c = step.firstColumn; c <= step.lastColumn; ++c) {
-      if (pair[0] < mins[c]) mins[c] = pair[0];
-      if (pair[1] > maxs[c]) maxs[c] = pair[1];
+    const float a = pair[0];
+    const float b = pair[1];
+    int c = step.firstColumn;
+    if (c == open) {
+      lo = a < lo ? a : lo;
+      hi = b > hi ? b : hi;
+      if (step.lastColumn == c) continue;
+      ++c;
     }
+    closeOpen();
+    for (; written < c; ++written) mins[written] = maxs[written] = kNaN;
+    // Columns this block alone reaches take its pair as it is (a block
+    // without a reading holds NaN in both).
+    for (; c < step.lastColumn; ++c) {
+      mins[c] = a;
+      maxs[c] = b;
+    }
+    written = c;
+    open = c;
+    lo = a < kNone ? a : kNone;
+    hi = b > -kNone ? b : -kNone;
   }
-  for (int c = 0; c < plan.columns; ++c) {
-    if (mins[c] > maxs[c]) mins[c] = maxs[c] = kNaN;
-  }
+  closeOpen();
+  for (; written < plan.columns; ++written) mins[written] = maxs[written] = kNaN;
 }
 
 void MinMaxSummary::ReadColumns(int series, int64_t from, int64_t to, int columns, float* mins,
