@@ -54,11 +54,6 @@ size_t MinMaxSummary::BytesHeld() const {
   return bytes;
 }
 
-const float* MinMaxSummary::Pair(int level, size_t block, int series) const {
-  const float* chunk = levels_[level].chunks[block / kChunkBlocks].load(std::memory_order_acquire);
-  return chunk + (static_cast<size_t>(series) * kChunkBlocks + block % kChunkBlocks) * 2;
-}
-
 void MinMaxSummary::Read(int level, int series, size_t first, size_t count, float* mins,
                          float* maxs) const {
   size_t i = 0;
@@ -150,48 +145,10 @@ void MinMaxSummary::PlanColumns(const int64_t* starts, int columns, ColumnPlan& 
 
 void MinMaxSummary::ReadColumns(const ColumnPlan& plan, int series, float* mins,
                                 float* maxs) const {
-  // The steps walk the rows in order, so their columns only grow and two
-  // steps share at most one column (the last of the one, the first of the
-  // next): every column is written once, its extremes gathered in registers
-  // while it is open, and a column no step reaches reads NaN. Many curves
-  // are read with one plan, so this loop is what a far view costs per curve.
-  int written = 0;  // columns [0, written) are final
-  int open = -1;    // the column still gathering, if any
-  float lo = kNone, hi = -kNone;
-  auto closeOpen = [&] {
-    if (open < 0) return;
-    const bool none = lo > hi;
-    mins[open] = none ? kNaN : lo;
-    maxs[open] = none ? kNaN : hi;
-    written = open + 1;
-    open = -1;
-  };
-  for (const ColumnPlan::Step& step : plan.steps) {
-    const float* pair = Pair(step.level, step.block, series);
-    const float a = pair[0];
-    const float b = pair[1];
-    int c = step.firstColumn;
-    if (c == open) {
-      lo = a < lo ? a : lo;
-      hi = b > hi ? b : hi;
-      if (step.lastColumn == c) continue;
-      ++c;
-    }
-    closeOpen();
-    for (; written < c; ++written) mins[written] = maxs[written] = kNaN;
-    // Columns this block alone reaches take its pair as it is (a block
-    // without a reading holds NaN in both).
-    for (; c < step.lastColumn; ++c) {
-      mins[c] = a;
-      maxs[c] = b;
-    }
-    written = c;
-    open = c;
-    lo = a < kNone ? a : kNone;
-    hi = b > -kNone ? b : -kNone;
-  }
-  closeOpen();
-  for (; written < plan.columns; ++written) mins[written] = maxs[written] = kNaN;
+  ForEachColumn(plan, series, [&](int c, float lo, float hi) {
+    mins[c] = lo;
+    maxs[c] = hi;
+  });
 }
 
 void MinMaxSummary::ReadColumns(int series, int64_t from, int64_t to, int columns, float* mins,
