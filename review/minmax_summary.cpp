@@ -54,11 +54,6 @@ size_t MinMaxSummary::BytesHeld() const {
   return bytes;
 }
 
-const float* MinMaxSummary::Pair(int level, size_t block, int series) const {
-  const float* chunk = levels_[level].chunks[block / kChunkBlocks].load(std::memory_order_acquire);
-  return chunk + (static_cast<size_t>(series) * kChunkBlocks + block % kChunkBlocks) * 2;
-}
-
 void MinMaxSummary::Read(int level, int series, size_t first, size_t count, float* mins,
                          float* maxs) const {
   size_t i = 0;
@@ -150,18 +145,10 @@ void MinMaxSummary::PlanColumns(const int64_t* starts, int columns, ColumnPlan& 
 
 void MinMaxSummary::ReadColumns(const ColumnPlan& plan, int series, float* mins,
                                 float* maxs) const {
-  std::fill(mins, mins + plan.columns, kNone);
-  std::fill(maxs, maxs + plan.columns, -kNone);
-  for (const ColumnPlan::Step& step : plan.steps) {
-    const float* pair = Pair(step.level, step.block, series);
-    for (int c = step.firstColumn; c <= step.lastColumn; ++c) {
-      if (pair[0] < mins[c]) mins[c] = pair[0];
-      if (pair[1] > maxs[c]) maxs[c] = pair[1];
-    }
-  }
-  for (int c = 0; c < plan.columns; ++c) {
-    if (mins[c] > maxs[c]) mins[c] = maxs[c] = kNaN;
-  }
+  ForEachColumn(plan, series, [&](int c, float lo, float hi) {
+    mins[c] = lo;
+    maxs[c] = hi;
+  });
 }
 
 void MinMaxSummary::ReadColumns(int series, int64_t from, int64_t to, int columns, float* mins,

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,12 @@ class MinMaxSummary {
   void PlanColumns(const int64_t* starts, int columns, ColumnPlan& plan) const;
   // mins and maxs: room for plan.columns.
   void ReadColumns(const ColumnPlan& plan, int series, float* mins, float* maxs) const;
+  // The same, handed over column by column in order: fn(c, lo, hi) for
+  // every c < plan.columns, NaN both where no reading reaches it. A caller
+  // that goes on from each column's extremes takes them here, without
+  // storing them first.
+  template <typename Fn>
+  void ForEachColumn(const ColumnPlan& plan, int series, Fn&& fn) const;
 
   // Writer: one row's series (NaN: no reading).
   void AddRow(const float* values);
@@ -104,11 +111,61 @@ class MinMaxSummary {
   };
   void CloseBlock(int level);
   void Merge(int level, const float* mins, const float* maxs);
-  const float* Pair(int level, size_t block, int series) const;
+  // Inline: a far view reads one per block per curve.
+  const float* Pair(int level, size_t block, int series) const {
+    const float* chunk =
+        levels_[level].chunks[block / kChunkBlocks].load(std::memory_order_acquire);
+    return chunk + (static_cast<size_t>(series) * kChunkBlocks + block % kChunkBlocks) * 2;
+  }
 
   const int64_t baseRows_;
   std::array<Level, kSummaryLevels> levels_;
   std::atomic<int64_t> rowsAdded_{0};
 };
+
+template <typename Fn>
+void MinMaxSummary::ForEachColumn(const ColumnPlan& plan, int series, Fn&& fn) const {
+  // The steps walk the rows in order, so their columns only grow and two
+  // steps share at most one column (the last of the one, the first of the
+  // next): every column is handed over once, its extremes gathered in
+  // registers while it is open. Many curves are read with one plan, so this
+  // loop is what a far view costs per curve.
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  int done = 0;   // columns [0, done) handed over
+  int open = -1;  // the column still gathering, if any
+  float lo = kNone, hi = -kNone;
+  for (const ColumnPlan::Step& step : plan.steps) {
+    const float* pair = Pair(step.level, step.block, series);
+    const float a = pair[0];
+    const float b = pair[1];
+    int c = step.firstColumn;
+    if (c == open) {
+      lo = a < lo ? a : lo;  // a NaN changes nothing
+      hi = b > hi ? b : hi;
+      if (step.lastColumn == c) continue;
+      ++c;
+    }
+    if (open >= 0) {
+      const bool none = lo > hi;
+      fn(open, none ? kNaN : lo, none ? kNaN : hi);
+      done = open + 1;
+    }
+    for (; done < c; ++done) fn(done, kNaN, kNaN);
+    // Columns this block alone reaches take its pair as it is (a block
+    // without a reading holds NaN in both).
+    for (; c < step.lastColumn; ++c) fn(c, a, b);
+    done = c;
+    open = c;
+    lo = a < kNone ? a : kNone;
+    hi = b > -kNone ? b : -kNone;
+  }
+  if (open >= 0) {
+    const bool none = lo > hi;
+    fn(open, none ? kNaN : lo, none ? kNaN : hi);
+    done = open + 1;
+  }
+  for (; done < plan.columns; ++done) fn(done, kNaN, kNaN);
+}
 
 }  // namespace fbg::review

@@ -10,7 +10,8 @@
 //
 // The file (epoch-ns times, fixed columns) is generated in a temporary
 // folder and removed afterwards.
-// Usage: bench_recording_graph [--size MB]
+// Usage: bench_recording_graph [--size MB] [--steps N] (steps per depth,
+// more to profile them)
 
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ constexpr double kDefaultMegabytes = 256.0;
 constexpr double kBytesPerMegabyte = 1048576.0;
 constexpr int kGraphWidth = 1000;  // as bench_graph_pass draws
 constexpr int kGraphHeight = 260;
-constexpr int kPanSteps = 8;
+constexpr int kDefaultPanSteps = 8;
 constexpr int64_t kDeepestRows = 300;
 
 // Rows of every sensor at 1 kHz until path holds megabytes.
@@ -68,13 +69,13 @@ void WriteRecording(const fs::path& path, double megabytes) {
 // steps of one wheel notch in and out again. The first step (entering the
 // depth) is timed apart: entering the deepest view reads its rows once.
 fbg::bench::Timings StepsAt(fbg::ui::GraphView& view, double first, double span, double rows,
-                            double& enterMs) {
+                            int steps, double& enterMs) {
   fbg::bench::Timings t;
   fbg::ui::GraphViewport v = view.View();
   const bool whole = span >= rows - 1;
   v.xFirst = std::clamp(first, 0.0, std::max(rows - 1 - span, 0.0));
   v.xLast = v.xFirst + span;
-  for (int k = 0; k <= kPanSteps; ++k) {
+  for (int k = 0; k <= steps; ++k) {
     fbg::ui::GraphViewport step = v;
     if (k > 0 && whole && k % 2 == 1) {
       step.xFirst = span * 0.1;  // one notch in around the middle
@@ -100,8 +101,10 @@ int main(int argc, char** argv) {
   fbg::bench::UseOffscreenPlatformByDefault();
   QApplication app(argc, argv);
   double megabytes = kDefaultMegabytes;
+  int steps = kDefaultPanSteps;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--size") == 0) megabytes = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--steps") == 0) steps = std::max(std::atoi(argv[i + 1]), 1);
   }
   const fs::path dir =
       fs::temp_directory_path() / ("bench_recording_graph_" + std::to_string(getpid()));
@@ -132,13 +135,13 @@ int main(int argc, char** argv) {
 
   const double middle = rows / 2;
   double enterMs = 0;
-  const fbg::bench::Timings whole = StepsAt(view, 0, rows - 1, rows, enterMs);
+  const fbg::bench::Timings whole = StepsAt(view, 0, rows - 1, rows, steps, enterMs);
   const double middleSpan = std::max(rows / 64, 2.0 * kDeepestRows);
   const fbg::bench::Timings middleSteps =
-      StepsAt(view, middle - middleSpan / 2, middleSpan, rows, enterMs);
+      StepsAt(view, middle - middleSpan / 2, middleSpan, rows, steps, enterMs);
   fbg::bench::Print("open_recording_graph_enter_middle_ms", enterMs, "ms");
   const fbg::bench::Timings deepest =
-      StepsAt(view, middle, static_cast<double>(kDeepestRows), rows, enterMs);
+      StepsAt(view, middle, static_cast<double>(kDeepestRows), rows, steps, enterMs);
   fbg::bench::Print("open_recording_graph_enter_deepest_ms", enterMs, "ms");
   fbg::bench::PrintTimings("open_recording_graph_zoom_step_ms_whole_run", whole);
   fbg::bench::PrintTimings("open_recording_graph_zoom_step_ms_middle", middleSteps);

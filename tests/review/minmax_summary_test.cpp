@@ -178,5 +178,56 @@ TEST(MinMaxSummaryTest, ColumnsGivenByTheirStartsMatchBruteForce) {
   }
 }
 
+// A plan read in one pass gives every column exactly the extremes of the
+// blocks its steps reach, NaN where none reaches or none has a reading:
+// columns narrower than a block, several sharing one, wide ones of coarse
+// blocks, empty columns, and columns beyond the rows summarised so far
+// (still filling).
+TEST(MinMaxSummaryTest, APlanReadsTheExtremesOfTheBlocksItsStepsReach) {
+  const int64_t count = kBase * 8 * 8 * 8 + 3;
+  const auto rows = RandomRows(count, 17);
+  MinMaxSummary summary(kBase);
+  const int64_t filled = kBase * 8 * 8 * 5 + 2;  // a partial block at the end
+  for (int64_t r = 0; r < filled; ++r) summary.AddRow(rows[static_cast<size_t>(r)].data());
+  const std::vector<int64_t> cases[] = {
+      {0, 1, 2, 3, 5, 9, 10, 11, 40, 41, 300, 301, 303, 1200, count},
+      {kBase * 3 + 1, kBase * 3 + 2, kBase * 64, kBase * 192, kBase * 193, filled + 40},
+      {5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+      {0, 7, 7, 7, 20, 20, 33, 33},  // empty columns: no step reaches them
+  };
+  MinMaxSummary::ColumnPlan plan;
+  std::vector<float> mins, maxs, wantMins, wantMaxs;
+  for (const auto& starts : cases) {
+    const int columns = static_cast<int>(starts.size()) - 1;
+    summary.PlanColumns(starts.data(), columns, plan);
+    for (int series : {0, 3, 4, 1111}) {
+      // The reference: every step's block folded into each column it names.
+      wantMins.assign(static_cast<size_t>(columns), std::numeric_limits<float>::infinity());
+      wantMaxs.assign(static_cast<size_t>(columns), -std::numeric_limits<float>::infinity());
+      for (const MinMaxSummary::ColumnPlan::Step& step : plan.steps) {
+        float lo = 0, hi = 0;
+        summary.Read(step.level, series, step.block, 1, &lo, &hi);
+        for (int c = step.firstColumn; c <= step.lastColumn; ++c) {
+          if (lo < wantMins[static_cast<size_t>(c)]) wantMins[static_cast<size_t>(c)] = lo;
+          if (hi > wantMaxs[static_cast<size_t>(c)]) wantMaxs[static_cast<size_t>(c)] = hi;
+        }
+      }
+      mins.assign(static_cast<size_t>(columns), 0);
+      maxs.assign(static_cast<size_t>(columns), 0);
+      summary.ReadColumns(plan, series, mins.data(), maxs.data());
+      for (int c = 0; c < columns; ++c) {
+        const size_t k = static_cast<size_t>(c);
+        if (wantMins[k] > wantMaxs[k]) {
+          EXPECT_TRUE(std::isnan(mins[k]) && std::isnan(maxs[k]))
+              << "series " << series << " column " << c;
+        } else {
+          EXPECT_EQ(mins[k], wantMins[k]) << "series " << series << " column " << c;
+          EXPECT_EQ(maxs[k], wantMaxs[k]) << "series " << series << " column " << c;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fbg::test

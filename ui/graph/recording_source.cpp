@@ -90,35 +90,32 @@ void RecordingRows::ReduceFromSummary(int series, const int64_t* starts, int n,
   auto clamp = [&](int64_t f) { return std::clamp<int64_t>(f, 0, rows_); };
   const size_t count = static_cast<size_t>(n) + 1;
   // A plan holds the blocks finished when it was made: the last one of a
-  // run is finished after its rows were read.
+  // run is finished after its rows were read. Every curve of a pass asks
+  // with the same starts: compared as they come, the plan is made once.
   const size_t blocks = recording_.Summary().Blocks(0);
-  bool same = plannedRows_ == rows_ && plannedBlocks_ == blocks && plannedStarts_.size() == count;
-  for (size_t k = 0; same && k < count; ++k) same = plannedStarts_[k] == clamp(starts[k]);
+  const bool same = plannedRows_ == rows_ && plannedBlocks_ == blocks &&
+                    askedStarts_.size() == count &&
+                    std::memcmp(askedStarts_.data(), starts, count * sizeof(int64_t)) == 0;
   if (!same) {
+    askedStarts_.assign(starts, starts + count);
     plannedStarts_.resize(count);
     for (size_t k = 0; k < count; ++k) plannedStarts_[k] = clamp(starts[k]);
     plannedRows_ = rows_;
     plannedBlocks_ = blocks;
     recording_.Summary().PlanColumns(plannedStarts_.data(), n, plan_);
   }
-  mins_.resize(static_cast<size_t>(n));
-  maxs_.resize(static_cast<size_t>(n));
-  recording_.Summary().ReadColumns(plan_, series, mins_.data(), maxs_.data());
   // First and last: the shortest joins the spans allow. A column's last is
   // its end nearest the middle of the next column's span, the next column's
   // first its end nearest that (the column before's span kept at hand).
+  // Taken column by column as the summary hands them over.
   FrameColumn* before = nullptr;
   float beforeLo = 0, beforeHi = 0;
-  const float* mins = mins_.data();
-  const float* maxs = maxs_.data();
   const int64_t* planned = plannedStarts_.data();
-  for (int k = 0; k < n; ++k) {
+  recording_.Summary().ForEachColumn(plan_, series, [&](int k, float lo, float hi) {
     const int rows = static_cast<int>(planned[k + 1] - planned[k]);
-    const float lo = mins[k];
-    const float hi = maxs[k];
     if (rows <= 0 || std::isnan(lo)) {
       out[k] = FrameColumn{};  // nothing summarised there (yet): no frame drawn
-      continue;
+      return;
     }
     const float middle = (lo + hi) / 2;
     float first = middle;
@@ -132,7 +129,7 @@ void RecordingRows::ReduceFromSummary(int series, const int64_t* starts, int n,
     before = &out[k];
     beforeLo = lo;
     beforeHi = hi;
-  }
+  });
 }
 
 std::optional<std::pair<float, float>> RecordingRows::Extremes(int series, int64_t from,

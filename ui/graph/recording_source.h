@@ -81,11 +81,11 @@ class RecordingRows {
   bool windowed_ = false;  // this pass reads rows from the window
   mutable review::RowWindow pointed_;
   // The plan of the last starts asked for, kept for the next curve.
-  mutable std::vector<int64_t> plannedStarts_;
+  mutable std::vector<int64_t> askedStarts_;    // as asked
+  mutable std::vector<int64_t> plannedStarts_;  // clamped to the rows
   mutable int64_t plannedRows_ = -1;
   mutable size_t plannedBlocks_ = 0;
   mutable review::MinMaxSummary::ColumnPlan plan_;
-  mutable std::vector<float> mins_, maxs_;
   mutable review::MinMaxSummary::ColumnPlan extremesPlan_;
 };
 
