@@ -51,23 +51,33 @@ constexpr int kSensors = 30;
 constexpr auto kWarmUp = 3s;
 constexpr int kDefaultSeconds = 20;
 
-// CPU seconds of each of this process's threads so far, summed by name.
-std::map<std::string, double> ThreadCpu() {
-  std::map<std::string, double> cpu;
-  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+// Calls visit(task folder, thread name) for each of this process's threads.
+template <typename Visit>
+void ForEachThread(Visit visit) {
   DIR* d = ::opendir("/proc/self/task");
-  if (d == nullptr) return cpu;
+  if (d == nullptr) return;
   while (dirent* e = ::readdir(d)) {
     if (e->d_name[0] == '.') continue;
     const std::string task = std::string("/proc/self/task/") + e->d_name;
     std::ifstream comm(task + "/comm");
     std::string name;
     std::getline(comm, name);
+    if (std::to_string(getpid()) == e->d_name) name = "gui (" + name + ")";
+    visit(task, name);
+  }
+  ::closedir(d);
+}
+
+// CPU seconds of each of this process's threads so far, summed by name.
+std::map<std::string, double> ThreadCpu() {
+  std::map<std::string, double> cpu;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  ForEachThread([&](const std::string& task, const std::string& name) {
     std::ifstream stat(task + "/stat");
     std::string line;
     std::getline(stat, line);
     const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
+    if (close == std::string::npos) return;
     std::istringstream rest(line.substr(close + 2));
     std::string field;
     unsigned long long utime = 0, stime = 0;
@@ -75,10 +85,8 @@ std::map<std::string, double> ThreadCpu() {
       if (i == 14) utime = std::stoull(field);
       if (i == 15) stime = std::stoull(field);
     }
-    if (std::to_string(getpid()) == e->d_name) name = "gui (" + name + ")";
     cpu[name] += static_cast<double>(utime + stime) / tick;
-  }
-  ::closedir(d);
+  });
   return cpu;
 }
 
@@ -86,22 +94,14 @@ std::map<std::string, double> ThreadCpu() {
 // voluntary context switches.
 double ReceiveWakeups() {
   double wakes = 0;
-  DIR* d = ::opendir("/proc/self/task");
-  if (d == nullptr) return wakes;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string task = std::string("/proc/self/task/") + e->d_name;
-    std::ifstream comm(task + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name != fbg::kReceiveThreadName) continue;
+  ForEachThread([&](const std::string& task, const std::string& name) {
+    if (name != fbg::kReceiveThreadName) return;
     std::ifstream status(task + "/status");
     std::string line;
     while (std::getline(status, line)) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakes += std::stod(line.substr(24));
     }
-  }
-  ::closedir(d);
+  });
   return wakes;
 }
 

@@ -51,30 +51,36 @@ QRect WindowClip(const PlotArea& plot, const FrameWindow& window, int h, bool to
   return QRect(QPoint(first, 0), QPoint(last, h - 1));
 }
 
-CurveEnds DrawReduced(const CurveContext& ctx, const ReducedCurve& r, const QRect& clip, int colour,
-                      FrameCurveBuffers& b) {
-  if (ctx.pixels.bits != nullptr) {
-    const QRect inside = clip.intersected(QRect(0, 0, ctx.pixels.w, ctx.pixels.h));
+CurveEnds DrawReduced(QPainter& painter, const PixelTarget& pixels, const PlotArea& plot,
+                      const ReducedCurve& r, const QRect& clip, int colour,
+                      std::vector<QLine>& lines) {
+  if (pixels.bits != nullptr) {
+    const QRect inside = clip.intersected(QRect(0, 0, pixels.w, pixels.h));
     if (inside.isEmpty()) {
       // Nothing of it is seen; where it lies still counts.
-      b.lines.clear();
-      LinesSink unseen{b.lines, ctx.plot.left, kGraphMargin};
+      lines.clear();
+      LinesSink unseen{lines, plot.left, kGraphMargin};
       return RasterCurve(r, unseen);
     }
-    ImageSink sink(ctx.pixels, ctx.plot.left, kGraphMargin, inside, CurveColours()[colour].rgb());
+    ImageSink sink(pixels, plot.left, kGraphMargin, inside, CurveColours()[colour].rgb());
     return RasterCurve(r, sink);
   }
-  b.lines.clear();
-  LinesSink sink{b.lines, ctx.plot.left, kGraphMargin};
+  lines.clear();
+  LinesSink sink{lines, plot.left, kGraphMargin};
   const CurveEnds ends = RasterCurve(r, sink);
-  if (!b.lines.empty()) {
-    ctx.painter.save();
-    ctx.painter.setClipRect(clip);
-    ctx.painter.setPen(ThinPen(CurveColours()[colour]));
-    ctx.painter.drawLines(b.lines.data(), static_cast<int>(b.lines.size()));
-    ctx.painter.restore();
+  if (!lines.empty()) {
+    painter.save();
+    painter.setClipRect(clip);
+    painter.setPen(ThinPen(CurveColours()[colour]));
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    painter.restore();
   }
   return ends;
+}
+
+CurveEnds DrawReduced(const CurveContext& ctx, const ReducedCurve& r, const QRect& clip, int colour,
+                      FrameCurveBuffers& b) {
+  return DrawReduced(ctx.painter, ctx.pixels, ctx.plot, r, clip, colour, b.lines);
 }
 
 }  // namespace fbg::ui

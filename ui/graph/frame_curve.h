@@ -46,8 +46,14 @@ void AppendReduced(ReducedCurve& into, const ReducedCurve& r);
 // edge when toEdge), every row of a picture h high.
 QRect WindowClip(const PlotArea& plot, const FrameWindow& window, int h, bool toEdge);
 
-// r drawn in colour onto the context's picture, clipped to clip (picture
-// coordinates).
+// r drawn in colour onto the painter's picture, clipped to clip (picture
+// coordinates): into pixels when the picture has them, else as lines (kept
+// in lines) through the painter. Every whole-picture curve and zoomed view
+// is drawn by it.
+CurveEnds DrawReduced(QPainter& painter, const PixelTarget& pixels, const PlotArea& plot,
+                      const ReducedCurve& r, const QRect& clip, int colour,
+                      std::vector<QLine>& lines);
+// The same onto the context's picture.
 CurveEnds DrawReduced(const CurveContext& ctx, const ReducedCurve& r, const QRect& clip, int colour,
                       FrameCurveBuffers& b);
 

@@ -5,9 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/graph/column_raster.h"
 #include "ui/graph/curve_columns.h"
-#include "ui/graph/graph_style.h"
+#include "ui/graph/frame_curve.h"
 #include "ui/graph/graph_zoom.h"
 
 namespace fbg::ui {
@@ -162,21 +161,7 @@ bool DrawZoomedCurve(const ZoomedTarget& ctx, int colour, const ZoomedRow& zr) {
   const CurveSamples samples{&source, zr.quantity, ctx.tables, zr.channel, zr.sensor,
                              v.yMin,  v.yMax,      ctx.h,      false};
   const ReducedCurve& reduced = b.reducer.Reduce(samples, b.starts.data(), b.xs.data(), n);
-  if (ctx.pixels.bits != nullptr) {
-    ImageSink sink(ctx.pixels, ctx.plot.left, kGraphMargin, clip, CurveColours()[colour].rgb());
-    RasterCurve(reduced, sink);
-    return true;
-  }
-  b.lines.clear();
-  LinesSink sink{b.lines, ctx.plot.left, kGraphMargin};
-  RasterCurve(reduced, sink);
-  if (!b.lines.empty()) {
-    ctx.painter.save();
-    ctx.painter.setClipRect(clip);
-    ctx.painter.setPen(ThinPen(CurveColours()[colour]));
-    ctx.painter.drawLines(b.lines.data(), static_cast<int>(b.lines.size()));
-    ctx.painter.restore();
-  }
+  DrawReduced(ctx.painter, ctx.pixels, ctx.plot, reduced, clip, colour, b.lines);
   return true;
 }
 
