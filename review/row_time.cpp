@@ -15,6 +15,18 @@ constexpr size_t kMaxEpochDigits = 19;
 constexpr int64_t kNsPerMillisecond = 1'000'000;
 constexpr int64_t kNsPerMicrosecond = 1'000;
 constexpr int kTmYearBase = 1900;
+// Row times lie within ±2^62 ns of 1970 (the years 1823 to 2116), so the
+// difference of any two of them, and a row spread inside its second, still fit
+// in 64 bits. A time outside is no clock's: the row is damaged.
+constexpr int64_t kLatestNs = int64_t{1} << 62;
+constexpr int64_t kLatestMinuteSeconds = kLatestNs / kNsPerSecond - 61;
+
+// The instant of a minute's first second, or nullopt outside the row times.
+std::optional<int64_t> MinuteNs(std::time_t seconds) {
+  const int64_t s = static_cast<int64_t>(seconds);
+  if (s > kLatestMinuteSeconds || s < -kLatestMinuteSeconds) return std::nullopt;
+  return s * kNsPerSecond;
+}
 
 // n decimal digits at p, or -1.
 int Digits(const char* p, int n) {
@@ -65,6 +77,7 @@ std::optional<RowTime> ReadEpochNs(std::string_view field) {
     if (ns > (std::numeric_limits<int64_t>::max() - d) / 10) return std::nullopt;
     ns = ns * 10 + static_cast<int64_t>(d);
   }
+  if (ns > kLatestNs) return std::nullopt;
   return RowTime{negative ? -ns : ns, RowTimeKind::EpochNs};
 }
 
@@ -83,8 +96,9 @@ std::optional<RowTime> RowTimeReader::Read(std::string_view field) {
         p[kIsoChars - 1] != 'Z') {
       return std::nullopt;
     }
-    const int64_t minuteNs = static_cast<int64_t>(timegm(&tm)) * kNsPerSecond;
-    return RowTime{minuteNs + second * kNsPerSecond + micro * kNsPerMicrosecond, RowTimeKind::Iso};
+    const std::optional<int64_t> minuteNs = MinuteNs(timegm(&tm));
+    if (!minuteNs) return std::nullopt;
+    return RowTime{*minuteNs + second * kNsPerSecond + micro * kNsPerMicrosecond, RowTimeKind::Iso};
   }
   if (field.size() != kSecondsChars && field.size() != kMillisecondChars) return std::nullopt;
   const int second = ReadSeconds(p + kMinuteChars);
@@ -99,9 +113,10 @@ std::optional<RowTime> RowTimeReader::Read(std::string_view field) {
     if (!ReadMinute(p, ' ', tm)) return std::nullopt;
     tm.tm_isdst = -1;  // whatever the zone's rule was at that time
     const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    const std::optional<int64_t> minuteNs = MinuteNs(t);
+    if (t == static_cast<std::time_t>(-1) || !minuteNs) return std::nullopt;
     std::memcpy(cachedMinute_, p, kMinuteChars);
-    cachedMinuteNs_ = static_cast<int64_t>(t) * kNsPerSecond;
+    cachedMinuteNs_ = *minuteNs;
     cacheValid_ = true;
   }
   const int64_t ns = cachedMinuteNs_ + second * kNsPerSecond + millisecond * kNsPerMillisecond;

@@ -103,6 +103,10 @@ TEST(RowParserTest, DamagedAndOtherLinesAreNeverRows) {
       {"2026-12-13 03:04:05,33," + std::string(120, '0'), LineKind::Damaged},
       {std::string(19, '9') + body.substr(firstComma), LineKind::Damaged},  // past any clock
       {"-" + std::string(19, '9') + body.substr(firstComma), LineKind::Damaged},
+      {"4442-11-11 22:32:32" + body.substr(firstComma), LineKind::Damaged},  // past 64-bit ns
+      {"4442-11-11 22:32:32.000" + body.substr(firstComma), LineKind::Damaged},
+      {"4442-11-11T22:32:32.000000Z" + body.substr(firstComma), LineKind::Damaged},
+      {"1066-10-14 09:00:00" + body.substr(firstComma), LineKind::Damaged},
       {body, LineKind::Row},
       {good, LineKind::Row},
   };

@@ -65,6 +65,7 @@ TEST(JumpTimeTest, ClockTimesAndDatesInLocalTime) {
       {"", ten, eleven, -1},
       {"2026-13-01 10:00:00", ten, eleven, -1},
       {"2026-03-10", ten, eleven, -1},
+      {"9999-12-31 23:59:59", ten, eleven, -1},  // past 64-bit nanoseconds
   };
   for (const Case& c : cases) {
     const Result<int64_t> at = ui::ParseJumpTime(c.text, c.first, c.last);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <ctime>
+#include <limits>
 #include <string>
 
 namespace fbg::ui {
@@ -77,6 +78,9 @@ Result<int64_t> At(std::tm day, const ClockTime& t) {
   day.tm_isdst = -1;
   const std::time_t seconds = std::mktime(&day);
   if (seconds == static_cast<std::time_t>(-1)) return Fail("no such local time");
+  // Past about the year 2262 nanoseconds leave 64 bits; no recording lies there.
+  constexpr int64_t kLatestSeconds = std::numeric_limits<int64_t>::max() / kNsPerSecond - 1;
+  if (seconds > kLatestSeconds || seconds < -kLatestSeconds) return Fail("past any recording");
   return static_cast<int64_t>(seconds) * kNsPerSecond + t.fractionNs;
 }
 
