@@ -7,13 +7,20 @@
 // takes it as its own (GraphView::View), and its read-out gives back a row
 // of the opened file.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "review/recording_reader.h"
@@ -112,25 +119,48 @@ TEST_F(RecordingWindowTest, BackToLiveClosesTheRecordingInOneClick) {
 }
 
 TEST_F(RecordingWindowTest, CancelStopsALongReadingAndKeepsWhatWasRead) {
-  const std::string path = (dir / "long.csv").string();
-  constexpr int64_t kRepeats = 200, kRowsEach = 64;
+  // A run of two files whose newer one is a pipe: the reading waits in it
+  // until the test writes, so the cancel comes while it reads whatever the
+  // machine's load.
+  constexpr int64_t kRowsRead = 640, kRowsAfterCancel = 4;
+  const std::string closed = (dir / "long-20260101-000000.csv").string();
   {
-    std::ofstream out(path, std::ios::binary);
-    const auto samples = Samples(kRowsEach, kStartNs, 1'000'000, {0, 1, 2, 3, 4, 5, 6, 7});
-    for (int repeat = 0; repeat < kRepeats; ++repeat) {
-      for (const auto& s : samples) out << RowText(*s, RecordTimeFormat::EpochNs);
+    std::ofstream out(closed, std::ios::binary);
+    for (const auto& s : Samples(kRowsRead, kStartNs, 1'000'000, {0, 1, 2, 3, 4, 5, 6, 7})) {
+      out << RowText(*s, RecordTimeFormat::EpochNs);
     }
   }
-  auto opened = review::RecordingReader::Open(path);
+  const std::string live = (dir / "long.csv").string();
+  ASSERT_EQ(mkfifo(live.c_str(), 0600), 0) << std::strerror(errno);
+  // Held open for reading and writing, the pipe never makes the reading wait
+  // to open it, only to read from it; closed at the end, it lets any reading
+  // still waiting end.
+  struct PipeEnd {
+    int fd;
+    ~PipeEnd() { close(fd); }
+  } pipe{open(live.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)};
+  ASSERT_GE(pipe.fd, 0) << std::strerror(errno);
+  auto opened = review::RecordingReader::Open(closed);
   ASSERT_TRUE(opened);
+  ASSERT_EQ((*opened)->Files().size(), 2u);
   dialog->ShowOpenedRecording(std::move(*opened), false);
   ASSERT_TRUE(Banner().CancelButton()->isVisibleTo(dialog.get()));
   Banner().CancelButton()->click();
+  {
+    // Rows the reading would take if it went on; a single channel each keeps
+    // them inside one pipe write.
+    std::string more;
+    for (const auto& s : Samples(kRowsAfterCancel, kStartNs + kNs, 1'000'000, {0})) {
+      more += RowText(*s, RecordTimeFormat::EpochNs);
+    }
+    ASSERT_LE(more.size(), size_t{PIPE_BUF});
+    ASSERT_EQ(write(pipe.fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  }
   WaitUntilRead(*Review().Reader());
   Review().Update();
   EXPECT_EQ(Review().Reader()->Outcome().Reason(), "cancelled");
-  EXPECT_LT(Review().Reader()->Rows(), kRepeats * kRowsEach);
-  EXPECT_TRUE(Review().Shown());  // what was read stays shown
+  EXPECT_LE(Review().Reader()->Rows(), kRowsRead);  // none of the rows after it
+  EXPECT_TRUE(Review().Shown());                    // what was read stays shown
   EXPECT_EQ(Review().Strip().RowsShown(), Review().Reader()->Rows());
   EXPECT_TRUE(BannerText().contains(QStringLiteral("读取已取消"))) << BannerText().toStdString();
   EXPECT_FALSE(Banner().Progress()->isVisibleTo(dialog.get()));
@@ -256,10 +286,12 @@ TEST_F(RecordingWindowTest, AFileThatCannotBeShownChangesNothingAndSaysWhy) {
       << prompts.messages.front().toStdString();
   EXPECT_EQ(Graph().ShownRecording(), nullptr);
 
-  // The same file given to --open: said on standard error, no box.
+  // The same file given to --open: said on standard error, no box. Its
+  // reading has ended before it is shown, as a small file's may.
   prompts.messages.clear();
   auto opened = review::RecordingReader::Open(loose);
   ASSERT_TRUE(opened);
+  WaitUntilRead(**opened);
   testing::internal::CaptureStderr();
   dialog->ShowOpenedRecording(std::move(*opened), true);
   const bool returned = WaitFor([&] { return !Review().Shown(); });
@@ -268,24 +300,34 @@ TEST_F(RecordingWindowTest, AFileThatCannotBeShownChangesNothingAndSaysWhy) {
   EXPECT_TRUE(prompts.messages.isEmpty());
   EXPECT_NE(said.find("fbg-station: " + loose), std::string::npos) << said;
 
-  // Refused while another recording is shown: that one stays shown.
-  prompts.messages.clear();
+  // Refused while another recording is shown: that one stays shown, whether
+  // the refusal comes while the file is shown or was read before it.
   const std::string good = WriteRun("good.csv", 300, RecordTimeFormat::Milliseconds);
-  OpenAndRead(good);
-  const review::RecordingReader* shown = Review().Reader();
-  const QString banner = BannerText();
-  prompts.openAnswer = QString::fromStdString(loose);
-  Click(ui::ids::kOpenRecording);
-  ASSERT_TRUE(WaitFor([&] {
-    Review().Update();
-    return !prompts.messages.isEmpty();
-  }));
-  EXPECT_TRUE(prompts.messages.front().contains(QStringLiteral("每行固定列")));
-  EXPECT_TRUE(Review().Shown());
-  EXPECT_EQ(Review().Reader(), shown);
-  EXPECT_EQ(Graph().ShownRecording(), shown);
-  EXPECT_EQ(BannerText(), banner);
-  Banner().BackToLiveButton()->click();
+  for (const bool readBeforeShown : {false, true}) {
+    prompts.messages.clear();
+    OpenAndRead(good);
+    const review::RecordingReader* shown = Review().Reader();
+    const QString banner = BannerText();
+    if (readBeforeShown) {
+      auto refused = review::RecordingReader::Open(loose);
+      ASSERT_TRUE(refused);
+      WaitUntilRead(**refused);
+      dialog->ShowOpenedRecording(std::move(*refused), false);
+    } else {
+      prompts.openAnswer = QString::fromStdString(loose);
+      Click(ui::ids::kOpenRecording);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+      Review().Update();
+      return !prompts.messages.isEmpty();
+    })) << readBeforeShown;
+    EXPECT_TRUE(prompts.messages.front().contains(QStringLiteral("每行固定列")));
+    EXPECT_TRUE(Review().Shown()) << readBeforeShown;
+    EXPECT_EQ(Review().Reader(), shown) << readBeforeShown;
+    EXPECT_EQ(Graph().ShownRecording(), shown) << readBeforeShown;
+    EXPECT_EQ(BannerText(), banner) << readBeforeShown;
+    Banner().BackToLiveButton()->click();
+  }
 
   // A file that is not there: refused at the opening.
   prompts.messages.clear();

@@ -51,29 +51,34 @@ RecordingView::RecordingView(GraphView* graph, SeriesShown series, YRange yRange
 RecordingView::~RecordingView() { Release(); }
 
 void RecordingView::Show(std::unique_ptr<review::RecordingReader> reader) {
-  std::unique_ptr<review::RecordingReader> before = std::move(reader_);
-  reader_ = std::move(reader);
-  StartShowing();
   // The recording shown so far stays at hand until the new one proves
   // showable (a file refused by its reading changes nothing); one that was
-  // itself still on trial goes now, the graph having let go of it.
-  if (!previous_) previous_ = std::move(before);
+  // itself still on trial goes at the end, the graph having let go of it.
+  std::unique_ptr<review::RecordingReader> before = std::move(reader_);
+  if (!previous_) {
+    previous_ = std::move(before);
+    previousEndTold_ = endTold_;
+    previousCancelled_ = cancelled_;
+  }
+  reader_ = std::move(reader);
+  StartShowing(false, false);
   setVisible(true);
   Update();
   poll_.start();
 }
 
-void RecordingView::StartShowing() {
-  const bool ended = reader_->Finished();
-  const Status outcome = ended ? reader_->Outcome() : Done();
-  // A recording shown again had its end told before.
-  endTold_ = ended;
-  cancelled_ = ended && !outcome && outcome.Reason() == "cancelled";
+void RecordingView::StartShowing(bool endTold, bool cancelled) {
+  endTold_ = endTold;
+  cancelled_ = cancelled;
   endDrawn_ = false;
   requested_ = GraphViewport{};
   sinceOverview_.start();
+  // The graph tells of its first picture at once; the reading's end (which
+  // may have come already) is taken in after the overview has the reader too.
+  starting_ = true;
   if (graph_) graph_->ShowRecording(reader_.get());
   strip_->SetRecording(reader_.get());
+  starting_ = false;
 }
 
 void RecordingView::Close() {
@@ -100,7 +105,7 @@ void RecordingView::Cancel() {
 }
 
 void RecordingView::Update() {
-  if (!reader_) return;
+  if (!reader_ || starting_) return;
   const bool finished = reader_->Finished();
   if (finished && !endTold_) {
     endTold_ = true;
@@ -117,7 +122,7 @@ void RecordingView::Update() {
         }
         std::unique_ptr<review::RecordingReader> refused = std::move(reader_);
         reader_ = std::move(previous_);
-        StartShowing();
+        StartShowing(previousEndTold_, previousCancelled_);
         emit ReadingFailed(reason);
         Update();  // the banner and overview of the one shown again
         return;

@@ -93,8 +93,10 @@ class RecordingView : public QWidget {
   void Cancel();
   // Close without the signal.
   void Release();
-  // reader_ into the graph and the overview, its state taken afresh.
-  void StartShowing();
+  // reader_ into the graph and the overview. endTold, cancelled: what was
+  // taken in of its reading before (nothing for a new one: a small file may
+  // have been read to its end already, and that end is still to be told).
+  void StartShowing(bool endTold, bool cancelled);
 
   QPointer<GraphView> graph_;
   SeriesShown series_;
@@ -105,6 +107,9 @@ class RecordingView : public QWidget {
   std::unique_ptr<review::RecordingReader> reader_;
   // The recording shown before reader_, until reader_ has shown a row.
   std::unique_ptr<review::RecordingReader> previous_;
+  bool previousEndTold_ = false;
+  bool previousCancelled_ = false;
+  bool starting_ = false;  // inside StartShowing: no Update yet
   bool cancelled_ = false;
   bool endTold_ = false;   // the end of this reading was taken in
   bool endDrawn_ = false;  // the overview was drawn once the reading ended
