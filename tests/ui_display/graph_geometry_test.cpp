@@ -84,14 +84,23 @@ TEST(GraphGeometry, ValuesToYMapsABatchAsValueToYMapsEachValue) {
     int h;
   } ranges[] = {{0, 1, 260}, {1510000, 1565000, 260}, {-40, 80, 300},      {7, 7, 260},
                 {1, 0, 260}, {0, kInf, 260},          {-3e38f, 3e38f, 80}, {0, 200, 20}};
+  // Three rounds of the values, each at another offset, so that batches
+  // long enough to be mapped eight at a time see every value in every lane.
+  std::vector<float> batch;
+  for (int round = 0; round < 3; ++round) {
+    batch.insert(batch.end(), values.begin() + round, values.end());
+    batch.insert(batch.end(), values.begin(), values.begin() + round);
+  }
   for (const Range& r : ranges) {
-    // Every length 0..n, so the tail after whole groups is covered as well.
-    for (size_t n = 0; n <= values.size(); ++n) {
-      std::vector<int> ys(n, -1);
-      ValuesToY(values.data(), ys.data(), static_cast<int>(n), r.lo, r.hi, r.h);
-      for (size_t k = 0; k < n; ++k) {
-        ASSERT_EQ(ys[k], ValueToY(values[k], r.lo, r.hi, r.h))
-            << values[k] << " in " << r.lo << ".." << r.hi;
+    for (const int less : {0, kGraphMargin}) {
+      // Every length 0..n, so the tail after whole groups is covered as well.
+      for (size_t n = 0; n <= batch.size(); ++n) {
+        std::vector<int> ys(n, -1);
+        ValuesToY(batch.data(), ys.data(), static_cast<int>(n), r.lo, r.hi, r.h, less);
+        for (size_t k = 0; k < n; ++k) {
+          ASSERT_EQ(ys[k], ValueToY(batch[k], r.lo, r.hi, r.h) - less)
+              << batch[k] << " in " << r.lo << ".." << r.hi << ", " << n << " at once";
+        }
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ui/graph/wide_value_rows.h"
 #include "ui/view_state/number_text.h"
 
 namespace fbg::ui {
@@ -91,6 +92,9 @@ inline int ValueToY(float v, float ymin, float ymax, int h) {
 
 namespace geometry_detail {
 
+// Beyond this, axis - scaled lies beyond kFarCoordinate either way.
+inline constexpr float kFarScaled = 2.0f * static_cast<float>(kFarCoordinate);
+
 // y[k] = axis - trunc((v[k] - ymin) * plot / span) when kDivide (operand =
 // span), or axis - trunc((v[k] - ymin) * operand) otherwise (operand = plot /
 // span, taken once); NaN on the axis, far results stopped at
@@ -101,8 +105,6 @@ inline void MapValues(const float* v, int* y, int n, float ymin, float operand, 
                       int less = 0) {
   const int axis = AxisY(h);
   const float plot = static_cast<float>(PlotHeight(h));
-  // Beyond this, axis - scaled lies beyond kFarCoordinate either way.
-  constexpr float kFarScaled = 2.0f * static_cast<float>(kFarCoordinate);
   int k = 0;
 #if defined(__SSE2__) || defined(_M_X64)
   const __m128 lo = _mm_set1_ps(ymin);
@@ -141,6 +143,10 @@ inline void MapValues(const float* v, int* y, int n, float ymin, float operand, 
 
 }  // namespace geometry_detail
 
+// Batches from this many values are mapped eight at a time where the
+// processor can.
+inline constexpr int kWideRowsFrom = 32;
+
 // ValueToY of n values at once, the same results: y[k] = ValueToY(v[k], ...).
 // A pass maps millions of values; four at a time, without a branch, the
 // divisions overlap instead of waiting for each other. less: taken off every
@@ -151,7 +157,18 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
     for (int k = 0; k < n; ++k) y[k] = AxisY(h) - less;
     return;
   }
-  geometry_detail::MapValues<true>(v, y, n, ymin, span, h, less);
+  int k = 0;
+  if (n >= kWideRowsFrom && CanMapRowsWide()) {
+    const WideRowMapping m{ymin,
+                           span,
+                           static_cast<float>(PlotHeight(h)),
+                           geometry_detail::kFarScaled,
+                           AxisY(h),
+                           kFarCoordinate,
+                           less};
+    k = MapRowsWide(v, y, n, m);
+  }
+  geometry_detail::MapValues<true>(v + k, y + k, n - k, ymin, span, h, less);
 }
 
 // The rows of a zoomed view, whose mapping is its own: a multiplication by
