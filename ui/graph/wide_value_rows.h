@@ -11,7 +11,7 @@ struct WideRowMapping {
   float ymin = 0, span = 1, plot = 0;
   float farScaled = 0;  // |scaled| stopped here before truncation
   int axis = 0;
-  int far = 0;  // |row| stopped here
+  int far = 0;   // |row| stopped here
   int less = 0;  // taken off every row
 };
 
