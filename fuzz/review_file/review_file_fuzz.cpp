@@ -1,11 +1,17 @@
 // Any bytes as a whole recording opened for review: the reading, the
 // summary, the times of rows and a close view's second reading of the same
 // rows all stay inside what they were given (the sanitizers watch), and the
-// rows read once are read again from the file in full.
+// rows read once are read again from the file in full. The first byte says
+// how the bytes are stored: as plain text, as zstd frames of a few hundred
+// bytes each (so that a close view starts at a frame inside the file), as
+// gzip, or as the bytes themselves under a compressed name.
 
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -23,17 +29,86 @@
 
 namespace {
 
+enum class Stored : uint8_t { Plain, ZstdFrames, Gzip, RawAsZstd, RawAsGzip, kCount };
+
 // One folder of the fuzzing process's own, so the file has no run siblings.
-const std::string& RunFile() {
-  static const std::string path = [] {
-    static std::string folder = "/tmp/fbg-fuzz-review-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) std::abort();
+const std::string& Folder() {
+  static const std::string folder = [] {
+    static std::string made = "/tmp/fbg-fuzz-review-XXXXXX";
+    if (mkdtemp(made.data()) == nullptr) std::abort();
     std::atexit([] {
-      unlink((folder + "/run.csv").c_str());
-      rmdir(folder.c_str());
+      for (const char* name : {"/run.csv", "/run.csv.zst", "/run.csv.gz"}) {
+        unlink((made + name).c_str());
+      }
+      rmdir(made.c_str());
     });
-    return folder + "/run.csv";
+    return made;
   }();
+  return folder;
+}
+
+std::string ZstdFrames(const char* text, size_t size, size_t frameBytes) {
+  std::string out;
+  for (size_t at = 0; at < size; at += frameBytes) {
+    const size_t n = std::min(frameBytes, size - at);
+    std::string frame(ZSTD_compressBound(n), '\0');
+    const size_t written = ZSTD_compress(frame.data(), frame.size(), text + at, n, 1);
+    if (ZSTD_isError(written)) std::abort();
+    out.append(frame.data(), written);
+  }
+  return out;
+}
+
+std::string Gzip(const char* text, size_t size) {
+  z_stream z{};
+  constexpr int kGzipWindowBits = 15 + 16;
+  if (deflateInit2(&z, 1, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+  std::string out(deflateBound(&z, size) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text));
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// The run file for the input, written; its path.
+std::string WriteRun(const uint8_t* data, size_t size) {
+  const Stored stored = static_cast<Stored>(data[0] % static_cast<uint8_t>(Stored::kCount));
+  const char* text = reinterpret_cast<const char*>(data + 1);
+  const size_t textSize = size - 1;
+  std::string path = Folder() + "/run.csv";
+  std::string bytes;
+  switch (stored) {
+    case Stored::Plain:
+      bytes.assign(text, textSize);
+      break;
+    case Stored::ZstdFrames:
+      // 64..2,104 bytes a frame, from the first byte.
+      bytes = ZstdFrames(text, textSize, 64 + 8 * static_cast<size_t>(data[0]));
+      path += ".zst";
+      break;
+    case Stored::Gzip:
+      bytes = Gzip(text, textSize);
+      path += ".gz";
+      break;
+    case Stored::RawAsZstd:
+      bytes.assign(text, textSize);
+      path += ".zst";
+      break;
+    case Stored::RawAsGzip:
+    case Stored::kCount:
+      bytes.assign(text, textSize);
+      path += ".gz";
+      break;
+  }
+  for (const char* name : {"/run.csv", "/run.csv.zst", "/run.csv.gz"}) {
+    unlink((Folder() + name).c_str());
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -45,11 +120,8 @@ void Check(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fbg::review;
-  {
-    std::ofstream out(RunFile(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  auto opened = RecordingReader::Open(RunFile(), kMinBaseRows);
+  if (size == 0) return 0;
+  auto opened = RecordingReader::Open(WriteRun(data, size), kMinBaseRows);
   if (!opened) return 0;
   RecordingReader& reader = **opened;
   while (!reader.Finished()) std::this_thread::sleep_for(std::chrono::microseconds(50));
