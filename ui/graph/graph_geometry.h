@@ -95,21 +95,17 @@ namespace geometry_detail {
 // Beyond this, axis - scaled lies beyond kFarCoordinate either way.
 inline constexpr float kFarScaled = 2.0f * static_cast<float>(kFarCoordinate);
 
-// y[k] = axis - trunc((v[k] - ymin) * plot / span) when kDivide (operand =
-// span), or axis - trunc((v[k] - ymin) * operand) otherwise (operand = plot /
-// span, taken once); NaN on the axis, far results stopped at
-// +-kFarCoordinate, then less taken off every result. Four at a time,
-// without a branch.
-template <bool kDivide>
-inline void MapValues(const float* v, int* y, int n, float ymin, float operand, int h,
-                      int less = 0) {
+// y[k] = axis - trunc((v[k] - ymin) * plot / span); NaN on the axis, far
+// results stopped at +-kFarCoordinate, then less taken off every result.
+// Four at a time, without a branch.
+inline void MapValues(const float* v, int* y, int n, float ymin, float span, int h, int less) {
   const int axis = AxisY(h);
   const float plot = static_cast<float>(PlotHeight(h));
   int k = 0;
 #if defined(__SSE2__) || defined(_M_X64)
   const __m128 lo = _mm_set1_ps(ymin);
   const __m128 scale = _mm_set1_ps(plot);
-  const __m128 by = _mm_set1_ps(operand);
+  const __m128 by = _mm_set1_ps(span);
   const __m128 farScaled = _mm_set1_ps(kFarScaled);
   const __m128 nearScaled = _mm_set1_ps(-kFarScaled);
   const __m128i axes = _mm_set1_epi32(axis);
@@ -119,7 +115,7 @@ inline void MapValues(const float* v, int* y, int n, float ymin, float operand, 
   for (; k + 4 <= n; k += 4) {
     // The same operations in the same order as ValueToY, so the same roundings.
     const __m128 d = _mm_sub_ps(_mm_loadu_ps(v + k), lo);
-    __m128 scaled = kDivide ? _mm_div_ps(_mm_mul_ps(d, scale), by) : _mm_mul_ps(d, by);
+    __m128 scaled = _mm_div_ps(_mm_mul_ps(d, scale), by);
     scaled = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));  // NaN: on the axis
     scaled = _mm_min_ps(_mm_max_ps(scaled, nearScaled), farScaled);
     __m128i yk = _mm_sub_epi32(axes, _mm_cvttps_epi32(scaled));
@@ -131,7 +127,7 @@ inline void MapValues(const float* v, int* y, int n, float ymin, float operand, 
   }
 #endif
   for (; k < n; ++k) {
-    float scaled = kDivide ? (v[k] - ymin) * plot / operand : (v[k] - ymin) * operand;
+    float scaled = (v[k] - ymin) * plot / span;
     scaled = scaled == scaled ? scaled : 0.0f;
     scaled = scaled < -kFarScaled ? -kFarScaled : scaled;
     scaled = scaled > kFarScaled ? kFarScaled : scaled;
@@ -158,7 +154,7 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
     return;
   }
   int k = 0;
-  if (n >= kWideRowsFrom && CanMapRowsWide()) {
+  if (n >= kWideRowsFrom) {
     const WideRowMapping m{ymin,
                            span,
                            static_cast<float>(PlotHeight(h)),
@@ -168,17 +164,7 @@ inline void ValuesToY(const float* v, int* y, int n, float ymin, float ymax, int
                            less};
     k = MapRowsWide(v, y, n, m);
   }
-  geometry_detail::MapValues<true>(v + k, y + k, n - k, ymin, span, h, less);
-}
-
-// The rows of a zoomed view, whose mapping is its own: a multiplication by
-// the rows per unit instead of a division per value, non-increasing in v
-// as ValueToY; NaN on the axis, far rows stopped at +-kFarCoordinate. An
-// empty or reversed range puts every value on the axis.
-inline void ValuesToRows(const float* v, int* y, int n, float ymin, float ymax, int h) {
-  const float span = ymax - ymin;
-  const float perUnit = span > 0.0f ? static_cast<float>(PlotHeight(h)) / span : 0.0f;
-  geometry_detail::MapValues<false>(v, y, n, ymin, perUnit, h);
+  geometry_detail::MapValues(v + k, y + k, n - k, ymin, span, h, less);
 }
 
 // Pixel step between X ticks: plot width / 256, truncated toward zero.

@@ -9,14 +9,10 @@ namespace fbg::ui {
 
 #ifdef FBG_WIDE_ROWS
 
-bool CanMapRowsWide() {
-  static const bool can = __builtin_cpu_supports("avx2");
-  return can;
-}
-
 __attribute__((target("avx2"))) int MapRowsWide(const float* v, int* y, int n,
                                                 const WideRowMapping& m) {
-  if (!CanMapRowsWide()) return 0;
+  static const bool can = __builtin_cpu_supports("avx2");
+  if (!can) return 0;
   const __m256 lo = _mm256_set1_ps(m.ymin);
   const __m256 plot = _mm256_set1_ps(m.plot);
   const __m256 span = _mm256_set1_ps(m.span);
@@ -41,7 +37,6 @@ __attribute__((target("avx2"))) int MapRowsWide(const float* v, int* y, int n,
 
 #else
 
-bool CanMapRowsWide() { return false; }
 int MapRowsWide(const float*, int*, int, const WideRowMapping&) { return 0; }
 
 #endif

@@ -15,9 +15,6 @@ struct WideRowMapping {
   int less = 0;  // taken off every row
 };
 
-// True where MapRowsWide maps anything.
-bool CanMapRowsWide();
-
 // y[k] = axis - trunc((v[k] - ymin) * plot / span), NaN on the axis, clamped
 // and less taken off as the four-wide mapping does, for the largest multiple
 // of eight k < n; returns that count (0 without AVX2), the rest left to the
