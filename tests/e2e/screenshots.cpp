@@ -20,6 +20,7 @@
 
 #include "core/tables.h"
 #include "recording/record_row.h"
+#include "sample/sample_time.h"
 #include "tests/e2e/e2e_failures.h"
 #include "tests/e2e/station_operator.h"
 #include "tests/e2e/work_dir.h"
@@ -281,18 +282,10 @@ std::filesystem::path WriteHourLongRecording(const std::filesystem::path& file) 
   const int64_t rowNs = 1'000'000'000 / kRecordingRowsPerSecond;
   for (int r = 0; r < kRecordingSeconds * kRecordingRowsPerSecond; ++r) {
     const int64_t ns = kRecordingStartNs + r * rowNs;
-    const std::time_t seconds = static_cast<std::time_t>(ns / 1'000'000'000);
-    std::tm tm{};
-    localtime_r(&seconds, &tm);
     *sample = RecordSample{};
-    sample->time = RecordTime{tm.tm_year + 1900,
-                              tm.tm_mon + 1,
-                              tm.tm_mday,
-                              tm.tm_hour,
-                              tm.tm_min,
-                              tm.tm_sec,
-                              static_cast<int32_t>(ns / 1'000'000 % 1000),
-                              ns};
+    sample->time = LocalTimeOf(static_cast<std::time_t>(ns / 1'000'000'000));
+    sample->time.millisecond = static_cast<int32_t>(ns / 1'000'000 % 1000);
+    sample->time.epochNs = ns;
     const double t = static_cast<double>(r) / kRecordingRowsPerSecond;
     for (int c = 0; c < kRecordingChannels; ++c) {
       sample->channelPresent[c] = 1;

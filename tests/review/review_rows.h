@@ -13,6 +13,7 @@
 
 #include "recording/record_row.h"
 #include "review/row_parser.h"
+#include "sample/sample_time.h"
 
 namespace fbg::test {
 
@@ -24,17 +25,9 @@ inline std::unique_ptr<RecordSample> MakeSample(int64_t epochNs, const std::vect
                                                 int64_t row, std::mt19937* rng = nullptr) {
   auto s = std::make_unique<RecordSample>();
   *s = RecordSample{};
-  const std::time_t seconds = static_cast<std::time_t>(epochNs / 1'000'000'000);
-  std::tm tm{};
-  localtime_r(&seconds, &tm);
-  s->time = RecordTime{tm.tm_year + 1900,
-                       tm.tm_mon + 1,
-                       tm.tm_mday,
-                       tm.tm_hour,
-                       tm.tm_min,
-                       tm.tm_sec,
-                       static_cast<int32_t>(epochNs / 1'000'000 % 1000),
-                       epochNs};
+  s->time = LocalTimeOf(static_cast<std::time_t>(epochNs / 1'000'000'000));
+  s->time.millisecond = static_cast<int32_t>(epochNs / 1'000'000 % 1000);
+  s->time.epochNs = epochNs;
   for (int c : channels) {
     s->channelPresent[c] = 1;
     for (int k = 0; k < kSensorsPerChannel; ++k) {
